@@ -1,0 +1,28 @@
+#include "app/host.h"
+
+#include <thread>
+
+#include "app/single_instance.h"
+#include "shell/plugins/desktop_plugins.h"
+
+namespace tarvenix {
+
+void register_commands(CommandTable& table) { (void)table; }
+
+void add_plugins(Invoker& invoker, DesktopBackend& desktop, const AppHandlePtr& handle) {
+  invoker.add_plugin(make_window_plugin(desktop));
+  invoker.add_plugin(make_app_plugin(handle->config()));
+  invoker.add_plugin(make_event_plugin(handle));
+  invoker.add_plugin(make_os_plugin());
+  invoker.add_plugin(make_window_state_plugin(desktop));
+  invoker.add_plugin(make_shell_plugin(desktop));
+  invoker.add_plugin(make_dialog_plugin(desktop));
+}
+
+void setup_hook(const AppHandlePtr& handle, platform::Fd listener) {
+  if (listener.valid()) std::thread(focus_listener_thread, handle, std::move(listener)).detach();
+}
+
+void on_loop_ended(const AppHandlePtr& handle) { (void)handle; }
+
+}  // namespace tarvenix

@@ -1,0 +1,29 @@
+#pragma once
+// The program's assembly, shared by the window and the test harness: its
+// command table, its plug-ins in their order, the setup hook and the exit
+// handler.
+#include "platform/net.h"
+#include "shell/app_handle.h"
+#include "shell/command_table.h"
+#include "shell/desktop.h"
+#include "shell/invoker.h"
+
+namespace tarvenix {
+
+// Fills the table of the program's named commands.
+void register_commands(CommandTable& table);
+
+// Registers the plug-ins: the shell's built-in group (window, app, event),
+// then OS information, window-state persistence, URL opening, file dialogs
+// and SQL access, in that order.
+void add_plugins(Invoker& invoker, DesktopBackend& desktop, const AppHandlePtr& handle);
+
+// Starts the long-lived threads: the focus listener (when `listener` is
+// valid) and the local-network server. Nothing else runs here.
+void setup_hook(const AppHandlePtr& handle, platform::Fd listener);
+
+// The exit handler, after the event loop has ended and the plug-ins closed
+// their connections.
+void on_loop_ended(const AppHandlePtr& handle);
+
+}  // namespace tarvenix

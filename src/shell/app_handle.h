@@ -1,0 +1,53 @@
+#pragma once
+// The handle to the running host that command bodies and background threads
+// receive. It is shared (clone = copy the pointer) and usable from any thread;
+// the window or the test harness fills in how each operation is carried out.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/config.h"
+#include "shell/json.h"
+
+namespace tarvenix {
+
+class TaskRuntime;
+
+struct HostHooks {
+  // Runs a function on the thread that owns the window (or its stand-in).
+  std::function<void(std::function<void()>)> run_on_main;
+  // Hands an event to the page; payload is compact JSON.
+  std::function<void(const std::string& event, const std::string& payload)> deliver_event;
+  // Ends the event loop with the code; the normal shutdown follows.
+  std::function<void(int code)> request_exit;
+  // Unminimizes, shows and focuses window "main" when it exists.
+  std::function<void()> focus_main_window;
+};
+
+class AppHandle {
+ public:
+  AppHandle(const AppConfig& config, TaskRuntime& runtime, HostHooks hooks)
+      : config_(config), runtime_(runtime), hooks_(std::move(hooks)) {}
+
+  const AppConfig& config() const { return config_; }
+  const std::string& version() const { return config_.version_text; }
+  TaskRuntime& runtime() const { return runtime_; }
+
+  // Delivers an event to the page. Fails for a name outside letters, digits,
+  // "-", "/", ":" and "_".
+  std::optional<std::string> emit_event(const std::string& event, const Json& payload) const;
+
+  void run_on_main(std::function<void()> fn) const;
+  void request_exit(int code) const;
+  void focus_main_window() const;
+
+ private:
+  const AppConfig& config_;
+  TaskRuntime& runtime_;
+  HostHooks hooks_;
+};
+
+using AppHandlePtr = std::shared_ptr<AppHandle>;
+
+}  // namespace tarvenix

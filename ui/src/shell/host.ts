@@ -1,0 +1,124 @@
+// The page's one door to the native host. Nothing else in the page touches
+// the bridge global that the host installs before the page's scripts run.
+
+export interface HostEvent<T = unknown> {
+  event: string;
+  payload: T;
+}
+
+interface Bridge {
+  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen(event: string, handler: (e: HostEvent) => void): Promise<() => void>;
+}
+
+declare global {
+  interface Window {
+    __TARVENIX__?: Bridge;
+  }
+}
+
+function bridge(): Bridge | undefined {
+  return typeof window === 'undefined' ? undefined : window.__TARVENIX__;
+}
+
+/** True when the page runs inside the program (its window or the test harness). */
+export function isDesktopShell(): boolean {
+  return bridge() !== undefined;
+}
+
+/**
+ * Calls a named command or a plug-in command ("plugin:sql|select").
+ * Rejects with the host's error text as a plain string.
+ */
+export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const b = bridge();
+  if (!b) return Promise.reject('The desktop host is not available');
+  return b.invoke(cmd, args) as Promise<T>;
+}
+
+/** Subscribes to a host event; resolves with the function that unsubscribes. */
+export function listen<T = unknown>(event: string, handler: (e: HostEvent<T>) => void): Promise<() => void> {
+  const b = bridge();
+  if (!b) return Promise.resolve(() => {});
+  return b.listen(event, handler as (e: HostEvent) => void);
+}
+
+/** The program's version as the host reports it. */
+export function getVersion(): Promise<string> {
+  return invoke<string>('plugin:app|version');
+}
+
+// ---- SQL plug-in -----------------------------------------------------------
+
+export interface SqlExecuteResult {
+  rowsAffected: number;
+  lastInsertId: number;
+}
+
+export function sqlLoad(db: string): Promise<string> {
+  return invoke<string>('plugin:sql|load', { db });
+}
+
+export function sqlExecute(db: string, query: string, values: unknown[] = []): Promise<SqlExecuteResult> {
+  return invoke<SqlExecuteResult>('plugin:sql|execute', { db, query, values });
+}
+
+export function sqlSelect<T = Record<string, unknown>>(db: string, query: string, values: unknown[] = []): Promise<T[]> {
+  return invoke<T[]>('plugin:sql|select', { db, query, values });
+}
+
+export function sqlClose(db?: string): Promise<boolean> {
+  return invoke<boolean>('plugin:sql|close', db === undefined ? {} : { db });
+}
+
+// ---- Dialogs, URLs, window --------------------------------------------------
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenDialogOptions {
+  multiple?: boolean;
+  directory?: boolean;
+  filters?: DialogFilter[];
+  defaultPath?: string;
+  title?: string;
+}
+
+export interface SaveDialogOptions {
+  defaultPath?: string;
+  filters?: DialogFilter[];
+  title?: string;
+}
+
+/** Native open dialog: a path, a list of paths (multiple), or null when cancelled. */
+export function openDialog(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
+  return invoke<string | string[] | null>('plugin:dialog|open', { options });
+}
+
+/** Native save dialog: the chosen path, or null when cancelled. */
+export function saveDialog(options: SaveDialogOptions = {}): Promise<string | null> {
+  return invoke<string | null>('plugin:dialog|save', { options });
+}
+
+/** Opens a web, e-mail or telephone address in the user's default program. */
+export function openUrl(path: string): Promise<void> {
+  return invoke<void>('plugin:shell|open', { path });
+}
+
+export type WindowCommand =
+  | 'minimize'
+  | 'maximize'
+  | 'unmaximize'
+  | 'toggle_maximize'
+  | 'close'
+  | 'set_focus';
+
+export function windowCommand(cmd: WindowCommand): Promise<void> {
+  return invoke<void>(`plugin:window|${cmd}`, { label: 'main' });
+}
+
+export function windowIsMaximized(): Promise<boolean> {
+  return invoke<boolean>('plugin:window|is_maximized', { label: 'main' });
+}

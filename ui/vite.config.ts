@@ -1,0 +1,26 @@
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+import { fileURLToPath } from 'node:url';
+
+const root = fileURLToPath(new URL('.', import.meta.url));
+
+export default defineConfig({
+  root,
+  base: '/',
+  plugins: [react()],
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    // The page is served from the executable: no inlined assets as data: URLs
+    // inside scripts, every file stays a file the host can list and hash.
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    target: 'es2022',
+  },
+  test: {
+    root,
+    environment: 'node',
+    include: ['src/**/*.test.{ts,tsx}'],
+    env: { TZ: 'Asia/Kolkata' },
+  },
+});
