@@ -1,0 +1,199 @@
+// @vitest-environment jsdom
+import { act, cleanup, render, renderHook, screen } from '@testing-library/react';
+import { useState } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useBarcodeScanDetector } from './useBarcodeScanDetector';
+
+vi.mock('./tones', () => ({ resumeAudioContext: vi.fn() }));
+
+function setNativeValue(field: HTMLInputElement, value: string) {
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(field, value);
+}
+
+/**
+ * Presses one key on a field the way a browser does: the key-down first,
+ * then, unless a handler prevented it, the character lands in the field with
+ * an input event.
+ */
+function press(field: HTMLInputElement, key: string) {
+  const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+  act(() => {
+    const allowed = field.dispatchEvent(event);
+    if (allowed && key.length === 1) {
+      setNativeValue(field, field.value + key);
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+  });
+}
+
+/** Types the keys with `gapMs` between them. */
+function type(field: HTMLInputElement, keys: string[], gapMs: number) {
+  keys.forEach((key, i) => {
+    if (i > 0) act(() => void vi.advanceTimersByTime(gapMs));
+    press(field, key);
+  });
+}
+
+const chars = (text: string) => [...text];
+const wait = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
+
+/** A counter quantity field under React control, next to the detector. */
+function QuantityField({ onScan }: { onScan: (code: string) => void }) {
+  const [qty, setQty] = useState('2');
+  useBarcodeScanDetector({ onScan, maxDelay: 80, minLength: 3 });
+  return (
+    <label>
+      Qty
+      <input value={qty} onChange={(e) => setQty(e.target.value)} />
+      <output>state:{qty}</output>
+    </label>
+  );
+}
+
+let field: HTMLInputElement;
+let reachedField: string[];
+
+beforeEach(() => {
+  vi.useFakeTimers({ now: 1_000_000 });
+  document.body.innerHTML = '<input id="search" />';
+  field = document.getElementById('search') as HTMLInputElement;
+  field.focus();
+  reachedField = [];
+  field.addEventListener('keydown', (e) => reachedField.push(e.key));
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe('useBarcodeScanDetector', () => {
+  it('hands over a fast burst 35 ms after its Enter; the field keeps its value', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan, maxDelay: 80, minLength: 3 }));
+
+    type(field, [...chars('8901234567890'), 'Enter'], 10);
+    wait(34);
+    expect(onScan).not.toHaveBeenCalled();
+    wait(1);
+
+    expect(onScan.mock.calls).toEqual([['8901234567890']]);
+    expect(reachedField).toEqual(['8']); // only the first digit and never the Enter
+    expect(field.value).toBe(''); // the first digit is taken back out
+  });
+
+  it('puts a controlled field back to its value before the scan, React state included', () => {
+    const onScan = vi.fn();
+    render(<QuantityField onScan={onScan} />);
+    const qty = screen.getByLabelText('Qty') as HTMLInputElement;
+    qty.focus();
+
+    type(qty, [...chars('8901234'), 'Enter'], 10);
+    expect(qty.value).toBe('28'); // the burst's first key landed before it could be recognised
+    wait(35);
+
+    expect(onScan).toHaveBeenCalledWith('8901234');
+    expect(qty.value).toBe('2');
+    expect(screen.getByText('state:2')).toBeTruthy();
+  });
+
+  it('lets a person type: keys 150 ms apart reach the field and nothing is handed over', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan }));
+    type(field, chars('abc'), 150);
+    wait(1000);
+    expect(field.value).toBe('abc');
+    expect(onScan).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    [80, 240],
+    [75, 225],
+    [50, 220],
+  ])('without Enter, hands over %i ms-scanner codes %i ms after the last key', (maxDelay, idleMs) => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan, maxDelay }));
+    type(field, chars('ABC12345'), 10);
+    wait(idleMs - 1);
+    expect(onScan).not.toHaveBeenCalled();
+    wait(1);
+    expect(onScan).toHaveBeenCalledWith('ABC12345');
+    expect(field.value).toBe('');
+  });
+
+  it('joins the lines of a QR code when the scanner goes on within 35 ms of each Enter', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan, maxDelay: 80 }));
+    type(field, [...chars('SKU:A1'), 'Enter', ...chars('Item:Ring'), 'Enter', ...chars('Tag:77')], 10);
+    wait(240);
+    expect(onScan.mock.calls).toEqual([['SKU:A1\nItem:Ring\nTag:77']]);
+  });
+
+  it('hands each line over by itself after a longer pause behind its Enter', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan, maxDelay: 80 }));
+    type(field, [...chars('SKU:A1'), 'Enter'], 10);
+    wait(50);
+    type(field, [...chars('Tag:77'), 'Enter'], 10);
+    wait(35);
+    expect(onScan.mock.calls).toEqual([['SKU:A1'], ['Tag:77']]);
+    expect(field.value).toBe('');
+  });
+
+  it('lets the Enter of a burst shorter than minLength pass and hands nothing over', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan, minLength: 3 }));
+    type(field, ['4', '2', 'Enter'], 10);
+    wait(500);
+    expect(reachedField).toEqual(['4', 'Enter']);
+    expect(onScan).not.toHaveBeenCalled();
+    expect(field.value).toBe('4'); // not a scan: nothing to put back
+  });
+
+  it('ignores Shift and other named keys inside a burst', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan }));
+    type(field, ['Shift', 'A', 'Shift', 'B', 'C', 'Enter'], 5);
+    wait(35);
+    expect(onScan).toHaveBeenCalledWith('ABC');
+  });
+
+  it('starts a new burst after a slow key', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan, maxDelay: 80 }));
+    type(field, chars('99'), 10);
+    wait(200);
+    type(field, [...chars('123'), 'Enter'], 10);
+    wait(35);
+    expect(onScan.mock.calls).toEqual([['123']]);
+  });
+
+  it('uses the newest onScan without listening twice', () => {
+    const first = vi.fn();
+    const second = vi.fn();
+    const { rerender } = renderHook(({ onScan }) => useBarcodeScanDetector({ onScan }), { initialProps: { onScan: first } });
+    rerender({ onScan: second });
+    type(field, [...chars('5555'), 'Enter'], 10);
+    wait(35);
+    expect(first).not.toHaveBeenCalled();
+    expect(second.mock.calls).toEqual([['5555']]);
+  });
+
+  it('stops listening and cancels a pending hand-over when disabled or unmounted', () => {
+    const onScan = vi.fn();
+    const { rerender, unmount } = renderHook(({ enabled }) => useBarcodeScanDetector({ onScan, enabled }), { initialProps: { enabled: true } });
+    type(field, chars('ABCDEF'), 10);
+    rerender({ enabled: false });
+    wait(500);
+    type(field, [...chars('123456'), 'Enter'], 10);
+    wait(500);
+    expect(onScan).not.toHaveBeenCalled();
+    expect(field.value).toBe('A123456');
+
+    rerender({ enabled: true });
+    type(field, chars('777'), 10);
+    unmount();
+    wait(500);
+    expect(onScan).not.toHaveBeenCalled();
+  });
+});

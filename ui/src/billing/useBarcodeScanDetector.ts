@@ -1,0 +1,190 @@
+// Tells a USB barcode scanner in keyboard mode from a person at the keyboard:
+// keys that arrive faster than `maxDelay` apart form a burst, and a finished
+// burst goes to `onScan` instead of into whatever field has the focus.
+
+import { useEffect, useRef } from 'react';
+import { resumeAudioContext } from './tones';
+
+export interface ScanDetectorOptions {
+  /** Receives each recognised code, trimmed. */
+  onScan: (code: string) => void;
+  /** Longest pause between two keys of one burst, in ms. */
+  maxDelay?: number;
+  /** Shortest code handed over. */
+  minLength?: number;
+}
+
+export interface BarcodeScanDetectorOptions extends ScanDetectorOptions {
+  enabled?: boolean;
+}
+
+export interface ScanDetector {
+  handleKey(event: KeyboardEvent): void;
+  dispose(): void;
+}
+
+/** After Enter or Tab a scanner that goes on typing within this time continues the code on a new line. */
+const COMMIT_DELAY_MS = 35;
+const MIN_IDLE_MS = 220;
+
+type ValueField = HTMLInputElement | HTMLTextAreaElement;
+
+function isValueField(target: EventTarget | null): target is ValueField {
+  return (
+    (typeof HTMLInputElement !== 'undefined' && target instanceof HTMLInputElement) ||
+    (typeof HTMLTextAreaElement !== 'undefined' && target instanceof HTMLTextAreaElement)
+  );
+}
+
+function isEditable(target: EventTarget | null): boolean {
+  if (isValueField(target)) return true;
+  if (typeof HTMLElement === 'undefined' || !(target instanceof HTMLElement)) return false;
+  return target.isContentEditable || target.closest('[contenteditable=""], [contenteditable="true"]') !== null;
+}
+
+interface RememberedField {
+  field: ValueField;
+  value: string;
+  selectionStart: number | null;
+  selectionEnd: number | null;
+}
+
+function remember(target: EventTarget | null): RememberedField | null {
+  if (!isValueField(target)) return null;
+  try {
+    return { field: target, value: target.value, selectionStart: target.selectionStart, selectionEnd: target.selectionEnd };
+  } catch {
+    return { field: target, value: target.value, selectionStart: null, selectionEnd: null }; // fields without a caret (number)
+  }
+}
+
+/**
+ * Puts back the value a field had before a scanner burst began: the burst's
+ * first key reaches the field before the burst can be told from typing. Done
+ * when the code is handed over, so a fast typist's short burst keeps its first
+ * key. The native setter and an `input` event let a controlled React field follow.
+ */
+function restore(saved: RememberedField): void {
+  const { field, value } = saved;
+  if (field.value === value) return;
+  const prototype = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+  const setValue = Object.getOwnPropertyDescriptor(prototype, 'value')?.set;
+  if (setValue) setValue.call(field, value);
+  else field.value = value;
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+  try {
+    if (saved.selectionStart !== null && saved.selectionEnd !== null) field.setSelectionRange(saved.selectionStart, saved.selectionEnd);
+  } catch {
+    // Fields without a caret.
+  }
+}
+
+/** The detector's state machine; `handleKey` belongs on the window's key-down listener in the capture phase. */
+export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: ScanDetectorOptions): ScanDetector {
+  let buffer = '';
+  let lastKeyTime = Number.NEGATIVE_INFINITY;
+  let scanning = false;
+  let idleTimer: ReturnType<typeof setTimeout> | null = null;
+  let commitTimer: ReturnType<typeof setTimeout> | null = null;
+  let burstField: RememberedField | null = null;
+
+  const cancelIdle = () => {
+    if (idleTimer !== null) clearTimeout(idleTimer);
+    idleTimer = null;
+  };
+  const cancelCommit = () => {
+    if (commitTimer !== null) clearTimeout(commitTimer);
+    commitTimer = null;
+  };
+  const reset = () => {
+    buffer = '';
+    scanning = false;
+    burstField = null;
+    cancelCommit();
+  };
+  const handOver = () => {
+    const code = buffer.trim();
+    const field = burstField;
+    reset();
+    if (code.length < minLength) return;
+    if (field) restore(field);
+    onScan(code);
+  };
+
+  function handleKey(event: KeyboardEvent): void {
+    const now = Date.now();
+    const gap = now - lastKeyTime;
+    lastKeyTime = now;
+    cancelIdle();
+
+    if (commitTimer !== null) {
+      cancelCommit();
+      if (gap >= maxDelay) {
+        handOver();
+        return;
+      }
+      buffer += '\n'; // the scanner goes on: a code of several lines
+    }
+
+    if (gap > maxDelay && buffer !== '') reset();
+
+    if (event.key === 'Enter' || event.key === 'Tab') {
+      if (scanning && buffer.length >= minLength) {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        commitTimer = setTimeout(() => {
+          commitTimer = null;
+          handOver();
+        }, COMMIT_DELAY_MS);
+      } else {
+        reset();
+      }
+      return;
+    }
+
+    if (event.key.length > 1) return; // Shift, arrows, function keys
+
+    if (buffer === '') burstField = remember(event.target);
+    buffer += event.key;
+    if (buffer.length >= 2 && gap < maxDelay && !scanning) {
+      scanning = true;
+      resumeAudioContext();
+    }
+    if (scanning && buffer.length >= 2 && isEditable(event.target)) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+
+    idleTimer = setTimeout(() => {
+      idleTimer = null;
+      if (scanning && buffer.length >= minLength) handOver();
+      else reset();
+    }, Math.max(3 * maxDelay, MIN_IDLE_MS));
+  }
+
+  return {
+    handleKey,
+    dispose() {
+      cancelIdle();
+      reset();
+    },
+  };
+}
+
+/** While enabled, watches every key of the window before the page sees it and calls `onScan` with each scanned code. */
+export function useBarcodeScanDetector({ onScan, maxDelay = 75, minLength = 3, enabled = true }: BarcodeScanDetectorOptions): void {
+  const onScanRef = useRef(onScan);
+  useEffect(() => {
+    onScanRef.current = onScan;
+  }, [onScan]);
+
+  useEffect(() => {
+    if (!enabled) return undefined;
+    const detector = createScanDetector({ onScan: (code) => onScanRef.current(code), maxDelay, minLength });
+    window.addEventListener('keydown', detector.handleKey, true);
+    return () => {
+      window.removeEventListener('keydown', detector.handleKey, true);
+      detector.dispose();
+    };
+  }, [enabled, maxDelay, minLength]);
+}
