@@ -13,6 +13,11 @@ namespace {
 // per element.
 constexpr std::size_t kPlacedDepth = 3;
 
+// Arrays and objects nested this deep are refused: converting and writing a
+// bound value recurses once per level, and a network body must not be able to
+// exhaust a worker's stack.
+constexpr std::size_t kNestingLimit = 128;
+
 // An input iterator over the text that records how far the JSON lexer has
 // read, so that each parser event can be given its place in the text.
 class ReadingIterator {
@@ -156,6 +161,10 @@ class RecordTextBuilder {
   }
 
   bool open(Json container) {
+    if (frames_.size() + 1 >= kNestingLimit) {
+      syntax_error_ = "recursion limit exceeded" + out_.line_column(reached() - 1);  // at the bracket
+      return false;
+    }
     const std::span<const std::string_view>* fields =
         container.is_object() ? record_fields_of_new_object() : nullptr;
     std::string pointer = placed_here() ? child_pointer() : std::string();

@@ -55,7 +55,8 @@ struct RecordText {
 
 // Parses `text` as one JSON value (nothing but white space after it). Fails
 // with the parser's description of a syntax error, which names its line and
-// column.
+// column, or with "recursion limit exceeded at line <l> column <c>" for
+// arrays and objects nested 128 deep.
 Result<RecordText> parse_record_text(std::string_view text, const RecordShape& shape);
 
 }  // namespace tarvenix

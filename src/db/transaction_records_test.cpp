@@ -228,6 +228,20 @@ TEST(RecordText, SyntaxErrorsNameTheirPlace) {
   }
 }
 
+TEST(RecordText, NestingIsLimited) {
+  auto nested = [](int levels) {
+    return R"({"query":"SELECT ?","values":[)" + std::string(levels, '[') + std::string(levels, ']') + "]}";
+  };
+  // the root object and `values` are two levels of the 127 allowed
+  auto deepest = parse_sql_request_text(nested(125));
+  ASSERT_TRUE(deepest.ok()) << deepest.error();
+  EXPECT_EQ(std::get<std::string>(json_to_sql_value(deepest.value().values[0])).size(), 250u);
+
+  auto too_deep = parse_sql_request_text(nested(100'000));
+  ASSERT_FALSE(too_deep.ok());
+  EXPECT_EQ(too_deep.error(), "recursion limit exceeded at line 1 column 155");
+}
+
 TEST(RecordText, SqlRequestBody) {
   auto request = parse_sql_request_text(R"({"query": "SELECT ?", "values": [1, "$ref:x"], "extra": null})");
   ASSERT_TRUE(request.ok()) << request.error();
