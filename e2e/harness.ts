@@ -1,0 +1,137 @@
+// Starts the real host core (tarvenix-harness) with a fresh data folder and
+// drives its page from headless Chromium.
+import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+
+const ROOT = resolve(import.meta.dirname, '..');
+const HARNESS = process.env.TARVENIX_HARNESS ?? join(ROOT, 'build', 'tarvenix-harness');
+
+export interface IpcReply<T = unknown> {
+  ok: boolean;
+  value?: T;
+  error?: string;
+}
+
+export interface Harness {
+  url: string;
+  token: string;
+  home: string;
+  dataDir: string;
+  ipc<T = unknown>(cmd: string, args?: unknown): Promise<IpcReply<T>>;
+  queueDialog(answer: string | string[] | null): Promise<void>;
+  calls(): Promise<Array<{ kind: string; cmd: string; args: unknown }>>;
+  stop(): Promise<void>;
+}
+
+export async function startHarness(env: Record<string, string> = {}): Promise<Harness> {
+  const home = mkdtempSync(join(tmpdir(), 'tarvenix-e2e-'));
+  const dataDir = join(home, 'data');
+  const child: ChildProcessWithoutNullStreams = spawn(HARNESS, ['--port', '0'], {
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: dataDir,
+      XDG_STATE_HOME: join(home, 'state'),
+      TMPDIR: home,
+      ...env,
+    },
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr.on('data', (d) => (stderr += d));
+  const first = await new Promise<string>((resolveLine, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    lines.once('line', resolveLine);
+    child.once('exit', (code) => reject(new Error(`harness exited with ${code}: ${stderr}`)));
+  });
+  const { url, token } = JSON.parse(first) as { url: string; token: string };
+  const headers = { 'Content-Type': 'application/json', 'X-Harness-Token': token };
+
+  return {
+    url,
+    token,
+    home,
+    dataDir,
+    async ipc(cmd, args = {}) {
+      const r = await fetch(`${url}/__ipc`, { method: 'POST', headers, body: JSON.stringify({ cmd, args }) });
+      return r.json();
+    },
+    async queueDialog(answer) {
+      await fetch(`${url}/__harness/dialog`, { method: 'POST', headers, body: JSON.stringify({ answer }) });
+    },
+    async calls() {
+      const r = await fetch(`${url}/__harness/calls`, { headers });
+      return r.json();
+    },
+    async stop() {
+      const exited = new Promise((done) => child.once('exit', done));
+      child.stdin.end();
+      const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+      await exited;
+      clearTimeout(timer);
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+let shared: Promise<Browser> | undefined;
+
+// One browser per test file (each file runs in its own worker); every
+// session gets a fresh context, so no storage crosses tests.
+export function sharedBrowser(): Promise<Browser> {
+  shared ??= launchBrowser();
+  return shared;
+}
+
+export async function launchBrowser(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+}
+
+export interface Session {
+  harness: Harness;
+  browser: Browser;
+  context: BrowserContext;
+  page: Page;
+  violations: () => Promise<string[]>;
+  close(): Promise<void>;
+}
+
+// A harness, a browser and one page that records every policy violation.
+export async function openSession(env: Record<string, string> = {}): Promise<Session> {
+  const harness = await startHarness(env);
+  const browser = await sharedBrowser();
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.addInitScript(() => {
+    const seen: string[] = [];
+    (window as unknown as { __violations: string[] }).__violations = seen;
+    document.addEventListener('securitypolicyviolation', (e) => seen.push(`${e.violatedDirective}: ${e.blockedURI}`));
+  });
+  const page = await context.newPage();
+  return {
+    harness,
+    browser,
+    context,
+    page,
+    violations: () => page.evaluate(() => (window as unknown as { __violations: string[] }).__violations),
+    async close() {
+      await context.close();
+      await harness.stop();
+    },
+  };
+}
