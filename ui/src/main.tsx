@@ -2,10 +2,10 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './styles/fonts';
 import './styles/index.css';
-import { LoadingScreen } from './shell/LoadingScreen';
+import { AppRoot } from './shell/AppRoot';
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <LoadingScreen />
+    <AppRoot />
   </StrictMode>,
 );

@@ -1,0 +1,364 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { invoke, sqlExecute, sqlLoad, sqlSelect } from './host';
+import { DatabaseService, normalizeHostAddress } from './dbService';
+import { MIGRATIONS } from './migrations';
+import { SCHEMA_SQL } from './schema';
+
+vi.mock('./host', () => ({ invoke: vi.fn(), sqlLoad: vi.fn(), sqlExecute: vi.fn(), sqlSelect: vi.fn() }));
+
+const mInvoke = vi.mocked(invoke);
+const mLoad = vi.mocked(sqlLoad);
+const mExecute = vi.mocked(sqlExecute);
+const mSelect = vi.mocked(sqlSelect);
+
+const HEALTHY = { ok: true, message: 'Database integrity check passed', db_exists: true, db_path: '/d/tarvenix.db' };
+const DB = 'sqlite:tarvenix.db';
+
+interface FakeHost {
+  integrity?: unknown | (() => Promise<unknown>);
+  load?: () => Promise<string>;
+  /** Statements that fail; the error is the host's plain text. */
+  failing?: (sql: string) => boolean;
+  rows?: (sql: string, values: unknown[]) => Record<string, unknown>[];
+}
+
+/** A bridge that answers like the host: plain-string rejections, rows per query. */
+function fakeHost({ integrity = HEALTHY, load = async () => DB, failing = () => false, rows = () => [] }: FakeHost = {}) {
+  mInvoke.mockImplementation(async (cmd: string, args?: Record<string, unknown>) => {
+    if (cmd === 'check_db_integrity') return typeof integrity === 'function' ? (integrity as () => Promise<unknown>)() : integrity;
+    if (cmd === 'execute_db_transaction') return { results: [], savedIds: {}, steps: args?.steps };
+    throw `Command ${cmd} not found`;
+  });
+  mLoad.mockImplementation(load);
+  mExecute.mockImplementation(async (_db, sql) => {
+    if (failing(sql)) throw `near "${sql.slice(0, 10)}": failed`;
+    return { rowsAffected: 0, lastInsertId: 0 };
+  });
+  mSelect.mockImplementation(async (_db, sql, values = []) => rows(sql, values) as never);
+}
+
+const executed = () => mExecute.mock.calls.map((c) => c[1]);
+const integrityChecks = () => mInvoke.mock.calls.filter((c) => c[0] === 'check_db_integrity').length;
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  localStorage.clear();
+  sessionStorage.clear();
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'info').mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('integrity check before opening', () => {
+  it.each([
+    ['Database corruption detected: *** in database main ***', 'Database corruption detected: *** in database main ***'],
+    ['', 'Database file failed integrity check'],
+  ])('a refused file (%j) stops the start at once, without retrying', async (message, reason) => {
+    fakeHost({ integrity: { ok: false, message, db_exists: true } });
+    const db = new DatabaseService();
+    await db.init();
+    expect(db.integrityError).toBe(reason);
+    expect(db.dbLoadError).toBeNull();
+    expect(db.isReady).toBe(false);
+    expect(integrityChecks()).toBe(1);
+    expect(mLoad).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['no file yet', { ok: true, message: 'Database not yet initialized', db_exists: false }],
+    ['a data folder that cannot be resolved', { ok: false, message: 'no folder', db_exists: false }],
+    ['a check that cannot run', () => Promise.reject('Command check_db_integrity not found')],
+  ])('%s: the database is opened', async (_, integrity) => {
+    fakeHost({ integrity });
+    const db = new DatabaseService();
+    await db.init();
+    expect(db.integrityError).toBeNull();
+    expect(db.isReady).toBe(true);
+  });
+});
+
+describe('opening with retries', () => {
+  it('four failing opens wait 400, 800 and 1,200 ms before the error is kept', async () => {
+    vi.useFakeTimers();
+    fakeHost({ load: () => Promise.reject('unable to open database file') });
+    const db = new DatabaseService();
+    let settled = false;
+    void db.init().then(() => (settled = true));
+
+    await vi.advanceTimersByTimeAsync(0);
+    expect(mLoad).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(399);
+    expect(mLoad).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(mLoad).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(800);
+    expect(mLoad).toHaveBeenCalledTimes(3);
+    await vi.advanceTimersByTimeAsync(1_199);
+    expect(mLoad).toHaveBeenCalledTimes(3);
+    expect(db.dbLoadError).toBeNull();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(mLoad).toHaveBeenCalledTimes(4);
+    await vi.advanceTimersByTimeAsync(0);
+
+    expect(settled).toBe(true);
+    expect(db.dbLoadError).toBe('unable to open database file');
+    expect(integrityChecks()).toBe(4); // every attempt checks the file again
+    expect(db.isReady).toBe(false);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(mLoad).toHaveBeenCalledTimes(4);
+  });
+
+  it.each([
+    [new Error('disk I/O error'), 'disk I/O error'],
+    ['', 'Failed to open local SQLite database.'],
+    [new Error(''), 'Error'],
+  ])('the kept error of %j is %j', async (error, text) => {
+    vi.useFakeTimers();
+    fakeHost({ load: () => Promise.reject(error) });
+    const db = new DatabaseService();
+    const done = db.init();
+    await vi.advanceTimersByTimeAsync(2_400);
+    await done;
+    expect(db.dbLoadError).toBe(text);
+  });
+
+  it('an open that succeeds on the third attempt clears nothing it should keep', async () => {
+    vi.useFakeTimers();
+    let attempts = 0;
+    fakeHost({ load: () => (++attempts < 3 ? Promise.reject('database is locked') : Promise.resolve(DB)) });
+    const db = new DatabaseService();
+    const done = db.init();
+    await vi.advanceTimersByTimeAsync(1_200);
+    await done;
+    expect(db.isReady).toBe(true);
+    expect(db.dbLoadError).toBeNull();
+  });
+});
+
+describe('initialisation', () => {
+  it('runs the pragmas, every schema statement and every migration, in order', async () => {
+    fakeHost();
+    await new DatabaseService().init();
+    const statements = executed();
+    const schemaPieces = SCHEMA_SQL.split(';').map((s) => s.trim()).filter(Boolean);
+    const migrationStart = 3 + schemaPieces.length;
+    expect(statements.slice(0, 3)).toEqual(['PRAGMA journal_mode = WAL;', 'PRAGMA busy_timeout = 5000;', 'PRAGMA synchronous = NORMAL;']);
+    expect(statements.slice(3, migrationStart)).toEqual(schemaPieces);
+    expect(statements.slice(migrationStart, migrationStart + MIGRATIONS.length)).toEqual(MIGRATIONS.map((m) => m.sql));
+  });
+
+  it('a failing statement is skipped; the rest still run and the database counts as ready', async () => {
+    fakeHost({ failing: (sql) => sql.includes('busy_timeout') || sql.includes('TABLE IF NOT EXISTS users') || sql.startsWith('ALTER') });
+    const db = new DatabaseService();
+    await db.init();
+    const statements = executed();
+    expect(statements).not.toContain('PRAGMA synchronous = NORMAL;'); // the pragmas stop at the first failure
+    expect(statements.some((s) => s.includes('TABLE IF NOT EXISTS purchase_items'))).toBe(true);
+    expect(statements).toContain("INSERT OR IGNORE INTO settings ([key], value) VALUES ('enforceStockOnPOS', 'true');");
+    expect(db.isReady).toBe(true);
+    expect(db.dbLoadError).toBeNull();
+  });
+
+  it.each([
+    ['fails', true, false],
+    ['succeeds', false, true],
+  ])('the schema_version row is written only when creating its table %s', async (_, createFails, written) => {
+    fakeHost({ failing: (sql) => createFails && sql.startsWith('CREATE TABLE IF NOT EXISTS schema_version') });
+    await new DatabaseService().init();
+    expect(executed().some((s) => s.startsWith('INSERT OR IGNORE INTO schema_version'))).toBe(written);
+  });
+
+  it('is shared by concurrent callers and runs once per page life; reinit runs it again', async () => {
+    fakeHost({ integrity: { ok: false, message: 'bad', db_exists: true } });
+    const db = new DatabaseService();
+    const [a, b] = [db.init(), db.init()];
+    expect(a).toBe(b);
+    await a;
+    await db.init();
+    expect(integrityChecks()).toBe(1);
+
+    fakeHost();
+    await db.reinit();
+    expect(integrityChecks()).toBe(2);
+    expect(db.integrityError).toBeNull();
+    expect(db.isReady).toBe(true);
+  });
+
+  it('never rejects, even when the repair pass cannot read anything', async () => {
+    fakeHost({ rows: () => { throw 'no such table: settings'; } });
+    const db = new DatabaseService();
+    await expect(db.init()).resolves.toBeUndefined();
+    expect(db.isReady).toBe(true);
+  });
+});
+
+describe('data calls', () => {
+  it.each([
+    ['an integrity refusal', { integrity: { ok: false, message: 'bad', db_exists: true } }],
+    ['a failed open', { load: () => Promise.reject('unable to open database file') }],
+  ])('after %s, reads give no rows and writes change nothing, without an error', async (_, host) => {
+    vi.useFakeTimers();
+    fakeHost(host);
+    const db = new DatabaseService();
+    const done = db.init();
+    await vi.advanceTimersByTimeAsync(2_400);
+    await done;
+    mExecute.mockClear();
+    await expect(db.select('SELECT * FROM users')).resolves.toEqual([]);
+    await expect(db.execute('DELETE FROM users')).resolves.toEqual({ lastInsertId: 0, rowsAffected: 0 });
+    expect(mSelect).not.toHaveBeenCalled();
+    expect(mExecute).not.toHaveBeenCalled();
+  });
+
+  it('before the initialisation has ended, reads and writes do not reach the half-migrated file', async () => {
+    let openNow: (db: string) => void = () => {};
+    fakeHost({ load: () => new Promise((resolve) => (openNow = resolve)) });
+    const db = new DatabaseService();
+    const done = db.init();
+    await expect(db.select('SELECT * FROM products')).resolves.toEqual([]);
+    await expect(db.execute("UPDATE products SET stock = 0")).resolves.toEqual({ lastInsertId: 0, rowsAffected: 0 });
+    expect(executed()).not.toContain('UPDATE products SET stock = 0');
+    openNow(DB);
+    await done;
+    mSelect.mockResolvedValueOnce([{ id: 1 }] as never);
+    await expect(db.select('SELECT id FROM products WHERE id = ?', [1])).resolves.toEqual([{ id: 1 }]);
+    expect(mSelect).toHaveBeenLastCalledWith(DB, 'SELECT id FROM products WHERE id = ?', [1]);
+  });
+
+  it('a failing read rejects with the plug-in text unchanged', async () => {
+    fakeHost();
+    const db = new DatabaseService();
+    await db.init();
+    mSelect.mockRejectedValueOnce('no such table: nowhere');
+    await expect(db.select('SELECT * FROM nowhere')).rejects.toBe('no such table: nowhere');
+  });
+
+  it.each([[[]], [undefined]])('executeTransaction(%j) throws "Transaction cannot be empty" and sends nothing', async (steps) => {
+    fakeHost();
+    const db = new DatabaseService();
+    await expect(db.executeTransaction(steps)).rejects.toThrow('Transaction cannot be empty');
+    expect(mInvoke).not.toHaveBeenCalled();
+  });
+
+  it('a transaction reaches the host also while the page has no database open, and its error text comes back as is', async () => {
+    fakeHost();
+    const db = new DatabaseService();
+    const steps = [{ query: 'INSERT INTO invoices (invoice_number) VALUES (?)', values: ['INV-202610-0001'], saveLastIdAs: 'inv' }];
+    await db.executeTransaction(steps);
+    expect(mInvoke).toHaveBeenCalledWith('execute_db_transaction', { steps });
+    mInvoke.mockRejectedValueOnce('UNIQUE constraint failed: invoices.invoice_number');
+    await expect(db.executeTransaction(steps)).rejects.toBe('UNIQUE constraint failed: invoices.invoice_number');
+  });
+});
+
+describe('secondary-counter values', () => {
+  it.each([
+    [' 192.168.1.20:8765/// ', 'http://192.168.1.20:8765'],
+    ['https://pc1.local:8765/', 'https://pc1.local:8765'],
+    ['http://10.0.0.2:8765', 'http://10.0.0.2:8765'],
+  ])('the address %j is used as %j', (stored, url) => {
+    expect(normalizeHostAddress(stored)).toBe(url);
+  });
+
+  it('are read from storage at construction, trimmed; empty ones are ignored', () => {
+    localStorage.setItem('tarvenix_host_server', ' 192.168.1.20:8765/ ');
+    localStorage.setItem('tarvenix_host_token', '  QZ-ABCD-EFGH-JKLM ');
+    sessionStorage.setItem('tarvenix_host_session', '   ');
+    const db = new DatabaseService();
+    expect([db.isRemote, db.remoteHost, db.remoteToken, db.remoteSessionToken]).toEqual([
+      true,
+      'http://192.168.1.20:8765',
+      'QZ-ABCD-EFGH-JKLM',
+      null,
+    ]);
+    expect(new DatabaseService().isRemote).toBe(true);
+    localStorage.clear();
+    expect(new DatabaseService().isRemote).toBe(false);
+  });
+
+  it('unreadable storage starts standalone', () => {
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new DOMException('denied', 'SecurityError');
+    });
+    expect(new DatabaseService().isRemote).toBe(false);
+  });
+
+  it('with a main counter set, data calls never fall back to the local file', async () => {
+    fakeHost();
+    localStorage.setItem('tarvenix_host_server', '192.168.1.20');
+    const db = new DatabaseService();
+    await db.init();
+    expect(db.isReady).toBe(true); // the local file is still checked and migrated
+    mExecute.mockClear();
+    await expect(db.select('SELECT * FROM products')).rejects.toThrow('192.168.1.20');
+    await expect(db.execute('DELETE FROM products')).rejects.toThrow('192.168.1.20');
+    await expect(db.executeTransaction([{ query: 'DELETE FROM products' }])).rejects.toThrow('192.168.1.20');
+    expect(mSelect).not.toHaveBeenCalled();
+    expect(mExecute).not.toHaveBeenCalled();
+    expect(mInvoke).not.toHaveBeenCalledWith('execute_db_transaction', expect.anything());
+  });
+
+  it('setRemoteSession remembers a trimmed token for this window and forgets an empty one', () => {
+    const db = new DatabaseService();
+    db.setRemoteSession(' 7.Owner.1700000000.sig ');
+    expect(db.remoteSessionToken).toBe('7.Owner.1700000000.sig');
+    expect(sessionStorage.getItem('tarvenix_host_session')).toBe('7.Owner.1700000000.sig');
+    db.setRemoteSession(null);
+    expect(db.remoteSessionToken).toBeNull();
+    expect(sessionStorage.getItem('tarvenix_host_session')).toBeNull();
+  });
+});
+
+describe('invoice repair pass', () => {
+  const settings = (pairs: Record<string, string>) => (sql: string) => {
+    if (sql.includes('historicalBackfillV101Done')) return pairs.done ? [{ value: pairs.done }] : [];
+    if (sql.includes("IN ('state', 'gstin')")) return Object.entries(pairs).filter(([k]) => k !== 'done').map(([key, value]) => ({ key, value }));
+    return [];
+  };
+
+  const noSnapshot = { customer_phone: null, customer_gstin: null, customer_state: null, customer_address: null };
+  const invoiceRow = { id: 9, customer_id: 0, customer_name: 'Walk-in', ...noSnapshot, place_of_supply: null, is_interstate: null };
+
+  function hostWith(pairs: Record<string, string>, invoices: object[]) {
+    fakeHost({
+      rows: (sql) => (sql.startsWith('SELECT id, customer_id') ? (invoices as Record<string, unknown>[]) : settings(pairs)(sql)),
+    });
+  }
+
+  const initStatements = new Set(MIGRATIONS.map((m) => m.sql));
+  const writes = () => mExecute.mock.calls.filter((c) => !initStatements.has(c[1]) && !/^(PRAGMA|CREATE TABLE)/.test(c[1]));
+
+  it('the first pass writes each changed invoice with its seven values and the id, then sets the flag', async () => {
+    hostWith({ gstin: '27AAACM1234F1Z5', state: 'Maharashtra' }, [invoiceRow]);
+    await new DatabaseService().init();
+    expect(writes().map((c) => [c[1].split(' ')[0], c[2]])).toEqual([
+      ['UPDATE', ['Walk-in', null, null, null, null, '27', 0, 9]],
+      ['INSERT', []],
+    ]);
+    expect(writes()[1][1]).toBe("INSERT OR REPLACE INTO settings ([key], value) VALUES ('historicalBackfillV101Done', '1')");
+  });
+
+  it('a later pass leaves complete invoices and the flag alone', async () => {
+    hostWith({ done: '1', state: 'Karnataka' }, [{ ...invoiceRow, place_of_supply: 'Karnataka', is_interstate: 0 }]);
+    await new DatabaseService().init();
+    expect(writes()).toEqual([]);
+  });
+
+  it('a failing write ends the pass without setting the flag, and the start still succeeds', async () => {
+    hostWith({ state: 'Karnataka' }, [invoiceRow]);
+    mExecute.mockImplementation(async (_db, sql) => {
+      if (sql.startsWith('UPDATE invoices SET customer_name = ?')) throw 'database is locked';
+      return { rowsAffected: 0, lastInsertId: 0 };
+    });
+    const db = new DatabaseService();
+    await db.init();
+    expect(db.isReady).toBe(true);
+    expect(executed().some((s) => s.includes('historicalBackfillV101Done'))).toBe(false);
+    expect(console.warn).toHaveBeenCalledWith('[DB] Historical invoices backfill error (non-fatal):', 'database is locked');
+  });
+});

@@ -1,0 +1,317 @@
+// The page's one door to the business database. Every screen reads and writes
+// through `dbService`; nothing else calls the SQL plug-in or the transaction
+// command.
+import { getGstStateCode } from '../billing/gst';
+import { invoke, sqlExecute, sqlLoad, sqlSelect, type SqlExecuteResult } from './host';
+import { REPAIR_INVOICE_UPDATE, repairInvoice, type RepairCustomerRow, type RepairInvoiceRow } from './invoiceRepair';
+import { MIGRATIONS } from './migrations';
+import { SCHEMA_SQL } from './schema';
+
+export type Row = Record<string, unknown>;
+
+/** One step of a host transaction; values may hold "$ref:<name>" for a row id saved by an earlier step. */
+export interface TransactionStep {
+  query: string;
+  values?: unknown[];
+  saveLastIdAs?: string | null;
+  assertQuery?: string | null;
+  assertValues?: unknown[] | null;
+  assertMinChanges?: number | null;
+  assertError?: string | null;
+}
+
+export interface TransactionResult {
+  results: SqlExecuteResult[];
+  savedIds: Record<string, number>;
+}
+
+interface IntegrityReport {
+  ok?: boolean;
+  message?: string;
+  db_exists?: boolean;
+}
+
+const DB_NAME = 'sqlite:tarvenix.db';
+const PRAGMAS = ['PRAGMA journal_mode = WAL;', 'PRAGMA busy_timeout = 5000;', 'PRAGMA synchronous = NORMAL;'];
+const OPEN_ATTEMPTS = 4;
+const RETRY_STEP_MS = 400;
+
+export const HOST_SERVER_KEY = 'tarvenix_host_server';
+export const HOST_TOKEN_KEY = 'tarvenix_host_token';
+export const HOST_SESSION_KEY = 'tarvenix_host_session';
+
+const BACKFILL_FLAG_READ = "SELECT value FROM settings WHERE [key] = 'historicalBackfillV101Done'";
+const BACKFILL_FLAG_WRITE = "INSERT OR REPLACE INTO settings ([key], value) VALUES ('historicalBackfillV101Done', '1')";
+const SHOP_STATE_READ = "SELECT [key] as key, value FROM settings WHERE [key] IN ('state', 'gstin')";
+const CUSTOMERS_READ = 'SELECT id, name, phone, gstin, state, address FROM customers';
+const INVOICES_READ =
+  'SELECT id, customer_id, customer_name, customer_phone, customer_gstin, customer_state, customer_address, place_of_supply, is_interstate FROM invoices';
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** The message of an error, else its text form, else the fallback. */
+function errorText(error: unknown, fallback: string): string {
+  if (error instanceof Error && error.message) return error.message;
+  const text = error === null || error === undefined ? '' : String(error);
+  return text || fallback;
+}
+
+type StorageArea = 'localStorage' | 'sessionStorage';
+
+function storageArea(area: StorageArea): Storage | undefined {
+  return typeof window === 'undefined' ? undefined : window[area];
+}
+
+/** A remembered value, trimmed; null when missing, empty or unreadable. */
+function readStored(area: StorageArea, key: string): string | null {
+  try {
+    const value = storageArea(area)?.getItem(key)?.trim();
+    return value ? value : null;
+  } catch {
+    return null;
+  }
+}
+
+/** A main counter's address as requests are built on it: no trailing "/", a scheme in front. */
+export function normalizeHostAddress(address: string): string {
+  const trimmed = address.trim().replace(/\/+$/, '');
+  return /^https?:\/\//.test(trimmed) ? trimmed : `http://${trimmed}`;
+}
+
+export class DatabaseService {
+  private connection: string | null = null;
+  private _initialized = false;
+  private _initPromise: Promise<void> | null = null;
+
+  remoteHostUrl: string | null = null;
+  remoteHostToken: string | null = null;
+  remoteSessionToken: string | null = null;
+
+  /** Why the database could not be opened after every attempt. */
+  dbLoadError: string | null = null;
+  /** Why the host's integrity check refused the database file. */
+  integrityError: string | null = null;
+
+  constructor() {
+    const host = readStored('localStorage', HOST_SERVER_KEY);
+    this.remoteHostUrl = host ? normalizeHostAddress(host) : null;
+    this.remoteHostToken = readStored('localStorage', HOST_TOKEN_KEY);
+    this.remoteSessionToken = readStored('sessionStorage', HOST_SESSION_KEY);
+  }
+
+  get isRemote(): boolean {
+    return this.remoteHostUrl !== null;
+  }
+
+  get remoteHost(): string | null {
+    return this.remoteHostUrl;
+  }
+
+  get remoteToken(): string | null {
+    return this.remoteHostToken;
+  }
+
+  get isReady(): boolean {
+    return this._initialized;
+  }
+
+  /** Rows of one query. Before the database is open it answers no rows. */
+  async select<T = Row>(query: string, values: unknown[] = []): Promise<T[]> {
+    if (this.remoteHostUrl) return this.mainCounterUnreachable();
+    const db = this.openConnection();
+    if (!db) return [];
+    return sqlSelect<T>(db, query, values);
+  }
+
+  /** Runs one write. Before the database is open it writes nothing and answers no change. */
+  async execute(query: string, values: unknown[] = []): Promise<SqlExecuteResult> {
+    if (this.remoteHostUrl) return this.mainCounterUnreachable();
+    const db = this.openConnection();
+    if (!db) return { lastInsertId: 0, rowsAffected: 0 };
+    return sqlExecute(db, query, values);
+  }
+
+  /**
+   * Runs the steps as one transaction in the host, all or nothing. The host
+   * opens its own connection, so this works whether or not the page's
+   * database is open. Rejects with the host's error text.
+   */
+  async executeTransaction(steps?: readonly TransactionStep[]): Promise<TransactionResult> {
+    if (!Array.isArray(steps) || steps.length === 0) throw new Error('Transaction cannot be empty');
+    if (this.remoteHostUrl) return this.mainCounterUnreachable();
+    return invoke<TransactionResult>('execute_db_transaction', { steps });
+  }
+
+  /**
+   * Checks, opens, sets up and migrates the database once per page life, then
+   * repairs old invoices; every caller gets the same promise. It never
+   * rejects: the outcome is in `integrityError`, `dbLoadError` and `isReady`.
+   */
+  init(): Promise<void> {
+    this._initPromise ??= this.initialise();
+    return this._initPromise;
+  }
+
+  /** Forgets the last outcome and initialises again. */
+  reinit(): Promise<void> {
+    this._initPromise = null;
+    this._initialized = false;
+    this.dbLoadError = null;
+    this.integrityError = null;
+    return this.init();
+  }
+
+  /** Forgets the network session token, or remembers a new one for this window. */
+  setRemoteSession(token?: string | null): void {
+    const trimmed = typeof token === 'string' ? token.trim() : '';
+    this.remoteSessionToken = trimmed || null;
+    try {
+      const session = storageArea('sessionStorage');
+      if (trimmed) session?.setItem(HOST_SESSION_KEY, trimmed);
+      else session?.removeItem(HOST_SESSION_KEY);
+    } catch {
+      // The token in memory is what requests use; storage only carries it across reloads.
+    }
+  }
+
+  /** Runs a schema text statement by statement; a failing statement is logged and the rest still run. */
+  async runSchema(schemaText: string): Promise<void> {
+    const db = this.connection;
+    if (!db) return;
+    const statements = schemaText
+      .split(';')
+      .map((piece) => piece.trim())
+      .filter((piece) => piece !== '');
+    for (const statement of statements) {
+      try {
+        await sqlExecute(db, statement);
+      } catch (error) {
+        console.warn('Schema statement warning (may be safe to ignore):', errorText(error, ''));
+      }
+    }
+  }
+
+  /**
+   * Fills the customer snapshot, the place of supply and the interstate flag
+   * of invoices from before those columns, and turns place-of-supply names
+   * into codes the first time. Never fails the start.
+   */
+  async backfillHistoricalInvoices(): Promise<void> {
+    try {
+      const flagRows = await this.select<Row>(BACKFILL_FLAG_READ).catch(() => []);
+      const doneBefore = flagRows.length > 0 && String(flagRows[0].value) === '1';
+
+      const shopRows = await this.select<Row>(SHOP_STATE_READ).catch(() => []);
+      const shopSetting = (key: string) => {
+        const value = shopRows.find((row) => row.key === key)?.value;
+        return value === null || value === undefined ? '' : String(value).trim();
+      };
+      const stateText = shopSetting('state');
+      const shop = { code: getGstStateCode(shopSetting('gstin'), stateText), stateText };
+
+      const customers = await this.select<RepairCustomerRow>(CUSTOMERS_READ).catch(() => []);
+      const customerById = new Map(customers.map((c) => [Number(c.id), c]));
+      const invoices = await this.select<RepairInvoiceRow>(INVOICES_READ).catch(() => []);
+
+      for (const invoice of invoices) {
+        const customerId = Number(invoice.customer_id);
+        const customer = customerId > 0 ? customerById.get(customerId) : undefined;
+        const repaired = repairInvoice(invoice, customer, shop, !doneBefore);
+        if (repaired) await this.execute(REPAIR_INVOICE_UPDATE, [...repaired, invoice.id]);
+      }
+
+      if (!doneBefore) await this.execute(BACKFILL_FLAG_WRITE).catch(() => undefined);
+      console.info('[DB] Historical invoices auto-migration completed.');
+    } catch (error) {
+      console.warn('[DB] Historical invoices backfill error (non-fatal):', error);
+    }
+  }
+
+  // ---- initialisation --------------------------------------------------------
+
+  private async initialise(): Promise<void> {
+    try {
+      await this.openAndMigrate(0);
+      if (this._initialized) await this.backfillHistoricalInvoices();
+    } catch (error) {
+      // Nothing above should throw; the promise must still never reject.
+      console.error('Failed to initialize database', error);
+    }
+  }
+
+  private async openAndMigrate(attempt: number): Promise<void> {
+    const refusal = await this.integrityRefusal();
+    if (refusal !== null) {
+      this.connection = null;
+      this.integrityError = refusal;
+      console.error('[DB] Integrity check failed:', refusal);
+      return;
+    }
+    try {
+      this.connection = await sqlLoad(DB_NAME);
+      await this.applyPragmas();
+      await this.runSchema(SCHEMA_SQL);
+      await this.runMigrations();
+      this._initialized = true;
+      this.dbLoadError = null;
+    } catch (error) {
+      console.error(`[DB] Database initialization attempt ${attempt + 1} failed:`, error);
+      if (attempt < OPEN_ATTEMPTS - 1) {
+        await sleep(RETRY_STEP_MS * (attempt + 1));
+        return this.openAndMigrate(attempt + 1);
+      }
+      this.dbLoadError = errorText(error, 'Failed to open local SQLite database.');
+    }
+  }
+
+  /** The refusal text when the file exists and failed the host's check; null to go on. */
+  private async integrityRefusal(): Promise<string | null> {
+    let report: IntegrityReport | null;
+    try {
+      report = await invoke<IntegrityReport | null>('check_db_integrity');
+    } catch (error) {
+      console.warn('[DB] Pre-init integrity check skipped:', error);
+      return null;
+    }
+    if (report?.db_exists !== true || report.ok !== false) return null;
+    return report.message || 'Database file failed integrity check';
+  }
+
+  private async applyPragmas(): Promise<void> {
+    try {
+      for (const pragma of PRAGMAS) await sqlExecute(this.connection!, pragma);
+    } catch (error) {
+      console.warn('[DB] Pragma setup warning:', error);
+    }
+  }
+
+  // Migrations always run on the local file, also on a secondary counter.
+  private async runMigrations(): Promise<void> {
+    let previousSucceeded = true;
+    for (const step of MIGRATIONS) {
+      if (step.needsPrevious && !previousSucceeded) continue;
+      try {
+        await sqlExecute(this.connection!, step.sql);
+        previousSucceeded = true;
+      } catch (error) {
+        previousSucceeded = false;
+        if (step.failureLog) console.warn(step.failureLog, error);
+      }
+    }
+  }
+
+  /** The handle to use for screen calls: only once the schema is in place. */
+  private openConnection(): string | null {
+    return this._initialized ? this.connection : null;
+  }
+
+  // A secondary counter's calls belong to the main counter; sending them to
+  // the local file instead would split the shop's data. Until this build can
+  // reach a main counter they fail openly.
+  private mainCounterUnreachable(): Promise<never> {
+    return Promise.reject(new Error(`Main counter ${this.remoteHostUrl} cannot be reached from this version of the program`));
+  }
+}
+
+/** The page's one data-access object. */
+export const dbService = new DatabaseService();

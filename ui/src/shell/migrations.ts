@@ -1,0 +1,100 @@
+// Brings a database file of any earlier release up to the current columns.
+// There is no stored counter that picks statements: every step runs on every
+// start, in this order, each on its own, and a failing step (adding a column
+// that is already there, creating the unique index while duplicates exist)
+// is skipped. So every step must be harmless to repeat.
+
+export interface MigrationStep {
+  sql: string;
+  /** Runs only when the step before it succeeded. */
+  needsPrevious?: boolean;
+  /** Console text for a failure; other failures are expected on every start and stay quiet. */
+  failureLog?: string;
+}
+
+const addColumns = (table: string, columns: readonly string[]): MigrationStep[] =>
+  columns.map((column) => ({ sql: `ALTER TABLE ${table} ADD COLUMN ${column};` }));
+
+const SNAPSHOT_COLUMNS = [
+  ['customer_name', 'name'],
+  ['customer_phone', 'phone'],
+  ['customer_gstin', 'gstin'],
+  ['customer_state', 'state'],
+  ['customer_address', 'address'],
+] as const;
+
+// Invoices written before the customer snapshot existed take it from their
+// customer's row; an invoice that already has a snapshot name is left alone.
+const CUSTOMER_SNAPSHOT_FILL = `UPDATE invoices SET ${SNAPSHOT_COLUMNS.map(
+  ([own, customer]) =>
+    `${own} = COALESCE(${own}, (SELECT c.${customer} FROM customers c WHERE c.id = invoices.customer_id))`,
+).join(', ')} WHERE customer_name IS NULL AND customer_id IS NOT NULL AND customer_id > 0;`;
+
+// Text defaults are written with single quotes: a double-quoted default only
+// works while the engine still accepts double-quoted strings in DDL.
+export const MIGRATIONS: readonly MigrationStep[] = [
+  { sql: 'ALTER TABLE invoices ADD COLUMN created_by TEXT;' },
+  { sql: 'ALTER TABLE users ADD COLUMN is_active INTEGER DEFAULT 1;' },
+  ...addColumns('invoice_items', [
+    'mrp REAL DEFAULT 0.0',
+    'hsn TEXT',
+    'discount REAL DEFAULT 0.0',
+    "discount_type TEXT DEFAULT '₹'",
+    "unit TEXT DEFAULT 'PCS'",
+  ]),
+  { sql: 'ALTER TABLE customers ADD COLUMN state TEXT;' },
+  { sql: 'ALTER TABLE vendors ADD COLUMN state TEXT;' },
+  ...addColumns('products', [
+    'gross_weight REAL DEFAULT 0.0',
+    'net_weight REAL DEFAULT 0.0',
+    'stone_weight REAL DEFAULT 0.0',
+    'purity TEXT',
+    'huid TEXT',
+    'making_charge REAL DEFAULT 0.0',
+    "item_type TEXT DEFAULT 'standard'",
+    'is_service INTEGER DEFAULT 0',
+    'reorder_level REAL DEFAULT 10',
+    'default_vendor_id INTEGER',
+  ]),
+  { sql: 'ALTER TABLE invoice_items ADD COLUMN cost_price REAL DEFAULT 0.0;' },
+  // An earlier numbering wrote the month twice ("INV-202610202610-0001").
+  {
+    sql: "UPDATE invoices SET invoice_number = REPLACE(invoice_number, '202610202610', '202610') WHERE invoice_number LIKE '%202610202610%';",
+  },
+  {
+    sql: "UPDATE activity_logs SET details = REPLACE(details, '202610202610', '202610') WHERE details LIKE '%202610202610%';",
+  },
+  { sql: 'CREATE UNIQUE INDEX IF NOT EXISTS idx_invoice_number ON invoices(invoice_number);' },
+  { sql: "INSERT OR IGNORE INTO settings ([key], value) VALUES ('businessType', 'general');" },
+  { sql: "INSERT OR IGNORE INTO settings ([key], value) VALUES ('enforceStockOnPOS', 'true');" },
+  ...addColumns('invoices', [
+    'customer_name TEXT',
+    'customer_phone TEXT',
+    'customer_gstin TEXT',
+    'customer_state TEXT',
+    'customer_address TEXT',
+    'place_of_supply TEXT',
+    'is_interstate INTEGER DEFAULT 0',
+    'payment_method TEXT',
+  ]),
+  { sql: 'ALTER TABLE invoices ADD COLUMN round_off REAL DEFAULT 0.0;' },
+  { sql: 'ALTER TABLE invoices ADD COLUMN paid_amount REAL DEFAULT 0.0;' },
+  // A bill marked paid before the paid amount existed was paid in full.
+  {
+    sql: "UPDATE invoices SET paid_amount = total WHERE status = 'Paid' AND (paid_amount IS NULL OR paid_amount = 0);",
+  },
+  { sql: 'UPDATE invoices SET paid_amount = 0.0 WHERE paid_amount IS NULL;' },
+  { sql: 'ALTER TABLE purchases ADD COLUMN paid_amount REAL DEFAULT 0.0;' },
+  {
+    sql: "UPDATE purchases SET paid_amount = total WHERE payment_status = 'Paid' AND (paid_amount IS NULL OR paid_amount = 0);",
+  },
+  { sql: 'UPDATE purchases SET paid_amount = 0.0 WHERE paid_amount IS NULL;' },
+  { sql: CUSTOMER_SNAPSHOT_FILL, failureLog: '[DB] Backfill migration skipped:' },
+  {
+    sql: 'CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL, app_version TEXT);',
+  },
+  {
+    sql: "INSERT OR IGNORE INTO schema_version (version, applied_at, app_version) VALUES (1, datetime('now'), '1.0.1');",
+    needsPrevious: true,
+  },
+];
