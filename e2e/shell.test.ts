@@ -15,8 +15,9 @@ describe('the served page', () => {
     const policy = response!.headers()['content-security-policy'];
     expect(policy).toContain("style-src 'self' 'unsafe-inline'");
     expect(policy.match(/'nonce-\d+'/g)).toHaveLength(1);
-    await s.page.waitForFunction(() => !document.getElementById('splash'));
-    await expect(s.page.getByText('Loading...').isVisible()).resolves.toBe(true);
+    // The page's own script replaced the splash: scripts and styles loaded.
+    await s.page.waitForFunction(() => !document.getElementById('splash') && document.getElementById('root')!.childElementCount > 0);
+    await expect(s.page.getByText('Tarvenix').first().isVisible()).resolves.toBe(true);
     expect(await s.violations()).toEqual([]);
   });
 

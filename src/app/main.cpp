@@ -28,6 +28,7 @@ static int run() {
   ShellHooks hooks;
   hooks.setup = [shared_listener](const AppHandlePtr& handle) { setup_hook(handle, std::move(*shared_listener)); };
   hooks.loop_ended = on_loop_ended;
+  hooks.silent_printing = silent_printing_enabled();
   int code = gtk_shell_run(config, invoker, runtime, hooks, [&invoker](DesktopBackend& desktop, const AppHandlePtr& handle) {
     add_plugins(invoker, desktop, handle);
   });

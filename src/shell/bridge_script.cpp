@@ -13,6 +13,117 @@ constexpr const char* kWebKitTransport = R"JS(
       .postMessage(JSON.stringify({ token: TOKEN, cmd, args, bytes }))
       .then((text) => JSON.parse(text));
   const startEvents = () => {};
+
+  // WebKitGTK ignores CSS @page sizes, so the page's print request is read
+  // here and handed to the host, which sets the paper natively. The page
+  // hears "afterprint" only once the host's print operation has ended: the
+  // engine's own event comes before the pages are drawn, and a page that
+  // removes its print area then would print a blank sheet.
+  const nativePrint = window.print.bind(window);
+  let hostAfterprint = false;
+  window.addEventListener('afterprint', (e) => {
+    if (!hostAfterprint) e.stopImmediatePropagation();
+  }, true);
+
+  const MM_PER_PX = 25.4 / 96;
+  const NAMED_SIZES = { a3: [297, 420], a4: [210, 297], a5: [148, 210], a6: [105, 148], letter: [215.9, 279.4], legal: [215.9, 355.6] };
+  const UNIT_MM = { mm: 1, cm: 10, in: 25.4, pt: 25.4 / 72, px: MM_PER_PX, pc: 25.4 / 6 };
+  const toMm = (text) => {
+    const m = /^(-?[\d.]+)(mm|cm|in|pt|px|pc)?$/.exec(String(text).trim());
+    if (!m) return null;
+    const value = parseFloat(m[1]);
+    return value === 0 ? 0 : m[2] ? value * UNIT_MM[m[2]] : null;
+  };
+
+  // Rules that apply when printing: top-level ones and those of print media.
+  function printRules() {
+    const out = [];
+    const visit = (rules, inPrint) => {
+      for (const rule of rules) {
+        if (rule instanceof CSSMediaRule) {
+          const media = rule.media.mediaText.toLowerCase();
+          if (media.includes('print') || media.includes('all')) visit(rule.cssRules, true);
+        } else {
+          out.push({ rule, inPrint });
+        }
+      }
+    };
+    for (const sheet of [...document.styleSheets, ...document.adoptedStyleSheets]) {
+      try {
+        visit(sheet.cssRules, false);
+      } catch (err) {
+        // a sheet from another origin cannot be read; it sets no paper
+      }
+    }
+    return out;
+  }
+
+  // How tall the printed content is, laid out by the print rules. The rules
+  // are applied for one synchronous measurement, so nothing is painted.
+  function printedHeightMm() {
+    const texts = printRules()
+      .filter((r) => r.inPrint && !(r.rule instanceof CSSPageRule))
+      .map((r) => r.rule.cssText);
+    const sheet = new CSSStyleSheet();
+    sheet.replaceSync(texts.join('\n'));
+    const before = document.adoptedStyleSheets;
+    document.adoptedStyleSheets = [...before, sheet];
+    try {
+      let bottom = 0;
+      for (const el of document.body.children) {
+        if (getComputedStyle(el).display === 'none') continue;
+        bottom = Math.max(bottom, el.getBoundingClientRect().bottom + window.scrollY);
+      }
+      return bottom * MM_PER_PX;
+    } finally {
+      document.adoptedStyleSheets = before;
+    }
+  }
+
+  function describePrint() {
+    let size = '';
+    const margins = { top: null, right: null, bottom: null, left: null };
+    for (const { rule } of printRules()) {
+      if (!(rule instanceof CSSPageRule) || (rule.selectorText && rule.selectorText.trim() !== '')) continue;
+      const s = rule.style.getPropertyValue('size');
+      if (s) size = s;
+      for (const side of Object.keys(margins)) {
+        const m = rule.style.getPropertyValue('margin-' + side);
+        if (m) margins[side] = toMm(m);
+      }
+    }
+    let width = null, height = null, landscape = false, auto = false;
+    const lengths = [];
+    for (const token of size.toLowerCase().split(/\s+/).filter(Boolean)) {
+      if (token === 'landscape') landscape = true;
+      else if (token === 'portrait') landscape = false;
+      else if (token === 'auto') auto = true;
+      else if (NAMED_SIZES[token]) [width, height] = NAMED_SIZES[token];
+      else {
+        const mm = toMm(token);
+        if (mm !== null) lengths.push(mm);
+      }
+    }
+    if (lengths.length === 1 && auto) width = lengths[0];
+    else if (lengths.length === 1) width = height = lengths[0];
+    else if (lengths.length >= 2) [width, height] = lengths;
+    if (width !== null && height === null) {
+      const m = margins;
+      height = Math.ceil(printedHeightMm() + (m.top || 0) + (m.bottom || 0)) + 1;
+    }
+    if (landscape && width !== null && height !== null && width < height) [width, height] = [height, width];
+    return { width_mm: width, height_mm: height, landscape, margins_mm: margins };
+  }
+
+  window.print = () => {
+    let request = {};
+    try {
+      request = describePrint();
+    } catch (err) {
+      console.error('[Print] cannot read the page size', err);
+    }
+    send('__print_setup', request, false).finally(() => nativePrint());
+  };
 )JS";
 
 constexpr const char* kHarnessTransport = R"JS(
@@ -22,6 +133,7 @@ constexpr const char* kHarnessTransport = R"JS(
       headers: { 'Content-Type': 'application/json', 'X-Harness-Token': TOKEN },
       body: JSON.stringify({ cmd, args, bytes }),
     }).then((r) => r.json());
+  let hostAfterprint = false;
   const startEvents = () => {
     const source = new EventSource('/__harness/events?token=' + encodeURIComponent(TOKEN));
     source.onmessage = (m) => {
@@ -77,8 +189,18 @@ constexpr const char* kCore = R"JS(
     };
   }
 
+  // Called by the host when its print operation has finished or failed.
+  function afterprint() {
+    hostAfterprint = true;
+    try {
+      window.dispatchEvent(new Event('afterprint'));
+    } finally {
+      hostAfterprint = false;
+    }
+  }
+
   Object.defineProperty(window, '__TARVENIX__', {
-    value: Object.freeze({ invoke, listen, __emit: emit }),
+    value: Object.freeze({ invoke, listen, __emit: emit, __afterprint: afterprint }),
     writable: false,
     configurable: false,
   });

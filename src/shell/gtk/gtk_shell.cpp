@@ -65,6 +65,9 @@ struct Shell : DesktopBackend {
   double press_x_root = 0, press_y_root = 0;
   guint32 press_time = 0;
   int press_button = 1;
+  // What the page's last print request asked for (paper, orientation, margins).
+  Json print_request = Json::object();
+  bool silent_printing = false;
 
   Shell(const AppConfig& c, Invoker& i) : config(c), invoker(i) {}
 
@@ -326,6 +329,11 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
       }
     }
   }
+  if (cmd == "__print_setup" && token_ok) {
+    shell->print_request = args.is_object() ? args : Json::object();
+    respond(Reply::success());
+    return TRUE;
+  }
   // WebKit does not say which frame sent a message; the token lives only in
   // the top frame's bridge, and the view must still show our own page.
   CallOrigin origin{token_ok && is_our_uri(webkit_web_view_get_uri(shell->view)), shell->config.window.label,
@@ -375,6 +383,72 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   return FALSE;
 }
 
+// WebKitGTK ignores CSS @page sizes: the paper, orientation and margins the
+// page asked for are set on the print operation itself. Without a size the
+// printer's default page stands.
+GtkPageSetup* page_setup_for(const Json& request) {
+  GtkPageSetup* setup = gtk_page_setup_new();
+  auto number = [&](const Json& j, const char* key) -> std::optional<double> {
+    if (!j.is_object() || !j.contains(key) || !j[key].is_number()) return std::nullopt;
+    return j[key].get<double>();
+  };
+  auto width = number(request, "width_mm");
+  auto height = number(request, "height_mm");
+  if (width && height && *width > 0 && *height > 0) {
+    GtkPaperSize* paper = gtk_paper_size_new_custom("tarvenix-page", "Page", *width, *height, GTK_UNIT_MM);
+    gtk_page_setup_set_paper_size(setup, paper);
+    gtk_paper_size_free(paper);
+    // The custom paper already carries the sides in the order asked for.
+    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+  } else if (request.value("landscape", false)) {
+    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_LANDSCAPE);
+  }
+  const Json margins = request.contains("margins_mm") ? request["margins_mm"] : Json::object();
+  auto margin = [&](const char* side) { return number(margins, side).value_or(0.0); };
+  gtk_page_setup_set_top_margin(setup, margin("top"), GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup, margin("right"), GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup, margin("bottom"), GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup, margin("left"), GTK_UNIT_MM);
+  return setup;
+}
+
+// The page's print: to the default printer without a dialog when the
+// printing switch holds "--kiosk-printing", else through the print dialog.
+// TARVENIX_PRINT_TO_PDF names a file to print into instead (tests).
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  GtkPageSetup* setup = page_setup_for(shell->print_request);
+  shell->print_request = Json::object();
+  webkit_print_operation_set_page_setup(operation, setup);
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  auto pdf = platform::env_nonempty("TARVENIX_PRINT_TO_PDF");
+  if (pdf) {
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    char* uri = g_filename_to_uri(pdf->c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : "");
+    g_free(uri);
+  }
+  webkit_print_operation_set_print_settings(operation, settings);
+  auto done = +[](WebKitPrintOperation*, gpointer d) {
+    auto* self = static_cast<Shell*>(d);
+    if (self->view)
+      webkit_web_view_evaluate_javascript(self->view, "window.__TARVENIX__ && window.__TARVENIX__.__afterprint();", -1,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+  };
+  g_signal_connect(operation, "finished", G_CALLBACK(done), shell);
+  g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation* op, GError* error, gpointer d) {
+                     g_printerr("print failed: %s\n", error ? error->message : "unknown error");
+                     (void)op;
+                     (void)d;
+                   }), shell);
+  if (pdf || shell->silent_printing) webkit_print_operation_print(operation);
+  else webkit_print_operation_run_dialog(operation, GTK_WINDOW(shell->window));
+  g_object_unref(settings);
+  g_object_unref(setup);
+  return TRUE;
+}
+
 GtkWidget* make_frameless_titlebar() {
   // Client-side decorations with an empty title bar give the shadow and the
   // resize edges without a system title bar; gtk_window_set_decorated(FALSE)
@@ -404,6 +478,7 @@ int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtim
 
   Shell shell(config, invoker);
   shell.state_file = window_state_file(config.identifier);
+  shell.silent_printing = hooks.silent_printing;
 
   HostHooks host_hooks;
   host_hooks.run_on_main = post_to_main;
@@ -453,6 +528,7 @@ int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtim
   if (platform::env_nonempty("TARVENIX_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(shell.view, "button-press-event", G_CALLBACK(on_button_press), &shell);
+  g_signal_connect(shell.view, "print", G_CALLBACK(on_print), &shell);
 
   shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(shell.window);

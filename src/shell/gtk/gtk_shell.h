@@ -14,6 +14,8 @@ struct ShellHooks {
   std::function<void(const AppHandlePtr&)> setup;
   // Called after the loop has ended and the plug-ins' exit hooks have run.
   std::function<void(const AppHandlePtr&)> loop_ended;
+  // Print to the default printer without a dialog.
+  bool silent_printing = false;
 };
 
 // Creates the plug-ins' window backend; valid once gtk_shell_run started.
