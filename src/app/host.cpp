@@ -2,17 +2,20 @@
 
 #include <thread>
 
+#include "app/commands.h"
 #include "app/single_instance.h"
 #include "db/maintenance.h"
 #include "db/transaction_engine.h"
 #include "shell/plugins/desktop_plugins.h"
+#include "shell/plugins/sql.h"
 
 namespace tarvenix {
 
 void register_commands(CommandTable& table) {
-  table.add("execute_db_transaction", CommandMode::Sync, execute_db_transaction_command);
+  table.add("execute_db_transaction", CommandMode::Sync, execute_db_transaction_dispatch);
   table.add("check_db_integrity", CommandMode::Sync, [](const Json&) { return Reply::success(check_db_integrity()); });
   table.add("checkpoint_db", CommandMode::Sync, [](const Json&) { return checkpoint_db(); });
+  table.add("save_file_to_path", CommandMode::Sync, save_file_to_path_command);
 }
 
 void add_plugins(Invoker& invoker, DesktopBackend& desktop, const AppHandlePtr& handle) {
@@ -23,6 +26,7 @@ void add_plugins(Invoker& invoker, DesktopBackend& desktop, const AppHandlePtr& 
   invoker.add_plugin(make_window_state_plugin(desktop));
   invoker.add_plugin(make_shell_plugin(desktop));
   invoker.add_plugin(make_dialog_plugin(desktop));
+  invoker.add_plugin(make_sql_plugin());
 }
 
 void setup_hook(const AppHandlePtr& handle, platform::Fd listener) {

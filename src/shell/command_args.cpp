@@ -85,8 +85,12 @@ Arg<std::vector<std::uint8_t>> CommandArgs::byte_array(const std::string& key) c
   std::vector<std::uint8_t> bytes;
   bytes.reserve(v->size());
   for (const auto& item : *v) {
-    if (item.is_number_unsigned() && item.get<std::uint64_t>() <= 255) {
-      bytes.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
+    // Parsed text gives unsigned numbers, values built in the host signed ones.
+    bool in_range = item.is_number_unsigned()
+                        ? item.get<std::uint64_t>() <= 255
+                        : item.is_number_integer() && item.get<std::int64_t>() >= 0 && item.get<std::int64_t>() <= 255;
+    if (in_range) {
+      bytes.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
       continue;
     }
     if (item.is_number_integer() || item.is_number_unsigned())

@@ -43,6 +43,8 @@ TEST(CommandArgs, ByteArrays) {
   auto read = [](const char* text) { return CommandArgs("save_file_to_path", Json::parse(text)).byte_array("contents"); };
   EXPECT_EQ(*read(R"({"contents":[72,105]})"), (std::vector<std::uint8_t>{72, 105}));
   EXPECT_EQ(read(R"({"contents":[]})").value->size(), 0u);
+  Json built = {{"contents", {0, 72, 255}}};  // signed integers, as host code makes them
+  EXPECT_EQ(*CommandArgs("save_file_to_path", built).byte_array("contents"), (std::vector<std::uint8_t>{0, 72, 255}));
   EXPECT_EQ(read(R"({"contents":[256]})").error,
             "invalid args `contents` for command `save_file_to_path`: invalid value: integer `256`, expected u8");
   EXPECT_EQ(read(R"({"contents":[-1]})").error,

@@ -14,18 +14,20 @@ void TaskRuntime::spawn(std::function<void()> task) { asio::post(workers_, std::
 
 std::string abnormal_end_text(const char* what) { return std::string("task ended abnormally: ") + what; }
 
+Reply run_guarded(const std::function<Reply()>& job) {
+  try {
+    return job();
+  } catch (const std::exception& e) {
+    return Reply::failure(abnormal_end_text(e.what()));
+  } catch (...) {
+    return Reply::failure(abnormal_end_text("unknown failure"));
+  }
+}
+
 Reply TaskRuntime::blocking(std::function<Reply()> job) {
   std::promise<Reply> done;
   auto result = done.get_future();
-  asio::post(blocking_, [&done, job = std::move(job)]() mutable {
-    try {
-      done.set_value(job());
-    } catch (const std::exception& e) {
-      done.set_value(Reply::failure(abnormal_end_text(e.what())));
-    } catch (...) {
-      done.set_value(Reply::failure(abnormal_end_text("unknown failure")));
-    }
-  });
+  asio::post(blocking_, [&done, job = std::move(job)] { done.set_value(run_guarded(job)); });
   return result.get();
 }
 

@@ -35,4 +35,8 @@ class TaskRuntime {
 // The text a task that ended abnormally answers with.
 std::string abnormal_end_text(const char* what);
 
+// Runs `job`; an exception that escapes it becomes a failure with that text,
+// so that no exception crosses a dispatch or a thread.
+Reply run_guarded(const std::function<Reply()>& job);
+
 }  // namespace tarvenix
