@@ -80,18 +80,55 @@ constexpr const char* kWebKitTransport = R"JS(
     }
   }
 
-  function describePrint() {
+  // The engine drops the size descriptor of @page rules from the object
+  // model, so the page's print rules are read from the style sheets' text.
+  const sheetTexts = new Map();
+  async function styleTexts() {
+    const texts = [];
+    for (const el of document.querySelectorAll('style, link[rel~="stylesheet"]')) {
+      if (el.tagName === 'STYLE') {
+        texts.push(el.textContent || '');
+        continue;
+      }
+      const href = el.href;
+      if (!href || new URL(href).origin !== location.origin) continue;
+      if (!sheetTexts.has(href)) {
+        sheetTexts.set(href, await fetch(href).then((r) => (r.ok ? r.text() : ''), () => ''));
+      }
+      texts.push(sheetTexts.get(href));
+    }
+    return texts;
+  }
+
+  function readPageRules(texts) {
     let size = '';
     const margins = { top: null, right: null, bottom: null, left: null };
-    for (const { rule } of printRules()) {
-      if (!(rule instanceof CSSPageRule) || (rule.selectorText && rule.selectorText.trim() !== '')) continue;
-      const s = rule.style.getPropertyValue('size');
-      if (s) size = s;
-      for (const side of Object.keys(margins)) {
-        const m = rule.style.getPropertyValue('margin-' + side);
-        if (m) margins[side] = toMm(m);
+    const sides = ['top', 'right', 'bottom', 'left'];
+    for (const text of texts) {
+      const pattern = /@page\s*([^{]*)\{([^}]*)\}/g;
+      for (let m = pattern.exec(text); m; m = pattern.exec(text)) {
+        if (m[1].trim() !== '') continue;  // :first and named pages
+        for (const declaration of m[2].split(';')) {
+          const colon = declaration.indexOf(':');
+          if (colon < 0) continue;
+          const name = declaration.slice(0, colon).trim().toLowerCase();
+          const value = declaration.slice(colon + 1).replace(/!important/i, '').trim();
+          if (name === 'size') size = value;
+          else if (name === 'margin') {
+            const parts = value.split(/\s+/).map(toMm);
+            const [t, r = t, b = t, l = r] = parts;
+            [margins.top, margins.right, margins.bottom, margins.left] = [t, r, b, l];
+          } else if (name.startsWith('margin-') && sides.includes(name.slice(7))) {
+            margins[name.slice(7)] = toMm(value);
+          }
+        }
       }
     }
+    return { size, margins };
+  }
+
+  async function describePrint() {
+    const { size, margins } = readPageRules(await styleTexts());
     let width = null, height = null, landscape = false, auto = false;
     const lengths = [];
     for (const token of size.toLowerCase().split(/\s+/).filter(Boolean)) {
@@ -107,22 +144,24 @@ constexpr const char* kWebKitTransport = R"JS(
     if (lengths.length === 1 && auto) width = lengths[0];
     else if (lengths.length === 1) width = height = lengths[0];
     else if (lengths.length >= 2) [width, height] = lengths;
+    // A roll ("80mm auto") is as long as what is printed on it. Printed
+    // text sets a little taller than on screen (about 7 %), and a line
+    // pushed onto a second sheet is worse than a few millimetres of blank.
     if (width !== null && height === null) {
-      const m = margins;
-      height = Math.ceil(printedHeightMm() + (m.top || 0) + (m.bottom || 0)) + 1;
+      height = Math.ceil(printedHeightMm() * 1.1 + (margins.top || 0) + (margins.bottom || 0)) + 4;
     }
     if (landscape && width !== null && height !== null && width < height) [width, height] = [height, width];
     return { width_mm: width, height_mm: height, landscape, margins_mm: margins };
   }
 
   window.print = () => {
-    let request = {};
-    try {
-      request = describePrint();
-    } catch (err) {
-      console.error('[Print] cannot read the page size', err);
-    }
-    send('__print_setup', request, false).finally(() => nativePrint());
+    describePrint()
+      .catch((err) => {
+        console.error('[Print] cannot read the page size', err);
+        return {};
+      })
+      .then((request) => send('__print_setup', request, false))
+      .finally(() => nativePrint());
   };
 )JS";
 
