@@ -1,0 +1,55 @@
+#pragma once
+// The second line of checks on network SQL: the database engine's authorizer,
+// which is told every table and column a statement reads or writes, however
+// the text names them (aliases, joins, unions, subqueries). It answers a
+// denial with the same texts as the text rules.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "lan/sql_guard.h"
+
+namespace tarvenix::lan {
+
+// What the statements of one network request may do on the connection they
+// run on. Install it right after the connection is opened; it must outlive
+// every statement prepared on that connection.
+class NetworkStatementPolicy {
+ public:
+  // `role` is the session's role, nothing without a session. Statements are
+  // interrupted once `budget` has passed since install().
+  NetworkStatementPolicy(SqlMode mode, std::optional<std::string> role,
+                         std::chrono::milliseconds budget = std::chrono::seconds(30));
+
+  // For every role a read of users.pin_hash gives NULL. Refused: ATTACH,
+  // DETACH, PRAGMA, schema changes, ANALYZE, REINDEX and load_extension;
+  // without a session, reads of anything but `users` (without `email` and
+  // `phone`) and `settings`, and every write; in read-only mode every write;
+  // for Accountant every write; for roles other than Owner and Admin writes
+  // to `schema_version`, `settings` and `users`, and deletes. The connection
+  // is also put in defensive mode and allowed no attached database.
+  void install(sqlite3* db);
+
+  // The refusal text of the first denial (a restricted operation takes
+  // precedence), or nothing when the authorizer has denied nothing.
+  const SqlRefusal& denial() const { return denial_; }
+
+ private:
+  static int authorize(void* self, int action, const char* a, const char* b, const char* schema, const char* view);
+  static int on_progress(void* self);
+  int decide(int action, const char* a, const char* b);
+  int deny(std::string text, bool restricted = false);
+  int decide_read(const std::string& table, const std::string& column);
+  int decide_write(int action, const std::string& table);
+
+  SqlMode mode_;
+  std::optional<std::string> role_;
+  std::chrono::milliseconds budget_;
+  std::chrono::steady_clock::time_point deadline_{};
+  SqlRefusal denial_;
+  bool denial_restricted_ = false;
+};
+
+}  // namespace tarvenix::lan

@@ -1,0 +1,22 @@
+#include "lan/lan_commands.h"
+
+#include "lan/credentials.h"
+#include "platform/local_address.h"
+
+namespace tarvenix::lan {
+
+Reply get_local_ip_command(const Json&) { return Reply::success(platform::local_ipv4_or_loopback()); }
+
+Reply get_lan_connection_info_command(const Json&) {
+  auto info = get_lan_connection_info();
+  if (!info.ok()) return Reply::failure(info.error());
+  return Reply::success(std::move(info).value());
+}
+
+Reply regenerate_lan_token_command(const Json&) {
+  auto code = regenerate_lan_token();
+  if (!code.ok()) return Reply::failure(code.error());
+  return Reply::success(std::move(code).value());
+}
+
+}  // namespace tarvenix::lan

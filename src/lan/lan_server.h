@@ -1,0 +1,64 @@
+#pragma once
+// The local-network server: plain HTTP/1.1 on 0.0.0.0:8765, one thread that
+// accepts and eight workers that answer, each request through
+// handle_lan_request.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "db/result.h"
+#include "lan/credentials.h"
+#include "lan/request_handler.h"
+#include "shell/app_handle.h"
+
+namespace tarvenix::lan {
+
+inline constexpr std::size_t kMaxBodyBytes = 64u * 1024u * 1024u;
+
+struct LanServerOptions {
+  std::string address = "0.0.0.0";
+  std::uint16_t port = kLanPort;  // 0: any free port
+  std::size_t workers = 8;
+};
+
+class LanServer {
+ public:
+  LanServer(LanServices services, LanServerOptions options = {});
+  ~LanServer();
+  LanServer(const LanServer&) = delete;
+  LanServer& operator=(const LanServer&) = delete;
+
+  // Binds the listener (SO_REUSEADDR, close-on-exec). Fails with the
+  // system's description of the failure.
+  Status bind();
+
+  // The port bound to; 0 before bind().
+  std::uint16_t port() const;
+
+  // Serves on the calling thread until stop(); the workers live as long.
+  void serve();
+
+  // Ends serve(); may be called from any thread.
+  void stop();
+
+ private:
+  class Http;
+  std::unique_ptr<Http> http_;
+  std::atomic<bool> serving_{false};
+  std::atomic<bool> stopping_{false};
+};
+
+// Binds port 8765 on all IPv4 interfaces and serves for the life of the
+// process. Writes "🚀 Tarvenix Host Server running on http://<ip>:8765" when
+// the machine's network address is known, or, when the port cannot be bound,
+// one line "Failed to start Tarvenix Host server on port 8765: <cause>" to
+// standard error and returns; the program goes on without the server. The
+// variable TARVENIX_LAN_PORT, for tests, names another port.
+void start_lan_host_server(const AppHandlePtr& app);
+
+// The thread body the setup hook starts once, detached.
+void lan_server_thread(AppHandlePtr app);
+
+}  // namespace tarvenix::lan

@@ -1,0 +1,263 @@
+// The SQL guard's text rules, and the authorizer behind them.
+#include "lan/sql_guard.h"
+
+#include <gtest/gtest.h>
+
+#include "lan/lan_authorizer.h"
+#include "lan/test_fixture.h"
+
+namespace tarvenix::lan {
+namespace {
+
+using testing::LanDataHome;
+using testing::TestConnection;
+
+constexpr auto RO = SqlMode::ReadOnly;
+constexpr auto W = SqlMode::Write;
+const std::optional<std::string> kNoSession;
+
+struct GuardCase {
+  const char* sql;
+  SqlMode mode;
+  std::optional<std::string> role;
+  const char* refusal;  // "" when allowed
+};
+
+void expect_cases(const std::vector<GuardCase>& cases) {
+  for (const auto& c : cases) {
+    SqlRefusal got = check_lan_sql(c.sql, c.mode, c.role);
+    EXPECT_EQ(got.value_or(""), c.refusal) << c.sql << " as " << c.role.value_or("(no session)");
+  }
+}
+
+constexpr const char* kStacked = "Stacked SQL statements are forbidden over LAN";
+constexpr const char* kEmpty = "Empty SQL statement is not allowed";
+constexpr const char* kProfiles = "Authenticated user session required to read full user profiles";
+constexpr const char* kBusiness = "Authenticated user session (X-Tarvenix-Session) required for business queries";
+constexpr const char* kPinHash = "Access to PIN hashes over LAN is forbidden";
+constexpr const char* kNoWrites = "User authentication (X-Tarvenix-Session) is required before executing writes over LAN";
+constexpr const char* kAccountant = "Accountant accounts are read-only and cannot modify host records";
+constexpr const char* kReadOnly = "Only read-only SELECT queries are allowed on /api/query";
+
+TEST(SqlGuard, Preparation) {
+  expect_cases({
+      // trailing semicolons are dropped, any other one stacks a statement
+      {"SELECT 1;", RO, "Owner", ""},
+      {"SELECT 1;;;", RO, "Owner", ""},
+      {"SELECT 1; SELECT 2", RO, "Owner", kStacked},
+      {"SELECT 1; ;", RO, "Owner", kStacked},
+      // a semicolon inside a quoted text or a comment does not count
+      {"SELECT ';' FROM products", RO, "Owner", ""},
+      {"SELECT name FROM products -- ; DROP", RO, "Owner", ""},
+      {"SELECT name /* ; */ FROM products", RO, "Owner", ""},
+      // nothing left
+      {"-- only a comment", RO, "Owner", kEmpty},
+      {"/* only a comment */", W, "Owner", kEmpty},
+      {";", RO, "Owner", kEmpty},
+      {"   ", RO, "Owner", kEmpty},
+      {"(), +", RO, "Owner", "Invalid SQL statement"},
+  });
+}
+
+TEST(SqlGuard, Shape) {
+  expect_cases({
+      {"select name from products", RO, "Staff", ""},
+      // restricted words are whole words outside quoted texts
+      {"SELECT drop_flag FROM products", RO, "Staff", ""},
+      {"SELECT 'DROP TABLE x' FROM products", RO, "Staff", ""},
+      {"SELECT create FROM products", RO, "Staff", "SQL operation 'CREATE' is restricted over LAN"},
+      {"PRAGMA table_info(users)", RO, "Owner", "SQL operation 'PRAGMA' is restricted over LAN"},
+      {"UPDATE products SET stock = 1; VACUUM", W, "Owner", kStacked},
+      {"ATTACH DATABASE 'x.db' AS x", W, "Owner", "SQL operation 'ATTACH' is restricted over LAN"},
+      // upper case by full case mapping: a dotless i and a long s make ASCII words
+      {"SELECT re\u0131ndex FROM products", RO, "Staff", "SQL operation 'REINDEX' is restricted over LAN"},
+      {"\u017Felect name FROM products", RO, "Staff", ""},
+      // the read route takes reads only
+      {"UPDATE products SET stock = 1", RO, "Owner", kReadOnly},
+      {"WITH x AS (SELECT 1) DELETE FROM products", RO, "Owner", "Write keyword 'DELETE' is not allowed on /api/query"},
+      {"SELECT REPLACE(name, 'a', 'b') FROM products", RO, "Owner",
+       "Write keyword 'REPLACE' is not allowed on /api/query"},
+      // the write route takes writes only
+      {"SELECT 1", W, "Owner", "Only data modification statements are permitted on /api/execute"},
+      {"WITH x AS (SELECT 1) INSERT INTO products (name) SELECT 1 FROM x", W, "Owner",
+       "Only data modification statements are permitted on /api/execute"},
+  });
+}
+
+TEST(SqlGuard, Reads) {
+  expect_cases({
+      // the hash is refused wherever its name stands
+      {"SELECT pin_hash FROM users", RO, "Owner", kPinHash},
+      {"SELECT name FROM users -- pin_hash", RO, "Owner", kPinHash},
+      {"SELECT 'PIN_HASH' FROM products", RO, "Owner", kPinHash},
+      // with a session every other read passes
+      {"SELECT * FROM products", RO, "Accountant", ""},
+      {"SELECT * FROM users", RO, "Cashier", ""},
+      // without one: the login screen's account list and settings
+      {"SELECT id, name, role, is_active FROM users", RO, kNoSession, ""},
+      {"SELECT value FROM settings WHERE [key] = 'businessName'", RO, kNoSession, ""},
+      {"SELECT value FROM settings WHERE [key] IN ('pinLockoutUntil', 'failedPinAttempts')", RO, kNoSession, ""},
+      {"SELECT COUNT(*) as cnt FROM users", RO, kNoSession, kProfiles},
+      {"SELECT id, email FROM users", RO, kNoSession, kProfiles},
+      {"SELECT id, phone FROM users", RO, kNoSession, kProfiles},
+      {"SELECT * FROM products", RO, kNoSession, kBusiness},
+      {"SELECT value FROM settings WHERE [key] = 'gstin'", RO, kNoSession, kBusiness},
+      // a name counts however it is quoted
+      {"SELECT id, \"email\" FROM users", RO, kNoSession, kProfiles},
+      {"SELECT id, name FROM \"users\"", RO, kNoSession, ""},
+      {"SELECT id, [phone] FROM main.users", RO, kNoSession, kProfiles},
+  });
+}
+
+TEST(SqlGuard, Writes) {
+  expect_cases({
+      {"INSERT INTO products (name) VALUES (?)", W, kNoSession, kNoWrites},
+      {"UPDATE products SET stock = 0 WHERE stock < 0", W, "Cashier", ""},
+      {"INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)", W, "Cashier",
+       "Role 'Cashier' is not authorized to modify table 'SETTINGS'"},
+      {"DELETE FROM invoices WHERE id = ?", W, "Staff", "Role 'Staff' cannot perform DELETE operations over LAN"},
+      {"DELETE FROM users WHERE id = ?", W, "Staff", "Role 'Staff' is not authorized to modify table 'USERS'"},
+      {"UPDATE products SET stock = 1", W, "Accountant", kAccountant},
+      {"DELETE FROM users WHERE id = ?", W, "OWNER", ""},
+      {"UPDATE users SET role = 'Owner'", W, " admin ", ""},
+      // the target table however it is named
+      {"UPDATE \"users\" SET role = 'Owner'", W, "Staff", "Role 'Staff' is not authorized to modify table 'USERS'"},
+      {"UPDATE main.users SET role = 'Owner'", W, "Staff", "Role 'Staff' is not authorized to modify table 'USERS'"},
+      {"UPDATE OR REPLACE [Users] SET role = 'Owner'", W, "Staff",
+       "Role 'Staff' is not authorized to modify table 'USERS'"},
+      {"INSERT INTO main.\"settings\" (key, value) VALUES ('a', 'b')", W, "Staff",
+       "Role 'Staff' is not authorized to modify table 'SETTINGS'"},
+      {"REPLACE INTO `schema_version` (version, applied_at) VALUES (2, 'x')", W, "Staff",
+       "Role 'Staff' is not authorized to modify table 'SCHEMA_VERSION'"},
+      // reading a protected table while writing another is not writing it
+      {"INSERT INTO products (name) SELECT name FROM users", W, "Staff", ""},
+  });
+}
+
+TEST(SqlGuard, MaskAndWords) {
+  struct Row {
+    const char* text;
+    const char* masked;
+  };
+  for (const Row& r : std::vector<Row>{
+           {"a 'b''c' d", "a   d"},
+           {"a \"q\"\"q\" d", "a   d"},
+           {"x -- c\ny", "x  \ny"},
+           {"x /* c */ y", "x   y"},
+           {"x /*/ y */ z", "x   z"},
+           {"x 'open", "x  "},
+           {"x /* open", "x  "},
+           {"a'", "a "},
+           {"a-", "a-"},
+           {"a/", "a/"},
+       }) {
+    EXPECT_EQ(mask_sql_literals(r.text), r.masked) << r.text;
+  }
+  EXPECT_EQ(split_sql_tokens("SELECT a_b, 1x FROM t"), (std::vector<std::string>{"SELECT", "a_b", "1x", "FROM", "t"}));
+  EXPECT_EQ(split_sql_tokens("caf\u00e9 ok"), (std::vector<std::string>{"caf", "ok"}));
+  EXPECT_TRUE(split_sql_tokens("+-*/").empty());
+  EXPECT_EQ(upper_case_for_words("stra\u00dfe \uFB01le"), "STRASSE FILE");
+}
+
+// --- The authorizer -------------------------------------------------------
+
+struct AuthorizerCase {
+  const char* sql;
+  SqlMode mode;
+  std::optional<std::string> role;
+  const char* denial;  // "" when the statement prepares
+};
+
+class Authorizer : public ::testing::Test {
+ protected:
+  // Prepares and runs `sql` on a fresh connection under the policy, in a
+  // transaction that is not kept; the denial text, or "" when it ran.
+  std::string denial_of(const AuthorizerCase& c) {
+    TestConnection connection(data.home.db_file());
+    connection.exec("BEGIN");
+    NetworkStatementPolicy policy(c.mode, c.role);
+    policy.install(connection.get());
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(connection.get(), c.sql, -1, &statement, nullptr);
+    // Table-valued functions are asked about while the statement runs.
+    while (rc == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(statement);
+    if (rc == SQLITE_OK) return policy.denial().value_or("");
+    return policy.denial().value_or(std::string("engine error: ") + sqlite3_errmsg(connection.get()));
+  }
+
+  LanDataHome data;
+};
+
+TEST_F(Authorizer, RefusesWhatTheTextRulesCannotSee) {
+  for (const AuthorizerCase& c : std::vector<AuthorizerCase>{
+           // maintenance and schema
+           {"ATTACH DATABASE ':memory:' AS x", W, "Owner", "SQL operation 'ATTACH' is restricted over LAN"},
+           {"PRAGMA table_info(users)", RO, "Owner", "SQL operation 'PRAGMA' is restricted over LAN"},
+           {"SELECT name FROM pragma_table_info('users')", RO, "Owner", "SQL operation 'PRAGMA' is restricted over LAN"},
+           {"CREATE TEMP VIEW v AS SELECT 1", W, "Owner", "SQL operation 'CREATE' is restricted over LAN"},
+           {"DROP TABLE products", W, "Owner", "SQL operation 'DROP' is restricted over LAN"},
+           {"ALTER TABLE products ADD COLUMN z TEXT", W, "Owner", "SQL operation 'ALTER' is restricted over LAN"},
+           {"SELECT load_extension('x')", RO, "Owner", "SQL operation 'LOAD_EXTENSION' is restricted over LAN"},
+           // without a session: the users (without e-mail and phone) and settings tables only
+           {"SELECT id, name, role FROM users", RO, kNoSession, ""},
+           {"SELECT value FROM settings", RO, kNoSession, ""},
+           {"SELECT name FROM customers AS users", RO, kNoSession, kBusiness},
+           {"SELECT s.value, c.name FROM customers c, settings s", RO, kNoSession, kBusiness},
+           {"SELECT u.phone FROM users u", RO, kNoSession, kProfiles},
+           {"SELECT id FROM users WHERE email LIKE '%a%'", RO, kNoSession, kProfiles},
+           {"SELECT name FROM sqlite_master", RO, kNoSession, kBusiness},
+           {"INSERT INTO products (name) VALUES ('x')", W, kNoSession, kNoWrites},
+           // writes by role
+           {"UPDATE products SET stock = 1", RO, "Owner", kReadOnly},
+           {"UPDATE users SET role = 'Owner' WHERE id = 2", W, "Staff",
+            "Role 'Staff' is not authorized to modify table 'USERS'"},
+           {"INSERT INTO settings VALUES ('a', 'b')", W, "Cashier",
+            "Role 'Cashier' is not authorized to modify table 'SETTINGS'"},
+           {"UPDATE schema_version SET app_version = 'x'", W, "Staff",
+            "Role 'Staff' is not authorized to modify table 'SCHEMA_VERSION'"},
+           {"DELETE FROM products", W, "Staff", "Role 'Staff' cannot perform DELETE operations over LAN"},
+           {"UPDATE products SET stock = 1", W, "Accountant", kAccountant},
+           {"UPDATE users SET role = 'Owner' WHERE id = 2", W, "Admin", ""},
+           {"INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total) VALUES ('INV-1', 'GST', 1, 0, 1)",
+            W, "Cashier", ""},
+           // a table-valued function's first use writes the schema table internally
+           {"SELECT value FROM json_each('[1, 2]')", RO, "Staff", ""},
+       }) {
+    EXPECT_EQ(denial_of(c), c.denial) << c.sql << " as " << c.role.value_or("(no session)");
+  }
+}
+
+TEST_F(Authorizer, ReadsThePinHashAsNullForEveryRole) {
+  data.db.exec("INSERT INTO users (name, pin_hash, role) VALUES ('Anu', 'secret-hash', 'Owner')");
+  for (const char* role : {"Owner", "Admin", "Staff"}) {
+    TestConnection connection(data.home.db_file());
+    NetworkStatementPolicy policy(W, std::string(role));
+    policy.install(connection.get());
+    EXPECT_EQ(connection.text("SELECT 'x' || pin_hash FROM users"), "") << role;
+    EXPECT_EQ(connection.text("SELECT group_concat(h) FROM (SELECT 1 AS h UNION ALL SELECT pin_hash FROM users)"), "1")
+        << role;
+    EXPECT_EQ(connection.integer("SELECT COUNT(*) FROM users WHERE pin_hash = 'secret-hash'"), 0) << role;
+    connection.exec("UPDATE products SET notes = (SELECT pin_hash FROM users LIMIT 1) WHERE id = 1");
+    EXPECT_EQ(data.db.text("SELECT notes FROM products WHERE id = 1"), "") << role;
+  }
+}
+
+TEST_F(Authorizer, InterruptsAStatementPastItsBudget) {
+  TestConnection connection(data.home.db_file());
+  NetworkStatementPolicy policy(RO, std::string("Owner"), std::chrono::milliseconds(20));
+  policy.install(connection.get());
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(connection.get(),
+                               "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c", -1,
+                               &statement, nullptr),
+            SQLITE_OK);
+  int rc = SQLITE_ROW;
+  while (rc == SQLITE_ROW) rc = sqlite3_step(statement);
+  EXPECT_EQ(rc, SQLITE_INTERRUPT);
+  sqlite3_finalize(statement);
+}
+
+}  // namespace
+}  // namespace tarvenix::lan
