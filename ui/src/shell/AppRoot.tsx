@@ -1,16 +1,23 @@
 // The page's root: opens the database before any screen runs, and shows the
-// recovery screen instead of the screens when it could not be opened.
-import { TriangleAlert } from 'lucide-react';
-import { useEffect, useState } from 'react';
+// recovery screen instead of the screens when it could not be opened. The
+// window's title bar stands above both.
+import { Suspense, useEffect, useState } from 'react';
+import { BrowserRouter } from 'react-router-dom';
+import { startAutoBackup } from './autoBackup';
 import { dbService, type DatabaseService, type Row } from './dbService';
+import { isDesktopShell } from './host';
 import { LoadingScreen } from './LoadingScreen';
 import { ToastContainer } from './notices';
-import './recovery.css';
+import { readBackupList, RecoveryScreen, type BackupEntry } from './RecoveryScreen';
+import { AppRoutes } from './routes';
 import { useAppStore } from './store';
+import { TitleBar } from './TitleBar';
 
 export interface StartOutcome {
   hasError: boolean;
   reason: string;
+  /** The verified backups the recovery screen offers. */
+  backups: BackupEntry[];
 }
 
 const USER_READ = 'SELECT id, email, name, business_name, phone, role, profile_pic, is_active FROM users WHERE id = ?';
@@ -56,35 +63,19 @@ export async function runStartSequence(db: DatabaseService = dbService): Promise
   try {
     await db.init();
     if (db.integrityError || db.dbLoadError) {
-      return { hasError: true, reason: db.integrityError || db.dbLoadError || 'Database initialization failed.' };
+      return {
+        hasError: true,
+        reason: db.integrityError || db.dbLoadError || 'Database initialization failed.',
+        backups: await readBackupList(),
+      };
     }
+    startAutoBackup();
     await refreshProfileFlag(db);
     await refreshRememberedUser(db);
   } catch (error) {
     console.error('Failed to initialize database', error);
   }
-  return { hasError: false, reason: '' };
-}
-
-function RecoveryScreen({ reason }: { reason: string }) {
-  return (
-    <main className="recovery-screen">
-      <section className="recovery-card">
-        <div className="recovery-icon">
-          <TriangleAlert size={32} aria-hidden="true" />
-        </div>
-        <h1>Database Recovery Required</h1>
-        <p className="recovery-text">
-          Tarvenix detected a problem opening your local database file (for example after an unexpected shutdown). Your
-          verified backups outside the app folder remain safe.
-        </p>
-        <div className="recovery-details">
-          <strong>Details: </strong>
-          {reason}
-        </div>
-      </section>
-    </main>
-  );
+  return { hasError: false, reason: '', backups: [] };
 }
 
 export function AppRoot() {
@@ -100,12 +91,27 @@ export function AppRoot() {
     };
   }, []);
 
+  const retry = async () => {
+    setOutcome(null);
+    await dbService.reinit();
+    setOutcome(await runStartSequence());
+  };
+
   if (!outcome) return <LoadingScreen />;
-  if (outcome.hasError) return <RecoveryScreen reason={outcome.reason} />;
+  const desktop = isDesktopShell();
   return (
-    <>
-      <ToastContainer />
-      <LoadingScreen busy={false} />
-    </>
+    <div className={`app-frame${desktop ? ' with-title-bar' : ''}`}>
+      <TitleBar />
+      {outcome.hasError ? (
+        <RecoveryScreen reason={outcome.reason} backups={outcome.backups} onRetry={() => void retry()} />
+      ) : (
+        <BrowserRouter>
+          <ToastContainer />
+          <Suspense fallback={<LoadingScreen />}>
+            <AppRoutes />
+          </Suspense>
+        </BrowserRouter>
+      )}
+    </div>
   );
 }

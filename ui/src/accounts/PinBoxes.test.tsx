@@ -1,0 +1,57 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { useState } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { EMPTY_PIN, PinBoxes } from './PinBoxes';
+
+afterEach(cleanup);
+
+function Pad({ onComplete = vi.fn(), onEnter = vi.fn() }: { onComplete?: (pin: string) => void; onEnter?: (pin: string) => void }) {
+  const [digits, setDigits] = useState<readonly string[]>(EMPTY_PIN);
+  return <PinBoxes label="PIN" digits={digits} onChange={setDigits} onComplete={onComplete} onEnter={onEnter} show={false} />;
+}
+
+const box = (n: number) => screen.getByLabelText(`PIN digit ${n}`) as HTMLInputElement;
+const type = (n: number, value: string) => fireEvent.change(box(n), { target: { value } });
+
+describe('PIN boxes', () => {
+  it('take digits only, keep the last one typed and move on', () => {
+    render(<Pad />);
+    type(1, 'a');
+    expect(box(1).value).toBe('');
+    type(1, '5');
+    expect(box(1).value).toBe('5');
+    expect(document.activeElement).toBe(box(2));
+    type(1, '57');
+    expect(box(1).value).toBe('7');
+    expect(box(1).type).toBe('password');
+  });
+
+  it('submit when the fourth digit completes the PIN, not while another box is empty', () => {
+    const onComplete = vi.fn();
+    render(<Pad onComplete={onComplete} />);
+    type(1, '1');
+    type(3, '3');
+    type(4, '4');
+    expect(onComplete).not.toHaveBeenCalled();
+    type(2, '2');
+    expect(onComplete).not.toHaveBeenCalled();
+    type(4, '9');
+    expect(onComplete).toHaveBeenCalledWith('1239');
+  });
+
+  it('Backspace in an empty box goes back; Enter submits only a full PIN', () => {
+    const onEnter = vi.fn();
+    render(<Pad onEnter={onEnter} />);
+    type(1, '1');
+    type(2, '2');
+    fireEvent.keyDown(box(3), { key: 'Backspace' });
+    expect(document.activeElement).toBe(box(2));
+    fireEvent.keyDown(box(2), { key: 'Enter' });
+    expect(onEnter).not.toHaveBeenCalled();
+    type(3, '3');
+    type(4, '4');
+    fireEvent.keyDown(box(4), { key: 'Enter' });
+    expect(onEnter).toHaveBeenCalledWith('1234');
+  });
+});

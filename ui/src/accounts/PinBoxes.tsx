@@ -1,0 +1,89 @@
+// A row of four one-digit PIN boxes. Each box takes digits only and keeps the
+// last one typed; typing moves on, Backspace in an empty box moves back.
+import { Eye, EyeOff } from 'lucide-react';
+import { useImperativeHandle, useRef, type KeyboardEvent, type Ref } from 'react';
+
+export const PIN_LENGTH = 4;
+export const EMPTY_PIN: readonly string[] = Object.freeze(['', '', '', '']);
+
+export interface PinBoxesHandle {
+  focusFirst(): void;
+}
+
+export interface PinBoxesProps {
+  /** Names the row for assistive technology and tests: "<label> digit 1" … */
+  label: string;
+  digits: readonly string[];
+  onChange(digits: string[]): void;
+  /** Called when the fourth box gets a digit while the other three are filled. */
+  onComplete?(pin: string): void;
+  /** Enter in any box with all four filled. */
+  onEnter?(pin: string): void;
+  show: boolean;
+  disabled?: boolean;
+  shake?: boolean;
+  autoFocus?: boolean;
+  ref?: Ref<PinBoxesHandle>;
+}
+
+export function PinBoxes({ label, digits, onChange, onComplete, onEnter, show, disabled, shake, autoFocus, ref }: PinBoxesProps) {
+  const boxes = useRef<(HTMLInputElement | null)[]>([]);
+  useImperativeHandle(ref, () => ({ focusFirst: () => boxes.current[0]?.focus() }), []);
+
+  const change = (index: number, value: string) => {
+    if (value !== '' && !/^\d+$/.test(value)) return;
+    const next = [...digits];
+    next[index] = value.slice(-1);
+    onChange(next);
+    if (next[index] === '') return;
+    if (index < PIN_LENGTH - 1) {
+      boxes.current[index + 1]?.focus();
+      return;
+    }
+    if (next.every((d) => d !== '')) onComplete?.(next.join(''));
+  };
+
+  const keyDown = (index: number, event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === 'Backspace' && digits[index] === '' && index > 0) {
+      event.preventDefault();
+      boxes.current[index - 1]?.focus();
+    } else if (event.key === 'Enter') {
+      event.preventDefault();
+      if (digits.every((d) => d !== '')) onEnter?.(digits.join(''));
+    }
+  };
+
+  return (
+    <div className={`pin-row${shake ? ' shake' : ''}`} role="group" aria-label={label}>
+      {digits.map((digit, index) => (
+        <input
+          key={index}
+          ref={(el) => {
+            boxes.current[index] = el;
+          }}
+          className={`pin-input${digit ? ' filled' : ''}`}
+          type={show ? 'text' : 'password'}
+          inputMode="numeric"
+          autoComplete="off"
+          aria-label={`${label} digit ${index + 1}`}
+          value={digit}
+          disabled={disabled}
+          autoFocus={autoFocus && index === 0}
+          onChange={(e) => change(index, e.target.value)}
+          onKeyDown={(e) => keyDown(index, e)}
+          onFocus={(e) => e.target.select()}
+        />
+      ))}
+    </div>
+  );
+}
+
+/** The one show/hide switch for the PIN boxes of a form. */
+export function EyeButton({ show, onToggle }: { show: boolean; onToggle(): void }) {
+  const label = show ? 'Hide PIN' : 'Show PIN';
+  return (
+    <button type="button" className="eye-button" onClick={onToggle} title={label} aria-label={label}>
+      {show ? <EyeOff size={16} aria-hidden="true" /> : <Eye size={16} aria-hidden="true" />}
+    </button>
+  );
+}

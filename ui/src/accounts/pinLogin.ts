@@ -1,0 +1,163 @@
+// What the login screen asks of the database: whether the shop has users yet,
+// the current lock, and the check of a PIN with its miss counting.
+import { hashPin } from '../shell/appUtils';
+import type { Row } from '../shell/dbService';
+import {
+  FAILED_ATTEMPTS_KEY,
+  LOCKOUT_UNTIL_KEY,
+  lockoutMsForCount,
+  missMessage,
+  parseAttemptCount,
+  remainingLockoutMs,
+} from './lockout';
+
+export interface LoginDb {
+  select<T = Row>(query: string, values?: unknown[]): Promise<T[]>;
+  execute(query: string, values?: unknown[]): Promise<unknown>;
+  readonly isRemote: boolean;
+}
+
+export interface LoginAccount {
+  id: number;
+  name: string;
+  role: string;
+}
+
+export type Workspace =
+  | { mode: 'setup' }
+  | { mode: 'pin'; accounts: LoginAccount[]; storeName: string; error?: string };
+
+export type PinOutcome =
+  | { kind: 'success'; user: Row }
+  | { kind: 'locked'; until: number }
+  | { kind: 'refused'; error: string };
+
+export const USERS_READ_ERROR =
+  'Unable to read workspace users from database. Please check database status or restore a backup below.';
+export const DEACTIVATED_ERROR = 'This account has been deactivated. Contact your admin.';
+
+const SETTINGS_UPSERT = 'INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)';
+const LOCKOUT_READ = `SELECT value FROM settings WHERE [key] = '${LOCKOUT_UNTIL_KEY}'`;
+const LOCKOUT_DELETE = `DELETE FROM settings WHERE [key] = '${LOCKOUT_UNTIL_KEY}'`;
+const COUNTERS_DELETE = `DELETE FROM settings WHERE [key] IN ('${LOCKOUT_UNTIL_KEY}', '${FAILED_ATTEMPTS_KEY}')`;
+const ATTEMPTS_READ = `SELECT * FROM settings WHERE [key] = '${FAILED_ATTEMPTS_KEY}'`;
+const ACCOUNTS_READ = 'SELECT id, name, role, is_active FROM users';
+const STORE_NAME_READ = "SELECT value FROM settings WHERE [key] = 'businessName'";
+const PIN_ROWS_READ = 'SELECT id, email, name, business_name, phone, profile_pic, role, is_active, pin_hash FROM users';
+const BUSY_RETRY_MS = 300;
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
+/** A NULL or missing `is_active` counts as active. */
+const isActive = (row: Row): boolean => Number(row.is_active ?? 1) !== 0;
+
+/** The bridge rejects with plain strings, other code with errors. */
+export function failureMessage(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  return text(error);
+}
+
+const isBusy = (error: unknown) => /locked|busy/.test(failureMessage(error).toLowerCase());
+
+/** The text shown for a failure of the PIN check that no step handled itself. */
+export function loginErrorText(error: unknown, remote: boolean): string {
+  const message = failureMessage(error).toLowerCase();
+  if (remote && /fetch|host|network/.test(message)) return 'Main Counter PC disconnected. Check Wi-Fi or run Standalone.';
+  if (/locked|busy/.test(message)) return 'Database is temporarily busy. Please try again in a moment.';
+  if (/corrupt|malformed/.test(message)) return 'Database integrity error detected. Please restore from backup below.';
+  return 'Login failed due to database error. Please restart app or restore backup.';
+}
+
+/** Whether the shop has users yet (the PIN pad) or not (the first-run form). */
+export async function readWorkspace(db: LoginDb): Promise<Workspace> {
+  try {
+    const users = await db.select<Row>(ACCOUNTS_READ);
+    let storeName = '';
+    try {
+      storeName = text((await db.select<Row>(STORE_NAME_READ))[0]?.value);
+    } catch {
+      // The badge then shows the generic workspace name.
+    }
+    if (users.length === 0) return { mode: 'setup' };
+    const accounts = users.filter(isActive).map((u) => ({ id: Number(u.id), name: text(u.name), role: text(u.role) }));
+    return { mode: 'pin', accounts, storeName };
+  } catch (error) {
+    console.error('Error checking users:', error);
+    return { mode: 'pin', accounts: [], storeName: '', error: USERS_READ_ERROR };
+  }
+}
+
+/**
+ * The end of a lock that is still running, else 0; a stored end that has
+ * passed is removed. Read failures count as no lock.
+ */
+export async function currentLockout(db: LoginDb, now: number = Date.now()): Promise<number> {
+  try {
+    const rows = await db.select<Row>(LOCKOUT_READ);
+    if (rows.length === 0) return 0;
+    const left = remainingLockoutMs(rows[0].value, now);
+    if (left > 0) return now + left;
+    await db.execute(LOCKOUT_DELETE);
+  } catch {
+    // A lock that cannot be read does not stop the pad; the check repeats at every PIN.
+  }
+  return 0;
+}
+
+/** Removes the lock row once its countdown has run out; a failure is left for the next check. */
+export async function clearLockout(db: LoginDb): Promise<void> {
+  await db.execute(LOCKOUT_DELETE).catch(() => undefined);
+}
+
+async function readPinRows(db: LoginDb, selectedName: string | null): Promise<Row[]> {
+  const query = selectedName === null ? PIN_ROWS_READ : `${PIN_ROWS_READ} WHERE name = ?`;
+  const values = selectedName === null ? [] : [selectedName];
+  try {
+    return await db.select<Row>(query, values);
+  } catch (error) {
+    if (!isBusy(error)) throw error;
+    await sleep(BUSY_RETRY_MS);
+    return db.select<Row>(query, values);
+  }
+}
+
+/** Counts a miss and locks the pad when the count calls for it. */
+async function countMiss(db: LoginDb): Promise<PinOutcome> {
+  const rows = await db.select<Row>(ATTEMPTS_READ);
+  const count = parseAttemptCount(rows[0]?.value) + 1;
+  await db.execute(SETTINGS_UPSERT, [FAILED_ATTEMPTS_KEY, String(count)]);
+  const lockMs = lockoutMsForCount(count);
+  if (lockMs === 0) return { kind: 'refused', error: missMessage(count) };
+  const until = Date.now() + lockMs;
+  await db.execute(SETTINGS_UPSERT, [LOCKOUT_UNTIL_KEY, String(until)]);
+  return { kind: 'locked', until };
+}
+
+/**
+ * Checks a 4-digit PIN against the users of this PC (only the selected
+ * account's rows when one is chosen). A right PIN clears the counters and
+ * upgrades a row that still holds the bare PIN to its hash; a wrong one is
+ * counted; a deactivated account is refused without counting.
+ */
+export async function checkPin(db: LoginDb, pin: string, selectedName: string | null): Promise<PinOutcome> {
+  const lockedUntil = await currentLockout(db);
+  if (lockedUntil > 0) return { kind: 'locked', until: lockedUntil };
+  try {
+    const hash = await hashPin(pin);
+    const rows = await readPinRows(db, selectedName);
+    const match = rows.find((row) => {
+      const stored = text(row.pin_hash);
+      return stored === hash || stored === pin;
+    });
+    if (!match) return await countMiss(db);
+    if (!isActive(match)) return { kind: 'refused', error: DEACTIVATED_ERROR };
+    if (text(match.pin_hash) === pin) {
+      await db.execute('UPDATE users SET pin_hash = ? WHERE id = ?', [hash, match.id]).catch(() => undefined);
+    }
+    await db.execute(COUNTERS_DELETE).catch(() => undefined);
+    const { pin_hash: _dropped, ...user } = match;
+    return { kind: 'success', user };
+  } catch (error) {
+    return { kind: 'refused', error: loginErrorText(error, db.isRemote) };
+  }
+}
