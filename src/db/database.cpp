@@ -61,6 +61,11 @@ Result<Connection> open_database() {
   if (!db.ok()) {
     return Failure{"Failed to open database at " + as_string_literal(path.value().string()) + ": " + db.error()};
   }
+  // The busy time-out comes first as well: the switch to write-ahead logging
+  // needs a lock, and while other connections open theirs it would fail at
+  // once and end the batch before its own busy_timeout line, leaving a
+  // connection that fails instead of waiting on a file another one writes.
+  sqlite3_busy_timeout(db.value().get(), 5000);
   sqlite3_exec(db.value().get(), kSettingsBatch, nullptr, nullptr, nullptr);
   return db;
 }
