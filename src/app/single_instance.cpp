@@ -10,36 +10,13 @@
 #include <thread>
 
 #include "platform/env.h"
+#include "platform/text.h"
 
 namespace tarvenix {
 
-namespace {
-
-bool valid_utf8(const std::string& s) {
-  static const std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char lead = static_cast<unsigned char>(s[i]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + extra >= s.size() + (extra == 0)) return false;
-    std::uint32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char next = static_cast<unsigned char>(s[i + k]);
-      if ((next >> 6) != 0x2) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not Unicode.
-    if (cp < kMinimum[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
 void apply_printing_switch() {
   auto value = platform::env(kPrintingSwitchVariable);
-  if (value && valid_utf8(*value)) return;
+  if (value && platform::valid_utf8(*value)) return;
   setenv(kPrintingSwitchVariable, kKioskPrinting, 1);
 }
 

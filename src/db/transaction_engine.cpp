@@ -7,52 +7,10 @@
 
 #include "db/database.h"
 #include "db/statement.h"
+#include "platform/text.h"
 
 namespace tarvenix {
 namespace {
-
-// Unicode's White_Space property.
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
-         c == 0x3000;
-}
-
-// Decodes the UTF-8 character at `text[at]`; returns its length, 0 when the
-// bytes there are not a well-formed character.
-std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& out) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(at);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  out = length == 1 ? lead : lead & (0x7f >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xc0) != 0x80) return 0;
-    out = (out << 6) | (byte(at + i) & 0x3f);
-  }
-  return length;
-}
-
-// `text` without Unicode white space at either end.
-std::string_view trim_unicode_space(std::string_view text) {
-  std::size_t begin = 0;
-  char32_t c = 0;
-  while (begin < text.size()) {
-    std::size_t length = decode_utf8(text, begin, c);
-    if (length == 0 || !is_unicode_space(c)) break;
-    begin += length;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    // Step back to the start of the last character.
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80) --start;
-    std::size_t length = decode_utf8(text, start, c);
-    if (length != end - start || !is_unicode_space(c)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
 
 void rollback_if_open(sqlite3* db) {
   if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -133,7 +91,7 @@ class TransactionRun {
       return Failure{guard_error(step, "Required database record was modified or unavailable")};
     }
     if (step.save_last_id_as) {
-      std::string_view name = trim_unicode_space(*step.save_last_id_as);
+      std::string_view name = platform::trim_unicode_space(*step.save_last_id_as);
       if (!name.empty()) result_.saved_ids.insert_or_assign(std::string(name), done.last_insert_id);
     }
     result_.results.push_back(done);

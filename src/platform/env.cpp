@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/text.h"
+
 namespace tarvenix::platform {
 
 std::optional<std::string> env(const char* name) {
@@ -16,6 +18,12 @@ std::optional<std::string> env(const char* name) {
 std::optional<std::string> env_nonempty(const char* name) {
   auto value = env(name);
   if (!value || value->empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> env_text(const char* name) {
+  auto value = env(name);
+  if (!value || !valid_utf8(*value)) return std::nullopt;
   return value;
 }
 

@@ -13,6 +13,10 @@ std::optional<std::string> env(const char* name);
 // The variable's value when set and not empty.
 std::optional<std::string> env_nonempty(const char* name);
 
+// The variable's value when set and valid UTF-8 (what Windows calls valid
+// text); an empty value counts as set.
+std::optional<std::string> env_text(const char* name);
+
 // $HOME, else the password database's home folder, else "/".
 std::filesystem::path home_dir();
 

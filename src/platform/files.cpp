@@ -1,52 +1,58 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <utility>
+
+#include "platform/os_error.h"
+#include "platform/text.h"
 
 namespace tarvenix::platform {
 
-static std::atomic<unsigned long long> g_temp_counter{1};
+static std::atomic<std::uint64_t> g_temp_counter{1};
+
+std::uint64_t next_temp_number() { return g_temp_counter.fetch_add(1); }
 
 std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view data,
                                                  unsigned mode) {
-  std::filesystem::path dir = target.parent_path().empty() ? "." : target.parent_path();
-  std::string tmp = (dir / ("." + target.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
-                            std::to_string(g_temp_counter.fetch_add(1))))
-                        .string();
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return std::string("cannot create ") + tmp + ": " + std::strerror(errno);
+  std::filesystem::path parent = target.parent_path();
+  if (!parent.empty()) {
+    if (auto error = create_dirs(parent)) return "Cannot create folder " + parent.string() + ": " + *error;
+  }
+  std::string name = target.filename().string();
+  if (name.empty() || !valid_utf8(name)) name = "backup";
+  std::filesystem::path tmp =
+      parent / ("." + name + "." + std::to_string(getpid()) + "." + std::to_string(next_temp_number()) + ".tmp");
+
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return "Cannot write file " + tmp.string() + ": " + os_error_text(errno);
+  auto give_up = [&](const std::string& what, const std::filesystem::path& named, const std::string& cause,
+                     bool open) {
+    if (open) ::close(fd);
+    ::unlink(tmp.c_str());
+    return what + named.string() + ": " + cause;
+  };
   const char* p = data.data();
   std::size_t left = data.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string err = std::strerror(errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return "cannot write " + tmp + ": " + err;
-    }
+    if (n < 0) return give_up("Write error on ", tmp, os_error_text(errno), true);
+    if (n == 0) return give_up("Write error on ", tmp, "failed to write whole buffer", true);
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    std::string err = std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return "cannot flush " + tmp + ": " + err;
-  }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    std::string err = std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return "cannot replace " + target.string() + ": " + err;
-  }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (::fsync(fd) != 0) return give_up("Disk flush error on ", tmp, os_error_text(errno), true);
+  if (::close(fd) != 0) return give_up("Failed finalizing file ", target, os_error_text(errno), false);
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return give_up("Failed finalizing file ", target, os_error_text(errno), false);
+  // The rename lives in the folder; flushing it makes the new name survive a
+  // power cut. Not every file system allows it, hence best effort.
+  int dfd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
@@ -54,22 +60,132 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& ta
   return std::nullopt;
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return buffer.str();
+bool has_file_info(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
 }
 
-bool make_dirs(const std::filesystem::path& dir, unsigned mode) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec)) return true;
-  if (!dir.has_parent_path() || dir.parent_path() == dir) return false;
-  if (!make_dirs(dir.parent_path(), mode)) return false;
-  if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) return false;
-  return std::filesystem::is_directory(dir, ec);
+bool is_folder(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+bool write_probe_file(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const char text[] = "ok";
+  std::size_t written = 0;
+  while (written < 2) {
+    ssize_t n = ::write(fd, text + written, 2 - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  ::unlink(file.c_str());
+  return written == 2;
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path, std::string& contents) {
+  contents.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return os_error_text(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) contents.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  while (true) {
+    // Straight into the string when its reserve holds the rest of the file.
+    std::size_t room = contents.capacity() - contents.size();
+    ssize_t n;
+    if (room >= sizeof buffer) {
+      std::size_t old = contents.size();
+      contents.resize(contents.capacity());
+      n = ::read(fd, contents.data() + old, room);
+      contents.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    } else {
+      n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) contents.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::string error = os_error_text(errno);
+      ::close(fd);
+      contents.clear();
+      return error;
+    }
+  }
+  ::close(fd);
+  return std::nullopt;
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+  std::string contents;
+  if (read_file(path, contents)) return std::nullopt;
+  return contents;
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
+  other.data_ = nullptr;
+  other.size_ = 0;
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  return *this;
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+}
+
+std::optional<std::string> MappedFile::open(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return os_error_text(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    std::string error = os_error_text(errno);
+    ::close(fd);
+    return error;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  }
+  std::size_t size = static_cast<std::size_t>(info.st_size);
+  void* data = nullptr;
+  if (size > 0) {
+    data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (data == MAP_FAILED) {
+      std::string error = os_error_text(errno);
+      ::close(fd);
+      return error;
+    }
+  }
+  ::close(fd);
+  if (data_ != nullptr) ::munmap(data_, size_);
+  data_ = data;
+  size_ = size;
+  return std::nullopt;
+}
+
+std::optional<std::string> create_dirs(const std::filesystem::path& dir, unsigned mode) {
+  // Like mkdir -p: make the folder, and only when a parent is missing make
+  // that first, so the failure reported is the one of the level that failed.
+  struct stat info {};
+  if (dir.empty()) return std::nullopt;
+  if (::mkdir(dir.c_str(), mode) == 0) return std::nullopt;
+  int code = errno;
+  if (code == ENOENT && dir.has_parent_path() && dir.parent_path() != dir) {
+    if (auto error = create_dirs(dir.parent_path(), mode)) return error;
+    if (::mkdir(dir.c_str(), mode) == 0) return std::nullopt;
+    code = errno;
+  }
+  if (::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::nullopt;
+  return os_error_text(code);
+}
+
+bool make_dirs(const std::filesystem::path& dir, unsigned mode) { return !create_dirs(dir, mode); }
 
 }  // namespace tarvenix::platform

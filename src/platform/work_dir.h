@@ -1,0 +1,32 @@
+#pragma once
+// A private work folder inside the shared temporary folder.
+#include <filesystem>
+#include <string>
+
+namespace tarvenix::platform {
+
+// <temp>/<name> when it can be made, or already is a real folder (not a link)
+// of this user that grants nothing to group and others; otherwise, so that a
+// folder planted by someone else is never written into, a fresh folder
+// "<name>.XXXXXX" made by mkdtemp for this object alone and removed with its
+// contents when the object ends. New folders get mode 0700.
+class PrivateWorkDir {
+ public:
+  explicit PrivateWorkDir(const std::string& name);
+  ~PrivateWorkDir();
+  PrivateWorkDir(const PrivateWorkDir&) = delete;
+  PrivateWorkDir& operator=(const PrivateWorkDir&) = delete;
+
+  // Empty when no private folder could be had.
+  const std::filesystem::path& path() const { return path_; }
+  // Why path() is empty.
+  const std::string& error() const { return error_; }
+  bool is_fresh() const { return fresh_; }
+
+ private:
+  std::filesystem::path path_;
+  std::string error_;
+  bool fresh_ = false;
+};
+
+}  // namespace tarvenix::platform
