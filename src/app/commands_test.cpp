@@ -29,7 +29,7 @@ std::string file_text(const std::filesystem::path& path) {
 // window "main" calls it.
 class ProgramCommands : public ::testing::Test {
  protected:
-  ProgramCommands() { register_commands(table_); }
+  ProgramCommands() { register_commands(table_, runtime_, config_); }
 
   Reply call(const std::string& cmd, const Json& args) {
     auto done = std::make_shared<std::promise<Reply>>();
@@ -40,6 +40,7 @@ class ProgramCommands : public ::testing::Test {
   }
 
   TempDataHome home_;
+  AppConfig config_;
   CommandTable table_;
   TaskRuntime runtime_{1, 1};
   Invoker invoker_{table_, runtime_};

@@ -4,6 +4,7 @@
 
 #include "app/commands.h"
 #include "app/single_instance.h"
+#include "backup/commands.h"
 #include "db/maintenance.h"
 #include "db/transaction_engine.h"
 #include "shell/plugins/desktop_plugins.h"
@@ -11,11 +12,22 @@
 
 namespace tarvenix {
 
-void register_commands(CommandTable& table) {
+void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfig& config) {
   table.add("execute_db_transaction", CommandMode::Sync, execute_db_transaction_dispatch);
   table.add("check_db_integrity", CommandMode::Sync, [](const Json&) { return Reply::success(check_db_integrity()); });
   table.add("checkpoint_db", CommandMode::Sync, [](const Json&) { return checkpoint_db(); });
   table.add("save_file_to_path", CommandMode::Sync, save_file_to_path_command);
+  table.add("set_custom_backup_dir", CommandMode::Sync, set_custom_backup_dir_command);
+  table.add("detect_backup_locations", CommandMode::Sync, [](const Json&) { return detect_backup_locations_command(); });
+  table.add("create_safe_backup", CommandMode::Async, [&runtime, &config](const Json& args) {
+    return create_safe_backup_command(args, runtime, config.version_text);
+  });
+  table.add("run_auto_backup_if_needed", CommandMode::Async, [&runtime, &config](const Json&) {
+    return run_auto_backup_if_needed_command(runtime, config.version_text);
+  });
+  table.add("get_backup_overview", CommandMode::Async, [&runtime](const Json&) { return get_backup_overview_command(runtime); });
+  table.add("copy_backup_file_to", CommandMode::Async,
+            [&runtime](const Json& args) { return copy_backup_file_to_command(args, runtime); });
 }
 
 void add_plugins(Invoker& invoker, DesktopBackend& desktop, const AppHandlePtr& handle) {

@@ -10,8 +10,10 @@
 
 namespace tarvenix {
 
-// Fills the table of the program's named commands.
-void register_commands(CommandTable& table);
+// Fills the table of the program's named commands. The backup commands hand
+// their work to the runtime's blocking pool and stamp backups with the
+// configuration's version.
+void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfig& config);
 
 // Registers the plug-ins: the shell's built-in group (window, app, event),
 // then OS information, window-state persistence, URL opening, file dialogs

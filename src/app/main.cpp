@@ -18,11 +18,12 @@ static int run() {
   platform::Fd listener = acquire_single_instance();
   if (!listener.valid()) return 0;
 
+  // Before the runtime, so that it outlives the tasks the runtime joins at the end.
+  AppConfig config = build_config_on_thread(embedded_assets());
   TaskRuntime runtime;
   CommandTable commands;
-  register_commands(commands);
+  register_commands(commands, runtime, config);
   Invoker invoker(commands, runtime);
-  AppConfig config = build_config_on_thread(embedded_assets());
 
   auto shared_listener = std::make_shared<platform::Fd>(std::move(listener));
   ShellHooks hooks;

@@ -209,7 +209,7 @@ int harness_main(int argc, char** argv) {
   AppConfig config = build_config_on_thread(embedded_assets());
   TaskRuntime runtime;
   CommandTable commands;
-  register_commands(commands);
+  register_commands(commands, runtime, config);
   Invoker invoker(commands, runtime);
   SerialExecutor main_thread;
   EventHub events;

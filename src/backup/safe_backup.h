@@ -1,0 +1,52 @@
+#pragma once
+// Making a backup: a consistent snapshot of the live database, proved sound,
+// wrapped in an archive and written to every backup folder (or to one export
+// file), with retention per folder and the outcome recorded.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backup/archive.h"
+#include "shell/json.h"
+
+namespace tarvenix::backup {
+
+// The outcome of a backup run, failures included.
+struct BackupResult {
+  bool ok = false;  // at least one archive written (or an automatic run skipped)
+  std::string message;
+  std::string file_name;  // empty when no archive was built
+  std::uint64_t size_bytes = 0;
+  std::optional<BackupManifest> manifest;
+  std::vector<std::string> targets_written;
+  std::vector<std::string> failed_targets;
+};
+
+// {"ok","message","file_name","size_bytes","manifest","targets_written","failed_targets"}
+Json to_json(const BackupResult& result);
+
+// A result that stopped before any archive was built.
+BackupResult early_result(bool ok, std::string message);
+
+// The work folder's name inside the temporary folder.
+inline constexpr const char* kWorkFolderName = "Tarvenix_SafeBackup_Work";
+
+// Makes one backup of the live database. `backup_type` defaults to "manual";
+// `app_version` goes into the manifest. Without `export_path` the archive is
+// written to the vault, the Documents backup folder and the extra folder (when
+// set and different), each followed by that folder's retention, and the run is
+// recorded in the vault status and the settings lastAutoBackup,
+// lastAutoBackupStatus and lastAutoBackupError; with it, only that one file is
+// written. Never fails as a call: every failure is a result with `ok` false.
+BackupResult perform_safe_backup(std::string_view app_version, const std::optional<std::string>& backup_type,
+                                 const std::optional<std::string>& export_path);
+
+// Keeps the newest archives of each kind in `folder` (14 automatic, 5 before
+// an update, 5 before a restore, 10 others) and deletes the rest. Only names
+// ending in ".qzbackup" exactly are looked at; failures are silent.
+void apply_retention(const std::filesystem::path& folder);
+
+}  // namespace tarvenix::backup
