@@ -7,6 +7,8 @@
 #include "backup/commands.h"
 #include "db/maintenance.h"
 #include "db/transaction_engine.h"
+#include "lan/lan_commands.h"
+#include "lan/lan_server.h"
 #include "shell/plugins/desktop_plugins.h"
 #include "shell/plugins/sql.h"
 
@@ -16,6 +18,9 @@ void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfi
   table.add("execute_db_transaction", CommandMode::Sync, execute_db_transaction_dispatch);
   table.add("check_db_integrity", CommandMode::Sync, [](const Json&) { return Reply::success(check_db_integrity()); });
   table.add("checkpoint_db", CommandMode::Sync, [](const Json&) { return checkpoint_db(); });
+  table.add("get_local_ip", CommandMode::Sync, lan::get_local_ip_command);
+  table.add("get_lan_connection_info", CommandMode::Sync, lan::get_lan_connection_info_command);
+  table.add("regenerate_lan_token", CommandMode::Sync, lan::regenerate_lan_token_command);
   table.add("save_file_to_path", CommandMode::Sync, save_file_to_path_command);
   table.add("set_custom_backup_dir", CommandMode::Sync, set_custom_backup_dir_command);
   table.add("detect_backup_locations", CommandMode::Sync, [](const Json&) { return detect_backup_locations_command(); });
@@ -43,6 +48,7 @@ void add_plugins(Invoker& invoker, DesktopBackend& desktop, const AppHandlePtr& 
 
 void setup_hook(const AppHandlePtr& handle, platform::Fd listener) {
   if (listener.valid()) std::thread(focus_listener_thread, handle, std::move(listener)).detach();
+  std::thread(lan::lan_server_thread, handle).detach();
 }
 
 void on_loop_ended(const AppHandlePtr& handle) {

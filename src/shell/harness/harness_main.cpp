@@ -321,8 +321,10 @@ int harness_main(int argc, char** argv) {
   }
   std::thread serve([&server] { server.listen_after_bind(); });
 
-  setup_hook(handle, platform::Fd{});
+  // The contract's line comes first: the setup hook's threads may write to
+  // standard output too.
   std::cout << dump_compact(Json{{"url", "http://127.0.0.1:" + std::to_string(bound)}, {"token", token}}) << std::endl;
+  setup_hook(handle, platform::Fd{});
 
   // Ends when the test closes our standard input (or an exit is requested).
   std::thread([&] {
