@@ -57,10 +57,18 @@ const indexNames = async () =>
   (await sql("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'")).map((r) => r.name);
 
 /** Everything the file holds: its objects and every row of every table. */
+const OWN_SETTINGS = "SELECT [key], value FROM settings WHERE [key] NOT LIKE 'lastAutoBackup%' ORDER BY [key]";
+
 async function snapshot(): Promise<Row> {
   const objects = await sql("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name");
   const tables = objects.filter((o) => o.type === 'table').map((o) => o.name as string);
-  const rows = await Promise.all(tables.map((t) => sql(`SELECT * FROM ${t} ORDER BY rowid`)));
+  // The daily backup that starts beside the page records its runs in
+  // settings on its own time; those rows are the backup's, not the schema's.
+  const rows = await Promise.all(
+    tables.map((t) =>
+      sql(t === 'settings' ? OWN_SETTINGS : `SELECT * FROM ${t} ORDER BY rowid`),
+    ),
+  );
   return { objects, rows: Object.fromEntries(tables.map((t, i) => [t, rows[i]])) };
 }
 
@@ -75,7 +83,7 @@ describe('a fresh data folder', () => {
     expect(await sql('SELECT * FROM schema_version')).toEqual([
       { version: 1, applied_at: expect.stringMatching(/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/), app_version: '1.0.1' },
     ]);
-    expect(await sql('SELECT [key], value FROM settings ORDER BY [key]')).toEqual([
+    expect(await sql(OWN_SETTINGS)).toEqual([
       { key: 'businessType', value: 'general' },
       { key: 'enforceStockOnPOS', value: 'true' },
       { key: 'historicalBackfillV101Done', value: '1' },

@@ -20,6 +20,7 @@
 #include "platform/env.h"
 #include "platform/local_address.h"
 #include "platform/net.h"
+#include "shell/http_body.h"
 
 namespace tarvenix::lan {
 namespace {
@@ -139,7 +140,7 @@ void put_response(const LanResponse& from, httplib::Response& to) {
   to.status = from.status;
   for (const auto& [key, value] : from.headers) to.set_header(key, value);
   if (!from.content_type.empty()) {
-    to.set_content(from.body, from.content_type);
+    set_uncompressed_body(to, from.body, from.content_type);
   } else {
     to.body = from.body;
   }

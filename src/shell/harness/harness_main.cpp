@@ -27,6 +27,7 @@
 #include "platform/random.h"
 #include "shell/bridge_script.h"
 #include "shell/config.h"
+#include "shell/http_body.h"
 #include "shell/page_server.h"
 #include "shell/runtime.h"
 
@@ -236,7 +237,7 @@ int harness_main(int argc, char** argv) {
   auto token_ok = [&token](const httplib::Request& req) { return req.get_header_value("X-Harness-Token") == token; };
   auto send_json = [](httplib::Response& res, const Json& body, int status = 200) {
     res.status = status;
-    res.set_content(dump_compact(body), "application/json");
+    set_uncompressed_body(res, dump_compact(body), "application/json");
   };
 
   server.Post("/__ipc", [&](const httplib::Request& req, httplib::Response& res) {
@@ -300,7 +301,7 @@ int harness_main(int argc, char** argv) {
 
   server.Get("/__harness/bridge.js", [&](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    res.set_content(bridge, "text/javascript");
+    set_uncompressed_body(res, bridge, "text/javascript");
   });
 
   server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
@@ -311,7 +312,7 @@ int harness_main(int argc, char** argv) {
       res.set_header("Content-Security-Policy", served.policy);
       served.body = insert_bridge(served.body);
     }
-    res.set_content(served.body, served.mime);
+    set_uncompressed_body(res, std::move(served.body), served.mime);
   });
 
   int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
