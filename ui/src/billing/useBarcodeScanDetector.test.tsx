@@ -97,6 +97,39 @@ describe('useBarcodeScanDetector', () => {
     expect(screen.getByText('state:2')).toBeTruthy();
   });
 
+  it('keeps burst keys from window handlers registered after it, also with the focus outside a field', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan, maxDelay: 80 }));
+    const screenKeys: string[] = [];
+    const screenHandler = (e: KeyboardEvent) => screenKeys.push(e.key);
+    window.addEventListener('keydown', screenHandler, true);
+    field.blur();
+    chars('GLD-264821').forEach((key, i) => {
+      if (i > 0) wait(10);
+      act(() => void document.body.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })));
+    });
+    wait(240);
+    window.removeEventListener('keydown', screenHandler, true);
+
+    expect(onScan).toHaveBeenCalledWith('GLD-264821');
+    expect(screenKeys).toEqual(['G']); // the first key comes before the burst is recognised
+  });
+
+  it('measures the gaps by the keys\' own times, so a busy page does not split a scan', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan, maxDelay: 80 }));
+    type(field, chars('890'), 10);
+    // The page is busy while the scanner types the rest: the keys wait in the queue, each with its own time.
+    const queued = [...chars('123'), 'Enter'].map((key) => {
+      vi.setSystemTime(Date.now() + 10);
+      return new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+    });
+    vi.setSystemTime(Date.now() + 200);
+    act(() => queued.forEach((event) => field.dispatchEvent(event)));
+    wait(35);
+    expect(onScan.mock.calls).toEqual([['890123']]);
+  });
+
   it('lets a person type: keys 150 ms apart reach the field and nothing is handed over', () => {
     const onScan = vi.fn();
     renderHook(() => useBarcodeScanDetector({ onScan }));

@@ -36,12 +36,6 @@ function isValueField(target: EventTarget | null): target is ValueField {
   );
 }
 
-function isEditable(target: EventTarget | null): boolean {
-  if (isValueField(target)) return true;
-  if (typeof HTMLElement === 'undefined' || !(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || target.closest('[contenteditable=""], [contenteditable="true"]') !== null;
-}
-
 interface RememberedField {
   field: ValueField;
   value: string;
@@ -112,7 +106,10 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
   };
 
   function handleKey(event: KeyboardEvent): void {
-    const now = Date.now();
+    // The key's own time, not the time it is handled: while the page is busy
+    // (a render, or the audio engine starting on the first scan) the keys
+    // wait in the queue and would otherwise arrive looking far apart.
+    const now = Number.isFinite(event.timeStamp) ? event.timeStamp : Date.now();
     const gap = now - lastKeyTime;
     lastKeyTime = now;
     cancelIdle();
@@ -150,9 +147,13 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
       scanning = true;
       resumeAudioContext();
     }
-    if (scanning && buffer.length >= 2 && isEditable(event.target)) {
+    // From the second key of a recognised burst on, the keys reach nothing
+    // else: not the focused field, and not the screen's own key handlers on
+    // the window registered after the detector, so a "-" or "+" inside a code
+    // such as GLD-264821 cannot act as a quantity key.
+    if (scanning && buffer.length >= 2) {
       event.preventDefault();
-      event.stopPropagation();
+      event.stopImmediatePropagation();
     }
 
     idleTimer = setTimeout(() => {
@@ -171,7 +172,12 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
   };
 }
 
-/** While enabled, watches every key of the window before the page sees it and calls `onScan` with each scanned code. */
+/**
+ * While enabled, watches every key of the window before the page sees it and
+ * calls `onScan` with each scanned code. A screen with its own window-level
+ * key handler calls this hook before it registers that handler, so burst keys
+ * stop here first.
+ */
 export function useBarcodeScanDetector({ onScan, maxDelay = 75, minLength = 3, enabled = true }: BarcodeScanDetectorOptions): void {
   const onScanRef = useRef(onScan);
   useEffect(() => {

@@ -9,6 +9,7 @@ import { useAppStore } from './store';
 
 const Login = lazy(() => import('../accounts/Login'));
 const CompleteProfile = lazy(() => import('../accounts/CompleteProfile'));
+const Invoices = lazy(() => import('../billing/Invoices'));
 
 /**
  * The content area of a section whose screen is not part of this build yet.
@@ -34,7 +35,7 @@ export function AppRoutes() {
         <Route element={<AppLayout />}>
           <Route index element={<StartPage />} />
           {/* The Cashier's start page must exist, or "/" and the fallback would send each other round. */}
-          <Route path="invoices" element={<PendingScreen />} />
+          <Route path="invoices" element={<Invoices />} />
         </Route>
       </Route>
       <Route path="*" element={<Navigate to="/" replace />} />

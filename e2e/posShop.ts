@@ -1,0 +1,158 @@
+// A seeded shop for the counter tests: the page creates the database, the
+// test adds the shop's settings, one user and the catalogue through the
+// harness's own SQL, and logs the user in for the window (the login screen
+// has tests of its own).
+import { expect } from 'vitest';
+import type { Session } from './harness';
+import { seedUsers, sql, write } from './workspace';
+
+export const count = async (s: Session, from: string): Promise<number> => Number((await sql(s, `SELECT COUNT(*) AS n FROM ${from}`))[0].n);
+
+/** Opens the page and waits until its start-up has created the schema. */
+export async function freshDatabase(s: Session): Promise<void> {
+  await recordNotices(s);
+  await s.page.goto(s.harness.url + '/');
+  await expect
+    .poll(async () => (await sql(s, 'SELECT version FROM schema_version').catch(() => [])).length, { timeout: 20_000 })
+    .toBe(1);
+}
+
+export interface ShopUser {
+  name: string;
+  role: string;
+}
+
+/** The shop in Maharashtra (state 27) with its profile and one user, logged in for this window. */
+export async function seedShop(s: Session, user: ShopUser = { name: 'Asha Mehta', role: 'Owner' }): Promise<void> {
+  await freshDatabase(s);
+  for (const [key, value] of [
+    ['businessName', 'Mehta Kirana Stores'],
+    ['state', 'Maharashtra'],
+    ['address', 'Shop 4, FC Road, Pune'],
+  ]) {
+    await write(s, 'INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)', [key, value]);
+  }
+  await seedUsers(s, [{ ...user, pin: '1234' }]);
+  const id = (await sql(s, 'SELECT id FROM users WHERE name = ?', [user.name]))[0].id;
+  const session = { isAuthenticated: true, currentUser: { id, email: '', name: user.name, business_name: 'Mehta Kirana Stores', phone: '', role: user.role } };
+  await s.page.evaluate((record) => sessionStorage.setItem('tarvenix-auth-session', JSON.stringify(record)), session);
+}
+
+export interface SeedProduct {
+  name: string;
+  barcode?: string;
+  sku?: string;
+  price: number;
+  mrp?: number;
+  gst?: number;
+  stock?: number;
+  service?: boolean;
+  category?: string;
+}
+
+export async function seedProducts(s: Session, products: readonly SeedProduct[]): Promise<void> {
+  for (const p of products) {
+    await write(
+      s,
+      'INSERT INTO products (name, sku, barcode, category, unit, purchase_price, selling_price, mrp, stock, gst_rate, is_service, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+      [p.name, p.sku ?? '', p.barcode ?? '', p.category ?? 'General', p.service ? 'JOB' : 'PCS', Math.round(p.price * 0.7), p.price, p.mrp ?? p.price, p.stock ?? 0, p.gst ?? 0, p.service ? 1 : 0, new Date().toISOString()],
+    );
+  }
+}
+
+/** The invoices screen with the user logged in. */
+export async function openInvoices(s: Session): Promise<void> {
+  await s.page.goto(s.harness.url + '/invoices');
+  await s.page.getByRole('heading', { name: 'Invoices' }).or(s.page.getByText('Billing Access Restricted')).first().waitFor({ timeout: 20_000 });
+}
+
+/** The terminal opened from the invoices screen, its catalogue and coming number loaded. */
+export async function openTerminal(s: Session): Promise<void> {
+  await openInvoices(s);
+  await s.page.getByRole('button', { name: 'Create Invoice' }).click();
+  await terminalReady(s);
+}
+
+export async function terminalReady(s: Session): Promise<void> {
+  await expect.poll(() => s.page.getByTestId('pos-number').textContent(), { timeout: 20_000 }).toMatch(/^[A-Z]+-\d{10}$/);
+  await expect.poll(() => s.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Product search');
+}
+
+/**
+ * A keyboard-mode scanner: the code's keys 10 ms apart, then Enter, sent to
+ * the focused element from inside the page. Keys sent one by one over the
+ * browser's debugging protocol arrive tens of milliseconds apart on a busy
+ * machine, slower than any scanner. As with real keys, each event carries the
+ * time it was typed (the events are made 10 ms apart first, then delivered),
+ * and a key nobody prevented types its character into the focused field.
+ */
+export async function scan(s: Session, code: string): Promise<void> {
+  await s.page.evaluate(async (text) => {
+    const events = [...text, 'Enter'].map((key, i) => {
+      const due = performance.now() + (i > 0 ? 10 : 0);
+      while (performance.now() < due) {
+        // the scanner's pace
+      }
+      return new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, composed: true });
+    });
+    for (const event of events) {
+      const target = document.activeElement ?? document.body;
+      const typed = target.dispatchEvent(event);
+      if (typed && event.key.length === 1 && (target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement)) {
+        const start = target.selectionStart ?? target.value.length;
+        const end = target.selectionEnd ?? start;
+        const setValue = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(target), 'value')!.set!;
+        setValue.call(target, target.value.slice(0, start) + event.key + target.value.slice(end));
+        target.setSelectionRange(start + 1, start + 1);
+        target.dispatchEvent(new InputEvent('input', { bubbles: true, data: event.key, inputType: 'insertText' }));
+      }
+      target.dispatchEvent(new KeyboardEvent('keyup', { key: event.key, bubbles: true, composed: true }));
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+  }, code);
+  // The detector hands the code over 35 ms after the Enter.
+  await s.page.waitForTimeout(60);
+}
+
+/** The local year and month of the page, as document numbers carry it. */
+export const pageMonth = (s: Session): Promise<string> =>
+  s.page.evaluate(() => {
+    const d = new Date();
+    return `${d.getFullYear()}${String(d.getMonth() + 1).padStart(2, '0')}`;
+  });
+
+/**
+ * Keeps the text of every notice the page shows: a notice lasts 3.5 s, and
+ * a busy test machine may look for it later than that.
+ */
+async function recordNotices(s: Session): Promise<void> {
+  await s.context.addInitScript(() => {
+    const seen: string[] = [];
+    (window as unknown as { __notices: string[] }).__notices = seen;
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        for (const node of change.addedNodes) {
+          if (node instanceof HTMLElement) node.querySelectorAll?.('.toast-message').forEach((m) => seen.push(m.textContent ?? ''));
+          if (node instanceof HTMLElement && node.classList.contains('toast-message')) seen.push(node.textContent ?? '');
+        }
+      }
+    }).observe(document, { childList: true, subtree: true });
+  });
+}
+
+/** Waits until the page has shown a notice with this text; each shown notice answers one wait. */
+export async function notice(s: Session, text: string | RegExp): Promise<void> {
+  const pattern = typeof text === 'string' ? { exact: text } : { source: text.source, flags: text.flags };
+  await expect
+    .poll(
+      () =>
+        s.page.evaluate((p) => {
+          const seen = (window as unknown as { __notices?: string[] }).__notices ?? [];
+          const at = seen.findIndex((m) => ('exact' in p ? m === p.exact : new RegExp(p.source, p.flags).test(m)));
+          if (at >= 0) seen.splice(at, 1);
+          return at >= 0;
+        }, pattern),
+      { timeout: 20_000 },
+    )
+    .toBe(true);
+}

@@ -1,0 +1,83 @@
+import { describe, expect, it } from 'vitest';
+import { findProductByScan, matchProducts, normalizeProduct, productForEnter } from './productLookup';
+
+const catalogue = [
+  { id: 1, name: 'Parle-G Biscuit', barcode: '12345', sku: 'BIS-01', category: 'Snacks' },
+  { id: 2, name: 'Tata Salt 1kg', barcode: '00067890', sku: 'salt-1kg', category: 'Grocery' },
+  { id: 3, name: 'Gold Ring', barcode: '', sku: 'RNG-22K', category: 'Jewellery' },
+  { id: 4, name: 'Gold Chain', barcode: 'GLD-264821', sku: '', category: 'Jewellery' },
+  { id: 5, name: 'Silver Anklet', barcode: null, sku: 'N/A', category: null },
+  { id: 77, name: 'Zero Code', barcode: '000', sku: null, category: '' },
+].map(normalizeProduct);
+
+const idOf = (scanned: string) => findProductByScan(catalogue, scanned)?.id;
+
+describe('findProductByScan', () => {
+  it.each([
+    // whole text: barcode, SKU (case ignored), leading zeros on either side, id
+    ['12345', 1],
+    ['  12345  ', 1],
+    ['00012345', 1],
+    ['67890', 2],
+    ['SALT-1KG', 2],
+    ['bis-01', 1],
+    ['rng-22k', 3],
+    ['77', 77],
+    ['077', undefined], // an id is matched as written, not with zeros
+    ['0', undefined], // nothing left after the zeros: "000" is not matched by it
+    ['', undefined],
+    ['99999', undefined],
+    // "|" texts: the SKU part, else the product name
+    ['SKU:RNG-22K|PROD:Silver Anklet', 3],
+    ['SKU: N/A | PROD: silver anklet', 5],
+    ['PROD:Gold Chain|SKU:nothing', 4],
+    ['SKU:nothing|PROD:nothing', undefined],
+    // label QR texts: the first line, in order, that names a product
+    ['Item: Gold Ring\nType: Ring\nTag: GLD-264821', 3],
+    ['Item: Unknown\nType: Ring\nTag: GLD-264821', 4],
+    ['Product: gold chain\r\nSKU: RNG-22K', 4],
+    ['Type: Ring\nCode: bis-01', 1],
+    ['BAR: 00067890\nID: 12345', 2],
+    ['Weight: 4g\nPrice: 900', undefined],
+  ])('%j finds product %s', (scanned, expected) => {
+    expect(idOf(scanned)).toBe(expected);
+  });
+
+  it('takes the first product of the list when two share a code', () => {
+    const twins = [
+      normalizeProduct({ id: 8, name: 'Old label', barcode: '4455' }),
+      normalizeProduct({ id: 9, name: 'New label', sku: '4455' }),
+    ];
+    expect(findProductByScan(twins, '4455')?.id).toBe(8);
+  });
+});
+
+describe('product search', () => {
+  it('matches name, SKU, barcode or category, ignoring case, up to the limit', () => {
+    expect(matchProducts(catalogue, 'gold').map((p) => p.id)).toEqual([3, 4]);
+    expect(matchProducts(catalogue, 'JEWEL', 1).map((p) => p.id)).toEqual([3]);
+    expect(matchProducts(catalogue, '6789').map((p) => p.id)).toEqual([2]);
+  });
+
+  it.each([
+    ['salt-1KG', 2], // exact SKU
+    ['gold chain', 4], // exact name, though "gold" matches the ring first
+    ['anklet', 5], // the first match
+    ['nothing here', undefined],
+  ])('Enter with %j adds product %s', (query, expected) => {
+    expect(productForEnter(catalogue, query)?.id).toBe(expected);
+  });
+});
+
+describe('normalizeProduct', () => {
+  it('reads numbers, holds stock at 0 and tells services by their flag', () => {
+    expect(normalizeProduct({ id: '3', name: 'X', selling_price: 'abc', stock: -4, is_service: '1', low_stock_alert: null })).toMatchObject({
+      id: 3,
+      selling_price: 0,
+      stock: 0,
+      is_service: true,
+      low_stock_alert: null,
+      unit: '',
+    });
+  });
+});
