@@ -10,7 +10,7 @@ export const count = async (s: Session, from: string): Promise<number> => Number
 
 /** Opens the page and waits until its start-up has created the schema. */
 export async function freshDatabase(s: Session): Promise<void> {
-  await recordNotices(s);
+  await pageHelpers(s);
   await s.page.goto(s.harness.url + '/');
   await expect
     .poll(async () => (await sql(s, 'SELECT version FROM schema_version').catch(() => [])).length, { timeout: 20_000 })
@@ -78,38 +78,9 @@ export async function terminalReady(s: Session): Promise<void> {
   await expect.poll(() => s.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Product search');
 }
 
-/**
- * A keyboard-mode scanner: the code's keys 10 ms apart, then Enter, sent to
- * the focused element from inside the page. Keys sent one by one over the
- * browser's debugging protocol arrive tens of milliseconds apart on a busy
- * machine, slower than any scanner. As with real keys, each event carries the
- * time it was typed (the events are made 10 ms apart first, then delivered),
- * and a key nobody prevented types its character into the focused field.
- */
+/** Scans a code with the page's scanner (see `pageHelpers`). */
 export async function scan(s: Session, code: string): Promise<void> {
-  await s.page.evaluate(async (text) => {
-    const events = [...text, 'Enter'].map((key, i) => {
-      const due = performance.now() + (i > 0 ? 10 : 0);
-      while (performance.now() < due) {
-        // the scanner's pace
-      }
-      return new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, composed: true });
-    });
-    for (const event of events) {
-      const target = document.activeElement ?? document.body;
-      const typed = target.dispatchEvent(event);
-      if (typed && event.key.length === 1 && (target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement)) {
-        const start = target.selectionStart ?? target.value.length;
-        const end = target.selectionEnd ?? start;
-        const setValue = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(target), 'value')!.set!;
-        setValue.call(target, target.value.slice(0, start) + event.key + target.value.slice(end));
-        target.setSelectionRange(start + 1, start + 1);
-        target.dispatchEvent(new InputEvent('input', { bubbles: true, data: event.key, inputType: 'insertText' }));
-      }
-      target.dispatchEvent(new KeyboardEvent('keyup', { key: event.key, bubbles: true, composed: true }));
-      await new Promise((resolve) => setTimeout(resolve, 10));
-    }
-  }, code);
+  await s.page.evaluate((text) => (window as unknown as PageHelpers).__scanKeys(text), code);
   // The detector hands the code over 35 ms after the Enter.
   await s.page.waitForTimeout(60);
 }
@@ -121,22 +92,64 @@ export const pageMonth = (s: Session): Promise<string> =>
     return `${d.getFullYear()}${String(d.getMonth() + 1).padStart(2, '0')}`;
   });
 
+export interface PageHelpers {
+  __notices: string[];
+  /** Types the code and Enter as a scanner does; answers the moment of the Enter. */
+  __scanKeys(text: string): Promise<number>;
+}
+
 /**
- * Keeps the text of every notice the page shows: a notice lasts 3.5 s, and
- * a busy test machine may look for it later than that.
+ * Helpers put into every page of the session:
+ * - the text of every notice shown: a notice lasts 3.5 s, and a busy test
+ *   machine may look for it later than that;
+ * - a keyboard-mode scanner: the code's keys 10 ms apart, then Enter, sent to
+ *   the focused element. Keys sent one by one over the browser's debugging
+ *   protocol arrive tens of milliseconds apart on a busy machine, slower than
+ *   any scanner. As with real keys, each event carries the time it was typed
+ *   (the events are made 10 ms apart first, then delivered), and a key nobody
+ *   prevented types its character into the focused field.
  */
-async function recordNotices(s: Session): Promise<void> {
+async function pageHelpers(s: Session): Promise<void> {
   await s.context.addInitScript(() => {
+    const helpers = window as unknown as PageHelpers;
     const seen: string[] = [];
-    (window as unknown as { __notices: string[] }).__notices = seen;
+    helpers.__notices = seen;
     new MutationObserver((changes) => {
       for (const change of changes) {
         for (const node of change.addedNodes) {
-          if (node instanceof HTMLElement) node.querySelectorAll?.('.toast-message').forEach((m) => seen.push(m.textContent ?? ''));
-          if (node instanceof HTMLElement && node.classList.contains('toast-message')) seen.push(node.textContent ?? '');
+          if (!(node instanceof HTMLElement)) continue;
+          if (node.classList.contains('toast-message')) seen.push(node.textContent ?? '');
+          node.querySelectorAll('.toast-message').forEach((m) => seen.push(m.textContent ?? ''));
         }
       }
     }).observe(document, { childList: true, subtree: true });
+
+    helpers.__scanKeys = async (text) => {
+      const events = [...text, 'Enter'].map((key, i) => {
+        const due = performance.now() + (i > 0 ? 10 : 0);
+        while (performance.now() < due) {
+          // the scanner's pace
+        }
+        return new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, composed: true });
+      });
+      let enter = 0;
+      for (const event of events) {
+        const target = document.activeElement ?? document.body;
+        if (event.key === 'Enter') enter = performance.now();
+        const typed = target.dispatchEvent(event);
+        if (typed && event.key.length === 1 && (target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement)) {
+          const start = target.selectionStart ?? target.value.length;
+          const end = target.selectionEnd ?? start;
+          const setValue = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(target), 'value')!.set!;
+          setValue.call(target, target.value.slice(0, start) + event.key + target.value.slice(end));
+          target.setSelectionRange(start + 1, start + 1);
+          target.dispatchEvent(new InputEvent('input', { bubbles: true, data: event.key, inputType: 'insertText' }));
+        }
+        target.dispatchEvent(new KeyboardEvent('keyup', { key: event.key, bubbles: true, composed: true }));
+        if (event.key !== 'Enter') await new Promise((resolve) => setTimeout(resolve, 10));
+      }
+      return enter;
+    };
   });
 }
 
@@ -147,7 +160,7 @@ export async function notice(s: Session, text: string | RegExp): Promise<void> {
     .poll(
       () =>
         s.page.evaluate((p) => {
-          const seen = (window as unknown as { __notices?: string[] }).__notices ?? [];
+          const seen = (window as unknown as Partial<PageHelpers>).__notices ?? [];
           const at = seen.findIndex((m) => ('exact' in p ? m === p.exact : new RegExp(p.source, p.flags).test(m)));
           if (at >= 0) seen.splice(at, 1);
           return at >= 0;
