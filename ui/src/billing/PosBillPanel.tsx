@@ -2,7 +2,7 @@
 // the figures with the bill discount, and the save and print buttons.
 
 import { Banknote, BookOpen, CreditCard, FilePlus, LoaderCircle, Printer, Save, Smartphone, X, type LucideIcon } from 'lucide-react';
-import type { Ref } from 'react';
+import type { ReactNode, Ref } from 'react';
 import { formatCurrency, numberToIndianWords } from '../shell/appUtils';
 import { DOCUMENT_KIND_ORDER, DOCUMENT_KINDS, type DocumentKind } from './billing';
 import { INDIAN_STATE_CODES, INDIAN_STATES } from './gst';
@@ -27,9 +27,11 @@ export interface PosBillPanelProps {
   figures: BillFigures;
   shortcuts: ShortcutKeys;
   discountRef: Ref<HTMLInputElement>;
+  /** Shown above the bill's choices (the lines, beside the catalogue cards). */
+  children?: ReactNode;
 }
 
-export function PosBillPanel({ terminal: t, figures, shortcuts, discountRef }: PosBillPanelProps) {
+export function PosBillPanel({ terminal: t, figures, shortcuts, discountRef, children }: PosBillPanelProps) {
   const kind = useTerminal(t, (s) => s.kind);
   const paymentMode = useTerminal(t, (s) => s.paymentMode);
   const manualPos = useTerminal(t, (s) => s.manualPos);
@@ -46,6 +48,7 @@ export function PosBillPanel({ terminal: t, figures, shortcuts, discountRef }: P
   return (
     <aside className="pos-bill">
       <div className="pos-bill-scroll">
+        {children}
         <section className="pos-bill-block">
           <label className="pos-label">
             Document Type

@@ -247,8 +247,9 @@ function TerminalScreen({ onBack }: PosTerminalProps) {
           </div>
         </main>
         <div className="pos-side">
-          {view === 'split' ? <CartList terminal={t} cart={cart} lines={figures.bill.lineCalcs} isGst={kind === 'GST'} locked={saved} /> : null}
-          <PosBillPanel terminal={t} figures={figures} shortcuts={shortcuts} discountRef={discountRef} />
+          <PosBillPanel terminal={t} figures={figures} shortcuts={shortcuts} discountRef={discountRef}>
+            {view === 'split' ? <CartList terminal={t} cart={cart} lines={figures.bill.lineCalcs} isGst={kind === 'GST'} locked={saved} /> : null}
+          </PosBillPanel>
         </div>
       </div>
       <footer className="pos-legend" aria-label="Keyboard shortcuts">
