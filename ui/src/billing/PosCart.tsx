@@ -2,7 +2,7 @@
 // beside the catalogue cards.
 
 import { Minus, PackageOpen, Plus, ScanBarcode, Trash } from 'lucide-react';
-import { useState } from 'react';
+import { memo, useState } from 'react';
 import { formatCurrency, roundTo } from '../shell/appUtils';
 import type { BillLineResult } from './billing';
 import { parseQuantity, type CartLine } from './posCart';
@@ -72,6 +72,79 @@ export interface CartViewProps {
   locked: boolean;
 }
 
+interface CartRowProps {
+  terminal: PosTerminal;
+  line: CartLine;
+  position: number;
+  isLast: boolean;
+  taxAmt: number;
+  lineTotal: number;
+  isGst: boolean;
+  locked: boolean;
+}
+
+/** One line of the grid; it draws again only when its own values change, so a long bill stays quick to scan into. */
+const CartRow = memo(function CartRow({ terminal: t, line, position, isLast, taxAmt, lineTotal, isGst, locked }: CartRowProps) {
+  const p = line.product;
+  const low = !p.is_service && p.stock <= (p.low_stock_alert ?? 5);
+  return (
+    <tr className={isLast ? 'last' : undefined}>
+      <td className="c-no">{position}</td>
+      <td className="c-item">
+        <div className="pos-item-name">{p.name}</div>
+        <div className="pos-item-meta">
+          {p.barcode || p.sku ? <span className="mono">{p.barcode || p.sku}</span> : null}
+          {p.is_service ? <span className="pos-chip service">SERVICE</span> : <span className={`pos-chip ${low ? 'low' : ''}`}>{p.stock} {unitOf(p)} in stock</span>}
+        </div>
+      </td>
+      <td className="c-qty">
+        <div className="pos-stepper">
+          <button type="button" aria-label={`Less ${p.name}`} disabled={locked} onClick={() => t.stepLine(p.id, -1)}>
+            <Minus size={14} />
+          </button>
+          <DecimalField
+            value={line.quantity}
+            label={`Quantity of ${p.name}`}
+            disabled={locked}
+            onCommit={(text) => {
+              const n = parseQuantity(text);
+              t.setLineQty(p.id, n > 0 ? n : 1);
+            }}
+            onDoubleClick={() => t.openPromptFor(p.id)}
+          />
+          <button type="button" aria-label={`More ${p.name}`} disabled={locked} onClick={() => t.stepLine(p.id, 1)}>
+            <Plus size={14} />
+          </button>
+        </div>
+      </td>
+      <td className="c-num">
+        {formatCurrency(line.price)}
+        {p.mrp > line.price ? <div className="pos-mrp">MRP {formatCurrency(p.mrp)}</div> : null}
+      </td>
+      <td className="c-disc">
+        <div className="pos-disc">
+          <DecimalField value={line.discount} label={`Discount on ${p.name}`} disabled={locked} onText={(text) => t.setLineDiscount(p.id, text)} />
+          <button type="button" className="pos-toggle" disabled={locked} title="Switch ₹ / %" onClick={() => t.toggleLineDiscountType(p.id)}>
+            {line.discountType}
+          </button>
+        </div>
+      </td>
+      {isGst ? (
+        <td className="c-num">
+          {formatCurrency(taxAmt)}
+          <div className="pos-mrp">{p.gst_rate}%</div>
+        </td>
+      ) : null}
+      <td className="c-num strong">{formatCurrency(lineTotal)}</td>
+      <td className="c-act">
+        <button type="button" className="pos-icon-btn danger" aria-label={`Remove ${p.name}`} disabled={locked} onClick={() => t.removeLine(p.id)}>
+          <Trash size={15} />
+        </button>
+      </td>
+    </tr>
+  );
+});
+
 export function CartTable({ terminal: t, cart, lines, isGst, locked }: CartViewProps) {
   if (cart.length === 0) {
     return (
@@ -102,67 +175,19 @@ export function CartTable({ terminal: t, cart, lines, isGst, locked }: CartViewP
             </tr>
           </thead>
           <tbody>
-            {cart.map((line, i) => {
-              const p = line.product;
-              const calc = lines[i];
-              const low = !p.is_service && p.stock <= (p.low_stock_alert ?? 5);
-              return (
-                <tr key={p.id} className={i === cart.length - 1 ? 'last' : undefined}>
-                  <td className="c-no">{i + 1}</td>
-                  <td className="c-item">
-                    <div className="pos-item-name">{p.name}</div>
-                    <div className="pos-item-meta">
-                      {p.barcode || p.sku ? <span className="mono">{p.barcode || p.sku}</span> : null}
-                      {p.is_service ? <span className="pos-chip service">SERVICE</span> : <span className={`pos-chip ${low ? 'low' : ''}`}>{p.stock} {unitOf(p)} in stock</span>}
-                    </div>
-                  </td>
-                  <td className="c-qty">
-                    <div className="pos-stepper">
-                      <button type="button" aria-label={`Less ${p.name}`} disabled={locked} onClick={() => t.stepLine(p.id, -1)}>
-                        <Minus size={14} />
-                      </button>
-                      <DecimalField
-                        value={line.quantity}
-                        label={`Quantity of ${p.name}`}
-                        disabled={locked}
-                        onCommit={(text) => {
-                          const n = parseQuantity(text);
-                          t.setLineQty(p.id, n > 0 ? n : 1);
-                        }}
-                        onDoubleClick={() => t.openPromptFor(p.id)}
-                      />
-                      <button type="button" aria-label={`More ${p.name}`} disabled={locked} onClick={() => t.stepLine(p.id, 1)}>
-                        <Plus size={14} />
-                      </button>
-                    </div>
-                  </td>
-                  <td className="c-num">
-                    {formatCurrency(line.price)}
-                    {p.mrp > line.price ? <div className="pos-mrp">MRP {formatCurrency(p.mrp)}</div> : null}
-                  </td>
-                  <td className="c-disc">
-                    <div className="pos-disc">
-                      <DecimalField value={line.discount} label={`Discount on ${p.name}`} disabled={locked} onText={(text) => t.setLineDiscount(p.id, text)} />
-                      <button type="button" className="pos-toggle" disabled={locked} title="Switch ₹ / %" onClick={() => t.toggleLineDiscountType(p.id)}>
-                        {line.discountType}
-                      </button>
-                    </div>
-                  </td>
-                  {isGst ? (
-                    <td className="c-num">
-                      {formatCurrency(calc?.taxAmt ?? 0)}
-                      <div className="pos-mrp">{p.gst_rate}%</div>
-                    </td>
-                  ) : null}
-                  <td className="c-num strong">{formatCurrency(calc?.lineTotal ?? 0)}</td>
-                  <td className="c-act">
-                    <button type="button" className="pos-icon-btn danger" aria-label={`Remove ${p.name}`} disabled={locked} onClick={() => t.removeLine(p.id)}>
-                      <Trash size={15} />
-                    </button>
-                  </td>
-                </tr>
-              );
-            })}
+            {cart.map((line, i) => (
+              <CartRow
+                key={line.product.id}
+                terminal={t}
+                line={line}
+                position={i + 1}
+                isLast={i === cart.length - 1}
+                taxAmt={lines[i]?.taxAmt ?? 0}
+                lineTotal={lines[i]?.lineTotal ?? 0}
+                isGst={isGst}
+                locked={locked}
+              />
+            ))}
           </tbody>
         </table>
       </div>
