@@ -34,6 +34,7 @@ test-e2e:
 
 test-smoke:
 	scripts/smoke-test $(BUILD)
+	scripts/print-smoke-test $(BUILD)
 
 bench: build
 	cmake --build $(BUILD) -j$(JOBS) --target benchmarks

@@ -76,6 +76,9 @@ constexpr const char* kWebKitTransport = R"JS(
       }
       return bottom * MM_PER_PX;
     } finally {
+      // WebKit keeps applying a sheet taken out of adoptedStyleSheets until
+      // its rules change: empty it first, or the page stays laid out for print.
+      sheet.replaceSync('');
       document.adoptedStyleSheets = before;
     }
   }
