@@ -146,7 +146,10 @@ async function pageHelpers(s: Session): Promise<void> {
           target.dispatchEvent(new InputEvent('input', { bubbles: true, data: event.key, inputType: 'insertText' }));
         }
         target.dispatchEvent(new KeyboardEvent('keyup', { key: event.key, bubbles: true, composed: true }));
-        if (event.key !== 'Enter') await new Promise((resolve) => setTimeout(resolve, 10));
+        // The events already carry the scanner's pace; handing them over
+        // without a timer between keeps a starved test machine from
+        // stretching a burst past the detector's idle time.
+        await Promise.resolve();
       }
       return enter;
     };
