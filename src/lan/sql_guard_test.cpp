@@ -134,6 +134,50 @@ TEST(SqlGuard, Writes) {
   });
 }
 
+// The statements of the vendor, purchase and expense screens pass unchanged
+// for the roles that send them.
+TEST(SqlGuard, VendorPurchaseAndExpenseStatements) {
+  expect_cases({
+      // reads
+      {"SELECT * FROM expenses ORDER BY id DESC", RO, "Accountant", ""},
+      {"SELECT * FROM vendors WHERE name LIKE ? OR phone LIKE ? OR gstin LIKE ?", RO, "Accountant", ""},
+      {"SELECT COUNT(*) as cnt FROM purchases WHERE vendor_id = ?", RO, "Owner", ""},
+      {"SELECT purchase_number FROM purchases WHERE purchase_number LIKE ?", RO, "Admin", ""},
+      {"SELECT id, name, sku, barcode, unit, stock, purchase_price, selling_price, gst_rate, is_service FROM products "
+       "WHERE is_service = 0 OR is_service IS NULL ORDER BY name ASC",
+       RO, "Admin", ""},
+      {"SELECT * FROM purchases WHERE vendor_id = ? AND payment_status != 'Paid' ORDER BY id ASC", RO, "Accountant", ""},
+      // the receipt
+      {"INSERT INTO purchases (purchase_number, vendor_id, vendor_invoice_no, subtotal, tax_total, discount, total, "
+       "paid_amount, payment_status, notes, created_by, created_at) SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? WHERE NOT "
+       "EXISTS (SELECT 1 FROM purchases WHERE purchase_number = ?)",
+       W, "Admin", ""},
+      {"UPDATE products SET stock = COALESCE(stock, 0) + ?, purchase_price = ? WHERE id = ?", W, "Owner", ""},
+      {"INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, "
+       "reference_type, reference_id, batch_no, expiry_date, reason, created_by, created_at) VALUES (?, 'PURCHASE', ?, ?, "
+       "?, ?, 'PURCHASE', ?, ?, ?, ?, ?, ?)",
+       W, "Owner", ""},
+      {"UPDATE vendors SET balance = COALESCE(balance, 0) + ? WHERE id = ?", W, "Admin", ""},
+      // payments
+      {"UPDATE purchases SET paid_amount = ?, payment_status = ? WHERE id = ? AND payment_status != 'Paid' AND "
+       "COALESCE(paid_amount, 0) = ?",
+       W, "Owner", ""},
+      {"UPDATE purchases SET paid_amount = ?, payment_status = 'Paid' WHERE id = ? AND payment_status != 'Paid' AND "
+       "COALESCE(paid_amount, 0) = ?",
+       W, "Admin", ""},
+      {"UPDATE vendors SET balance = COALESCE(balance, 0) - ? WHERE id = ?", W, "Owner", ""},
+      // the vendor book and the expense register
+      {"UPDATE vendors SET name=?, email=?, phone=?, gstin=?, state=?, address=? WHERE id=?", W, "Admin", ""},
+      {"DELETE FROM vendors WHERE id = ?", W, "Owner", ""},
+      {"UPDATE expenses SET category = ?, description = ?, amount = ?, payment_mode = ?, reference = ?, expense_date = ? "
+       "WHERE id = ?",
+       W, "Admin", ""},
+      {"DELETE FROM expenses WHERE id = ?", W, "Admin", ""},
+      // an accountant reaches the vendor payments, but a secondary counter cannot write for one
+      {"UPDATE vendors SET balance = COALESCE(balance, 0) - ? WHERE id = ?", W, "Accountant", kAccountant},
+  });
+}
+
 TEST(SqlGuard, MaskAndWords) {
   struct Row {
     const char* text;

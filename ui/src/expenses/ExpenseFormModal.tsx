@@ -3,8 +3,9 @@ import { Receipt } from 'lucide-react';
 import { useState } from 'react';
 import { showError } from '../shell/dialogs';
 import { dbService } from '../shell/dbService';
-import { FormModal } from '../shell/FormModal';
+import { FormButtons, FormModal } from '../shell/FormModal';
 import { useAppStore } from '../shell/store';
+import { useSaving } from '../shell/useSaving';
 import { saveExpense } from './expenseData';
 import { EXPENSE_CATEGORIES, EXPENSE_PAYMENT_MODES, formFromExpense, INVALID_AMOUNT, parseExpenseAmount, type ExpenseForm, type ExpenseRow } from './expenseRules';
 
@@ -16,29 +17,26 @@ export interface ExpenseFormModalProps {
 
 export function ExpenseFormModal({ expense, onClose, onSave }: ExpenseFormModalProps) {
   const [form, setForm] = useState<ExpenseForm>(() => formFromExpense(expense));
-  const [saving, setSaving] = useState(false);
+  const [saving, whileSaving] = useSaving();
   const set = (key: keyof ExpenseForm) => (e: { target: { value: string } }) => setForm((f) => ({ ...f, [key]: e.target.value }));
 
-  async function submit() {
-    if (saving) return;
-    const amount = parseExpenseAmount(form.amount);
-    if (amount === null) {
-      await showError(INVALID_AMOUNT.message, INVALID_AMOUNT.title);
-      return;
-    }
-    setSaving(true);
-    try {
-      await saveExpense(dbService, form, amount, expense ? expense.id : null);
-      useAppStore.getState().addToast('success', expense ? 'Expense updated' : 'Expense recorded');
-      onSave();
-      onClose();
-    } catch (error) {
-      console.error('Failed to save expense', error);
-      await showError('Failed to save expense', 'Save Error');
-    } finally {
-      setSaving(false);
-    }
-  }
+  const submit = () =>
+    whileSaving(async () => {
+      const amount = parseExpenseAmount(form.amount);
+      if (amount === null) {
+        await showError(INVALID_AMOUNT.message, INVALID_AMOUNT.title);
+        return;
+      }
+      try {
+        await saveExpense(dbService, form, amount, expense ? expense.id : null);
+        useAppStore.getState().addToast('success', expense ? 'Expense updated' : 'Expense recorded');
+        onSave();
+        onClose();
+      } catch (error) {
+        console.error('Failed to save expense', error);
+        await showError('Failed to save expense', 'Save Error');
+      }
+    });
 
   return (
     <FormModal
@@ -47,16 +45,7 @@ export function ExpenseFormModal({ expense, onClose, onSave }: ExpenseFormModalP
       subtitle="Log business overheads, utilities, and daily payouts"
       onClose={onClose}
       onSubmit={() => void submit()}
-      footer={
-        <>
-          <button type="button" className="btn ghost" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="btn primary" disabled={saving}>
-            {saving ? 'Saving...' : 'Save Expense'}
-          </button>
-        </>
-      }
+      footer={<FormButtons onCancel={onClose} saving={saving} label="Save Expense" savingLabel="Saving..." />}
     >
       <div className="fm-grid">
         <label className="fm-field">

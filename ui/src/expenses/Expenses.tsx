@@ -8,6 +8,7 @@ import { showConfirm, showError } from '../shell/dialogs';
 import { failureText } from '../shell/failureText';
 import { Pagination } from '../shell/Pagination';
 import { useAppStore } from '../shell/store';
+import { usePagedRows } from '../shell/usePagedRows';
 import '../shell/listScreen.css';
 import { deleteExpense, loadExpenses } from './expenseData';
 import { ExpenseFormModal } from './ExpenseFormModal';
@@ -17,8 +18,6 @@ export default function Expenses() {
   const role = useAppStore((s) => s.currentUser?.role);
   const readOnly = role === 'Accountant';
   const [rows, setRows] = useState<ExpenseRow[]>([]);
-  const [page, setPage] = useState(1);
-  const [pageSize, setPageSize] = useState(10);
   const [editing, setEditing] = useState<ExpenseRow | null | 'new'>(null);
 
   const reload = useCallback(async () => {
@@ -31,9 +30,7 @@ export default function Expenses() {
   useEffect(() => void reload(), [reload]);
 
   const figures = useMemo(() => expenseFigures(rows), [rows]);
-  const pages = Math.max(1, Math.ceil(rows.length / pageSize));
-  const current = Math.min(page, pages);
-  const shown = rows.slice((current - 1) * pageSize, current * pageSize);
+  const { shown, pager } = usePagedRows(rows);
 
   async function remove(row: ExpenseRow) {
     const question = deleteQuestion(row);
@@ -98,16 +95,7 @@ export default function Expenses() {
             </table>
           </div>
         )}
-        <Pagination
-          currentPage={current}
-          totalItems={rows.length}
-          itemsPerPage={pageSize}
-          onPageChange={setPage}
-          onItemsPerPageChange={(size) => {
-            setPageSize(size);
-            setPage(1);
-          }}
-        />
+        <Pagination {...pager} />
       </section>
       {editing !== null ? (
         <ExpenseFormModal expense={editing === 'new' ? null : editing} onClose={() => setEditing(null)} onSave={() => void reload()} />

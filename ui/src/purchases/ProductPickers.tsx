@@ -1,11 +1,47 @@
 // The two product pickers of the receipt: the search field of a line and the
 // quick-add field under the table (which a barcode scanner can type into).
 // Both list goods only, at most twelve matches.
-import { useRef, useState } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { formatCurrency } from '../shell/appUtils';
 import { matchProducts, pickerLabel, unitOf, type PickerProduct } from './receiptRules';
 
 const stockText = (p: PickerProduct) => `${p.stock ?? 0} ${unitOf(p)}`;
+
+interface PickerListProps {
+  matches: readonly PickerProduct[];
+  text: string;
+  currentId?: number;
+  onPick(product: PickerProduct): void;
+  /** What a row shows after the name; the stock by default. */
+  extra?(product: PickerProduct): ReactNode;
+}
+
+/** The matches under a picker field; a press picks one without taking the focus from the field first. */
+function PickerList({ matches, text, currentId, onPick, extra = (p) => <span className="picker-stock">{stockText(p)}</span> }: PickerListProps) {
+  return (
+    <ul className="picker-list" role="listbox">
+      {matches.length === 0 ? (
+        <li className="picker-none">No products matching "{text}"</li>
+      ) : (
+        matches.map((p) => (
+          <li
+            key={p.id}
+            role="option"
+            aria-selected={p.id === currentId}
+            className={p.id === currentId ? 'current' : ''}
+            onMouseDown={(e) => {
+              e.preventDefault();
+              onPick(p);
+            }}
+          >
+            <span>{pickerLabel(p)}</span>
+            {extra(p)}
+          </li>
+        ))
+      )}
+    </ul>
+  );
+}
 
 export interface LineProductFieldProps {
   products: readonly PickerProduct[];
@@ -37,29 +73,16 @@ export function LineProductField({ products, productId, name, inputRef, onChoose
         onChange={(e) => setText(e.target.value)}
       />
       {open ? (
-        <ul className="picker-list" role="listbox">
-          {matches.length === 0 ? (
-            <li className="picker-none">No products matching "{text}"</li>
-          ) : (
-            matches.map((p) => (
-              <li
-                key={p.id}
-                role="option"
-                aria-selected={p.id === productId}
-                className={p.id === productId ? 'current' : ''}
-                onMouseDown={(e) => {
-                  e.preventDefault();
-                  onChoose(p);
-                  setText(null);
-                  (document.activeElement as HTMLElement | null)?.blur();
-                }}
-              >
-                <span>{pickerLabel(p)}</span>
-                <span className="picker-stock">{stockText(p)}</span>
-              </li>
-            ))
-          )}
-        </ul>
+        <PickerList
+          matches={matches}
+          text={text}
+          currentId={productId}
+          onPick={(p) => {
+            onChoose(p);
+            setText(null);
+            (document.activeElement as HTMLElement | null)?.blur();
+          }}
+        />
       ) : null}
     </div>
   );
@@ -105,28 +128,18 @@ export function QuickAddField({ products, onLine, onAdd }: QuickAddFieldProps) {
         <span className="fm-hint">Press Enter to quickly add first match</span>
       </label>
       {matches ? (
-        <ul className="picker-list" role="listbox">
-          {matches.length === 0 ? (
-            <li className="picker-none">No products matching "{text}"</li>
-          ) : (
-            matches.map((p) => (
-              <li
-                key={p.id}
-                role="option"
-                aria-selected={false}
-                onMouseDown={(e) => {
-                  e.preventDefault();
-                  add(p);
-                }}
-              >
-                <span>{pickerLabel(p)}</span>
-                <span className="picker-price">{formatCurrency(p.purchase_price)}</span>
-                <span className="picker-stock">{stockText(p)}</span>
-                {onLine(p.id) ? <span className="picker-plus">+1</span> : null}
-              </li>
-            ))
+        <PickerList
+          matches={matches}
+          text={text}
+          onPick={add}
+          extra={(p) => (
+            <>
+              <span className="picker-price">{formatCurrency(p.purchase_price)}</span>
+              <span className="picker-stock">{stockText(p)}</span>
+              {onLine(p.id) ? <span className="picker-plus">+1</span> : null}
+            </>
           )}
-        </ul>
+        />
       ) : null}
     </div>
   );

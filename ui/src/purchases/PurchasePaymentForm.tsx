@@ -1,12 +1,13 @@
 // Paying one purchase in part or in full.
 import { Wallet } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { safeNumber } from '../shell/appUtils';
 import { dbService } from '../shell/dbService';
 import { showAlert, showError } from '../shell/dialogs';
 import { failureText } from '../shell/failureText';
-import { FormModal } from '../shell/FormModal';
+import { FormButtons, FormModal } from '../shell/FormModal';
 import { useAppStore } from '../shell/store';
+import { useSaving } from '../shell/useSaving';
 import { PaymentFields } from './PaymentFields';
 import { recordPayment } from './paymentData';
 import { afterPayment, checkPayment, dueOf, fullDueAmount, halfOfDue, paidSoFar, purchaseLabel, type PurchaseRow } from './paymentRules';
@@ -26,32 +27,26 @@ export function PurchasePaymentForm({ purchase, vendor, onClose, onSuccess }: Pu
   const [mode, setMode] = useState('Bank Transfer');
   const [reference, setReference] = useState('');
   const [recordExpense, setRecordExpense] = useState(true);
-  const [saving, setSaving] = useState(false);
-  const busy = useRef(false);
+  const [saving, whileSaving] = useSaving();
   const half = halfOfDue(due);
 
-  async function submit() {
-    if (busy.current) return;
-    const checked = checkPayment(amount, due);
-    if (!('amount' in checked)) {
-      await showAlert(checked.message, checked.title);
-      return;
-    }
-    busy.current = true;
-    setSaving(true);
-    try {
-      await recordPayment(dbService, { purchase, vendor, amount: checked.amount, mode, reference, recordExpense });
-      const { status } = afterPayment(purchase, checked.amount);
-      useAppStore.getState().addToast('success', `Payment of ₹${checked.amount.toFixed(2)} recorded for ${number}! Status: ${status}`);
-      onSuccess();
-    } catch (error) {
-      console.error('Failed to settle purchase payment', error);
-      await showError(failureText(error, 'Could not record purchase payment. Please try again.'), 'Payment Failed');
-    } finally {
-      busy.current = false;
-      setSaving(false);
-    }
-  }
+  const submit = () =>
+    whileSaving(async () => {
+      const checked = checkPayment(amount, due);
+      if (!('amount' in checked)) {
+        await showAlert(checked.message, checked.title);
+        return;
+      }
+      try {
+        await recordPayment(dbService, { purchase, vendor, amount: checked.amount, mode, reference, recordExpense });
+        const { status } = afterPayment(purchase, checked.amount);
+        useAppStore.getState().addToast('success', `Payment of ₹${checked.amount.toFixed(2)} recorded for ${number}! Status: ${status}`);
+        onSuccess();
+      } catch (error) {
+        console.error('Failed to settle purchase payment', error);
+        await showError(failureText(error, 'Could not record purchase payment. Please try again.'), 'Payment Failed');
+      }
+    });
 
   const typed = safeNumber(Number.parseFloat(amount));
   return (
@@ -61,16 +56,7 @@ export function PurchasePaymentForm({ purchase, vendor, onClose, onSuccess }: Pu
       subtitle={`Purchase #${number} • Supplier: ${vendor.name}`}
       onClose={onClose}
       onSubmit={() => void submit()}
-      footer={
-        <>
-          <button type="button" className="btn ghost" onClick={onClose} disabled={saving}>
-            Cancel
-          </button>
-          <button type="submit" className="btn primary" disabled={saving}>
-            {saving ? 'Recording...' : `Confirm Payment (₹${typed.toFixed(2)})`}
-          </button>
-        </>
-      }
+      footer={<FormButtons onCancel={onClose} saving={saving} label={`Confirm Payment (₹${typed.toFixed(2)})`} savingLabel="Recording..." />}
     >
       <div className="ls-cards pay-figures">
         <div className="ls-card">

@@ -6,8 +6,9 @@ import { toDateInputValue } from '../shell/appUtils';
 import { dbService } from '../shell/dbService';
 import { showAlert, showError } from '../shell/dialogs';
 import { failureText } from '../shell/failureText';
-import { FormModal } from '../shell/FormModal';
+import { FormButtons, FormModal } from '../shell/FormModal';
 import { useAppStore } from '../shell/store';
+import { useSaving } from '../shell/useSaving';
 import { QuickAddField } from './ProductPickers';
 import { loadGoods, saveReceipt } from './receiptData';
 import { ReceiptLines } from './ReceiptLines';
@@ -34,10 +35,9 @@ export default function PurchaseReceiptForm({ initialVendor, vendors, onClose, o
   const [partial, setPartial] = useState('0');
   const [remarks, setRemarks] = useState('');
   const [products, setProducts] = useState<PickerProduct[]>([]);
-  const [saving, setSaving] = useState(false);
+  const [saving, whileSaving] = useSaving();
   const nextKey = useRef(1);
   const fields = useRef(new Map<number, HTMLInputElement>());
-  const busy = useRef(false);
 
   useEffect(() => {
     loadGoods(dbService).then(setProducts, (error) => console.error('Failed to load products', error));
@@ -58,16 +58,13 @@ export default function PurchaseReceiptForm({ initialVendor, vendors, onClose, o
     setTimeout(() => fields.current.get(key)?.focus(), 50);
   }
 
-  async function submit() {
-    if (busy.current) return;
-    const refusal = checkReceipt({ vendorId, lines, status, partialText: partial });
-    if (refusal) {
-      await showAlert(refusal.message, refusal.title);
-      return;
-    }
-    busy.current = true;
-    setSaving(true);
-    try {
+  const submit = () =>
+    whileSaving(async () => {
+      const refusal = checkReceipt({ vendorId, lines, status, partialText: partial });
+      if (refusal) {
+        await showAlert(refusal.message, refusal.title);
+        return;
+      }
       const user = useAppStore.getState().currentUser;
       const outcome = await saveReceipt(dbService, {
         vendorId: vendorId!,
@@ -88,11 +85,7 @@ export default function PurchaseReceiptForm({ initialVendor, vendors, onClose, o
       }
       console.error('Failed to save purchase', outcome.error);
       await showError(failureText(outcome.error, SAVE_FALLBACK), 'Error Saving Purchase');
-    } finally {
-      busy.current = false;
-      setSaving(false);
-    }
-  }
+    });
 
   return (
     <FormModal
@@ -102,16 +95,7 @@ export default function PurchaseReceiptForm({ initialVendor, vendors, onClose, o
       subtitle="Directly increment inventory counts and record supplier purchase bills."
       onClose={onClose}
       onSubmit={() => void submit()}
-      footer={
-        <>
-          <button type="button" className="btn ghost" onClick={onClose} disabled={saving}>
-            Cancel
-          </button>
-          <button type="submit" className="btn primary" disabled={saving}>
-            {saving ? 'Recording Inward...' : 'Confirm Stock-In & Save'}
-          </button>
-        </>
-      }
+      footer={<FormButtons onCancel={onClose} saving={saving} label="Confirm Stock-In & Save" savingLabel="Recording Inward..." />}
     >
       <div className="fm-grid three">
         <label className="fm-field">

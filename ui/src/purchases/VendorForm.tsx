@@ -5,8 +5,9 @@ import { useState } from 'react';
 import { getStateFromGstin, INDIAN_STATES } from '../billing/gst';
 import { dbService } from '../shell/dbService';
 import { showError } from '../shell/dialogs';
-import { FormModal } from '../shell/FormModal';
+import { FormButtons, FormModal } from '../shell/FormModal';
 import { useAppStore } from '../shell/store';
+import { useSaving } from '../shell/useSaving';
 import { saveVendor } from './vendorData';
 import { formFromVendor, type VendorForm as Form, type VendorRow } from './vendorRules';
 
@@ -18,7 +19,7 @@ export interface VendorFormProps {
 
 export function VendorForm({ vendor, onClose, onSave }: VendorFormProps) {
   const [form, setForm] = useState<Form>(() => formFromVendor(vendor));
-  const [saving, setSaving] = useState(false);
+  const [saving, whileSaving] = useSaving();
   const set = (key: keyof Form) => (e: { target: { value: string } }) => setForm((f) => ({ ...f, [key]: e.target.value }));
 
   function setGstin(text: string) {
@@ -27,21 +28,18 @@ export function VendorForm({ vendor, onClose, onSave }: VendorFormProps) {
     setForm((f) => ({ ...f, gstin, state: state ? state.name : f.state }));
   }
 
-  async function submit() {
-    if (saving) return;
-    setSaving(true);
-    try {
-      await saveVendor(dbService, form, vendor ? vendor.id : null);
-      useAppStore.getState().addToast('success', vendor ? 'Vendor updated successfully' : 'Vendor created successfully');
-      onSave();
-      onClose();
-    } catch (error) {
-      console.error('Failed to save vendor', error);
-      await showError('Failed to save vendor', 'Save Error');
-    } finally {
-      setSaving(false);
-    }
-  }
+  const submit = () =>
+    whileSaving(async () => {
+      try {
+        await saveVendor(dbService, form, vendor ? vendor.id : null);
+        useAppStore.getState().addToast('success', vendor ? 'Vendor updated successfully' : 'Vendor created successfully');
+        onSave();
+        onClose();
+      } catch (error) {
+        console.error('Failed to save vendor', error);
+        await showError('Failed to save vendor', 'Save Error');
+      }
+    });
 
   return (
     <FormModal
@@ -50,16 +48,7 @@ export function VendorForm({ vendor, onClose, onSave }: VendorFormProps) {
       subtitle="Manage supplier details, GSTIN, and opening balances"
       onClose={onClose}
       onSubmit={() => void submit()}
-      footer={
-        <>
-          <button type="button" className="btn ghost" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="btn primary" disabled={saving}>
-            Save Vendor
-          </button>
-        </>
-      }
+      footer={<FormButtons onCancel={onClose} saving={saving} label="Save Vendor" savingLabel="Save Vendor" />}
     >
       <div className="fm-grid">
         <label className="fm-field span-2">

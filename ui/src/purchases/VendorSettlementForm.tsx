@@ -1,13 +1,14 @@
 // A lump-sum payment against the vendor's balance, which may settle the
 // oldest unpaid purchases first; more than the balance leaves an advance.
 import { HandCoins } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { safeNumber } from '../shell/appUtils';
 import { dbService } from '../shell/dbService';
 import { showAlert, showError } from '../shell/dialogs';
 import { failureText } from '../shell/failureText';
-import { FormModal } from '../shell/FormModal';
+import { FormButtons, FormModal } from '../shell/FormModal';
 import { useAppStore } from '../shell/store';
+import { useSaving } from '../shell/useSaving';
 import { PaymentFields } from './PaymentFields';
 import { settleBalance } from './paymentData';
 import { checkSettlement } from './paymentRules';
@@ -26,30 +27,24 @@ export function VendorSettlementForm({ vendor, onClose, onSuccess }: VendorSettl
   const [reference, setReference] = useState('');
   const [autoSettle, setAutoSettle] = useState(true);
   const [recordExpense, setRecordExpense] = useState(true);
-  const [saving, setSaving] = useState(false);
-  const busy = useRef(false);
+  const [saving, whileSaving] = useSaving();
 
-  async function submit() {
-    if (busy.current) return;
-    const checked = checkSettlement(amount);
-    if (!('amount' in checked)) {
-      await showAlert(checked.message, checked.title);
-      return;
-    }
-    busy.current = true;
-    setSaving(true);
-    try {
-      await settleBalance(dbService, { vendor, amount: checked.amount, mode, reference, recordExpense }, autoSettle);
-      useAppStore.getState().addToast('success', `Settled ₹${checked.amount.toFixed(2)} for ${vendor.name}! Outstanding balance updated.`);
-      onSuccess();
-    } catch (error) {
-      console.error('Failed to settle vendor balance', error);
-      await showError(failureText(error, 'Could not record balance settlement. Please try again.'), 'Settlement Failed');
-    } finally {
-      busy.current = false;
-      setSaving(false);
-    }
-  }
+  const submit = () =>
+    whileSaving(async () => {
+      const checked = checkSettlement(amount);
+      if (!('amount' in checked)) {
+        await showAlert(checked.message, checked.title);
+        return;
+      }
+      try {
+        await settleBalance(dbService, { vendor, amount: checked.amount, mode, reference, recordExpense }, autoSettle);
+        useAppStore.getState().addToast('success', `Settled ₹${checked.amount.toFixed(2)} for ${vendor.name}! Outstanding balance updated.`);
+        onSuccess();
+      } catch (error) {
+        console.error('Failed to settle vendor balance', error);
+        await showError(failureText(error, 'Could not record balance settlement. Please try again.'), 'Settlement Failed');
+      }
+    });
 
   const typed = safeNumber(Number.parseFloat(amount));
   return (
@@ -63,16 +58,7 @@ export function VendorSettlementForm({ vendor, onClose, onSuccess }: VendorSettl
       }
       onClose={onClose}
       onSubmit={() => void submit()}
-      footer={
-        <>
-          <button type="button" className="btn ghost" onClick={onClose} disabled={saving}>
-            Cancel
-          </button>
-          <button type="submit" className="btn primary" disabled={saving}>
-            {saving ? 'Recording...' : `Settle ₹${typed.toFixed(2)}`}
-          </button>
-        </>
-      }
+      footer={<FormButtons onCancel={onClose} saving={saving} label={`Settle ₹${typed.toFixed(2)}`} savingLabel="Recording..." />}
     >
       <div className="settle-balance">
         <div>

@@ -7,6 +7,7 @@ import { showConfirm, showError } from '../shell/dialogs';
 import { failureText } from '../shell/failureText';
 import { Pagination } from '../shell/Pagination';
 import { useAppStore } from '../shell/store';
+import { usePagedRows } from '../shell/usePagedRows';
 import '../shell/listScreen.css';
 import './purchases.css';
 import { deleteVendor, loadVendors, readVendorDependencies } from './vendorData';
@@ -23,8 +24,6 @@ export default function Vendors() {
   const canRecord = user?.role !== 'Accountant';
   const [rows, setRows] = useState<VendorRow[]>([]);
   const [search, setSearch] = useState('');
-  const [page, setPage] = useState(1);
-  const [pageSize, setPageSize] = useState(10);
   const [open, setOpen] = useState<Open>(null);
   const asked = useRef(0);
 
@@ -40,9 +39,7 @@ export default function Vendors() {
   const reload = useCallback(() => void load(''), [load]);
   useEffect(reload, [reload]);
 
-  const pages = Math.max(1, Math.ceil(rows.length / pageSize));
-  const current = Math.min(page, pages);
-  const shown = rows.slice((current - 1) * pageSize, current * pageSize);
+  const { shown, pager, setPage } = usePagedRows(rows);
 
   async function remove(v: VendorRow) {
     if (!canDeleteVendors(user?.role)) {
@@ -137,16 +134,7 @@ export default function Vendors() {
             </table>
           </div>
         )}
-        <Pagination
-          currentPage={current}
-          totalItems={rows.length}
-          itemsPerPage={pageSize}
-          onPageChange={setPage}
-          onItemsPerPageChange={(size) => {
-            setPageSize(size);
-            setPage(1);
-          }}
-        />
+        <Pagination {...pager} />
       </section>
       {open?.kind === 'vendor' ? <VendorForm vendor={open.vendor} onClose={() => setOpen(null)} onSave={reload} /> : null}
       <Suspense fallback={null}>

@@ -57,3 +57,24 @@ export function FormModal({ icon: Icon, title, subtitle, onClose, onSubmit, clas
     </div>
   );
 }
+
+export interface FormButtonsProps {
+  onCancel(): void;
+  saving: boolean;
+  label: string;
+  savingLabel: string;
+}
+
+/** "Cancel" and the submit button, both disabled while the form saves. */
+export function FormButtons({ onCancel, saving, label, savingLabel }: FormButtonsProps) {
+  return (
+    <>
+      <button type="button" className="btn ghost" onClick={onCancel} disabled={saving}>
+        Cancel
+      </button>
+      <button type="submit" className="btn primary" disabled={saving}>
+        {saving ? savingLabel : label}
+      </button>
+    </>
+  );
+}
