@@ -38,7 +38,7 @@ describe('expense register', () => {
     await s.page.getByLabel('Amount (₹) *').fill('1499.5');
     await s.page.getByLabel('Description').fill('  Electricity bill for June  ');
     await s.page.getByRole('button', { name: 'Save Expense' }).click();
-    await notice('Expense recorded');
+    await notice(s, 'Expense recorded');
     expect(await sql(s, "SELECT category, description, amount, payment_mode FROM expenses WHERE category = 'Utilities'")).toEqual([
       { category: 'Utilities', description: 'Electricity bill for June', amount: 1499.5, payment_mode: 'Cash' },
     ]);
@@ -57,7 +57,7 @@ describe('expense register', () => {
       .getByText('This expense logs a Vendor Payment (PUR-2026060001). Deleting it here will NOT reverse vendor purchase settlement status or vendor balance. Delete expense log anyway?')
       .waitFor();
     await s.page.locator('.qz-dialog-btn', { hasText: 'Yes' }).click();
-    await notice('Expense deleted');
+    await notice(s, 'Expense deleted');
     expect(await sql(s, 'SELECT id FROM expenses')).toEqual([{ id: 1 }]);
     expect(await sql(s, "SELECT details FROM activity_logs WHERE action = 'Expense Deleted'")).toEqual([{ details: 'Vendor Payment — ₹1050.00' }]);
   });

@@ -64,11 +64,11 @@ describe('purchase receipts', () => {
     await quickAdd().fill('Home Delivery');
     await s.page.getByText('No products matching "Home Delivery"').waitFor();
     await addByName('basmati');
-    await notice('Added "Basmati Rice" to items.');
+    await notice(s, 'Added "Basmati Rice" to items.');
     await scan(s, '8901002');
-    await notice('Added "Toor Dal" to items.');
+    await notice(s, 'Added "Toor Dal" to items.');
     await addByName('RICE5');
-    await notice('Incremented quantity for "Basmati Rice".');
+    await notice(s, 'Incremented quantity for "Basmati Rice".');
     await setLine('Basmati Rice', '2.5', '100');
     await setLine('Toor Dal', '4', '112.5');
     // A rate outside the slabs stays what it is.
@@ -79,7 +79,7 @@ describe('purchase receipts', () => {
 
     const month = await pageMonth(s);
     const number = `PUR-${month}0001`;
-    await notice(`Purchase #${number} recorded! Stock successfully added to inventory (2 items).`);
+    await notice(s, `Purchase #${number} recorded! Stock successfully added to inventory (2 items).`);
     expect(await one('SELECT purchase_number, vendor_invoice_no, subtotal, tax_total, total, paid_amount, payment_status, notes, created_by FROM purchases')).toEqual({
       purchase_number: number,
       vendor_invoice_no: 'INV-981',
@@ -144,7 +144,7 @@ describe('purchase receipts', () => {
       await route.continue();
     });
     await s.page.getByRole('button', { name: 'Confirm Stock-In & Save' }).click();
-    await notice(`Purchase #PUR-${month}0002 recorded! Stock successfully added to inventory (1 items).`);
+    await notice(s, `Purchase #PUR-${month}0002 recorded! Stock successfully added to inventory (1 items).`);
     expect(await sql(s, 'SELECT purchase_number, payment_status FROM purchases ORDER BY id')).toEqual([
       { purchase_number: `PUR-${month}0001`, payment_status: 'Unpaid' },
       { purchase_number: `PUR-${month}0002`, payment_status: 'Unpaid' },
@@ -185,7 +185,7 @@ describe('paying suppliers', () => {
 
     await amount.fill('700.01');
     await s.page.getByRole('button', { name: 'Confirm Payment (₹700.01)' }).click();
-    await notice('Payment of ₹700.01 recorded for PUR-2026060001! Status: Paid');
+    await notice(s, 'Payment of ₹700.01 recorded for PUR-2026060001! Status: Paid');
     expect(await one('SELECT paid_amount, payment_status FROM purchases WHERE id = 1')).toEqual({ paid_amount: 1000, payment_status: 'Paid' });
     expect(await balance()).toBeCloseTo(-0.01, 6);
     expect(await sql(s, 'SELECT category, amount, reference FROM expenses')).toEqual([{ category: 'Vendor Payment', amount: 700.01, reference: 'PUR-2026060001' }]);
@@ -200,7 +200,7 @@ describe('paying suppliers', () => {
     await s.page.getByRole('button', { name: 'Settle Balance' }).click();
     await s.page.getByLabel('Settlement Amount (₹) *').fill('2000');
     await s.page.getByRole('button', { name: 'Settle ₹2000.00' }).click();
-    await notice('Settled ₹2000.00 for Ravi Traders! Outstanding balance updated.');
+    await notice(s, 'Settled ₹2000.00 for Ravi Traders! Outstanding balance updated.');
     expect(await balance()).toBe(-800);
     expect(await sql(s, 'SELECT paid_amount, payment_status FROM purchases ORDER BY id')).toEqual([
       { paid_amount: 1000, payment_status: 'Paid' },
@@ -209,7 +209,7 @@ describe('paying suppliers', () => {
     expect(await sql(s, 'SELECT amount, reference FROM expenses')).toEqual([{ amount: 2000, reference: 'Lump-sum Vendor Settlement' }]);
     const figure = s.page.locator('.ls-card', { hasText: 'Outstanding Balance' });
     await expect.poll(() => figure.textContent()).toBe('Outstanding Balance₹-800.00Cleared');
-    await s.page.getByRole('button', { name: 'Close', exact: true }).click();
+    await s.page.locator('.fm-foot').getByRole('button', { name: 'Close' }).click();
     await expect.poll(() => vendorRow('Ravi Traders').locator('td.num').textContent()).toBe('₹800.00 (Advance)');
   });
 
@@ -243,7 +243,7 @@ describe('paying suppliers', () => {
     await historyRow('PUR-2026060001').getByRole('button', { name: 'Full Settle' }).click();
     await dialog().getByText('Mark Purchase #PUR-2026060001 as Fully Paid? This will settle ₹700.00 and reduce Ravi Traders\'s balance.').waitFor();
     await yes();
-    await notice('Purchase #PUR-2026060001 marked as fully paid!');
+    await notice(s, 'Purchase #PUR-2026060001 marked as fully paid!');
     expect(await balance()).toBe(0);
     expect(await sql(s, 'SELECT amount, payment_mode, description FROM expenses')).toEqual([
       { amount: 700, payment_mode: 'Bank Transfer', description: 'Full Settlement for Purchase #PUR-2026060001 (Ravi Traders)' },
@@ -254,7 +254,7 @@ describe('paying suppliers', () => {
 describe('the vendor book', () => {
   test('a vendor with a purchase cannot be deleted, one without goes with its activity row', async () => {
     await historyWith(0, [[500, 500, 'Paid']]);
-    await s.page.getByRole('button', { name: 'Close', exact: true }).click();
+    await s.page.locator('.fm-foot').getByRole('button', { name: 'Close' }).click();
     await vendorRow('Ravi Traders').getByRole('button', { name: 'Delete Vendor' }).click();
     await dialog().getByText('Cannot delete "Ravi Traders": vendor has 1 recorded purchase receipt(s).').waitFor();
     await ok();
@@ -265,14 +265,14 @@ describe('the vendor book', () => {
     await expect(s.page.getByLabel('State / UT (Place of Supply)').inputValue()).resolves.toBe('Karnataka');
     await s.page.getByLabel('Opening Balance (₹)').fill('500');
     await s.page.getByRole('button', { name: 'Save Vendor' }).click();
-    await notice('Vendor created successfully');
+    await notice(s, 'Vendor created successfully');
     await expect.poll(() => vendorRow('Kiran Agencies').locator('td.num').textContent()).toBe('₹500.00 (Payable)');
     expect(await one("SELECT gstin, state, balance FROM vendors WHERE name = 'Kiran Agencies'")).toEqual({ gstin: '29AABCU9603R1ZM', state: 'Karnataka', balance: 500 });
 
     await write(s, "UPDATE vendors SET balance = 0 WHERE name = 'Kiran Agencies'");
     await vendorRow('Kiran Agencies').getByRole('button', { name: 'Delete Vendor' }).click();
     await yes();
-    await notice('Vendor deleted successfully');
+    await notice(s, 'Vendor deleted successfully');
     expect(await sql(s, "SELECT details FROM activity_logs WHERE action = 'Vendor Deleted'")).toEqual([{ details: 'Kiran Agencies (#2) deleted by Asha Mehta' }]);
   });
 });
