@@ -1,8 +1,10 @@
 // The frame of the back-office dialogs: a backdrop, a card with an icon, a
 // title and a line under it, a close cross, a body and a footer. A press on
-// the backdrop beside the card closes it without saving.
+// the backdrop beside the card closes it without saving. Later dialogs lie
+// over earlier ones.
 import { X, type LucideIcon } from 'lucide-react';
 import { useId, type FormEvent, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 import './formModal.css';
 
 export interface FormModalProps {
@@ -39,7 +41,9 @@ export function FormModal({ icon: Icon, title, subtitle, onClose, onSubmit, clas
     </>
   );
   const card = { className: `fm-card ${className}`, role: 'dialog', 'aria-modal': true, 'aria-labelledby': titleId } as const;
-  return (
+  // Drawn on the page body, above the layout's sidebar and header, whatever the
+  // screen's own stacking.
+  return createPortal(
     <div className="fm-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       {onSubmit ? (
         <form
@@ -54,7 +58,8 @@ export function FormModal({ icon: Icon, title, subtitle, onClose, onSubmit, clas
       ) : (
         <div {...card}>{inner}</div>
       )}
-    </div>
+    </div>,
+    document.body,
   );
 }
 
