@@ -104,6 +104,7 @@ describe('purchase receipts', () => {
     ]);
     expect(await balance()).toBe(0);
     expect(await one("SELECT details FROM activity_logs WHERE action = 'Stock-In Recorded'")).toEqual({ details: `Purchase #${number} — 2 items — ₹719.25` });
+    expect(await s.violations()).toEqual([]);
   });
 
   test('a product deleted behind the form fails the save and leaves stock, journal, balance and expenses untouched', async () => {
