@@ -1,6 +1,6 @@
 // What the login screen asks of the database: whether the shop has users yet,
 // the current lock, and the check of a PIN with its miss counting.
-import { hashPin } from '../shell/appUtils';
+import { hashPin } from '../shell/pinHash';
 import type { Row } from '../shell/dbService';
 import {
   FAILED_ATTEMPTS_KEY,

@@ -1,7 +1,11 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke, isDesktopShell, openUrl, saveDialog } from './host';
-import { BACKUP_UPDATED_EVENT, dispatchThermalPrint, downloadCSV, openExternalUrl, runAutoBackupIfNeeded, saveFileWithPrompt } from './appUtils';
+import { BACKUP_UPDATED_EVENT, runAutoBackupIfNeeded } from '../backup/autoBackup';
+import { downloadCSV } from './csv';
+import { openExternalUrl } from './externalLinks';
+import { saveFileWithPrompt } from './files';
+import { dispatchThermalPrint } from './thermalPrint';
 
 vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(), saveDialog: vi.fn(), openUrl: vi.fn() }));
 

@@ -1,26 +1,13 @@
 import { createHash } from 'node:crypto';
 import { describe, expect, it, vi } from 'vitest';
-import {
-  buildBrandedFilename,
-  escapeHtml,
-  formatCurrency,
-  formatDate,
-  generateCSV,
-  hashPin,
-  isSafeExternalUrl,
-  numberToIndianWords,
-  resolveSaveTarget,
-  roundTo,
-  safeFixed,
-  safeNumber,
-  safePercent,
-  sanitizeFileSlug,
-  sanitizeImageSrc,
-  sanitizeSpreadsheetFormula,
-  sha256Bytes,
-  sha256Utf8Hex,
-  toDateInputValue,
-} from './appUtils';
+import { generateCSV } from './csv';
+import { formatDate, toDateInputValue } from './dates';
+import { isSafeExternalUrl } from './externalLinks';
+import { resolveSaveTarget } from './files';
+import { numberToIndianWords } from './indianWords';
+import { formatCurrency, roundTo, safeFixed, safeNumber, safePercent } from './money';
+import { hashPin, sha256Bytes, sha256Utf8Hex } from './pinHash';
+import { buildBrandedFilename, escapeHtml, sanitizeFileSlug, sanitizeImageSrc, sanitizeSpreadsheetFormula } from './sanitize';
 
 vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(() => false), saveDialog: vi.fn(), openUrl: vi.fn() }));
 
