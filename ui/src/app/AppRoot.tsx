@@ -12,6 +12,8 @@ import { readBackupList, RecoveryScreen, type BackupEntry } from '../backup/Reco
 import { AppRoutes } from './routes';
 import { useAppStore } from '../shell/store';
 import { TitleBar } from '../shell/TitleBar';
+import { readSetting } from '../shell/settings';
+import { readUserRows } from './rootData';
 
 export interface StartOutcome {
   hasError: boolean;
@@ -20,13 +22,10 @@ export interface StartOutcome {
   backups: BackupEntry[];
 }
 
-const USER_READ = 'SELECT id, email, name, business_name, phone, role, profile_pic, is_active FROM users WHERE id = ?';
-
 async function refreshProfileFlag(db: DatabaseService): Promise<void> {
   if (useAppStore.getState().businessProfileComplete) return;
-  const rows = await db.select<Row>("SELECT * FROM settings WHERE [key] = 'businessName'");
-  const value = rows[0]?.value;
-  if (value !== null && value !== undefined && String(value) !== '') {
+  const value = await readSetting(db, 'businessName');
+  if (value !== undefined && value !== '') {
     useAppStore.getState().setBusinessProfileComplete(true);
   }
 }
@@ -38,7 +37,7 @@ async function refreshRememberedUser(db: DatabaseService): Promise<void> {
   if (!currentUser || !isAuthenticated) return;
   let rows: Row[];
   try {
-    rows = await db.select<Row>(USER_READ, [currentUser.id]);
+    rows = await readUserRows(db, currentUser.id);
   } catch {
     return;
   }

@@ -3,6 +3,7 @@
 
 import { isDesktopShell, invoke } from '../shell/host';
 import { dbService } from '../shell/dbService';
+import { writeSettings } from '../shell/settings';
 
 /** The part of the data-access object the backup start needs. */
 export interface SettingsWriter {
@@ -16,7 +17,6 @@ interface AutoBackupAnswer {
 }
 
 export const BACKUP_UPDATED_EVENT = 'tarvenix-backup-updated';
-const SETTINGS_UPSERT = 'INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)';
 
 function announceBackupUpdate(): void {
   if (typeof window !== 'undefined') window.dispatchEvent(new Event(BACKUP_UPDATED_EVENT));
@@ -47,8 +47,10 @@ export async function runAutoBackupIfNeeded(db: SettingsWriter): Promise<void> {
   } catch (error) {
     console.error('Auto backup check failed:', error);
     try {
-      await db.execute(SETTINGS_UPSERT, ['lastAutoBackupStatus', 'failed']);
-      await db.execute(SETTINGS_UPSERT, ['lastAutoBackupError', failureText(error)]);
+      await writeSettings(db, [
+        ['lastAutoBackupStatus', 'failed'],
+        ['lastAutoBackupError', failureText(error)],
+      ]);
     } catch {
       // Recording the failure is best-effort.
     }

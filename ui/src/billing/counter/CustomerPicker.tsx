@@ -16,9 +16,9 @@ import {
 } from './customerPicker';
 import { getStateFromGstin, INDIAN_STATE_CODES, INDIAN_STATES, isValidGstin } from '../../shell/gstStates';
 import { playTone } from './tones';
-import { dbService } from '../../shell/dbService';
 import { showAlert, showError } from '../../shell/dialogs';
 import { PosModal } from './PosModal';
+import { insertCustomer } from './customerData';
 
 export interface CustomerPickerHandle {
   /** Focuses the search field and opens the list (while no customer is picked). */
@@ -207,8 +207,6 @@ export interface QuickAddDialogProps {
   onPick(customer: CustomerRow): void;
 }
 
-const INSERT_CUSTOMER = 'INSERT INTO customers (name, phone, gstin, state, address, balance) VALUES (?, ?, ?, ?, ?, 0)';
-
 export function QuickAddDialog({ form, customers, onChange, onClose, reloadCustomers, onPick }: QuickAddDialogProps) {
   const addToast = useAppStore((s) => s.addToast);
   const [saving, setSaving] = useState(false);
@@ -261,7 +259,7 @@ export function QuickAddDialog({ form, customers, onChange, onClose, reloadCusto
     setSaving(true);
     try {
       const phone = form.phone.trim();
-      const result = await dbService.execute(INSERT_CUSTOMER, [name, phone, gstin, quickAddState(gstin, form.state), form.address.trim()]);
+      const result = await insertCustomer({ name, phone, gstin, state: quickAddState(gstin, form.state), address: form.address.trim() });
       const rows = await reloadCustomers();
       addToast('success', `Customer "${name}" created & selected`);
       const created = findCreatedCustomer(rows, result.lastInsertId || null, name, phone);

@@ -39,10 +39,11 @@ import {
   type QuantityPrompt,
 } from './posCart';
 import { DEFAULT_SHORTCUTS, nextPaymentMode, readShortcuts, type KeyCommand, type ShortcutKeys } from './posShortcuts';
-import { EMPTY_SHOP, settingsMap, shopProfileFromSettings, type ShopProfile } from '../register/invoiceRows';
+import { EMPTY_SHOP, shopProfileFromSettings, type ShopProfile } from '../register/invoiceRows';
 import { billPrintJob, type BillPrintJob } from '../documents/printBill';
 import { findProductByScan, normalizeProduct, productForEnter, type PosProduct } from './productLookup';
 import { checkBeforeSave, REFUSAL_TEXTS, saveBill, SAVE_FAILED_TEXT, type BillDraft, type PaymentMode, type SaveDatabase } from './saveBill';
+import { readSettings } from '../../shell/settings';
 
 export type ScannerSource = 'usb' | 'companion';
 export type ScannerStatus = 'idle' | ScannerSource;
@@ -278,7 +279,7 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
   async function loadSettings(): Promise<void> {
     let values: Map<string, string>;
     try {
-      values = settingsMap(await deps.db.select('SELECT * FROM settings'));
+      values = await readSettings(deps.db);
     } catch {
       return;
     }

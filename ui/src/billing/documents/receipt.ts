@@ -12,6 +12,7 @@ import { escapeHtml, sanitizeImageSrc } from '../../shell/sanitize';
 import { type ThermalPaper } from '../../shell/thermalPrint';
 import { DOCUMENT_KINDS, type DocumentKindInfo } from '../rules/billing';
 import { splitGst, type TaxSplit } from '../rules/gst';
+import { readSettings, settingsMap } from '../../shell/settings';
 
 // ---- Options ----------------------------------------------------------------------
 
@@ -106,7 +107,11 @@ const text = (value: unknown): string => (value === null || value === undefined 
 
 /** The receipt settings from `settings` rows ({key, value}); missing keys keep their defaults. */
 export function receiptSettingsFromRows(rows: readonly { key?: unknown; value?: unknown }[]): ReceiptSettings {
-  const map = new Map(rows.map((row) => [text(row.key), text(row.value)]));
+  return receiptSettingsFromMap(settingsMap(rows));
+}
+
+/** The receipt settings of the settings map; missing ones take their defaults. */
+export function receiptSettingsFromMap(map: ReadonlyMap<string, string>): ReceiptSettings {
   const onUnlessFalse = (key: string) => map.get(key) !== 'false';
   return {
     printerWidth: map.get('printerWidth') || DEFAULT_RECEIPT_SETTINGS.printerWidth,
@@ -126,7 +131,7 @@ export interface SettingsReader {
 /** Reads the receipt settings; a failed read keeps the defaults. */
 export async function loadReceiptSettings(db: SettingsReader): Promise<ReceiptSettings> {
   try {
-    return receiptSettingsFromRows(await db.select<{ key: unknown; value: unknown }>('SELECT * FROM settings'));
+    return receiptSettingsFromMap(await readSettings(db));
   } catch {
     return { ...DEFAULT_RECEIPT_SETTINGS };
   }

@@ -31,6 +31,7 @@ import { Pagination } from '../../shell/Pagination';
 import { useAppStore } from '../../shell/store';
 import { documentKind } from '../rules/billing';
 import { buildInvoicePdf, pdfFileName } from './invoicePdf';
+import { loadRegister, readItems, type RegisterData } from './registerData';
 import {
   EMPTY_SHOP,
   REGISTER_KIND_LABELS,
@@ -39,17 +40,11 @@ import {
   filterInvoices,
   findByNumber,
   isWalkInDocument,
-  normalizeInvoiceItem,
-  normalizeInvoiceRows,
-  settingsMap,
-  shopProfileFromSettings,
   statusDisplay,
   storedReceiptOptions,
   taxContext,
-  type CustomerRow,
   type InvoiceItem,
   type RegisterRow,
-  type Row,
   type ShopProfile,
 } from './invoiceRows';
 import { buildThermalReceiptHtml, formatTotalQuantity, loadReceiptSettings, receiptFigures, signedAmount, STANDARD_TERMS, STORED_DOCUMENT_FOOTER, DEFAULT_RECEIPT_SETTINGS } from '../documents/receipt';
@@ -59,32 +54,6 @@ import './invoiceRegister.css';
 
 const PAGE_SIZE = 10;
 const notify = (type: 'success' | 'error' | 'warning' | 'info', message: string) => useAppStore.getState().addToast(type, message);
-
-interface RegisterData {
-  rows: RegisterRow[];
-  shop: ShopProfile;
-  confirmBeforePrint: boolean;
-}
-
-/** Reads the documents and the shop profile. A failed document read keeps the rows shown. */
-async function loadRegister(previous: RegisterRow[]): Promise<RegisterData> {
-  const shopState = settingsMap(await dbService.select<Row>("SELECT [key] as key, value FROM settings WHERE [key] IN ('state', 'gstin')").catch(() => []));
-  let rows = previous;
-  try {
-    const invoices = await dbService.select<Row>('SELECT * FROM invoices ORDER BY id DESC');
-    const customers = await dbService.select<CustomerRow>('SELECT * FROM customers').catch(() => []);
-    rows = normalizeInvoiceRows(invoices, customers, { gstin: shopState.get('gstin') ?? '', state: shopState.get('state') ?? '' });
-  } catch (error) {
-    console.error('Failed to load invoices', error);
-  }
-  const settings = settingsMap(await dbService.select<Row>('SELECT * FROM settings').catch(() => []));
-  return { rows, shop: shopProfileFromSettings(settings), confirmBeforePrint: settings.get('confirmBeforePrint') !== 'false' };
-}
-
-async function readItems(id: number): Promise<InvoiceItem[]> {
-  const rows = await dbService.select<Row>('SELECT * FROM invoice_items WHERE invoice_id = ?', [id]);
-  return rows.map(normalizeInvoiceItem);
-}
 
 interface Preview {
   doc: RegisterRow;

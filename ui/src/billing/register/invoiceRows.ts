@@ -33,11 +33,6 @@ export const EMPTY_SHOP: Readonly<ShopProfile> = Object.freeze(
   Object.fromEntries(PROFILE_KEYS.map((key) => [key, ''])) as unknown as ShopProfile,
 );
 
-/** Settings rows ({key, value}) as a map of texts. */
-export function settingsMap(rows: readonly Row[]): Map<string, string> {
-  return new Map(rows.map((row) => [text(row.key), text(row.value)]));
-}
-
 export function shopProfileFromSettings(settings: ReadonlyMap<string, string>): ShopProfile {
   return Object.fromEntries(PROFILE_KEYS.map((key) => [key, settings.get(key) ?? ''])) as unknown as ShopProfile;
 }
