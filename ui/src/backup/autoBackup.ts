@@ -1,7 +1,8 @@
 // The daily automatic backup: the host makes it when one is due; a failure is
 // recorded in the settings and the backup screen is told.
 
-import { isDesktopShell, invoke } from '../shell/host';
+import { invoke, isDesktopShell } from '../shell/host';
+import { hostErrorText } from '../shell/hostError';
 import { dbService } from '../shell/dbService';
 import { writeSettings } from '../shell/settings';
 
@@ -20,13 +21,6 @@ export const BACKUP_UPDATED_EVENT = 'tarvenix-backup-updated';
 
 function announceBackupUpdate(): void {
   if (typeof window !== 'undefined') window.dispatchEvent(new Event(BACKUP_UPDATED_EVENT));
-}
-
-/** The text of a host failure: the bridge rejects with plain strings, other code with errors. */
-function failureText(error: unknown): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === 'string' && error.trim() !== '') return error;
-  return 'Automatic backup failed on this device';
 }
 
 /**
@@ -49,7 +43,7 @@ export async function runAutoBackupIfNeeded(db: SettingsWriter): Promise<void> {
     try {
       await writeSettings(db, [
         ['lastAutoBackupStatus', 'failed'],
-        ['lastAutoBackupError', failureText(error)],
+        ['lastAutoBackupError', hostErrorText(error, 'Automatic backup failed on this device')],
       ]);
     } catch {
       // Recording the failure is best-effort.

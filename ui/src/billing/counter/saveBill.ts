@@ -8,6 +8,7 @@ import type { TransactionResult, TransactionStep } from '../../shell/dbService';
 import { composeDocumentNumber, documentPrefix, isSaleDocument, monthKey, nextSequence, type BillResult, type DocumentKind, type RowReader } from '../rules/billing';
 import type { CartLine } from './posCart';
 import { unitOf } from './productLookup';
+import { hostErrorText } from '../../shell/hostError';
 
 export type PaymentMode = 'Cash' | 'UPI' | 'Card' | 'Credit';
 export const PAYMENT_MODES: readonly PaymentMode[] = ['Cash', 'UPI', 'Card', 'Credit'];
@@ -211,16 +212,9 @@ export type SaveOutcome =
   | { status: 'short-stock'; message: string }
   | { status: 'failed'; error: unknown };
 
-/** The host's error text: it rejects with a plain string, other layers with an Error. */
-export function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return error === null || error === undefined ? '' : String(error);
-}
-
 /** A refusal of the unique index on the document number: another counter took that number. */
 export function isNumberClash(error: unknown): boolean {
-  const message = errorText(error);
+  const message = hostErrorText(error);
   return message.includes('UNIQUE') || message.includes('invoice_number');
 }
 

@@ -48,9 +48,10 @@ import {
   type ShopProfile,
 } from './invoiceRows';
 import { buildThermalReceiptHtml, formatTotalQuantity, loadReceiptSettings, receiptFigures, signedAmount, STANDARD_TERMS, STORED_DOCUMENT_FOOTER, DEFAULT_RECEIPT_SETTINGS } from '../documents/receipt';
-import { canManageInvoices, createRegisterActions, errorText } from './registerActions';
+import { canManageInvoices, createRegisterActions } from './registerActions';
 import { paymentTargetFor } from './invoiceActions';
 import './invoiceRegister.css';
+import { hostErrorText } from '../../shell/hostError';
 
 const PAGE_SIZE = 10;
 const notify = (type: 'success' | 'error' | 'warning' | 'info', message: string) => useAppStore.getState().addToast(type, message);
@@ -191,7 +192,7 @@ export function InvoiceRegister() {
         if (saved !== false) notify('success', `Saved ${name} successfully!`);
       } catch (error) {
         console.error('Failed to export PDF invoice', error);
-        notify('error', `PDF generation failed: ${errorText(error, 'Unknown error')}`);
+        notify('error', `PDF generation failed: ${hostErrorText(error, 'Unknown error')}`);
       } finally {
         pdfBusy.current = false;
         setPdfId(null);

@@ -25,6 +25,7 @@ import {
 } from './invoiceActions';
 import type { RegisterRow } from './invoiceRows';
 import type { ToastType } from '../../shell/store';
+import { hostErrorText } from '../../shell/hostError';
 
 export interface RegisterActionDeps {
   db: {
@@ -43,13 +44,6 @@ export interface RegisterActionDeps {
 }
 
 export type ActionOutcome = 'done' | 'stopped' | 'failed';
-
-/** The host rejects with plain texts, other code with errors. */
-export function errorText(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === 'string' && error.trim() !== '') return error;
-  return fallback;
-}
 
 export const canManageInvoices = (role: string | undefined): boolean => role === 'Owner' || role === 'Admin';
 
@@ -125,7 +119,7 @@ export function createRegisterActions(deps: RegisterActionDeps) {
         await deps.reload();
         return 'done';
       } catch (error) {
-        await deps.error(errorText(error, 'Failed to update invoice status.'), 'Status Update Failed');
+        await deps.error(hostErrorText(error, 'Failed to update invoice status.'), 'Status Update Failed');
         await deps.reload();
         return 'failed';
       }
@@ -156,7 +150,7 @@ export function createRegisterActions(deps: RegisterActionDeps) {
         await deps.reload();
         return 'done';
       } catch (error) {
-        deps.notify('error', errorText(error, 'Failed to cancel invoice.'));
+        deps.notify('error', hostErrorText(error, 'Failed to cancel invoice.'));
         return 'failed';
       }
     });
@@ -180,7 +174,7 @@ export function createRegisterActions(deps: RegisterActionDeps) {
         await deps.reload();
         return 'done';
       } catch (error) {
-        deps.notify('error', errorText(error, 'Failed to delete invoice.'));
+        deps.notify('error', hostErrorText(error, 'Failed to delete invoice.'));
         return 'failed';
       }
     });
