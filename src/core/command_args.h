@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix {
 

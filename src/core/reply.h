@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix {
 
