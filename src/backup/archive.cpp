@@ -194,8 +194,11 @@ Result<Inflated> inflate_payload(const PayloadSource& next, std::uint64_t limit,
       }
       if (out.bytes.size() >= most) return too_large();
       if (out.bytes.capacity() - out.bytes.size() < 65536) {
-        out.bytes.reserve(static_cast<std::size_t>(
-            std::min<std::uint64_t>(std::max<std::uint64_t>(out.bytes.capacity() * 2, 1 << 20), most)));
+        // Doubling, but straight to the limit when the next doubling would
+        // pass it: growing by one last small step copies the whole buffer.
+        std::uint64_t next = std::max<std::uint64_t>(out.bytes.capacity() * 2, 1 << 20);
+        if (next * 2 > most) next = most;
+        out.bytes.reserve(static_cast<std::size_t>(next));
       }
       std::size_t old = out.bytes.size();
       std::size_t room = std::min(out.bytes.capacity() - old, kStep);
