@@ -301,6 +301,28 @@ TEST_F(Server, DeadlinesCoverTheWholeHeadAndBody) {
   EXPECT_TRUE(other.closed_by_server());
 }
 
+TEST_F(Server, AFullServerMakesRoomForAnotherAddress) {
+  TearDown();
+  ReceptionLimits limits;
+  limits.connections_per_address = 3;
+  limits.connections_in_all = 4;
+  start(limits);
+  std::vector<std::unique_ptr<RawClient>> waiting;
+  for (const char* source : {"127.0.0.5", "127.0.0.5", "127.0.0.5", "127.0.0.6"}) {
+    waiting.push_back(std::make_unique<RawClient>(server->port(), source));
+  }
+  for (int i = 0; i < 100 && server->open_connections() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server->open_connections(), 4u);
+  RawClient newcomer(server->port(), "127.0.0.7");
+  ASSERT_TRUE(newcomer.send(kPing));
+  EXPECT_TRUE(newcomer.response().ends_with(R"("status":"ok"})"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int closed = 0;
+  for (int i = 0; i < 3; ++i) closed += waiting[static_cast<std::size_t>(i)]->closed_now() ? 1 : 0;
+  EXPECT_EQ(closed, 1) << "one of the address holding the most gave way";
+  EXPECT_FALSE(waiting[3]->closed_now());
+}
+
 bool is_socket(int fd) {
   struct stat info {};
   return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);

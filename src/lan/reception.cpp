@@ -68,7 +68,18 @@ std::optional<std::string_view> head_field(std::string_view head, std::string_vi
   return std::nullopt;
 }
 
-Reception::BodyPlan Reception::plan_body(std::string_view head, std::size_t max_body) {
+namespace {
+
+// How the head announces its body: the length to read, and whether the body
+// is refused unread (no usable length, a content or transfer coding, more
+// than `max_body`): then only the head is handed on, and the connection
+// closes after the reply.
+struct BodyPlan {
+  std::size_t length = 0;
+  bool refused = false;
+};
+
+BodyPlan plan_body(std::string_view head, std::size_t max_body) {
   if (head_field(head, "Transfer-Encoding")) return {0, true};
   if (auto coding = head_field(head, "Content-Encoding"); coding && !same_letters(*coding, "identity")) return {0, true};
   auto length = head_field(head, "Content-Length");
@@ -81,6 +92,8 @@ Reception::BodyPlan Reception::plan_body(std::string_view head, std::size_t max_
   if (value > max_body) return {0, true};
   return {static_cast<std::size_t>(value), false};
 }
+
+}  // namespace
 
 class Reception::Impl {
  public:
@@ -143,6 +156,11 @@ class Reception::Impl {
   }
 
   void admit(tcp::socket socket);
+  // With every place taken, a new connection is not simply turned away: that
+  // would let a few addresses that open many connections shut every other
+  // counter out. The one that waits for a client, of the address holding the
+  // most, is closed instead; false when every connection is being answered.
+  bool make_room();
 
   void released(const std::string& address, Connection* connection) {
     if (auto found = per_address_.find(address); found != per_address_.end() && --found->second == 0) {
@@ -182,6 +200,10 @@ class Reception::Impl::Connection : public std::enable_shared_from_this<Connecti
     local_port_ = local.port();
     next_request();
   }
+
+  // Whether the connection waits on its client, not on a worker or a write.
+  bool waiting() const { return phase_ != Phase::Working && phase_ != Phase::Writing; }
+  const std::string& address() const { return address_; }
 
   void close() {
     if (closed_) return;
@@ -332,16 +354,29 @@ void Reception::Impl::admit(tcp::socket socket) {
   std::error_code error;
   std::string address = socket.remote_endpoint(error).address().to_string();
   if (error) return;  // the client has gone already; the socket closes with it
-  std::size_t& held = per_address_[address];
-  if (held >= limits_.connections_per_address || connections_.size() >= limits_.connections_in_all) {
-    if (held == 0) per_address_.erase(address);
-    return;  // closed unanswered
-  }
-  ++held;
+  if (per_address_.contains(address) && per_address_[address] >= limits_.connections_per_address) return;  // closed unanswered
+  if (connections_.size() >= limits_.connections_in_all && !make_room()) return;
+  ++per_address_[address];
   auto connection = std::make_shared<Connection>(*this, std::move(socket), address);
   connections_.insert(connection.get());
   open_.store(connections_.size());
   connection->start();
+}
+
+bool Reception::Impl::make_room() {
+  Connection* victim = nullptr;
+  std::size_t most = 0;
+  for (Connection* connection : connections_) {
+    if (!connection->waiting()) continue;
+    std::size_t held = per_address_[connection->address()];
+    if (held > most) {
+      most = held;
+      victim = connection;
+    }
+  }
+  if (victim == nullptr) return false;
+  victim->close();
+  return true;
 }
 
 Reception::Reception(Responder responder, ReceptionLimits limits, std::size_t workers)

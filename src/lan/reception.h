@@ -36,7 +36,7 @@ struct ReceptionLimits {
   std::chrono::milliseconds linger{10000};
 };
 
-// Where a request came from, and how its head announces its body.
+// One request as read: where it came from and its bytes.
 struct ReceivedRequest {
   std::string_view bytes;  // the head, and the body when it was read
   std::string peer_ip;
@@ -73,16 +73,6 @@ class Reception {
 
   // Connections open now, for tests.
   std::size_t open_connections() const;
-
-  // How the head announces its body: the length to read, and whether the
-  // body is refused unread (no usable length, a content or transfer coding,
-  // more than `max_body`): then only the head is handed on and the connection
-  // closes after the reply. Exposed for tests.
-  struct BodyPlan {
-    std::size_t length = 0;
-    bool refused = false;
-  };
-  static BodyPlan plan_body(std::string_view head, std::size_t max_body);
 
  private:
   class Impl;
