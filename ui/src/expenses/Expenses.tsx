@@ -2,10 +2,10 @@
 // pager, and the form. Accountants read only.
 import { Pencil, Plus, Receipt, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { formatDate } from '../shell/appUtils';
+import { formatDate } from '../shell/dates';
 import { dbService } from '../shell/dbService';
 import { showConfirm, showError } from '../shell/dialogs';
-import { failureText } from '../shell/failureText';
+import { hostErrorText } from '../shell/hostError';
 import { Pagination } from '../shell/Pagination';
 import { useAppStore } from '../shell/store';
 import { usePagedRows } from '../shell/usePagedRows';
@@ -39,7 +39,7 @@ export default function Expenses() {
       await deleteExpense(dbService, row);
       useAppStore.getState().addToast('info', 'Expense deleted');
     } catch (error) {
-      await showError(failureText(error, 'Failed to delete expense'), 'Delete Failed');
+      await showError(hostErrorText(error, 'Failed to delete expense'), 'Delete Failed');
     }
     await reload();
   }

@@ -1,6 +1,7 @@
 // The expense register's rules: categories, the amount check, the figures of
 // the header and cards, the form's starting values and the delete question.
-import { safeNumber, toDateInputValue } from '../shell/appUtils';
+import { toDateInputValue } from '../shell/dates';
+import { safeNumber } from '../shell/money';
 
 export const EXPENSE_CATEGORIES = [
   'Rent',

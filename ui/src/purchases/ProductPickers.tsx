@@ -2,7 +2,7 @@
 // quick-add field under the table (which a barcode scanner can type into).
 // Both list goods only, at most twelve matches.
 import { useRef, useState, type ReactNode } from 'react';
-import { formatCurrency } from '../shell/appUtils';
+import { formatCurrency } from '../shell/money';
 import { matchProducts, pickerLabel, unitOf, type PickerProduct } from './receiptRules';
 
 const stockText = (p: PickerProduct) => `${p.stock ?? 0} ${unitOf(p)}`;

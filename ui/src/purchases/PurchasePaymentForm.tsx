@@ -1,10 +1,10 @@
 // Paying one purchase in part or in full.
 import { Wallet } from 'lucide-react';
 import { useState } from 'react';
-import { safeNumber } from '../shell/appUtils';
+import { safeNumber } from '../shell/money';
 import { dbService } from '../shell/dbService';
 import { showAlert, showError } from '../shell/dialogs';
-import { failureText } from '../shell/failureText';
+import { hostErrorText } from '../shell/hostError';
 import { FormButtons, FormModal } from '../shell/FormModal';
 import { useAppStore } from '../shell/store';
 import { useSaving } from '../shell/useSaving';
@@ -44,7 +44,7 @@ export function PurchasePaymentForm({ purchase, vendor, onClose, onSuccess }: Pu
         onSuccess();
       } catch (error) {
         console.error('Failed to settle purchase payment', error);
-        await showError(failureText(error, 'Could not record purchase payment. Please try again.'), 'Payment Failed');
+        await showError(hostErrorText(error, 'Could not record purchase payment. Please try again.'), 'Payment Failed');
       }
     });
 

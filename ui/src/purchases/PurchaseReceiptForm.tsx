@@ -2,10 +2,10 @@
 // bill is settled, and the save that brings the stock in.
 import { PackagePlus } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { toDateInputValue } from '../shell/appUtils';
+import { toDateInputValue } from '../shell/dates';
 import { dbService } from '../shell/dbService';
 import { showAlert, showError } from '../shell/dialogs';
-import { failureText } from '../shell/failureText';
+import { hostErrorText } from '../shell/hostError';
 import { FormButtons, FormModal } from '../shell/FormModal';
 import { useAppStore } from '../shell/store';
 import { useSaving } from '../shell/useSaving';
@@ -84,7 +84,7 @@ export default function PurchaseReceiptForm({ initialVendor, vendors, onClose, o
         return;
       }
       console.error('Failed to save purchase', outcome.error);
-      await showError(failureText(outcome.error, SAVE_FALLBACK), 'Error Saving Purchase');
+      await showError(hostErrorText(outcome.error, SAVE_FALLBACK), 'Error Saving Purchase');
     });
 
   return (

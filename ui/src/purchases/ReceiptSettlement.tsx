@@ -1,5 +1,5 @@
 // The receipt's settlement box and its bill totals.
-import { roundTo } from '../shell/appUtils';
+import { roundTo } from '../shell/money';
 import { readNumber, RECEIPT_MODES, type PaymentStatus, type ReceiptTotals } from './receiptRules';
 
 const STATUS_LABELS: readonly [PaymentStatus, string][] = [

@@ -2,7 +2,7 @@
 // balance of an existing vendor moves only by receipts and payments.
 import { Truck } from 'lucide-react';
 import { useState } from 'react';
-import { getStateFromGstin, INDIAN_STATES } from '../billing/gst';
+import { getStateFromGstin, INDIAN_STATES } from '../shell/gstStates';
 import { dbService } from '../shell/dbService';
 import { showError } from '../shell/dialogs';
 import { FormButtons, FormModal } from '../shell/FormModal';

@@ -2,10 +2,11 @@
 // doors to paying one purchase, settling one fully and settling the balance.
 import { CheckCircle2, History, Wallet } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
-import { formatDate, safeNumber } from '../shell/appUtils';
+import { formatDate } from '../shell/dates';
+import { safeNumber } from '../shell/money';
 import { dbService } from '../shell/dbService';
 import { showConfirm, showError } from '../shell/dialogs';
-import { failureText } from '../shell/failureText';
+import { hostErrorText } from '../shell/hostError';
 import { FormModal } from '../shell/FormModal';
 import { useAppStore } from '../shell/store';
 import { loadHistory, settleFully } from './paymentData';
@@ -64,7 +65,7 @@ export default function VendorHistoryView({ vendor: listed, onClose, onVendorUpd
       paid();
     } catch (error) {
       console.error('Failed to mark purchase as paid', error);
-      await showError(failureText(error, 'Could not mark purchase as paid.'), 'Error');
+      await showError(hostErrorText(error, 'Could not mark purchase as paid.'), 'Error');
     }
   }
 

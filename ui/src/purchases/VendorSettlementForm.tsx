@@ -2,10 +2,10 @@
 // oldest unpaid purchases first; more than the balance leaves an advance.
 import { HandCoins } from 'lucide-react';
 import { useState } from 'react';
-import { safeNumber } from '../shell/appUtils';
+import { safeNumber } from '../shell/money';
 import { dbService } from '../shell/dbService';
 import { showAlert, showError } from '../shell/dialogs';
-import { failureText } from '../shell/failureText';
+import { hostErrorText } from '../shell/hostError';
 import { FormButtons, FormModal } from '../shell/FormModal';
 import { useAppStore } from '../shell/store';
 import { useSaving } from '../shell/useSaving';
@@ -42,7 +42,7 @@ export function VendorSettlementForm({ vendor, onClose, onSuccess }: VendorSettl
         onSuccess();
       } catch (error) {
         console.error('Failed to settle vendor balance', error);
-        await showError(failureText(error, 'Could not record balance settlement. Please try again.'), 'Settlement Failed');
+        await showError(hostErrorText(error, 'Could not record balance settlement. Please try again.'), 'Settlement Failed');
       }
     });
 

@@ -4,7 +4,7 @@ import { History, PackagePlus, Pencil, Plus, Search, Trash2, Truck } from 'lucid
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { dbService } from '../shell/dbService';
 import { showConfirm, showError } from '../shell/dialogs';
-import { failureText } from '../shell/failureText';
+import { hostErrorText } from '../shell/hostError';
 import { Pagination } from '../shell/Pagination';
 import { useAppStore } from '../shell/store';
 import { usePagedRows } from '../shell/usePagedRows';
@@ -63,7 +63,7 @@ export default function Vendors() {
       await deleteVendor(dbService, v.id, facts.name, user?.name || 'Admin');
       useAppStore.getState().addToast('info', 'Vendor deleted successfully');
     } catch (error) {
-      await showError(failureText(error, 'Failed to delete vendor'), 'Delete Failed');
+      await showError(hostErrorText(error, 'Failed to delete vendor'), 'Delete Failed');
     }
     reload();
   }

@@ -1,7 +1,7 @@
 // Paying suppliers: the history view's reads and the three payment
 // transactions. Each purchase update is guarded on the paid amount read, so a
 // payment recorded meanwhile by another counter fails the whole action.
-import { toDateInputValue } from '../shell/appUtils';
+import { toDateInputValue } from '../shell/dates';
 import type { TransactionResult, TransactionStep } from '../shell/dbService';
 import { afterPayment, allocateLumpSum, fullSettleDue, purchaseLabel, storedPaid, type PurchaseRow } from './paymentRules';
 import type { VendorRow } from './vendorRules';

@@ -1,7 +1,7 @@
 // Paying suppliers: the figures of a purchase, the checks of the two payment
 // forms, a single payment's result and the lump-sum allocation over the
 // oldest unpaid purchases.
-import { roundTo, safeNumber } from '../shell/appUtils';
+import { roundTo, safeNumber } from '../shell/money';
 import type { Refusal } from './receiptRules';
 
 export interface PurchaseRow {

@@ -2,9 +2,10 @@
 // numbers, the stock read before the save, and the one transaction that
 // writes the purchase, its lines, the stock and its journal, the vendor's
 // payable balance, the payment made at once and the activity record.
-import { roundTo, toDateInputValue } from '../shell/appUtils';
+import { toDateInputValue } from '../shell/dates';
+import { roundTo } from '../shell/money';
 import type { TransactionResult, TransactionStep } from '../shell/dbService';
-import { failureText } from '../shell/failureText';
+import { hostErrorText } from '../shell/hostError';
 import {
   nextPurchaseSequence,
   purchaseMonth,
@@ -153,7 +154,7 @@ export const loadGoods = (db: ReceiptDb): Promise<PickerProduct[]> => db.select<
 export type ReceiptOutcome = { status: 'saved'; number: string; lines: number } | { status: 'failed'; error: unknown };
 
 /** Whether a failed attempt lost its number to another counter. */
-export const isNumberTaken = (error: unknown, number: string): boolean => failureText(error, '') === numberTakenText(number);
+export const isNumberTaken = (error: unknown, number: string): boolean => hostErrorText(error, '') === numberTakenText(number);
 
 /**
  * Numbers the receipt, reads the stock of its lines and writes it, trying the

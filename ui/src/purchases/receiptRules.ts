@@ -1,8 +1,8 @@
 // The purchase receipt's rules: its lines and how products join them, the
 // totals, the checks before saving, what was paid, the notes, the purchase
 // time and the purchase number.
-import { composeDocumentNumber, monthKey, nextSequence } from '../billing/billing';
-import { roundTo } from '../shell/appUtils';
+import { composeDocumentNumber, monthKey, nextSequence } from '../billing';
+import { roundTo } from '../shell/money';
 
 /** A product the receipt can take in: goods only, as read for the pickers. */
 export interface PickerProduct {

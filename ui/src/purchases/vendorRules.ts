@@ -1,6 +1,6 @@
 // The vendor book's rules: the form's values, how a balance reads, and why a
 // vendor may not be deleted.
-import { formatCurrency, safeNumber } from '../shell/appUtils';
+import { formatCurrency, safeNumber } from '../shell/money';
 import type { Refusal } from './receiptRules';
 
 export interface VendorRow {
