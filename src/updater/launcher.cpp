@@ -63,8 +63,8 @@ std::vector<int> processes_named(const std::string& name) {
 }
 
 void run_handover(const HandoverValues& values, const LauncherSetup& setup) {
-  setup.show("Installing Tarvenix Pro v" + values.version + "...");
-  setup.show("Applying latest fixes and updates safely. Tarvenix Pro will restart automatically.");
+  setup.show_title("Installing Tarvenix Pro v" + values.version + "...");
+  setup.show_status("Applying latest fixes and updates safely. Tarvenix Pro will restart automatically.");
   pause_ms(250);
 
   for (int i = 0; i < 10; ++i) {
@@ -81,12 +81,12 @@ void run_handover(const HandoverValues& values, const LauncherSetup& setup) {
     if (result.ok()) ran = std::move(result.value());
   }
   if (!ran) {
-    setup.show("Update cancelled or skipped. Reopening Tarvenix Pro...");
+    setup.show_status("Update cancelled or skipped. Reopening Tarvenix Pro...");
   } else if (ran->exit_code == 0) {
     install_ok = true;
-    setup.show("Update installed! Restarting Tarvenix Pro...");
+    setup.show_status("Update installed! Restarting Tarvenix Pro...");
   } else {
-    setup.show("Installer exited with code " + std::to_string(ran->exit_code) + ". Reopening Tarvenix Pro...");
+    setup.show_status("Installer exited with code " + std::to_string(ran->exit_code) + ". Reopening Tarvenix Pro...");
   }
 
   pause_ms(600);
@@ -103,22 +103,22 @@ int launcher_main(const std::vector<std::string>& args, const LauncherSetup& set
   static const std::vector<std::string> kForm = {"-NoProfile", "-ExecutionPolicy", "Bypass", "-WindowStyle",
                                                  "Hidden",     "-File"};
   if (args.size() != kForm.size() + 1 || !std::equal(kForm.begin(), kForm.end(), args.begin())) {
-    setup.show("tarvenix-updater runs only the program's hand-over script: "
+    setup.show_status("tarvenix-updater runs only the program's hand-over script: "
                "-NoProfile -ExecutionPolicy Bypass -WindowStyle Hidden -File <script>");
     return 2;
   }
   const fs::path script = args.back();
   std::string text;
   if (auto error = platform::read_file(script, text)) {
-    setup.show("Cannot read " + script.string() + ": " + *error);
+    setup.show_status("Cannot read " + script.string() + ": " + *error);
     return 1;
   }
   auto values = read_handover_values(text);
   if (!values || apply_update_script(*values) != text) {
-    setup.show("Refused: " + script.string() + " is not a hand-over script of this program.");
+    setup.show_status("Refused: " + script.string() + " is not a hand-over script of this program.");
     return 3;
   }
-  run_handover(*values, setup);
+  setup.present([&] { run_handover(*values, setup); });
   remove_quietly(script);
   return 0;
 }

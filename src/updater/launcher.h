@@ -16,12 +16,14 @@ namespace tarvenix::updater {
 std::vector<int> processes_named(const std::string& name);
 
 // Where the launcher's steps go: the installer runner (a program that is
-// given the installer and "/S"; empty when this system has none), where
-// status lines are shown, and the pauses (tests shorten nothing: the steps'
-// own timings are kept).
+// given the installer and "/S"; empty when this system has none), where the
+// title and the status line are shown, and how the run is presented (the
+// window runs it beside its own loop; without one it simply runs).
 struct LauncherSetup {
   std::string installer_runner;
-  std::function<void(const std::string& line)> show;
+  std::function<void(const std::string& line)> show_title;
+  std::function<void(const std::string& line)> show_status;
+  std::function<void(const std::function<void()>& run)> present = [](const std::function<void()>& run) { run(); };
 };
 
 // Performs the hand-over's steps: waits for the old program (ten looks, 180 ms

@@ -16,6 +16,9 @@ using namespace testing;
 class Launcher : public ::testing::Test {
  protected:
   Launcher() {
+    // Status lines only: no window opens during the tests.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     write_text(installer_, installer_bytes(100000));
     write_stub(program_, "echo started >> '" + marker_.string() + "'");
   }
