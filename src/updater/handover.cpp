@@ -97,7 +97,9 @@ Status apply_update_and_restart(const UpdateHost& host, const std::string& insta
   if (!info.ok()) return Failure{info.error()};
 
   const fs::path folder = update_dir();
-  (void)platform::ensure_own_folder(folder);
+  // The launcher runs whatever script lies here, so it is written only into
+  // a folder that no one else can have put or changed.
+  if (auto error = platform::ensure_own_folder(folder)) return Failure{"Failed creating update launcher script: " + *error};
   const fs::path script = folder / kScriptFileName;
   fs::path program = host.program_path.empty() ? default_program_path() : host.program_path;
   HandoverValues values{info.value().to_version, process_name_for(program), utf8_lossy(installer.value().string()),

@@ -164,6 +164,15 @@ TEST_F(Handover, StartsTheLauncherAndEndsTheProgram) {
     EXPECT_EQ(recorder.exit_codes, std::vector<int>{0});
   }
 
+  // A folder others can write into gets no script; the backup and record stay.
+  fs::remove(script);
+  fs::permissions(sandbox_.updates(), fs::perms::owner_all | fs::perms::others_write);
+  auto refused = apply_update_and_restart(recorder.host, installer_.string(), "1.2.0beta", std::nullopt, std::nullopt);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.error().starts_with("Failed creating update launcher script: ")) << refused.error();
+  EXPECT_FALSE(fs::exists(script));
+  fs::permissions(sandbox_.updates(), fs::perms::owner_all);
+
   // A launcher that cannot start leaves the backup and the record; the program keeps running.
   recorder.host.programs.script_host = (sandbox_.root() / "no-launcher").string();
   auto failed = apply_update_and_restart(recorder.host, installer_.string(), "1.2.0beta", std::nullopt, std::nullopt);
