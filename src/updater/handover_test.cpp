@@ -59,39 +59,34 @@ TEST_F(Handover, InstallerChecks) {
       {in + "/Upper.EXE", "1.2.0beta", "Security error: Installer path or version mismatch with staged download."},
       {installer_.string(), "1.2.0", "Security error: Installer path or version mismatch with staged download."},
   };
+  // A refused hand-over has written nothing: no backup of the database, no
+  // record, no script.
+  sandbox_.seed(1);
+  RecordingHost recorder("https://127.0.0.1:1/api/check_update.php");
+  auto refused_with = [&](const std::string& path, const std::string& version) {
+    Status r = apply_update_and_restart(recorder.host, path, version, std::string("N"), std::nullopt);
+    expect_nothing_written(path);
+    return r.ok() ? std::string("(accepted)") : r.error();
+  };
   for (const auto& c : cases) {
-    auto r = check_staged_installer(c.path, c.version);
     if (c.error == nullptr) {
+      auto r = check_staged_installer(c.path, c.version);
       EXPECT_TRUE(r.ok()) << c.path << ": " << r.error();
       continue;
     }
-    ASSERT_FALSE(r.ok()) << c.path;
-    EXPECT_EQ(r.error(), c.error) << c.path;
+    EXPECT_EQ(refused_with(c.path, c.version), c.error) << c.path;
   }
 
   // The file changed after its download.
   write_text(installer_, installer_bytes(100000, 'z'));
-  EXPECT_EQ(check_staged_installer(installer_.string(), "1.2.0beta").error(),
+  EXPECT_EQ(refused_with(installer_.string(), "1.2.0beta"),
             "Security error: Staged installer integrity check failed before launch.");
   clear_staged_installer();
-  EXPECT_EQ(check_staged_installer(installer_.string(), "1.2.0beta").error(),
+  EXPECT_EQ(refused_with(installer_.string(), "1.2.0beta"),
             "Security error: No verified update installer is staged. Please download again.");
   fs::remove_all(sandbox_.updates());
-  EXPECT_EQ(check_staged_installer(installer_.string(), "1.2.0beta").error(),
+  EXPECT_EQ(refused_with(installer_.string(), "1.2.0beta"),
             "Update cache directory does not exist. Please download update again.");
-}
-
-TEST_F(Handover, RefusedHandOverWritesNothing) {
-  RecordingHost recorder("https://127.0.0.1:1/api/check_update.php");
-  sandbox_.seed(1);
-  const std::pair<std::string, std::string> refused[] = {
-      {installer_.string(), "1.3.0"},
-      {(sandbox_.updates() / "none.exe").string(), "1.2.0beta"},
-  };
-  for (const auto& [path, version] : refused) {
-    EXPECT_FALSE(apply_update_and_restart(recorder.host, path, version, std::nullopt, std::nullopt).ok());
-    expect_nothing_written(path);
-  }
   EXPECT_TRUE(recorder.exit_codes.empty());
 }
 
