@@ -75,9 +75,13 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 
 }  // namespace
 
-Result<ProcessOutput> run_captured(const std::string& program, const std::vector<std::string>& args) {
+ProcessOutput run_captured(const std::string& program, const std::vector<std::string>& args) {
+  ProcessOutput result;
   Pipe out, err;
-  if (!out.open() || !err.open()) return Failure{os_error_text(errno)};
+  if (!out.open() || !err.open()) {
+    result.start_error = os_error_text(errno);
+    return result;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -87,10 +91,12 @@ Result<ProcessOutput> run_captured(const std::string& program, const std::vector
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return Failure{os_error_text(rc)};
+  if (rc != 0) {
+    result.start_error = os_error_text(rc);
+    return result;
+  }
   out.close_end(1);
   err.close_end(1);
-  ProcessOutput result;
   drain(out.fd[0], err.fd[0], result.out, result.err);
   result.exit_code = wait_for(pid);
   return result;

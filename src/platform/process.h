@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "db/result.h"
-
 namespace tarvenix::platform {
 
 // What a finished child left behind.
 struct ProcessOutput {
+  std::optional<std::string> start_error;  // set when the program could not be started
   int exit_code = -1;  // the exit status; 128 + signal number when a signal ended it
   std::string out;
   std::string err;
@@ -20,9 +19,9 @@ struct ProcessOutput {
 // Runs `program` (searched on PATH when it holds no "/") with exactly `args`,
 // standard input from /dev/null and both output streams captured, drained
 // together until both end so that neither can fill up and stall the child.
-// Waits for it to end. Fails only when it could not be started, with the
-// system's description of why.
-Result<ProcessOutput> run_captured(const std::string& program, const std::vector<std::string>& args);
+// Waits for it to end. When it could not be started, `start_error` holds
+// the system's description of why.
+ProcessOutput run_captured(const std::string& program, const std::vector<std::string>& args);
 
 // Starts `program` with exactly `args` in a session of its own, with its
 // standard streams on /dev/null, and does not wait for it (a background

@@ -81,15 +81,15 @@ std::optional<std::string> transfer(const UpdateHost& host, const std::string& u
   auto curl = platform::run_captured(
       host.programs.transfer, {"-fL", "--proto", "=https", "--max-redirs", "5", "--retry", "2", "--max-time", "300",
                                "-A", kUpdateUserAgent, "-o", partial.string(), url});
-  if (curl.ok() && curl.value().exit_code == 0) return std::nullopt;
+  if (!curl.start_error && curl.exit_code == 0) return std::nullopt;
   std::string script =
       "[Net.ServicePointManager]::SecurityProtocol = [Net.SecurityProtocolType]::Tls12; $wc = New-Object "
       "System.Net.WebClient; $wc.Headers.Add('User-Agent', 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) "
       "TarvenixPro/1.0'); $wc.DownloadFile('" +
       double_script_quotes(url) + "', '" + double_script_quotes(partial.string()) + "')";
   auto fallback = platform::run_captured(host.programs.script_host, script_host_command(script));
-  if (!fallback.ok()) return "Failed starting download: " + fallback.error();
-  if (fallback.value().exit_code != 0) return "Update download failed: " + utf8_lossy(fallback.value().err);
+  if (fallback.start_error) return "Failed starting download: " + *fallback.start_error;
+  if (fallback.exit_code != 0) return "Update download failed: " + utf8_lossy(fallback.err);
   return std::nullopt;
 }
 
@@ -144,8 +144,8 @@ std::uint64_t content_length_of(std::string_view headers) {
 std::uint64_t probe_download_size(const std::string& url, const UpdatePrograms& programs) {
   auto curl = platform::run_captured(programs.transfer,
                                      {"-fsSIL", "--proto", "=https", "--max-time", "5", "-A", kUpdateUserAgent, url});
-  if (!curl.ok() || curl.value().exit_code != 0) return 0;
-  return content_length_of(curl.value().out);
+  if (curl.start_error || curl.exit_code != 0) return 0;
+  return content_length_of(curl.out);
 }
 
 unsigned progress_percent(std::uint64_t downloaded, std::uint64_t total) {

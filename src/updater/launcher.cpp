@@ -78,7 +78,7 @@ void run_handover(const HandoverValues& values, const LauncherSetup& setup) {
   std::optional<platform::ProcessOutput> ran;
   if (!setup.installer_runner.empty()) {
     auto result = platform::run_captured(setup.installer_runner, {values.installer_path, "/S"});
-    if (result.ok()) ran = std::move(result.value());
+    if (!result.start_error) ran = std::move(result);
   }
   if (!ran) {
     setup.show_status("Update cancelled or skipped. Reopening Tarvenix Pro...");

@@ -35,8 +35,8 @@ class Launcher : public ::testing::Test {
 
   platform::ProcessOutput launch(const std::vector<std::string>& args) {
     auto ran = platform::run_captured(TARVENIX_UPDATER_LAUNCHER, args);
-    if (!ran.ok()) throw std::runtime_error(ran.error());
-    return ran.value();
+    if (ran.start_error) throw std::runtime_error(*ran.start_error);
+    return ran;
   }
   std::vector<std::string> args_for(const fs::path& script) const {
     return {"-NoProfile", "-ExecutionPolicy", "Bypass", "-WindowStyle", "Hidden", "-File", script.string()};

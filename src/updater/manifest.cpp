@@ -186,19 +186,19 @@ Result<std::string> fetch_update_manifest(const std::string& url, const UpdatePr
   // "--proto =https" keeps a redirect from taking the request to plain http.
   auto curl = platform::run_captured(programs.transfer, {"-fsSL", "--proto", "=https", "--max-time", "5", "-A",
                                                          kUpdateUserAgent, "-H", "Accept: application/json", url});
-  if (curl.ok() && curl.value().exit_code == 0) {
-    if (auto bad = utf8_error(curl.value().out)) return Failure{*bad};
-    return std::move(curl.value().out);
+  if (!curl.start_error && curl.exit_code == 0) {
+    if (auto bad = utf8_error(curl.out)) return Failure{*bad};
+    return std::move(curl.out);
   }
   std::string script =
       "[Net.ServicePointManager]::SecurityProtocol = [Net.SecurityProtocolType]::Tls12; (Invoke-WebRequest -Uri '" +
       double_script_quotes(url) + "' -UseBasicParsing -TimeoutSec 6 -UserAgent '" + kUpdateUserAgent +
       "' -Headers @{'Accept'='application/json'}).Content";
   auto fallback = platform::run_captured(programs.script_host, script_host_command(script));
-  if (!fallback.ok()) return Failure{"Network check failed: " + fallback.error()};
-  if (fallback.value().exit_code != 0) return Failure{utf8_lossy(fallback.value().err)};
-  if (auto bad = utf8_error(fallback.value().out)) return Failure{*bad};
-  return std::move(fallback.value().out);
+  if (fallback.start_error) return Failure{"Network check failed: " + *fallback.start_error};
+  if (fallback.exit_code != 0) return Failure{utf8_lossy(fallback.err)};
+  if (auto bad = utf8_error(fallback.out)) return Failure{*bad};
+  return std::move(fallback.out);
 }
 
 UpdateCheckResult check_update_manifest(const UpdateHost& host) {

@@ -70,7 +70,7 @@ class UpdateSandbox : public backup::testing::BackupSandbox {
         "openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key().string(), "-out",
                     cert().string(), "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
                     "subjectAltName=IP:127.0.0.1,DNS:localhost"});
-    if (!made.ok() || made.value().exit_code != 0) throw std::runtime_error("openssl could not make a certificate");
+    if (made.start_error || made.exit_code != 0) throw std::runtime_error("openssl could not make a certificate");
     set("CURL_CA_BUNDLE", cert());
   }
   ~UpdateSandbox() {
