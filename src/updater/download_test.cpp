@@ -216,10 +216,15 @@ TEST_F(InstallerDownload, FailedTransfers) {
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().starts_with("Failed starting download: ")) << r.error();
 
-  // An error status makes the transfer fail; the fallback runs once and its error output is the message.
+  // An error status makes the transfer fail; the fallback runs once and its
+  // error output is the message. The partial path's quotes reach its script doubled.
+  const fs::path quoted_temp = sandbox_.root() / "o'brien\u2019s tmp";
+  UpdateSandbox::set("TMPDIR", quoted_temp);
   const fs::path count = sandbox_.root() / "fallback.count";
+  const fs::path script = sandbox_.root() / "fallback.script";
   recorder_.host.programs.script_host =
-      write_stub(sandbox_.root() / "script-host", "echo run >> '" + count.string() + "'; printf 'HTTP 404' >&2; exit 1")
+      write_stub(sandbox_.root() / "script-host", "echo run >> '" + count.string() + "'; printf '%s' \"$6\" > '" +
+                                                      script.string() + "'; printf 'HTTP 404' >&2; exit 1")
           .string();
   for (const char* path : {"/missing.exe", "/busy.exe"}) {
     std::error_code ignored;
@@ -229,6 +234,12 @@ TEST_F(InstallerDownload, FailedTransfers) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Update download failed: HTTP 404") << path;
     EXPECT_EQ(read_text(count), "run\n") << path;
+    EXPECT_EQ(read_text(script),
+              "[Net.ServicePointManager]::SecurityProtocol = [Net.SecurityProtocolType]::Tls12; $wc = New-Object "
+              "System.Net.WebClient; $wc.Headers.Add('User-Agent', 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) "
+              "TarvenixPro/1.0'); $wc.DownloadFile('" +
+                  server_.url(path) + "', '" + sandbox_.root().string() +
+                  "/o''brien\u2019\u2019s tmp/Tarvenix_Updates/Tarvenix_Pro_1.2.0_setup.exe.part')");
   }
   EXPECT_FALSE(staged_installer());
 }
