@@ -97,8 +97,8 @@ Status apply_update_and_restart(const UpdateHost& host, const std::string& insta
   if (!info.ok()) return Failure{info.error()};
 
   const fs::path folder = update_dir();
-  // The launcher runs whatever script lies here, so it is written only into
-  // a folder that no one else can have put or changed.
+  // The launcher starts the installer and the program this script names, so
+  // it is written only into a folder that no one else can have put or changed.
   if (auto error = platform::ensure_own_folder(folder)) return Failure{"Failed creating update launcher script: " + *error};
   const fs::path script = folder / kScriptFileName;
   fs::path program = host.program_path.empty() ? default_program_path() : host.program_path;
