@@ -1,6 +1,6 @@
 #include "updater/commands.h"
 
-#include "shell/command_args.h"
+#include "core/command_args.h"
 #include "shell/runtime.h"
 #include "updater/download.h"
 #include "updater/handover.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The update commands. The three asynchronous ones run as a task and do their
 // network, file and database work on the runtime's blocking pool.
-#include "shell/reply.h"
+#include "core/reply.h"
 #include "updater/update_host.h"
 
 namespace tarvenix {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "db/result.h"
-#include "shell/json.h"
+#include "core/result.h"
+#include "core/json.h"
 #include "updater/update_host.h"
 
 namespace tarvenix::updater {

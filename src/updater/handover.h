@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "db/result.h"
+#include "core/result.h"
 #include "updater/pending.h"
 #include "updater/update_host.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix::updater {
 
