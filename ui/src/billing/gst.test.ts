@@ -348,12 +348,13 @@ describe('buildGstr1Json routing and warnings', () => {
       multiMonthPeriod: true,
       invalidCustomerGstinInvoices: ['INV-7', '#8'],
       missingHsnCount: 3, // each invoice without items makes one line without a code
+      cutHsnRows: [],
     });
   });
 
-  it('leaves out doc_issue when no invoice has a number', () => {
+  it('leaves out doc_issue when no invoice has a number; before May 2025 the HSN summary is one list', () => {
     const { payload } = buildGstr1Json({ ...base, invoices: [{ id: 1, total: 10 }], getRecordDateYmd: () => '2024-10-05' });
     expect(Object.keys(payload)).toEqual(['gstin', 'fp', 'gt', 'cur_gt', 'b2b', 'b2cl', 'b2cs', 'hsn']);
-    expect(Object.keys(payload.hsn)).toEqual(['data', 'hsn_b2c']);
+    expect(Object.keys(payload.hsn)).toEqual(['data']);
   });
 });
