@@ -12,6 +12,7 @@ import {
   getPlaceOfSupplyCode,
   getStateCodeByName,
   getStateFromGstin,
+  isDifferentState,
   isInterstateInvoice,
   isValidGstin,
   normalizeHsn,
@@ -134,6 +135,14 @@ describe('place of supply', () => {
     expect(getCustomerStateCode('', 'Atlantis', SHOP_GSTIN, '', '')).toBe('27');
     expect(getCustomerStateCode('', '', '', '', '')).toBe('');
   });
+
+  it('getCustomerStateCode takes the place of supply chosen at the counter: a walk-in supplied to 29 pays IGST only', () => {
+    const code = getCustomerStateCode('', '', SHOP_GSTIN, 'Maharashtra', '29');
+    expect(code).toBe('29');
+    expect(isDifferentState('27', code)).toBe(true);
+    expect(splitGst(180, isDifferentState('27', code))).toEqual({ cgst: 0, sgst: 0, igst: 180, totalTax: 180 });
+    expect(getCustomerStateCode('29ABCDE1234F1ZW', 'Karnataka', SHOP_GSTIN, 'Maharashtra', 'Maharashtra')).toBe('27');
+  });
 });
 
 describe('splitGst', () => {
@@ -231,9 +240,12 @@ describe('buildInvoiceTaxLines', () => {
     expect(lines.map((l) => [l.txval, l.tax])).toEqual([[180, 32.4], [90, 4.5]]);
   });
 
-  it('leaves the lines alone within 2 paise of the invoice', () => {
-    const lines = buildInvoiceTaxLines({ subtotal: 100.02, tax_total: 18 }, [{ quantity: 1, price: 100, tax_rate: 18, tax_amount: 18 }]);
-    expect(lines.map((l) => [l.txval, l.tax])).toEqual([[100, 18]]);
+  it.each([
+    [100.02, [100, 18]], // within 2 paise: left alone
+    [99.95, [99.95, 17.99]], // 5 paise off: spread back, the tax recomputed
+  ])('an item of ₹100 on an invoice of taxable ₹%s gives the line %j', (subtotal, line) => {
+    const lines = buildInvoiceTaxLines({ subtotal, tax_total: 18 }, [{ quantity: 1, price: 100, tax_rate: 18, tax_amount: 18 }]);
+    expect(lines.map((l) => [l.txval, l.tax])).toEqual([line]);
   });
 });
 

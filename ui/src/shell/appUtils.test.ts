@@ -110,7 +110,12 @@ describe('formatting', () => {
 describe('numberToIndianWords', () => {
   it.each([
     [0, 'Zero Only'],
+    [20, 'Twenty Only'],
     [101, 'One Hundred One Only'],
+    [1020, 'One Thousand Twenty Only'],
+    [20020.2, 'Twenty Thousand Twenty and Twenty Paise Only'],
+    [2000000, 'Twenty Lakh Only'],
+    [200000000, 'Twenty Crore Only'],
     [110, 'One Hundred Ten Only'],
     [1.999, 'Two Only'], // paise round up into the rupees
     [1250.5, 'One Thousand Two Hundred Fifty and Fifty Paise Only'],
@@ -188,8 +193,9 @@ describe('escaping and sanitising', () => {
       ['Rice, 5kg', 'says "hi"'],
       ['=HYPERLINK("x")', -5],
       ['two\nlines', null],
+      ['a\rb', 'x'],
     ]);
-    expect(csv).toBe('\uFEFFName,Note\r\n"Rice, 5kg","says ""hi"""\r\n"\'=HYPERLINK(""x"")",-5\r\n"two\nlines",');
+    expect(csv).toBe('\uFEFFName,Note\r\n"Rice, 5kg","says ""hi"""\r\n"\'=HYPERLINK(""x"")",-5\r\n"two\nlines",\r\n"a\rb",x');
   });
 });
 
