@@ -4,12 +4,13 @@
 
 import { Loader2, UserPlus, X } from 'lucide-react';
 import { useId, useMemo, useRef, useState, type FormEvent } from 'react';
-import { getStateFromGstin, INDIAN_STATES } from '../billing/gst';
-import { safeNumber } from '../shell/appUtils';
+import { getStateFromGstin, INDIAN_STATES } from '../shell/gstStates';
+import { safeNumber } from '../shell/money';
 import { showError } from '../shell/dialogs';
+import { hostErrorText } from '../shell/hostError';
 import { useAppStore } from '../shell/store';
 import { balanceLedgerRow, cleanGstin, findDuplicateMobile, prepareCustomerSave, type CustomerFormFields, type CustomerRecord } from './customerRules';
-import { db, editCustomerSteps, failureText, newCustomerSteps } from './customersData';
+import { db, editCustomerSteps, newCustomerSteps } from './customersData';
 
 export interface CustomerFormProps {
   customer?: CustomerRecord;
@@ -67,7 +68,7 @@ export function CustomerForm({ customer, existingCustomers, onClose, onSave }: C
       onClose();
     } catch (error) {
       console.error('Failed to save customer', error);
-      await showError(failureText(error, 'Failed to save customer'), 'Error');
+      await showError(hostErrorText(error, 'Failed to save customer'), 'Error');
     } finally {
       savingRef.current = false;
       setSaving(false);

@@ -5,11 +5,12 @@
 import { Pencil, Plus, Trash2, User, Users } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { showConfirm, showError } from '../shell/dialogs';
+import { hostErrorText } from '../shell/hostError';
 import { Pagination } from '../shell/Pagination';
 import { useAppStore } from '../shell/store';
 import { CustomerForm } from './CustomerForm';
 import { deleteName, deleteRefusal, filterCustomers, outstanding, type CustomerRecord } from './customerRules';
-import { db, deleteCustomerSteps, failureText, loadCustomers, readDeleteFacts } from './customersData';
+import { db, deleteCustomerSteps, loadCustomers, readDeleteFacts } from './customersData';
 import { shownPage } from './ledgerRules';
 import { ScreenHead, SearchBox } from './screenParts';
 import './customers.css';
@@ -43,7 +44,7 @@ async function deleteCustomer(c: CustomerRecord, reload: () => Promise<void>): P
     addToast('info', 'Customer deleted');
   } catch (error) {
     console.error('Failed to delete customer', error);
-    await showError(failureText(error, 'Failed to delete customer'), 'Error');
+    await showError(hostErrorText(error, 'Failed to delete customer'), 'Error');
   }
   await reload();
 }

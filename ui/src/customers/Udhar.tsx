@@ -6,16 +6,19 @@
 
 import { BookOpen, FileSpreadsheet, FileText, Plus, Printer } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
-import { allocatePaymentFifo, reversePaymentFifo } from '../billing/settlement';
-import { downloadCSV, formatCurrency, safeNumber, saveFileWithPrompt } from '../shell/appUtils';
+import { allocatePaymentFifo, reversePaymentFifo } from '../billing';
+import { downloadCSV } from '../shell/csv';
+import { saveFileWithPrompt } from '../shell/files';
+import { formatCurrency, safeNumber } from '../shell/money';
 import { showConfirm } from '../shell/dialogs';
+import { hostErrorText } from '../shell/hostError';
 import { printA4 } from '../shell/printA4';
 import { useAppStore } from '../shell/store';
 import {
   db,
   entryDeleteSteps,
   entrySteps,
-  failureText,
+ 
   loadLedger,
   loadOpenBills,
   loadPaidBills,
@@ -130,7 +133,7 @@ export default function Udhar() {
         return true;
       } catch (error) {
         console.error('Failed to add entry', error);
-        notify('error', failureText(error, 'Failed to add entry'));
+        notify('error', hostErrorText(error, 'Failed to add entry'));
         return false;
       }
     });
@@ -148,7 +151,7 @@ export default function Udhar() {
         return true;
       } catch (error) {
         console.error('Failed to delete entry', error);
-        notify('error', failureText(error, 'Failed to delete entry'));
+        notify('error', hostErrorText(error, 'Failed to delete entry'));
         return false;
       }
     });

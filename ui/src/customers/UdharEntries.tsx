@@ -3,7 +3,7 @@
 
 import { ArrowDownLeft, ArrowUpRight, Trash2 } from 'lucide-react';
 import { useState } from 'react';
-import { formatCurrency } from '../shell/appUtils';
+import { formatCurrency } from '../shell/money';
 import { Pagination } from '../shell/Pagination';
 import { drCr, shownPage, type StatementEntry, type TypeFilter } from './ledgerRules';
 import { entryDateText } from './statementExports';

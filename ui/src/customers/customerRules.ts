@@ -2,9 +2,9 @@
 // state stored, the balance field, the credit-ledger row a balance change
 // writes, the list's search and figures, and the checks before a delete.
 
-import { roundTo, safeNumber } from '../shell/appUtils';
-import { isValidGstin } from '../billing/gst';
-import { normalizePhone, quickAddState } from '../billing/customerPicker';
+import { normalizePhone, quickAddState } from '../billing';
+import { isValidGstin } from '../shell/gstStates';
+import { roundTo, safeNumber } from '../shell/money';
 
 /** A `customers` row as the register reads it. */
 export interface CustomerRecord {

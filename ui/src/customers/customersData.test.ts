@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { allocatePaymentFifo, reversePaymentFifo } from '../billing/settlement';
+import { allocatePaymentFifo, reversePaymentFifo } from '../billing';
 import { balanceLedgerRow, type CustomerValues } from './customerRules';
 import { deleteCustomerSteps, editCustomerSteps, entryDeleteSteps, entrySteps, newCustomerSteps } from './customersData';
 

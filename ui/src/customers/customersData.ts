@@ -3,7 +3,8 @@
 // builders are pure; the screens hand them to the data-access object.
 
 import { dbService, type Row, type TransactionStep } from '../shell/dbService';
-import type { SettlementDocument, SettlementUpdate } from '../billing/settlement';
+import { readSettings } from '../shell/settings';
+import type { SettlementDocument, SettlementUpdate } from '../billing';
 import type { BalanceLedgerRow, CustomerRecord, CustomerValues, DeleteFacts } from './customerRules';
 
 /** The parts of the data-access object these screens use (tests pass their own). */
@@ -139,13 +140,8 @@ export function loadPaidBills(customerId: number, d: CustomerDb = db): Promise<S
 }
 
 /** The settings as key/value pairs; empty when the read fails. */
-export async function loadSettings(d: CustomerDb = db): Promise<Map<string, string>> {
-  try {
-    const rows = await d.select<Row>('SELECT * FROM settings');
-    return new Map(rows.map((r) => [String(r.key), r.value === null || r.value === undefined ? '' : String(r.value)]));
-  } catch {
-    return new Map();
-  }
+export function loadSettings(d: CustomerDb = db): Promise<Map<string, string>> {
+  return readSettings(d).catch(() => new Map<string, string>());
 }
 
 export interface NewEntry {
@@ -191,11 +187,4 @@ export function entryDeleteSteps(
     })),
     { query: ACTIVITY_INSERT, values: ['Udhar Entry Deleted', `${customer.name}: reversed ${row.type} ₹${row.amount.toFixed(2)}`, ctx.now] },
   ];
-}
-
-/** The text a failed write shows: its own (the host rejects with plain texts, the network client with errors), else the fallback. */
-export function failureText(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === 'string' && error.trim() !== '') return error;
-  return fallback;
 }

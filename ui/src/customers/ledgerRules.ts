@@ -6,7 +6,8 @@
 // (local midnight); the shared formatter reads it as UTC, so the period's
 // days are handed to it as local dates.
 
-import { roundTo, safeNumber, toDateInputValue } from '../shell/appUtils';
+import { toDateInputValue } from '../shell/dates';
+import { roundTo, safeNumber } from '../shell/money';
 import type { LedgerRow } from './customersData';
 
 export type TypeFilter = 'ALL' | 'CREDIT' | 'PAYMENT';

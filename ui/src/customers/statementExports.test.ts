@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { generateCSV } from '../shell/appUtils';
+import { generateCSV } from '../shell/csv';
 import type { LedgerRow } from './customersData';
 import { buildLedgerStatement, type Period, type TypeFilter } from './ledgerRules';
 import {

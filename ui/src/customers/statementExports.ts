@@ -3,7 +3,9 @@
 // the statement the ledger screen computed, under its filter and period, with
 // the shop's profile as letterhead.
 
-import { buildBrandedFilename, escapeHtml, formatCurrency, formatDate, roundTo, safeFixed, sanitizeImageSrc, sanitizeSpreadsheetFormula } from '../shell/appUtils';
+import { formatDate } from '../shell/dates';
+import { formatCurrency, roundTo, safeFixed } from '../shell/money';
+import { buildBrandedFilename, escapeHtml, sanitizeImageSrc, sanitizeSpreadsheetFormula } from '../shell/sanitize';
 import { drCr, localDay, periodBounds, type LedgerStatement, type Period, type StatementEntry, type TypeFilter } from './ledgerRules';
 
 export interface ShopLetterhead {

@@ -5,7 +5,7 @@
 // only that container. The rule's @page size and margins are what the
 // bridge's print wrapper hands to the host, which sets the paper natively.
 
-import { pageStyleNonce } from './appUtils';
+import { pageStyleNonce } from './thermalPrint';
 
 export interface PageMargins {
   top: number;
