@@ -122,10 +122,7 @@ export default function Customers() {
           totalItems={filtered.length}
           itemsPerPage={pageSize}
           onPageChange={setPage}
-          onItemsPerPageChange={(size) => {
-            setPageSize(size);
-            setPage(1);
-          }}
+          onItemsPerPageChange={setPageSize}
         />
       </section>
 
