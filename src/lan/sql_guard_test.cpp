@@ -178,6 +178,41 @@ TEST(SqlGuard, VendorPurchaseAndExpenseStatements) {
   });
 }
 
+// The statements of the customer register and the credit ledger, as a
+// secondary counter sends them.
+TEST(SqlGuard, CustomerAndLedgerStatementsPass) {
+  const std::vector<std::pair<const char*, SqlMode>> statements = {
+      {"SELECT * FROM customers ORDER BY id DESC", RO},
+      {"SELECT balance, name FROM customers WHERE id = ?", RO},
+      {"SELECT COUNT(*) as cnt FROM invoices WHERE customer_id = ?", RO},
+      {"SELECT COUNT(*) as cnt FROM udhar_ledger WHERE customer_id = ?", RO},
+      {"SELECT id, name, phone, balance FROM customers ORDER BY name", RO},
+      {"SELECT * FROM udhar_ledger WHERE (customer_id = ? OR customer_id = ?) ORDER BY date ASC, id ASC", RO},
+      {"SELECT * FROM customers WHERE id = ? OR id = ?", RO},
+      {"SELECT id, invoice_number, total, COALESCE(paid_amount, 0) as paid_amount, status FROM invoices WHERE customer_id = ? "
+       "AND status = 'Unpaid' AND type IN ('GST', 'NON_GST') ORDER BY id ASC", RO},
+      {"SELECT id, invoice_number, total, COALESCE(paid_amount, 0) as paid_amount, status FROM invoices WHERE customer_id = ? "
+       "AND status != 'Cancelled' AND type IN ('GST', 'NON_GST') AND COALESCE(paid_amount, 0) > 0 ORDER BY id DESC", RO},
+      {"SELECT * FROM settings", RO},
+      {"INSERT INTO customers (name, email, phone, gstin, state, address, balance) VALUES (?, ?, ?, ?, ?, ?, ?)", W},
+      {"UPDATE customers SET name=?, email=?, phone=?, gstin=?, state=?, address=?, balance=? WHERE id=? "
+       "AND ABS(COALESCE(balance, 0) - ?) < 0.005", W},
+      {"INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)", W},
+      {"DELETE FROM customers WHERE id = ?", W},
+      {"INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)", W},
+      {"UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?", W},
+      {"UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status = 'Unpaid' AND COALESCE(paid_amount, 0) = ?", W},
+      {"DELETE FROM udhar_ledger WHERE id = ?", W},
+      {"UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status != 'Cancelled' AND COALESCE(paid_amount, 0) = ?",
+       W},
+  };
+  for (const char* role : {"Owner", "Admin"}) {
+    for (const auto& [sql, mode] : statements) {
+      EXPECT_EQ(check_lan_sql(sql, mode, std::string(role)).value_or(""), "") << sql << " as " << role;
+    }
+  }
+}
+
 TEST(SqlGuard, MaskAndWords) {
   struct Row {
     const char* text;

@@ -12,6 +12,8 @@ const CompleteProfile = lazy(() => import('../accounts/CompleteProfile'));
 const Invoices = lazy(() => import('../billing/Invoices'));
 const Vendors = lazy(() => import('../purchases/Vendors'));
 const Expenses = lazy(() => import('../expenses/Expenses'));
+const Customers = lazy(() => import('../customers/Customers'));
+const Udhar = lazy(() => import('../customers/Udhar'));
 
 /**
  * The content area of a section whose screen is not part of this build yet.
@@ -43,6 +45,12 @@ export function AppRoutes() {
           </Route>
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.expenses} />}>
             <Route path="expenses" element={<Expenses />} />
+          </Route>
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.customers} />}>
+            <Route path="customers" element={<Customers />} />
+          </Route>
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.udhar} />}>
+            <Route path="udhar" element={<Udhar />} />
           </Route>
         </Route>
       </Route>
