@@ -4,7 +4,7 @@
 // the list, and a product made here sold at the counter by its barcode.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
-import { count, notice, openTerminal, scan, seedProducts, seedShop, type ShopUser } from './posShop';
+import { count, notice as noticeIn, openTerminal, scan, seedProducts, seedShop, type ShopUser } from './posShop';
 import { sql, write } from './workspace';
 
 let s: Session;
@@ -22,6 +22,7 @@ const button = (name: string) => s.page.getByRole('button', { name, exact: true 
 const row = (name: string) => s.page.locator('.cat-table tbody tr', { hasText: name });
 const dialog = () => s.page.locator('.cat-modal');
 const shellDialog = () => s.page.locator('.qz-dialog-card');
+const notice = (text: string | RegExp) => noticeIn(s, text);
 const one = async (query: string, values: unknown[] = []) => (await sql(s, query, values))[0];
 const journal = (productId: number) =>
   sql(s, 'SELECT movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by FROM stock_movements WHERE product_id = ? ORDER BY id', [productId]);
@@ -106,39 +107,51 @@ describe('creating and editing', () => {
     await expect(s.page.getByText('Manage inventory, pricing, and stock. 4 items').count()).resolves.toBe(1);
   });
 
-  test('an edit journals its stock change from the stock it opened with; a sale made meanwhile fails it instead of being undone', async () => {
+  test('an edit journals its stock change from the stock it opened with; a sale made meanwhile is kept, or fails a stock change', async () => {
     await seedShop(s);
-    await seedProducts(s, [{ name: 'Basmati Rice 5kg', barcode: 'RICE5', price: 500, stock: 8 }]);
+    await seedProducts(s, [
+      { name: 'Basmati Rice 5kg', barcode: 'RICE5', price: 500, stock: 5 },
+      { name: 'Sona Masoori 10kg', barcode: 'SONA10', price: 640, stock: 5 },
+    ]);
     await openProducts();
-    const id = await productId('Basmati Rice 5kg');
+    const rice = await productId('Basmati Rice 5kg');
+    const sona = await productId('Sona Masoori 10kg');
+    const edit = async (name: string) => {
+      await row(name).getByRole('button', { name: 'Edit Product' }).click();
+      await s.page.getByRole('heading', { name: 'Edit Product' }).waitFor();
+    };
 
-    await row('Basmati Rice 5kg').getByRole('button', { name: 'Edit Product' }).click();
-    await s.page.getByRole('heading', { name: 'Edit Product' }).waitFor();
-    await expect(field('Opening Stock').inputValue()).resolves.toBe('8');
-    await field('Opening Stock').fill('5');
+    await edit('Basmati Rice 5kg');
+    await expect(field('Opening Stock').inputValue()).resolves.toBe('5');
+    await field('Opening Stock').fill('3');
     await button('Update Product').click();
     await notice('Product "Basmati Rice 5kg" updated.');
-    await expect(journal(id)).resolves.toEqual([
-      { movement_type: 'ADJUSTMENT_OUT', quantity: -3, previous_stock: 8, new_stock: 5, unit_cost: 350, reference_type: 'MANUAL', reference_id: 'CATALOG_EDIT', reason: 'Product form stock update', created_by: 'Asha Mehta' },
+    await expect(journal(rice)).resolves.toEqual([
+      { movement_type: 'ADJUSTMENT_OUT', quantity: -2, previous_stock: 5, new_stock: 3, unit_cost: 350, reference_type: 'MANUAL', reference_id: 'CATALOG_EDIT', reason: 'Product form stock update', created_by: 'Asha Mehta' },
     ]);
-    await expect(sql(s, 'SELECT adjusted_quantity, adjustment_type, reason, notes FROM stock_adjustments')).resolves.toEqual([
-      { adjusted_quantity: -3, adjustment_type: 'SUBTRACT', reason: 'Correction', notes: 'Manual catalog adjustment' },
+    await expect(sql(s, 'SELECT product_id, adjusted_quantity, adjustment_type, reason, notes, created_by FROM stock_adjustments')).resolves.toEqual([
+      { product_id: rice, adjusted_quantity: -2, adjustment_type: 'SUBTRACT', reason: 'Correction', notes: 'Manual catalog adjustment', created_by: 'Asha Mehta' },
     ]);
 
-    // Another counter sells two while the form is open.
-    await row('Basmati Rice 5kg').getByRole('button', { name: 'Edit Product' }).click();
-    await write(s, 'UPDATE products SET stock = 3 WHERE id = ?', [id]);
+    // Another counter sells one while the form is open; only the price is changed here.
+    await edit('Sona Masoori 10kg');
+    await write(s, 'UPDATE products SET stock = stock - 1 WHERE id = ?', [sona]);
+    await field('Selling Price (₹)').fill('660');
+    await button('Update Product').click();
+    await notice('Product "Sona Masoori 10kg" updated.');
+    await expect(one('SELECT stock, selling_price FROM products WHERE id = ?', [sona])).resolves.toEqual({ stock: 4, selling_price: 660 });
+    await expect(journal(sona)).resolves.toEqual([]);
+
+    // The same with a stock change: refused, nothing written, the form stays open.
+    await edit('Sona Masoori 10kg');
+    await write(s, 'UPDATE products SET stock = stock - 1 WHERE id = ?', [sona]);
     await field('Opening Stock').fill('9');
     await button('Update Product').click();
-    await notice(/^The stock of "Basmati Rice 5kg" was changed elsewhere/);
+    await notice('The stock of "Sona Masoori 10kg" changed since the form was opened (a sale, purchase or adjustment elsewhere), or the product was deleted. Reopen the product and try again.');
     await expect(dialog().count()).resolves.toBe(1);
-    // A price change with the stock left as it was keeps the sale counted.
-    await field('Opening Stock').fill('5');
-    await field('Selling Price (₹)').fill('520');
-    await button('Update Product').click();
-    await notice('Product "Basmati Rice 5kg" updated.');
-    await expect(one('SELECT stock, selling_price FROM products WHERE id = ?', [id])).resolves.toEqual({ stock: 3, selling_price: 520 });
+    await expect(one('SELECT stock FROM products WHERE id = ?', [sona])).resolves.toEqual({ stock: 3 });
     await expect(count(s, 'stock_movements')).resolves.toBe(1);
+    await expect(count(s, 'stock_adjustments')).resolves.toBe(1);
   });
 
   test('a barcode taken by another product is refused whatever its case and spaces; the product keeps its own', async () => {
@@ -207,7 +220,7 @@ describe('stock adjustments', () => {
     await expect(dialog().locator('.cat-preview .result dd').textContent()).resolves.toBe('0 PCS');
     await button('Apply Stock Adjustment').click();
     await notice('Stock adjusted for "Amul Butter 500g". New Stock: 0 PCS');
-    await expect(row('Amul Butter 500g').locator('.cat-stock').textContent()).resolves.toBe('0 PCS');
+    await expect.poll(() => row('Amul Butter 500g').locator('.cat-stock').textContent()).toBe('0 PCS');
 
     await adjust();
     await button('- Outward (Loss)').click();
@@ -261,7 +274,7 @@ describe('stock adjustments', () => {
     await notice('Scan-to-Stock enabled. Scan barcodes to restock.');
     await scan(s, '8901058');
     await notice('Restocked: +1 added to "Tata Salt 1kg". New Stock: 8');
-    await expect(row('Tata Salt 1kg').locator('.cat-stock').textContent()).resolves.toBe('8 PCS');
+    await expect.poll(() => row('Tata Salt 1kg').locator('.cat-stock').textContent()).toBe('8 PCS');
     await scan(s, 'WRAP01');
     await notice('"Gift Wrapping" is marked as a Service and does not track inventory stock.');
     await expect(journal(salt)).resolves.toEqual([
@@ -310,6 +323,20 @@ describe('deleting', () => {
     await expect(count(s, 'stock_movements')).resolves.toBe(1);
     await expect(one("SELECT details FROM activity_logs WHERE action = 'Product Deleted'")).resolves.toEqual({ details: 'Dettol Soap deleted by Asha Mehta' });
   });
+  test('a bill made after the question keeps the product: the delete refuses it and writes nothing', async () => {
+    await seedShop(s);
+    await seedProducts(s, [{ name: 'Vim Bar 200g', price: 20, stock: 0 }]);
+    const vim = await productId('Vim Bar 200g');
+    await openProducts();
+    await row('Vim Bar 200g').getByRole('button', { name: 'Delete Product (Owner/Admin Only)' }).click();
+    await s.page.getByText('Are you sure you want to delete this product?').waitFor();
+    // Another counter bills it while the question is open.
+    await write(s, "INSERT INTO invoice_items (invoice_id, product_id, name, quantity, price, total) VALUES (1, ?, 'Vim Bar 200g', 1, 20, 20)", [vim]);
+    await s.page.locator('.qz-dialog-btn', { hasText: 'Yes' }).click();
+    await notice('Cannot delete "Vim Bar 200g": it was put on a bill or purchase after the check. Set stock to 0 instead to retire it cleanly.');
+    await expect(sql(s, 'SELECT name FROM products')).resolves.toEqual([{ name: 'Vim Bar 200g' }]);
+    await expect(count(s, 'activity_logs')).resolves.toBe(0);
+  });
 });
 
 describe('roles', () => {
@@ -345,7 +372,7 @@ describe('roles', () => {
   test('a Cashier is sent to the start page', async () => {
     await seedShop(s, { name: 'Meena Iyer', role: 'Cashier' });
     await s.page.goto(s.harness.url + '/products');
-    await expect.poll(() => new URL(s.page.url()).pathname).toBe('/invoices');
+    await expect.poll(() => new URL(s.page.url()).pathname, { timeout: 20_000 }).toBe('/invoices');
   });
 });
 

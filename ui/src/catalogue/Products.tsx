@@ -94,6 +94,8 @@ export default function Products() {
   const openForm = (product: CatalogueProduct | null, initialBarcode = '') => setForm({ product, initialBarcode });
 
   const onScan = async (scanned: string) => {
+    // A question or message of the shell above the list takes no scans either.
+    if (document.querySelector('.qz-dialog-backdrop:not(.closing)')) return;
     const scan = listScanAction(productsRef.current, scanned, scanToStock);
     if (!scan) return;
     if (scan.action === 'restock') {
