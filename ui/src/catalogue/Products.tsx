@@ -17,7 +17,7 @@ import { loadBusinessType, loadCatalogue, loadVendors, type Vendor } from './cat
 import type { CatalogueProduct } from './catalogueProduct';
 import { canDeleteProducts, createProductActions } from './productActions';
 import { ProductFormModal } from './ProductFormModal';
-import { clampPage, filterProducts, labelMode, listScanAction, specTone, stockTone } from './productList';
+import { clampPage, filterProducts, labelMode, listScanAction, searchIndex, specTone, stockTone } from './productList';
 import { StockAdjustmentModal } from './StockAdjustmentModal';
 import './products.css';
 
@@ -84,7 +84,8 @@ export default function Products() {
     void readOr(loadBusinessType(dbService), 'business type').then((value) => value && setBusinessType(value));
   }, [reloadProducts]);
 
-  const shown = useMemo(() => filterProducts(products, search), [products, search]);
+  const index = useMemo(() => searchIndex(products), [products]);
+  const shown = useMemo(() => filterProducts(index, search), [index, search]);
   const currentPage = clampPage(page, shown.length, pageSize);
   useEffect(() => {
     if (currentPage !== page) setPage(currentPage);

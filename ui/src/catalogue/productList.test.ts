@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeCatalogueRow } from './catalogueProduct';
-import { clampPage, filterProducts, labelMode, listScanAction, specTone, stockTone } from './productList';
+import { clampPage, filterProducts, labelMode, listScanAction, searchIndex, specTone, stockTone } from './productList';
 
 const product = (id: number, extra: Record<string, unknown> = {}) => normalizeCatalogueRow({ id, name: `Item ${id}`, ...extra });
 const LIST = [
@@ -20,8 +20,10 @@ describe('search', () => {
     ['india gate', [3]],
     // The text is not trimmed before matching.
     ['rice ', []],
+    // One field holds the text, never two joined.
+    ['wrapgw', []],
   ])('%j shows %j, newest first', (text, ids) => {
-    expect(filterProducts(LIST, text).map((p) => p.id)).toEqual(ids);
+    expect(filterProducts(searchIndex(LIST), text).map((p) => p.id)).toEqual(ids);
   });
 });
 

@@ -3,11 +3,24 @@
 
 import type { CatalogueProduct } from './catalogueProduct';
 
+/** The searched fields of each product, lower-cased once per read of the catalogue. */
+export interface SearchIndex {
+  products: readonly CatalogueProduct[];
+  texts: readonly string[];
+}
+
+// A character no one types, so that a search never matches across two fields.
+const FIELD_GAP = '\u0000';
+
+export function searchIndex(products: readonly CatalogueProduct[]): SearchIndex {
+  return { products, texts: products.map((p) => [p.name, p.sku, p.barcode, p.category, p.brand].map((f) => f ?? '').join(FIELD_GAP).toLowerCase()) };
+}
+
 /** Products whose name, SKU, barcode, category or brand holds the typed text, ignoring case; all when it is blank. */
-export function filterProducts(products: readonly CatalogueProduct[], search: string): CatalogueProduct[] {
-  if (search.trim() === '') return [...products];
+export function filterProducts(index: SearchIndex, search: string): CatalogueProduct[] {
+  if (search.trim() === '') return [...index.products];
   const needle = search.toLowerCase();
-  return products.filter((p) => [p.name, p.sku, p.barcode, p.category, p.brand].some((field) => (field ?? '').toLowerCase().includes(needle)));
+  return index.products.filter((_, i) => index.texts[i].includes(needle));
 }
 
 export type StockTone = 'ok' | 'low' | 'out';
