@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeCatalogueRow } from './catalogueProduct';
+import { SEGMENT_SAMPLE_CATALOG } from './hsnReference';
 import {
   applyFormScan,
   applyKindChoice,
@@ -86,6 +87,14 @@ describe('specification text', () => {
     ['Paracetamol 500mg', { batch: '', expiry: '', schedule: 'Schedule H', composition: '' }],
   ])('medicine sub-fields of %j', (text, fields) => {
     expect(parseMedicineSpec(text)).toEqual(fields);
+  });
+
+  it('reads back every medicine and garment text of the sample catalogue as it was written', () => {
+    const texts = (list: readonly { default_purity?: string }[]) => list.flatMap((i) => (i.default_purity ? [i.default_purity] : []));
+    for (const text of texts(SEGMENT_SAMPLE_CATALOG.pharmacy)) expect(buildMedicineSpec(parseMedicineSpec(text))).toBe(text);
+    for (const text of texts(SEGMENT_SAMPLE_CATALOG.clothing)) expect(buildClothingSpec(parseClothingSpec(text))).toBe(text);
+    expect(texts(SEGMENT_SAMPLE_CATALOG.pharmacy)).toHaveLength(4);
+    expect(texts(SEGMENT_SAMPLE_CATALOG.clothing)).toHaveLength(8);
   });
 
   it('builds the texts with " • " and leaves out empty parts', () => {
