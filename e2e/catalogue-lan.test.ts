@@ -9,6 +9,7 @@ import { formFromProduct, newProductForm, shopFlags } from '../ui/src/catalogue/
 import { buildProductDeleteSteps, buildProductSaveSteps } from '../ui/src/catalogue/productSteps';
 import { buildAdjustmentSteps, buildRestockSteps, planAdjustment } from '../ui/src/catalogue/stockSteps';
 import { SCHEMA_SQL } from '../ui/src/shell/schema';
+import { settingsQuery } from '../ui/src/shell/settings';
 import { startHarness, type Harness } from './harness';
 import { DB, pinHash } from './workspace';
 
@@ -73,7 +74,7 @@ describe('the catalogue through the main counter', () => {
     const reads: [string, unknown[]][] = [
       [data.READ_PRODUCTS, []],
       [data.READ_VENDORS, []],
-      [data.READ_BUSINESS_TYPE, []],
+      [settingsQuery(['businessType']), []],
       [data.READ_PRODUCT_CODES, []],
       [data.READ_INVOICE_LINE_COUNT, [1]],
       [data.READ_PURCHASE_LINE_COUNT, [1]],
@@ -84,7 +85,7 @@ describe('the catalogue through the main counter', () => {
     for (const role of ['Owner', 'Staff', 'Accountant']) {
       for (const [sql, values] of reads) expect([role, sql, (await query(role, sql, values)).status]).toEqual([role, sql, 200]);
     }
-    expect(await rows('Staff', data.READ_BUSINESS_TYPE)).toEqual([{ value: 'kirana,general' }]);
+    expect(await rows('Staff', settingsQuery(['businessType']))).toEqual([{ key: 'businessType', value: 'kirana,general' }]);
   });
 
   test("a Staff counter adds, edits, adjusts and restocks with the screen's own steps", async () => {

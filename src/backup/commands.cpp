@@ -4,7 +4,7 @@
 #include "backup/locations.h"
 #include "backup/overview.h"
 #include "backup/safe_backup.h"
-#include "shell/command_args.h"
+#include "core/command_args.h"
 #include "shell/runtime.h"
 
 namespace tarvenix {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "db/result.h"
+#include "core/result.h"
 #include "lan/credentials.h"
 #include "lan/request_handler.h"
 #include "shell/app_handle.h"

@@ -10,7 +10,7 @@
 #include "lan/lan_database.h"
 #include "platform/sha256.h"
 #include "platform/text.h"
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix::lan {
 namespace {

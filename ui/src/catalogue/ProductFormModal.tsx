@@ -5,9 +5,8 @@
 
 import { Briefcase, Package, PackagePlus, PencilLine, ScanBarcode } from 'lucide-react';
 import { useCallback, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
-import { parseBusinessType } from '../accounts/businessSegments';
-import { playScanChime } from '../billing/tones';
-import { useBarcodeScanDetector } from '../billing/useBarcodeScanDetector';
+import { parseBusinessType } from '../accounts';
+import { playScanChime, useBarcodeScanDetector } from '../billing';
 import { useAppStore } from '../shell/store';
 import type { Vendor } from './catalogueData';
 import type { CatalogueProduct } from './catalogueProduct';

@@ -1,7 +1,7 @@
 // The list under the product name: own products and built-in references
 // that the form can take over with Enter or a click.
 
-import { formatCurrency } from '../shell/appUtils';
+import { formatCurrency } from '../shell/money';
 import type { CatalogSuggestion } from './suggestCatalogItems';
 
 export interface ProductSuggestionsProps {

@@ -6,9 +6,8 @@
 import { Barcode, ClipboardList, Package, PackageSearch, Pencil, Plus, ScanLine, Search, ShieldCheck, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { playScanChime } from '../billing/tones';
-import { useBarcodeScanDetector } from '../billing/useBarcodeScanDetector';
-import { formatCurrency } from '../shell/appUtils';
+import { playScanChime, useBarcodeScanDetector } from '../billing';
+import { formatCurrency } from '../shell/money';
 import { dbService } from '../shell/dbService';
 import { showConfirm, showError } from '../shell/dialogs';
 import { Pagination } from '../shell/Pagination';

@@ -3,6 +3,7 @@
 // A secondary counter sends these same texts to the main counter, so each of
 // them must pass the network SQL guard as written.
 
+import { readSetting } from '../shell/settings';
 import { normalizeCatalogueRow, type CatalogueProduct } from './catalogueProduct';
 
 type Row = Record<string, unknown>;
@@ -20,7 +21,6 @@ export interface Vendor {
 
 export const READ_PRODUCTS = 'SELECT * FROM products ORDER BY id DESC';
 export const READ_VENDORS = 'SELECT id, name FROM vendors ORDER BY name ASC';
-export const READ_BUSINESS_TYPE = "SELECT value FROM settings WHERE [key] = 'businessType' OR key = 'businessType'";
 /** The codes of every product as stored now, for the uniqueness check just before a save. */
 export const READ_PRODUCT_CODES = 'SELECT id, name, sku, barcode FROM products';
 
@@ -32,9 +32,7 @@ export const loadVendors = async (db: CatalogueReader): Promise<Vendor[]> =>
 
 /** The shop-kinds text, or null when none is stored. */
 export async function loadBusinessType(db: CatalogueReader): Promise<string | null> {
-  const [row] = await db.select(READ_BUSINESS_TYPE);
-  const value = row?.value === null || row?.value === undefined ? '' : String(row.value);
-  return value === '' ? null : value;
+  return (await readSetting(db, 'businessType')) || null;
 }
 
 export const loadProductCodes = async (db: CatalogueReader): Promise<CatalogueProduct[]> => (await db.select(READ_PRODUCT_CODES)).map(normalizeCatalogueRow);

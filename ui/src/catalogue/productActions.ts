@@ -3,6 +3,7 @@
 // notices. The screen passes in the data-access object and its dialogs.
 
 import type { TransactionResult, TransactionStep } from '../shell/dbService';
+import { hostErrorText as errorText } from '../shell/hostError';
 import type { ToastType } from '../shell/store';
 import {
   loadProductCodes,
@@ -47,12 +48,6 @@ export interface ProductActionDeps {
   now?(): string;
 }
 
-/** The host rejects with plain texts, other code with errors. */
-export function errorText(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === 'string' && error.trim() !== '') return error;
-  return fallback;
-}
 
 export const canDeleteProducts = (role: string | undefined): boolean => role === 'Owner' || role === 'Admin';
 

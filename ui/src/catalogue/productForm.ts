@@ -3,7 +3,7 @@
 // choosing an item kind changes, and what a suggestion or a scanned label
 // fills in. Field values are kept as the inputs hold them (texts).
 
-import { roundTo } from '../shell/appUtils';
+import { roundTo } from '../shell/money';
 import type { CatalogueProduct } from './catalogueProduct';
 import { isItemKind } from './productOptions';
 import type { CatalogSuggestion } from './suggestCatalogItems';

@@ -3,7 +3,7 @@
 // so that all of them are written together or not at all.
 
 import type { TransactionStep } from '../shell/dbService';
-import { roundTo } from '../shell/appUtils';
+import { roundTo } from '../shell/money';
 import {
   COLUMNS_WITHOUT_STOCK,
   DELETE_PRODUCT_WITHOUT_HISTORY,

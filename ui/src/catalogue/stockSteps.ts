@@ -3,7 +3,7 @@
 // Each writes the product's stock, its journal row, (for the dialog) its
 // adjustment-register row and an activity row in one transaction.
 
-import { roundTo, safeNumber } from '../shell/appUtils';
+import { roundTo, safeNumber } from '../shell/money';
 import type { TransactionStep } from '../shell/dbService';
 import { INSERT_ACTIVITY, INSERT_ADJUSTMENT, INSERT_MOVEMENT, INSERT_RESTOCK_MOVEMENT, RESTOCK_ONE, SET_STOCK } from './catalogueData';
 
