@@ -14,6 +14,7 @@ const Vendors = lazy(() => import('../purchases/Vendors'));
 const Expenses = lazy(() => import('../expenses/Expenses'));
 const Customers = lazy(() => import('../customers/Customers'));
 const Udhar = lazy(() => import('../customers/Udhar'));
+const Products = lazy(() => import('../catalogue/Products'));
 
 /**
  * The content area of a section whose screen is not part of this build yet.
@@ -51,6 +52,9 @@ export function AppRoutes() {
           </Route>
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.udhar} />}>
             <Route path="udhar" element={<Udhar />} />
+          </Route>
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.products} />}>
+            <Route path="products" element={<Products />} />
           </Route>
         </Route>
       </Route>

@@ -1,6 +1,9 @@
 // What other features use of billing: the document numbering that purchase
-// receipts share with bills, the payment settlement rules, and the counter's
-// reading of a mobile number and of the state a customer is stored with.
+// receipts share with bills, the payment settlement rules, the counter's
+// reading of a mobile number and of the state a customer is stored with, and
+// the barcode-scanner detector with its scan chime for screens that take scans.
 export { composeDocumentNumber, monthKey, nextSequence } from './rules/billing';
 export { allocatePaymentFifo, reversePaymentFifo, type SettlementDocument, type SettlementUpdate } from './rules/settlement';
 export { normalizePhone, quickAddState } from './counter/customerPicker';
+export { playScanChime } from './counter/tones';
+export { useBarcodeScanDetector } from './counter/useBarcodeScanDetector';
