@@ -1,0 +1,87 @@
+// Restoring a backup from the login screen: a file chosen in the shell's
+// dialog (or read by the page's own picker when the dialog fails) goes to
+// the host's restore, and a success ends in the "Restore Complete" message
+// and a reload on the restored data. No question is asked first: the screen
+// is reached before any data is at stake, and the host keeps a safety copy.
+import { invoke, openDialog } from '../shell/host';
+import { failureMessage, readWorkspace, type LoginDb } from './pinLogin';
+
+export interface RestoreAnswer {
+  ok?: boolean;
+  message?: string;
+}
+
+export const RESTORE_FAILED_TITLE = 'Restore Failed';
+export const RESTORE_COMPLETE_TITLE = 'Restore Complete';
+export const RESTORED_CLEANLY = 'All shop data restored cleanly! Please sign in with a restored user PIN.';
+export const RESTORED_PLAIN = 'Data restored! Please sign in with your PIN.';
+export const PICKER_ACCEPT = '.qzbackup,.db,.sqlite,.json';
+const FILTER = { name: 'Tarvenix Backups (*.qzbackup, *.db, *.json)', extensions: ['qzbackup', 'db', 'json'] };
+
+/** What the screen needs around the restore: its dialogs, the store, the reload. */
+export interface RestoreSurroundings {
+  db: LoginDb;
+  showError(message: string, title: string): Promise<void>;
+  showAlert(message: string, title: string): Promise<void>;
+  /** Logs out and forgets the persisted store and session. */
+  forgetSession(): void;
+  markProfileComplete(): void;
+  reload(): void;
+}
+
+export type Source = { filePath: string } | { rawContent: string };
+
+export const callRestore = (source: Source) =>
+  invoke<RestoreAnswer | null>('restore_safe_backup', {
+    filePath: 'filePath' in source ? source.filePath : null,
+    rawContent: 'rawContent' in source ? source.rawContent : null,
+  });
+
+/** The chosen file, null when cancelled; rejects when the dialog itself fails. */
+export async function chooseBackupPath(): Promise<string | null> {
+  const chosen = await openDialog({ multiple: false, filters: [FILTER] });
+  return Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
+}
+
+/** After a successful restore: a fresh session on the restored data, the message, the reload. */
+export async function finishRestore(s: RestoreSurroundings): Promise<void> {
+  try {
+    const found = await readWorkspace(s.db);
+    if (found.mode !== 'pin' || found.error) throw new Error(found.mode === 'pin' ? found.error : 'no user');
+    s.forgetSession();
+    if (found.storeName.trim() !== '') s.markProfileComplete();
+    await s.showAlert(RESTORED_CLEANLY, RESTORE_COMPLETE_TITLE);
+  } catch {
+    try {
+      s.forgetSession();
+    } catch {
+      // The reload starts on the restored data all the same.
+    }
+    await s.showAlert(RESTORED_PLAIN, RESTORE_COMPLETE_TITLE);
+  }
+  s.reload();
+}
+
+/** Restores one source and reports a refusal or failure in an error dialog. */
+export async function restoreAtLogin(s: RestoreSurroundings, source: Source): Promise<boolean> {
+  const fromPicker = 'rawContent' in source;
+  let answer: RestoreAnswer | null;
+  try {
+    answer = await callRestore(source);
+  } catch (error) {
+    if (fromPicker) {
+      console.error('Restore error:', error);
+      await s.showError('Failed to restore backup. The file may be corrupted or in an invalid format.', RESTORE_FAILED_TITLE);
+    } else {
+      await s.showError(failureMessage(error) || 'Failed to restore backup file.', RESTORE_FAILED_TITLE);
+    }
+    return false;
+  }
+  if (answer?.ok !== true) {
+    const fallback = fromPicker ? 'Invalid or corrupted backup file.' : 'Backup file could not be restored.';
+    await s.showError(answer?.message || fallback, RESTORE_FAILED_TITLE);
+    return false;
+  }
+  await finishRestore(s);
+  return true;
+}
