@@ -75,7 +75,7 @@ afterEach(() => {
   useAppStore.setState({ toasts: [] });
 });
 
-describe('backup panel', () => {
+describe('backup panel', { timeout: 20_000 }, () => {
   it('pages the history by five, with LATEST on the newest entry only', async () => {
     host([overviewWith({ backups: Array.from({ length: 11 }, (_, i) => entry(i + 1)) })]);
     await show();

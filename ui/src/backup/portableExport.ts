@@ -2,46 +2,16 @@
 // data-access object and written as one readable file that the host's
 // restore reads back.
 import { sanitizeFileSlug } from '../shell/appUtils';
+import { SCHEMA_TABLES } from '../shell/schema';
 
 export type Row = Record<string, unknown>;
 
-/** Tables whose failed read ends the export. */
-export const REQUIRED_EXPORT_TABLES = [
-  'users',
-  'settings',
-  'customers',
-  'vendors',
-  'products',
-  'invoices',
-  'invoice_items',
-  'expenses',
-] as const;
-/** Tables a failed read leaves empty in the file. */
-export const OPTIONAL_EXPORT_TABLES = [
-  'udhar_ledger',
-  'stock_movements',
-  'stock_adjustments',
-  'purchases',
-  'purchase_items',
-  'activity_logs',
-] as const;
-/** The order of the members of `data` in the file. */
-const FILE_ORDER = [
-  'users',
-  'settings',
-  'customers',
-  'vendors',
-  'products',
-  'invoices',
-  'invoice_items',
-  'expenses',
-  'activity_logs',
-  'udhar_ledger',
-  'stock_movements',
-  'stock_adjustments',
-  'purchases',
-  'purchase_items',
-] as const;
+/** Tables whose failed read ends the export, read first. */
+export const REQUIRED_EXPORT_TABLES = ['users', 'settings', 'customers', 'vendors', 'products', 'invoices', 'invoice_items', 'expenses'] as const;
+/** Tables a failed read leaves empty in the file, read after. */
+export const OPTIONAL_EXPORT_TABLES = ['udhar_ledger', 'stock_movements', 'stock_adjustments', 'purchases', 'purchase_items', 'activity_logs'] as const;
+/** The members of `data` follow the schema's table order. */
+const FILE_ORDER = SCHEMA_TABLES;
 
 export type ExportTable = (typeof FILE_ORDER)[number];
 
