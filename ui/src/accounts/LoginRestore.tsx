@@ -6,7 +6,15 @@ import type { BackupEntry } from '../shell/RecoveryScreen';
 import { showAlert, showError } from '../shell/dialogs';
 import { dbService } from '../shell/dbService';
 import { SESSION_KEY, STORE_KEY, useAppStore } from '../shell/store';
-import { chooseBackupPath, PICKER_ACCEPT, restoreAtLogin, type RestoreSurroundings, type Source } from './loginRestore';
+import {
+  chooseBackupPath,
+  PICKER_ACCEPT,
+  RESTORE_FAILED_TITLE,
+  restoreAtLogin,
+  UPLOAD_FAILED,
+  type RestoreSurroundings,
+  type Source,
+} from './loginRestore';
 
 const surroundings: RestoreSurroundings = {
   db: dbService,
@@ -20,6 +28,16 @@ const surroundings: RestoreSurroundings = {
   markProfileComplete: () => useAppStore.getState().setBusinessProfileComplete(true),
   reload: () => window.location.reload(),
 };
+
+/** The file's text, as UTF-8. */
+function readText(file: File): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result ?? ''));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsText(file);
+  });
+}
 
 /** One restore at a time, from a given path, the dialog or the page's own picker. */
 export function useLoginRestore() {
@@ -63,7 +81,15 @@ export function useLoginRestore() {
       onChange={(e) => {
         const file = e.target.files?.[0];
         e.target.value = '';
-        if (file) void file.text().then((rawContent) => run({ rawContent }));
+        if (file) {
+          void readText(file).then(
+            (rawContent) => run({ rawContent }),
+            (error) => {
+              console.error('Restore error:', error);
+              void showError(UPLOAD_FAILED, RESTORE_FAILED_TITLE);
+            },
+          );
+        }
       }}
     />
   );

@@ -15,6 +15,7 @@ export const RESTORE_FAILED_TITLE = 'Restore Failed';
 export const RESTORE_COMPLETE_TITLE = 'Restore Complete';
 export const RESTORED_CLEANLY = 'All shop data restored cleanly! Please sign in with a restored user PIN.';
 export const RESTORED_PLAIN = 'Data restored! Please sign in with your PIN.';
+export const UPLOAD_FAILED = 'Failed to restore backup. The file may be corrupted or in an invalid format.';
 export const PICKER_ACCEPT = '.qzbackup,.db,.sqlite,.json';
 const FILTER = { name: 'Tarvenix Backups (*.qzbackup, *.db, *.json)', extensions: ['qzbackup', 'db', 'json'] };
 
@@ -71,7 +72,7 @@ export async function restoreAtLogin(s: RestoreSurroundings, source: Source): Pr
   } catch (error) {
     if (fromPicker) {
       console.error('Restore error:', error);
-      await s.showError('Failed to restore backup. The file may be corrupted or in an invalid format.', RESTORE_FAILED_TITLE);
+      await s.showError(UPLOAD_FAILED, RESTORE_FAILED_TITLE);
     } else {
       await s.showError(failureMessage(error) || 'Failed to restore backup file.', RESTORE_FAILED_TITLE);
     }
