@@ -3,25 +3,42 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap ui build run test test-cpp test-ui test-e2e test-smoke bench clean
+.PHONY: all bootstrap ui build run test test-cpp test-ui test-lint test-e2e test-smoke bench clean
 
 all: build
 
 bootstrap:
 	@scripts/bootstrap
 
-ui: bootstrap
-	npm run --silent build
+# The page is built again only when one of its inputs changed: a file under
+# ui/ (sources, index.html, tsconfig, the Vite configuration), the package
+# files or the lock file. The built index.html is the stamp: Vite writes it on
+# every build, and a missing ui/dist builds the page again.
+UI_STAMP := ui/dist/index.html
+UI_INPUTS := $(shell find ui -path ui/dist -prune -o -type f -print) package.json package-lock.json
 
-build: ui
+$(UI_STAMP): $(UI_INPUTS) | bootstrap
+	npm run --silent build
+	@touch $@
+
+ui: bootstrap $(UI_STAMP)
+
+# Configured once; CMake itself configures again when a CMakeLists.txt changed.
+# The embedded table is made again only when a file of ui/dist changed.
+$(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD) -j$(JOBS)
+
+build: ui $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j$(JOBS)
 
 run: build
 	@scripts/run $(BUILD)
 
 test: build
-	$(MAKE) --no-print-directory test-cpp test-ui test-e2e test-smoke
+	$(MAKE) --no-print-directory test-lint test-cpp test-ui test-e2e test-smoke
+
+test-lint:
+	npm run --silent lint
 
 test-cpp:
 	ctest --test-dir $(BUILD) --output-on-failure -j2

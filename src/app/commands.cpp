@@ -7,8 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "db/transaction_engine.h"
-#include "shell/command_args.h"
+#include "core/command_args.h"
 
 namespace tarvenix {
 namespace {
@@ -48,14 +47,6 @@ Reply save_file_to_path_command(const Json& args) {
   if (!contents) return Reply::failure(contents.error);
   auto saved = save_file_to_path(*path, *contents);
   return saved.ok() ? Reply::success() : Reply::failure(saved.error());
-}
-
-Reply execute_db_transaction_dispatch(const Json& args) {
-  std::string error;
-  if (CommandArgs("execute_db_transaction", args).required_raw("steps", error) == nullptr) {
-    return Reply::failure(error);
-  }
-  return execute_db_transaction_command(args);
 }
 
 }  // namespace tarvenix

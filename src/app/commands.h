@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <span>
 
-#include "db/result.h"
-#include "shell/reply.h"
+#include "core/result.h"
+#include "core/reply.h"
 
 namespace tarvenix {
 
@@ -19,9 +19,5 @@ Status save_file_to_path(const std::filesystem::path& path, std::span<const std:
 // The command save_file_to_path: reads `path` (text) and `contents` (bytes),
 // then writes as above. Replies null, an argument error, or the system's text.
 Reply save_file_to_path_command(const Json& args);
-
-// The command execute_db_transaction: the transaction engine's own body, with
-// the shell's text for a request that carries raw bytes instead of arguments.
-Reply execute_db_transaction_dispatch(const Json& args);
 
 }  // namespace tarvenix

@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/single_instance.h"
 #include "backup/commands.h"
+#include "db/commands.h"
 #include "db/maintenance.h"
 #include "db/transaction_engine.h"
 #include "lan/lan_commands.h"
@@ -15,7 +16,7 @@
 namespace tarvenix {
 
 void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfig& config) {
-  table.add("execute_db_transaction", CommandMode::Sync, execute_db_transaction_dispatch);
+  table.add("execute_db_transaction", CommandMode::Sync, execute_db_transaction_command);
   table.add("check_db_integrity", CommandMode::Sync, [](const Json&) { return Reply::success(check_db_integrity()); });
   table.add("checkpoint_db", CommandMode::Sync, [](const Json&) { return checkpoint_db(); });
   table.add("get_local_ip", CommandMode::Sync, lan::get_local_ip_command);

@@ -1,16 +1,22 @@
 #include "backup/archive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
 
 #include "backup/record_fields.h"
-#include "platform/files.h"
+#include "platform/net.h"
+#include "platform/os_error.h"
 
 namespace tarvenix::backup {
 namespace {
@@ -137,45 +143,82 @@ Status append_gzip(std::string& out, std::string_view data) {
   return {};
 }
 
-// The first gzip member of `data`, decompressed; what follows it is ignored.
-Result<std::string> gunzip(std::string_view data, std::size_t expected_size) {
+// The most a payload may inflate to when its manifest records no size.
+constexpr std::uint64_t kMaxUnrecordedSize = std::uint64_t{2} << 30;
+
+// Hands out the payload piece by piece: an empty piece at its end, or the
+// whole failure text.
+using PayloadSource = std::function<Result<std::string_view>()>;
+
+struct Inflated {
+  std::string bytes;
+  std::string digest;  // sha256_hex of the bytes
+};
+
+// The first gzip member of the payload, decompressed, with its digest taken
+// as the bytes come; what follows the member is ignored. Inflating stops as
+// soon as the output passes `limit`: a small crafted payload can stand for
+// far more bytes than any shop database (deflate shrinks by up to 1032 to 1).
+// `hint` is the payload's size when known, for reserving the output once.
+Result<Inflated> inflate_payload(const PayloadSource& next, std::uint64_t limit, std::uint64_t recorded,
+                                 std::uint64_t hint) {
+  constexpr std::string_view kCorrupted = "Backup decompression failed (file corrupted): ";
   z_stream stream{};
-  if (int rc = inflateInit2(&stream, 15 + 16); rc != Z_OK) return Failure{zlib_text(stream, rc)};
-  std::string out;
-  // Deflate cannot shrink data more than about 1032 to 1, so a larger claim
-  // of the manifest is not reserved for. The spare room lets the stream's
-  // trailer be read without growing the buffer once more.
-  if (expected_size > 0 && expected_size / 1032 <= data.size()) out.reserve(expected_size + 65536);
-  std::size_t offset = 0;
-  constexpr std::size_t kStep = std::size_t{1} << 30;  // avail_in is 32 bits
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
-    if (stream.avail_in == 0 && offset < data.size()) {
-      std::size_t step = std::min(kStep, data.size() - offset);
-      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + offset));
-      stream.avail_in = static_cast<uInt>(step);
-      offset += step;
+  if (int rc = inflateInit2(&stream, 15 + 16); rc != Z_OK) return Failure{std::string(kCorrupted) + zlib_text(stream, rc)};
+  struct End {
+    z_stream& stream;
+    ~End() { inflateEnd(&stream); }
+  } end{stream};
+  auto too_large = [&] {
+    return Failure{std::string(kCorrupted) + (recorded > 0 ? "the payload is larger than the " +
+                                                                 std::to_string(recorded) + " bytes recorded"
+                                                           : "the payload is larger than 2 GiB")};
+  };
+  // One byte past the limit tells a payload that is too large.
+  const std::uint64_t most = limit + 1;
+  Inflated out;
+  platform::Sha256Stream digest;
+  try {
+    // The spare room lets the stream's trailer be read without growing once more.
+    if (recorded > 0 && recorded / 1032 <= hint) out.bytes.reserve(static_cast<std::size_t>(std::min(recorded + 65536, most)));
+    constexpr std::size_t kStep = std::size_t{1} << 30;  // avail_in and avail_out are 32 bits
+    bool input_ended = false;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+      if (stream.avail_in == 0 && !input_ended) {
+        auto piece = next();
+        if (!piece.ok()) return Failure{piece.error()};
+        input_ended = piece.value().empty();
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.value().data()));
+        stream.avail_in = static_cast<uInt>(piece.value().size());
+      }
+      if (out.bytes.size() >= most) return too_large();
+      if (out.bytes.capacity() - out.bytes.size() < 65536) {
+        // Doubling, but straight to the limit when the next doubling would
+        // pass it: growing by one last small step copies the whole buffer.
+        std::uint64_t next = std::max<std::uint64_t>(out.bytes.capacity() * 2, 1 << 20);
+        if (next * 2 > most) next = most;
+        out.bytes.reserve(static_cast<std::size_t>(next));
+      }
+      std::size_t old = out.bytes.size();
+      std::size_t room = std::min(out.bytes.capacity() - old, kStep);
+      out.bytes.resize(old + room);
+      stream.next_out = reinterpret_cast<Bytef*>(out.bytes.data() + old);
+      stream.avail_out = static_cast<uInt>(room);
+      rc = inflate(&stream, Z_NO_FLUSH);
+      out.bytes.resize(old + room - stream.avail_out);
+      digest.update(std::string_view(out.bytes).substr(old));
+      if (rc == Z_STREAM_END) break;
+      if (rc == Z_BUF_ERROR && stream.avail_in == 0 && input_ended) {
+        return Failure{std::string(kCorrupted) + "unexpected end of file"};
+      }
+      if (rc != Z_OK && rc != Z_BUF_ERROR) return Failure{std::string(kCorrupted) + zlib_text(stream, rc)};
     }
-    if (out.capacity() - out.size() < 65536) out.reserve(std::max<std::size_t>(out.capacity() * 2, 1 << 20));
-    std::size_t old = out.size();
-    std::size_t room = std::min(out.capacity() - old, kStep);
-    out.resize(old + room);
-    stream.next_out = reinterpret_cast<Bytef*>(out.data() + old);
-    stream.avail_out = static_cast<uInt>(room);
-    rc = inflate(&stream, Z_NO_FLUSH);
-    out.resize(old + room - stream.avail_out);
-    if (rc == Z_STREAM_END) break;
-    if (rc == Z_BUF_ERROR && stream.avail_in == 0 && offset == data.size()) {
-      inflateEnd(&stream);
-      return Failure{"unexpected end of file"};
-    }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) {
-      std::string error = zlib_text(stream, rc);
-      inflateEnd(&stream);
-      return Failure{error};
-    }
+  } catch (const std::bad_alloc&) {
+    return Failure{std::string(kCorrupted) + "not enough memory to decompress the payload"};
   }
-  inflateEnd(&stream);
+  if (out.bytes.size() > limit) return too_large();
+  out.digest = digest.finish_hex();
   return out;
 }
 
@@ -272,34 +315,91 @@ Result<std::string> compress_backup(const BackupManifest& manifest, std::string_
   return archive_bytes(manifest, payload.value());
 }
 
-Result<BackupArchive> parse_backup_archive(std::string_view bytes) {
-  if (bytes.size() < kArchiveHeaderSize || bytes.substr(0, kArchiveMagic.size()) != kArchiveMagic) {
-    return Failure{"Not a valid Tarvenix (.qzbackup) file"};
-  }
-  std::uint64_t length = read_le32(bytes.data() + kArchiveMagic.size());
-  if (kArchiveHeaderSize + length >= bytes.size()) return Failure{"Backup archive payload is missing or truncated"};
-  auto manifest = parse_manifest(bytes.substr(kArchiveHeaderSize, length));
+namespace {
+
+// The checks from the manifest on: its text, then the payload of
+// `payload_size` bytes from `source`.
+Result<BackupArchive> read_payload(std::string_view manifest_text, const PayloadSource& source,
+                                   std::uint64_t payload_size) {
+  auto manifest = parse_manifest(manifest_text);
   if (!manifest.ok()) return Failure{"Invalid backup manifest JSON: " + manifest.error()};
   BackupManifest& m = manifest.value();
-  auto database = gunzip(bytes.substr(kArchiveHeaderSize + length), m.raw_db_bytes);
-  if (!database.ok()) return Failure{"Backup decompression failed (file corrupted): " + database.error()};
-  std::string digest = sha256_hex(database.value());
+  auto database = inflate_payload(source, m.raw_db_bytes != 0 ? m.raw_db_bytes : kMaxUnrecordedSize, m.raw_db_bytes,
+                                  payload_size);
+  if (!database.ok()) return Failure{database.error()};
   if (m.format_version != 1) return Failure{"Unsupported backup format version."};
   std::string recorded = normalised_digest(m.sha256_db);
   if (!is_lower_hex_digest(recorded)) return Failure{"Backup archive is missing a valid SHA-256 integrity checksum."};
-  if (recorded != digest) {
+  if (recorded != database.value().digest) {
     return Failure{"Backup checksum verification failed — the file may be incomplete or corrupted."};
   }
-  if (m.raw_db_bytes != 0 && m.raw_db_bytes != database.value().size()) {
+  if (m.raw_db_bytes != 0 && m.raw_db_bytes != database.value().bytes.size()) {
     return Failure{"Backup payload size mismatch — the archive may be truncated."};
   }
-  return BackupArchive{std::move(m), std::move(database).value()};
+  return BackupArchive{std::move(m), std::move(database.value().bytes)};
 }
 
+bool valid_header(std::string_view header) {
+  return header.size() >= kArchiveHeaderSize && header.substr(0, kArchiveMagic.size()) == kArchiveMagic;
+}
+
+constexpr const char* kTruncated = "Backup archive payload is missing or truncated";
+
+}  // namespace
+
+Result<BackupArchive> parse_backup_archive(std::string_view bytes) {
+  if (!valid_header(bytes)) return Failure{"Not a valid Tarvenix (.qzbackup) file"};
+  std::uint64_t length = read_le32(bytes.data() + kArchiveMagic.size());
+  if (kArchiveHeaderSize + length >= bytes.size()) return Failure{kTruncated};
+  std::string_view payload = bytes.substr(kArchiveHeaderSize + length);
+  const std::uint64_t payload_size = payload.size();
+  PayloadSource source = [&payload]() -> Result<std::string_view> {
+    std::string_view piece = payload.substr(0, std::min<std::size_t>(payload.size(), std::size_t{1} << 30));
+    payload.remove_prefix(piece.size());
+    return piece;
+  };
+  return read_payload(bytes.substr(kArchiveHeaderSize, length), source, payload_size);
+}
+
+// The file is read piece by piece: only the decompressed database is held
+// whole, never the compressed file beside it.
 Result<BackupArchive> read_backup_archive(const std::filesystem::path& path) {
-  std::string bytes;
-  if (auto error = platform::read_file(path, bytes)) return Failure{"Cannot read " + path.string() + ": " + *error};
-  return parse_backup_archive(bytes);
+  auto cannot_read = [&path](int error) { return Failure{"Cannot read " + path.string() + ": " + platform::os_error_text(error)}; };
+  platform::Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return cannot_read(errno);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return cannot_read(errno);
+  if (S_ISDIR(info.st_mode)) return cannot_read(EISDIR);
+  // Reads up to `size` bytes into `out`; the system's error number, or 0.
+  auto read_some = [&file](char* out, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+      ssize_t n = ::read(file.get(), out + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return 0;
+  };
+  char header[kArchiveHeaderSize];
+  std::size_t got = 0;
+  if (int error = read_some(header, sizeof header, got)) return cannot_read(error);
+  if (!valid_header(std::string_view(header, got))) return Failure{"Not a valid Tarvenix (.qzbackup) file"};
+  const std::uint64_t file_size = static_cast<std::uint64_t>(info.st_size);
+  std::uint64_t length = read_le32(header + kArchiveMagic.size());
+  if (kArchiveHeaderSize + length >= file_size) return Failure{kTruncated};
+  std::string manifest_text(static_cast<std::size_t>(length), '\0');
+  if (int error = read_some(manifest_text.data(), manifest_text.size(), got)) return cannot_read(error);
+  if (got < manifest_text.size()) return Failure{kTruncated};
+
+  std::vector<char> buffer(std::size_t{1} << 20);
+  PayloadSource source = [&]() -> Result<std::string_view> {
+    std::size_t n = 0;
+    if (int error = read_some(buffer.data(), buffer.size(), n)) return cannot_read(error);
+    return std::string_view(buffer.data(), n);
+  };
+  return read_payload(manifest_text, source, file_size - kArchiveHeaderSize - length);
 }
 
 std::optional<BackupManifest> read_archive_manifest(const std::filesystem::path& path) {

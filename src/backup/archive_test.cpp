@@ -1,6 +1,8 @@
 #include "backup/archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <random>
@@ -197,6 +199,68 @@ TEST(Archive, ReaderChecksInOrder) {
   auto missing = read_backup_archive(sandbox.root() / "missing.qzbackup");
   EXPECT_EQ(missing.error(), "Cannot read " + (sandbox.root() / "missing.qzbackup").string() +
                                  ": No such file or directory (os error 2)");
+}
+
+// A gzip member of `mebibytes` MiB of zero bytes, built without holding
+// them: one deflate run of a mebibyte of zeros, ended by a full flush so
+// that it refers to nothing before it, repeated.
+std::string zero_bomb(std::size_t mebibytes) {
+  const std::string zeros(std::size_t{1} << 20, '\0');
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  auto run = [&](std::string_view in, int flush) {
+    std::string out(65536, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    stream.avail_in = static_cast<uInt>(in.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, flush);
+    out.resize(out.size() - stream.avail_out);
+    return out;
+  };
+  const std::string block = run(zeros, Z_FULL_FLUSH);
+  const std::string last = run({}, Z_FINISH);
+  deflateEnd(&stream);
+  const uLong block_crc = crc32(0L, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
+  uLong crc = crc32(0L, Z_NULL, 0);
+  std::string out("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+  for (std::size_t i = 0; i < mebibytes; ++i) {
+    out += block;
+    crc = crc32_combine(crc, block_crc, static_cast<z_off_t>(zeros.size()));
+  }
+  out += last;
+  out += le32(static_cast<std::uint32_t>(crc));
+  out += le32(static_cast<std::uint32_t>((mebibytes << 20) & 0xffffffffu));
+  return out;
+}
+
+long peak_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(Archive, InflatingStopsAtTheRecordedSize) {
+  BackupSandbox sandbox;
+  // A megabyte of file that inflates to a gigabyte, under a manifest that
+  // records 20,000 bytes: refused at the 20,001st.
+  const std::string database = database_like(20000);
+  const std::string bomb = zero_bomb(1024);
+  ASSERT_LT(bomb.size(), std::size_t{2} << 20);
+  std::filesystem::path file = sandbox.root() / "bomb.qzbackup";
+  write_file(file, assemble(dump_compact(to_json(manifest_for(database))), bomb));
+  long before = peak_rss_kib();
+  auto read = read_backup_archive(file);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), "Backup decompression failed (file corrupted): the payload is larger than the 20000 bytes recorded");
+  EXPECT_LT(peak_rss_kib() - before, 100 * 1024) << "KiB more at the peak";
+  // the payload exactly at its recorded size still reads, one byte less does not
+  const std::string small = zero_bomb(2);
+  BackupManifest exact = manifest_for(std::string(2 << 20, '\0'));
+  EXPECT_TRUE(parse_backup_archive(assemble(dump_compact(to_json(exact)), small)).ok());
+  exact.raw_db_bytes -= 1;
+  EXPECT_EQ(parse_backup_archive(assemble(dump_compact(to_json(exact)), small)).error(),
+            "Backup decompression failed (file corrupted): the payload is larger than the 2097151 bytes recorded");
 }
 
 TEST(Archive, ListingReadsOnlyHeaderAndManifest) {

@@ -5,7 +5,7 @@
 #include "backup/overview.h"
 #include "backup/restore.h"
 #include "backup/safe_backup.h"
-#include "shell/command_args.h"
+#include "core/command_args.h"
 #include "shell/runtime.h"
 
 namespace tarvenix {

@@ -4,7 +4,7 @@
 // pool, so neither the window nor the other tasks wait for a backup.
 #include <string>
 
-#include "shell/reply.h"
+#include "core/reply.h"
 
 namespace tarvenix {
 

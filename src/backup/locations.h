@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "backup/vault.h"
-#include "db/result.h"
-#include "shell/json.h"
+#include "core/result.h"
+#include "core/json.h"
 
 namespace tarvenix::backup {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "db/result.h"
-#include "shell/json.h"
+#include "core/result.h"
+#include "core/json.h"
 
 namespace tarvenix::backup {
 

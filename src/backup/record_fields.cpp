@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "shell/command_args.h"
+#include "core/command_args.h"
 
 namespace tarvenix::backup {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/result.h"
-#include "shell/json.h"
+#include "core/result.h"
+#include "core/json.h"
 
 namespace tarvenix::backup {
 

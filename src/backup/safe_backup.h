@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backup/archive.h"
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix::backup {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix::backup {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/json.h"
-#include "shell/reply.h"
+#include "core/json.h"
+#include "core/reply.h"
 
 namespace tarvenix {
 

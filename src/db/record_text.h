@@ -1,7 +1,8 @@
 #pragma once
 // JSON text of the records as it comes over the network: parsed into a value
 // for the record readers, with what only the text knows (where each value
-// lies, and the first field that a record repeats). Internal to src/db.
+// lies, and the first field that a record repeats). A public header of db:
+// the network server reads request records with it too.
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -10,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "db/result.h"
-#include "shell/json.h"
+#include "core/json.h"
+#include "core/result.h"
 
 namespace tarvenix {
 

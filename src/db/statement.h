@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/result.h"
+#include "core/result.h"
 #include "db/transaction_records.h"
 
 namespace tarvenix {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/test_support.h"
+#include "db/commands.h"
 #include "db/transaction_engine.h"
 
 namespace {

@@ -160,15 +160,4 @@ Reply execute_db_transaction(const std::vector<TransactionStep>& steps) {
   return Reply::success(to_json(result.value()));
 }
 
-Reply execute_db_transaction_command(const Json& args) {
-  if (!args.is_object() || !args.contains("steps")) {
-    return Reply::failure("command execute_db_transaction missing required key steps");
-  }
-  auto steps = read_transaction_steps(args.at("steps"));
-  if (!steps.ok()) {
-    return Reply::failure("invalid args `steps` for command `execute_db_transaction`: " + steps.error());
-  }
-  return execute_db_transaction(steps.value());
-}
-
 }  // namespace tarvenix

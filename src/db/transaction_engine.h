@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "db/result.h"
+#include "core/result.h"
 #include "db/transaction_records.h"
-#include "shell/json.h"
-#include "shell/reply.h"
+#include "core/json.h"
+#include "core/reply.h"
 
 namespace tarvenix {
 
@@ -25,10 +25,5 @@ Result<TransactionResult> run_db_transaction(sqlite3* db, const std::vector<Tran
 // run's error text.
 Reply execute_db_transaction(const std::vector<TransactionStep>& steps);
 
-// The body of the command execute_db_transaction: reads the argument `steps`
-// ("command execute_db_transaction missing required key steps", or
-// "invalid args `steps` for command `execute_db_transaction`: <reader's text>")
-// and runs it as execute_db_transaction does.
-Reply execute_db_transaction_command(const Json& args);
 
 }  // namespace tarvenix

@@ -1,3 +1,4 @@
+#include "db/commands.h"
 #include "db/transaction_engine.h"
 
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "db/result.h"
-#include "shell/json.h"
+#include "core/result.h"
+#include "core/json.h"
 
 namespace tarvenix {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "db/result.h"
+#include "core/result.h"
 #include "platform/sha256.h"
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix::lan {
 

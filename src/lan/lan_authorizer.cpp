@@ -70,6 +70,9 @@ NetworkStatementPolicy::NetworkStatementPolicy(SqlMode mode, std::optional<std::
 void NetworkStatementPolicy::install(sqlite3* db) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+  // No value larger than a request may carry: randomblob() or zeroblob()
+  // with a large count would otherwise have the host allocate it.
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxNetworkValueBytes);
   deadline_ = std::chrono::steady_clock::now() + budget_;
   sqlite3_set_authorizer(db, &NetworkStatementPolicy::authorize, this);
   // A statement that would run without end (a recursive query without a
@@ -102,7 +105,11 @@ int NetworkStatementPolicy::decide(int action, const char* a, const char* b) {
     case SQLITE_UPDATE:
     case SQLITE_DELETE: return decide_write(action, ascii_lower(a));
     case SQLITE_FUNCTION:
-      if (ascii_lower(b) == "load_extension") return deny(restricted("LOAD_EXTENSION"), true);
+      // fts3_tokenizer answers the address of a tokenizer in this process's
+      // memory, which would help an attacker past address randomisation.
+      if (std::string name = ascii_lower(b); name == "load_extension" || name == "fts3_tokenizer") {
+        return deny(restricted(ascii_upper(name)), true);
+      }
       return SQLITE_OK;
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE:

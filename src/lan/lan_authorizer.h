@@ -13,6 +13,10 @@
 
 namespace tarvenix::lan {
 
+// The largest text or blob a network connection may make or read: the size
+// of the largest request body.
+inline constexpr int kMaxNetworkValueBytes = 64 * 1024 * 1024;
+
 // What the statements of one network request may do on the connection they
 // run on. Install it right after the connection is opened; it must outlive
 // every statement prepared on that connection.
@@ -24,7 +28,8 @@ class NetworkStatementPolicy {
                          std::chrono::milliseconds budget = std::chrono::seconds(30));
 
   // For every role a read of users.pin_hash gives NULL. Refused: ATTACH,
-  // DETACH, PRAGMA, schema changes, ANALYZE, REINDEX and load_extension;
+  // DETACH, PRAGMA, schema changes, ANALYZE, REINDEX, load_extension and
+  // fts3_tokenizer;
   // without a session, reads of anything but `users` (without `email` and
   // `phone`) and `settings`, and every write; in read-only mode every write;
   // for Accountant every write; for roles other than Owner and Admin writes

@@ -1,8 +1,8 @@
 #pragma once
 // The page's commands of the local-network panel; all three are synchronous
 // and read no arguments.
-#include "shell/json.h"
-#include "shell/reply.h"
+#include "core/json.h"
+#include "core/reply.h"
 
 namespace tarvenix::lan {
 

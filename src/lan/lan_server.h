@@ -1,15 +1,16 @@
 #pragma once
 // The local-network server: plain HTTP/1.1 on 0.0.0.0:8765, one thread that
-// accepts and eight workers that answer, each request through
+// accepts connections and reads each request whole (the reception), and
+// eight workers that answer complete requests, each through
 // handle_lan_request.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "db/result.h"
+#include "core/result.h"
 #include "lan/credentials.h"
+#include "lan/reception.h"
 #include "lan/request_handler.h"
 #include "shell/app_handle.h"
 
@@ -21,6 +22,7 @@ struct LanServerOptions {
   std::string address = "0.0.0.0";
   std::uint16_t port = kLanPort;  // 0: any free port
   std::size_t workers = 8;
+  ReceptionLimits reception;  // its body limit is kMaxBodyBytes
 };
 
 class LanServer {
@@ -40,14 +42,17 @@ class LanServer {
   // Serves on the calling thread until stop(); the workers live as long.
   void serve();
 
-  // Ends serve(); may be called from any thread.
+  // Ends serve(); may be called from any thread, also before serve().
   void stop();
+
+  // Connections open now.
+  std::size_t open_connections() const;
 
  private:
   class Http;
+  LanServerOptions options_;
   std::unique_ptr<Http> http_;
-  std::atomic<bool> serving_{false};
-  std::atomic<bool> stopping_{false};
+  std::unique_ptr<Reception> reception_;
 };
 
 // Binds port 8765 on all IPv4 interfaces and serves for the life of the

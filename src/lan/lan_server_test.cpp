@@ -2,6 +2,7 @@
 // request handler (limits, refused encodings, connections, sockets).
 #include "lan/lan_server.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <atomic>
 #include <thread>
 
 #include "lan/test_fixture.h"
@@ -23,10 +26,18 @@ using testing::LanDataHome;
 // A plain client connection that writes raw bytes and reads what comes back.
 class RawClient {
  public:
-  explicit RawClient(std::uint16_t port) {
+  // From `source`, a loopback address of the client's choice; a reply waited
+  // for longer than `wait_seconds` counts as none.
+  explicit RawClient(std::uint16_t port, const char* source = nullptr, int wait_seconds = 5) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval five{5, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &five, sizeof five);
+    timeval wait{wait_seconds, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (source != nullptr) {
+      sockaddr_in own{};
+      own.sin_family = AF_INET;
+      ::inet_pton(AF_INET, source, &own.sin_addr);
+      ::bind(fd_, reinterpret_cast<sockaddr*>(&own), sizeof own);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -60,6 +71,12 @@ class RawClient {
     return ::recv(fd_, &byte, 1, 0) == 0;
   }
 
+  // The same without waiting: true once the server has closed it.
+  bool closed_now() {
+    char byte;
+    return ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+  }
+
  private:
   bool fill() {
     char chunk[4096];
@@ -76,12 +93,14 @@ class RawClient {
 
 class Server : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start({}); }
+
+  void start(ReceptionLimits limits) {
     code = get_or_create_lan_token().value();
     LanServices services;
     services.login_gate = &gate;
     services.now_ms = unix_millis_now;
-    server = std::make_unique<LanServer>(services, LanServerOptions{"127.0.0.1", 0, 8});
+    server = std::make_unique<LanServer>(services, LanServerOptions{"127.0.0.1", 0, 8, limits});
     ASSERT_TRUE(server->bind().ok());
     serving = std::thread([this] { server->serve(); });
   }
@@ -89,6 +108,16 @@ class Server : public ::testing::Test {
     server->stop();
     serving.join();
   }
+
+  // Waits up to five seconds for the server to hold no connection.
+  bool all_closed() {
+    for (int i = 0; i < 500 && server->open_connections() > 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return server->open_connections() == 0;
+  }
+
+  static constexpr const char* kPing = "GET /ping HTTP/1.1\r\nHost: x\r\n\r\n";
 
   std::string post_head(const std::string& path, const std::string& extra) {
     return "POST " + path + " HTTP/1.1\r\nHost: x\r\nOrigin: http://192.168.1.20:1420\r\nX-Tarvenix-Token: " + code +
@@ -160,6 +189,138 @@ TEST_F(Server, RefusesABodyWithoutALength) {
     EXPECT_NE(reply.find("Vary: Origin\r\n"), std::string::npos);
     EXPECT_TRUE(client.closed_by_server());
   }
+}
+
+TEST_F(Server, RefusesAnEmptyOrigin) {
+  for (const std::string& origins : {std::string("Origin:\r\n"), std::string("Origin:   \r\n"),
+                                     std::string("Origin:\r\nOrigin: http://192.168.1.20:1420\r\n")}) {
+    RawClient client(server->port());
+    ASSERT_TRUE(client.send("GET /ping HTTP/1.1\r\nHost: x\r\n" + origins + "\r\n"));
+    std::string reply = client.response();
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 403 ")) << origins << reply;
+    EXPECT_TRUE(reply.ends_with(R"({"error":"Forbidden origin"})")) << reply;
+  }
+  RawClient refused_body(server->port());
+  ASSERT_TRUE(refused_body.send("POST /api/query HTTP/1.1\r\nOrigin: \r\nContent-Length: 99999999999\r\n\r\n"));
+  EXPECT_TRUE(refused_body.response().starts_with("HTTP/1.1 403 "));
+}
+
+TEST_F(Server, SlowAndIdleClientsHoldNoWorker) {
+  // 200 connections that send nothing and 16 that send a byte every two
+  // seconds (8 within the head, 8 within a body), from one address, kept up
+  // for twenty seconds: whatever the server closes is opened again.
+  constexpr int kIdle = 200;
+  constexpr int kTrickling = 16;
+  const std::string body_head = "POST /api/query HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n";
+  std::vector<std::unique_ptr<RawClient>> attackers(kIdle + kTrickling);
+  auto open = [&](int i) {
+    attackers[static_cast<std::size_t>(i)] = std::make_unique<RawClient>(server->port(), "127.0.0.1", 1);
+    if (i >= kIdle) attackers[static_cast<std::size_t>(i)]->send(i % 2 == 0 ? std::string("GET /ping HTTP/1.1\r\n") : body_head);
+  };
+  for (int i = 0; i < kIdle + kTrickling; ++i) open(i);
+
+  std::atomic<bool> done{false};
+  std::thread attacker([&] {
+    for (int tick = 0; !done; ++tick) {
+      for (int i = 0; i < kIdle + kTrickling; ++i) {
+        if (attackers[static_cast<std::size_t>(i)]->closed_now()) open(i);
+        else if (i >= kIdle && tick % 4 == 0) attackers[static_cast<std::size_t>(i)]->send(i % 2 == 0 ? "X" : "{");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  });
+
+  // Meanwhile a counter at another address: a fresh connection for every
+  // ping, every 100 ms; each must be answered before its one-second wait ends.
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  int answered = 0, missed = 0;
+  double worst_ms = 0;
+  while (Clock::now() < end) {
+    auto sent = Clock::now();
+    RawClient counter(server->port(), "127.0.0.2", 1);
+    std::string reply = counter.send(kPing) ? counter.response() : "";
+    worst_ms = std::max(worst_ms, std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    reply.ends_with(R"("status":"ok"})") ? ++answered : ++missed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  done = true;
+  attacker.join();
+  EXPECT_EQ(missed, 0) << answered << " answered";
+  EXPECT_LE(server->open_connections(), 33u) << "one address holds at most 32";
+  std::printf("pings answered %d, missed %d, slowest %.1f ms\n", answered, missed, worst_ms);
+
+  attackers.clear();
+  EXPECT_TRUE(all_closed()) << server->open_connections() << " still held";
+  std::vector<std::unique_ptr<RawClient>> again;
+  for (int i = 0; i < 32; ++i) {
+    again.push_back(std::make_unique<RawClient>(server->port(), "127.0.0.1", 2));
+    ASSERT_TRUE(again.back()->send(kPing));
+  }
+  for (auto& client : again) EXPECT_TRUE(client->response().ends_with(R"("status":"ok"})"));
+}
+
+TEST_F(Server, DeadlinesCoverTheWholeHeadAndBody) {
+  TearDown();
+  ReceptionLimits limits;
+  limits.idle = std::chrono::milliseconds(300);
+  limits.head = std::chrono::milliseconds(600);
+  limits.transfer = std::chrono::milliseconds(600);
+  limits.connections_per_address = 3;
+  start(limits);
+  using Clock = std::chrono::steady_clock;
+  // A byte every 100 ms never lets a per-read time-out pass; the head or
+  // body as a whole still runs out of time.
+  for (const std::string& begun : {std::string("GET /ping HTTP/1.1\r\n"),
+                                   std::string("POST /api/query HTTP/1.1\r\nContent-Length: 100\r\n\r\n")}) {
+    RawClient client(server->port(), nullptr, 5);
+    ASSERT_TRUE(client.send(begun));
+    auto started = Clock::now();
+    bool open = true;
+    while (open && Clock::now() - started < std::chrono::seconds(3)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      open = client.send("X") && !client.closed_now();
+    }
+    EXPECT_FALSE(open) << begun;
+  }
+  RawClient idle(server->port());
+  EXPECT_TRUE(idle.closed_by_server()) << "a connection that sends nothing is closed";
+
+  // three connections from one address at once; a fourth is closed unanswered
+  ASSERT_TRUE(all_closed());
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawClient>(server->port(), "127.0.0.3"));
+  for (int i = 0; i < 100 && server->open_connections() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  RawClient fourth(server->port(), "127.0.0.3");
+  fourth.send(kPing);
+  EXPECT_TRUE(fourth.response().empty());
+  RawClient other(server->port(), "127.0.0.4");
+  ASSERT_TRUE(other.send(kPing));
+  EXPECT_TRUE(other.response().ends_with(R"("status":"ok"})"));
+  // a kept-alive connection that answered is held no longer than the idle time
+  EXPECT_TRUE(other.closed_by_server());
+}
+
+TEST_F(Server, AFullServerMakesRoomForAnotherAddress) {
+  TearDown();
+  ReceptionLimits limits;
+  limits.connections_per_address = 3;
+  limits.connections_in_all = 4;
+  start(limits);
+  std::vector<std::unique_ptr<RawClient>> waiting;
+  for (const char* source : {"127.0.0.5", "127.0.0.5", "127.0.0.5", "127.0.0.6"}) {
+    waiting.push_back(std::make_unique<RawClient>(server->port(), source));
+  }
+  for (int i = 0; i < 100 && server->open_connections() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server->open_connections(), 4u);
+  RawClient newcomer(server->port(), "127.0.0.7");
+  ASSERT_TRUE(newcomer.send(kPing));
+  EXPECT_TRUE(newcomer.response().ends_with(R"("status":"ok"})"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int closed = 0;
+  for (int i = 0; i < 3; ++i) closed += waiting[static_cast<std::size_t>(i)]->closed_now() ? 1 : 0;
+  EXPECT_EQ(closed, 1) << "one of the address holding the most gave way";
+  EXPECT_FALSE(waiting[3]->closed_now());
 }
 
 bool is_socket(int fd) {

@@ -1,5 +1,6 @@
 #include "lan/pin_login.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "lan/lan_database.h"
 #include "platform/sha256.h"
 #include "platform/text.h"
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix::lan {
 namespace {
@@ -95,9 +96,10 @@ struct UserRow {
 
 // The first row, in the order the query yields them, whose stored hash is
 // the PIN's hash or the bare PIN itself. Any failure of the query counts as
-// no match.
+// no match. `name_known` tells whether some row has the name.
 std::optional<UserRow> find_user(sqlite3* db, const std::optional<std::string>& name, std::string_view pin,
-                                 std::string_view hash) {
+                                 std::string_view hash, bool& name_known) {
+  name_known = false;
   std::string sql = kFindUsers;
   if (name) sql += " WHERE name = ?";
   auto statement = prepare_first(db, sql);
@@ -105,6 +107,7 @@ std::optional<UserRow> find_user(sqlite3* db, const std::optional<std::string>& 
   sqlite3_stmt* s = statement.value().get();
   if (name && !bind_values(db, s, {*name}).ok()) return std::nullopt;
   while (sqlite3_step(s) == SQLITE_ROW) {
+    name_known = true;
     auto stored = column_text(s, 8);
     if (!stored) continue;
     bool by_hash = platform::constant_time_equal(*stored, hash);
@@ -146,7 +149,9 @@ std::optional<std::string> text_field(const Json& body, const char* key) {
   return std::string(text);
 }
 
-LoginReply wrong_pin(sqlite3* db, std::uint64_t now) {
+// Counts a failure shop-wide; `account_count` is the target account's own
+// count after this failure, which may lock when the shop-wide one does not.
+LoginReply wrong_pin(sqlite3* db, std::uint64_t now, std::uint64_t account_count) {
   constexpr Wide kMaxCount = std::numeric_limits<std::uint64_t>::max();
   Wide count = parse_unsigned(setting(db, "failedPinAttempts"), kMaxCount).value_or(0);
   if (count < kMaxCount) ++count;
@@ -156,8 +161,10 @@ LoginReply wrong_pin(sqlite3* db, std::uint64_t now) {
   if (lock > 0) {
     write_ignoring_failure(db, "INSERT OR REPLACE INTO settings ([key], value) VALUES ('pinLockoutUntil', ?)",
                            {decimal(Wide{now} + lock)});
-    return locked_out(lock / 1000);
   }
+  lock = std::max(lock, lockout_ms_for_count(account_count));
+  if (lock > 0) return locked_out(lock / 1000);
+  count = std::max<Wide>(count, account_count);
   auto remaining = 3 - static_cast<int>(count);
   return refusal(401, "Invalid PIN. " + std::to_string(remaining) + " attempt" + (remaining == 1 ? "" : "s") +
                           " remaining.");
@@ -198,6 +205,26 @@ void LoginThrottle::record_failure(const std::string& peer, std::uint64_t now_ms
   failures_[peer].push_back(now_ms);
 }
 
+void AccountLockout::forget_before(std::uint64_t now_ms) {
+  constexpr std::uint64_t kDay = 24ull * 60 * 60 * 1000;
+  std::erase_if(accounts_, [&](const auto& entry) { return entry.second.last_ms + kDay <= now_ms; });
+}
+
+std::uint64_t AccountLockout::blocked_for(const std::string& account, std::uint64_t now_ms) {
+  forget_before(now_ms);
+  auto found = accounts_.find(account);
+  if (found == accounts_.end() || found->second.locked_until_ms <= now_ms) return 0;
+  return found->second.locked_until_ms - now_ms;
+}
+
+std::uint64_t AccountLockout::record_failure(const std::string& account, std::uint64_t now_ms) {
+  Failures& failures = accounts_[account];
+  if (failures.count < std::numeric_limits<std::uint64_t>::max()) ++failures.count;
+  failures.last_ms = now_ms;
+  if (std::uint64_t lock = lockout_ms_for_count(failures.count); lock > 0) failures.locked_until_ms = now_ms + lock;
+  return failures.count;
+}
+
 LoginGate& shared_login_gate() {
   static LoginGate& gate = *new LoginGate;  // never destroyed, like the workers that use it
   return gate;
@@ -219,7 +246,10 @@ LoginReply network_pin_login(std::string_view body, const LoginContext& context)
   // is read and written in separate statements.
   std::lock_guard lock(context.gate->lock);
   std::uint64_t now = context.now_ms();
-  if (std::uint64_t wait = context.gate->throttle.blocked_for(context.peer, now); wait > 0) {
+  const std::string account = name.value_or("");
+  if (std::uint64_t wait = std::max(context.gate->throttle.blocked_for(context.peer, now),
+                                    context.gate->accounts.blocked_for(account, now));
+      wait > 0) {
     return locked_out((Wide{wait} + 999) / 1000);
   }
   constexpr Wide kMaxWide = ~Wide{0};
@@ -229,16 +259,22 @@ LoginReply network_pin_login(std::string_view body, const LoginContext& context)
   }
 
   std::string hash = hash_pin(*pin);
-  auto user = find_user(connection, name, *pin, hash);
+  bool name_known = false;
+  auto user = find_user(connection, name, *pin, hash, name_known);
   if (!user) {
     context.gate->throttle.record_failure(context.peer, now);
-    return wrong_pin(connection, now);
+    // A name no account has cannot be guessed at; counting it would let
+    // made-up names fill the table.
+    std::uint64_t account_count = 0;
+    if (!name || name_known) account_count = context.gate->accounts.record_failure(account, now);
+    return wrong_pin(connection, now, account_count);
   }
   if (user->is_active == 0) return refusal(403, "This account has been deactivated. Contact your admin.");
   if (user->stored_bare_pin) {
     write_ignoring_failure(connection, "UPDATE users SET pin_hash = ? WHERE id = ?", {hash, user->id});
   }
   write_ignoring_failure(connection, "DELETE FROM settings WHERE [key] IN ('pinLockoutUntil', 'failedPinAttempts')", {});
+  context.gate->accounts.clear(user->name);
 
   std::string token = create_session_token(session_secret(), context.access_code, user->id, user->role, now / 1000);
   return reply(200, SortedJson{{"ok", true}, {"sessionToken", token}, {"user", user_json(*user)}});

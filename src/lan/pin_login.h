@@ -41,12 +41,39 @@ class LoginThrottle {
   std::map<std::string, std::deque<std::uint64_t>> failures_;
 };
 
+// Failed logins per target account: the name a login asks for, or "" for a
+// login without a name, which is tried against every account. Locked by the
+// schedule of lockout_ms_for_count, like the shop-wide count, but only the
+// account's own successful login clears its count (a login without a name
+// has no account of its own, so nothing clears it), so logging in as
+// another user between guesses, from address after address, resets
+// nothing. A count is forgotten a day after its last failure.
+class AccountLockout {
+ public:
+  // Milliseconds until `account` may be tried again; 0 when it may now.
+  std::uint64_t blocked_for(const std::string& account, std::uint64_t now_ms);
+  // Counts a failure; answers the account's count of failures.
+  std::uint64_t record_failure(const std::string& account, std::uint64_t now_ms);
+  void clear(const std::string& account) { accounts_.erase(account); }
+
+ private:
+  struct Failures {
+    std::uint64_t count = 0;
+    std::uint64_t last_ms = 0;
+    std::uint64_t locked_until_ms = 0;
+  };
+  void forget_before(std::uint64_t now_ms);
+
+  std::map<std::string, Failures> accounts_;
+};
+
 // The state the network logins of one process share: one lock around the
 // read-count-write steps, so that parallel wrong PINs are all counted, and
-// the per-address throttle it guards.
+// the per-address throttle and the per-account lockout it guards.
 struct LoginGate {
   std::mutex lock;
   LoginThrottle throttle;
+  AccountLockout accounts;
 };
 
 // The process's own gate.

@@ -196,16 +196,20 @@ TEST_F(PinLogin, RoleReadAsStaffWhenMissing) {
 
 TEST_F(PinLogin, ThrottlePerAddressOutlivesSuccesses) {
   // Two guesses at a time from one counter, each pair followed by its own
-  // successful login, which clears the shop-wide count.
+  // successful login, which clears the shop-wide count. The guesses name no
+  // account, so that no account's own count stops them first.
   const std::string guesser = "192.168.1.30";
+  auto guess = [&](const char* digits) {
+    return login(dump_compact(SortedJson{{"pin", digits}, {"name", "Nobody"}}), guesser);
+  };
   for (int round = 0; round < 4; ++round) {
-    EXPECT_EQ(pin("9990", guesser)["status"], 401);
-    EXPECT_EQ(pin("9991", guesser)["status"], 401);
+    EXPECT_EQ(guess("9990")["status"], 401);
+    EXPECT_EQ(guess("9991")["status"], 401);
     EXPECT_EQ(pin("2222", guesser)["status"], 200);
     now += 60'000;
   }
-  EXPECT_EQ(pin("9990", guesser)["status"], 401);
-  EXPECT_EQ(pin("9991", guesser)["status"], 401);  // the tenth in fifteen minutes
+  EXPECT_EQ(guess("9990")["status"], 401);
+  EXPECT_EQ(guess("9991")["status"], 401);  // the tenth in fifteen minutes
   SortedJson blocked = pin("2222", guesser);
   EXPECT_EQ(blocked["status"], 429);
   EXPECT_EQ(blocked["lockoutSeconds"], 11 * 60);
@@ -213,6 +217,41 @@ TEST_F(PinLogin, ThrottlePerAddressOutlivesSuccesses) {
   EXPECT_EQ(pin("1111", "192.168.1.31")["status"], 200) << "other counters are not throttled";
   now += 11 * 60 * 1000;  // the first failure has left the window
   EXPECT_EQ(pin("2222", guesser)["status"], 200);
+}
+
+TEST_F(PinLogin, GuessesForOneAccountLockItFromAnyAddress) {
+  // Two wrong PINs for the Owner from each address, and a cashier's login in
+  // between, which clears the shop-wide count: the Owner's own count goes on.
+  auto owner = [&](const char* digits, const std::string& peer) {
+    return login(dump_compact(SortedJson{{"pin", digits}, {"name", "Anu"}}), peer);
+  };
+  std::vector<int> statuses;
+  for (int address = 1; statuses.size() < 4; ++address) {
+    const std::string peer = "192.168.1." + std::to_string(100 + address);
+    for (const char* digits : {"9990", "9991"}) {
+      SortedJson r = owner(digits, peer);
+      statuses.push_back(r["status"].get<int>());
+      if (r["status"] == 429) EXPECT_EQ(r["lockoutSeconds"], 120);
+    }
+    EXPECT_EQ(pin("2222", peer)["status"], 200) << "another account is not locked";
+    now += 1'000;
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{401, 401, 429, 429})) << "the third failure locks, the fourth is refused";
+  EXPECT_EQ(setting("failedPinAttempts"), "") << "the shop-wide count was cleared by the cashier";
+  // the Owner's right PIN waits for the lock too, then clears the count
+  EXPECT_EQ(owner("1111", "192.168.1.120")["status"], 429);
+  now += 120'000;
+  EXPECT_EQ(owner("1111", "192.168.1.121")["status"], 200);
+  EXPECT_EQ(owner("9990", "192.168.1.122")["error"], "Invalid PIN. 2 attempts remaining.");
+
+  // without a name every account is tried: those guesses count together,
+  // and no login clears them
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(pin("9990", "10.0.0." + std::to_string(i + 1))["status"], 401);
+    EXPECT_EQ(pin("2222", "10.0.0." + std::to_string(i + 1))["status"], 200);
+  }
+  EXPECT_EQ(pin("9991", "10.0.0.9")["status"], 429);
+  EXPECT_EQ(owner("1111", "10.0.0.9")["status"], 200) << "a named login is not held up by them";
 }
 
 TEST_F(PinLogin, ParallelWrongPinsAreAllCounted) {

@@ -252,8 +252,11 @@ LanResponse route_query(const Caller& caller, const std::string& body) {
     int columns = sqlite3_column_count(s);
     std::vector<std::string> names;
     for (int i = 0; i < columns; ++i) names.emplace_back(sqlite3_column_name(s, i));
-    // An error while stepping ends the list; the rows gathered so far are answered.
-    while (sqlite3_step(s) == SQLITE_ROW) {
+    // An error while stepping ends the list; the rows gathered so far are
+    // answered, unless a value outgrew the connection's length limit: that
+    // query is refused in the engine's words, not answered short.
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
       SortedJson row = SortedJson::object();
       for (int i = 0; i < columns; ++i) {
         if (same_ascii_letters(names[static_cast<std::size_t>(i)], "pin_hash")) continue;
@@ -261,6 +264,7 @@ LanResponse route_query(const Caller& caller, const std::string& body) {
       }
       rows.push_back(std::move(row));
     }
+    if (rc == SQLITE_TOOBIG) return error_reply(caller, 400, engine_message(ready.connection->db.get()));
   }
   // Table-valued functions are checked while the statement runs.
   const auto& denial = ready.connection->policy.denial();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lan/pin_login.h"
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix::lan {
 

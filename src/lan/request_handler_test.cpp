@@ -263,6 +263,16 @@ TEST_F(Requests, QueryFailures) {
   // a bound value and a second statement the text rules cannot see (a quote inside brackets)
   EXPECT_EQ(post("/api/query", R"({"query":"SELECT name FROM products WHERE id = ?","values":[2]})", "Owner").body,
             R"({"rows":[{"name":"Soap"}]})");
+  // no value larger than a request body, with or without a session
+  for (const std::optional<std::string>& role : {std::optional<std::string>(), std::optional<std::string>("Owner")}) {
+    LanResponse big = query("SELECT length(randomblob(300000000)) AS n FROM users", role);
+    EXPECT_EQ(big.status, 400) << big.body;
+    EXPECT_TRUE(error_of(big).starts_with("string or blob too big")) << big.body;
+  }
+  LanResponse zeros = post("/api/execute", R"json({"query":"UPDATE products SET notes = zeroblob(100000000)"})json", "Owner");
+  EXPECT_EQ(zeros.status, 400);
+  EXPECT_TRUE(error_of(zeros).starts_with("string or blob too big")) << zeros.body;
+  EXPECT_EQ(query("SELECT length(zeroblob(1000000)) AS n FROM users LIMIT 1").body, R"({"rows":[{"n":1000000}]})");
   LanResponse hidden = query("SELECT 1 AS [it's]; SELECT 2 AS [x']", "Owner");
   EXPECT_EQ(hidden.status, 403);
   EXPECT_EQ(error_of(hidden), "Stacked SQL statements are forbidden over LAN");

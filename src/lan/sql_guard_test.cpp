@@ -200,6 +200,8 @@ TEST_F(Authorizer, RefusesWhatTheTextRulesCannotSee) {
            {"DROP TABLE products", W, "Owner", "SQL operation 'DROP' is restricted over LAN"},
            {"ALTER TABLE products ADD COLUMN z TEXT", W, "Owner", "SQL operation 'ALTER' is restricted over LAN"},
            {"SELECT load_extension('x')", RO, "Owner", "SQL operation 'LOAD_EXTENSION' is restricted over LAN"},
+           {"SELECT fts3_tokenizer('simple')", RO, kNoSession, "SQL operation 'FTS3_TOKENIZER' is restricted over LAN"},
+           {"SELECT hex(fts3_tokenizer('simple'))", RO, "Owner", "SQL operation 'FTS3_TOKENIZER' is restricted over LAN"},
            // without a session: the users (without e-mail and phone) and settings tables only
            {"SELECT id, name, role FROM users", RO, kNoSession, ""},
            {"SELECT value FROM settings", RO, kNoSession, ""},

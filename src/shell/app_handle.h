@@ -8,7 +8,7 @@
 #include <string>
 
 #include "shell/config.h"
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix {
 

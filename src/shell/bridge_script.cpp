@@ -1,6 +1,6 @@
 #include "shell/bridge_script.h"
 
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "shell/reply.h"
+#include "core/reply.h"
 
 namespace tarvenix {
 

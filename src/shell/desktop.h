@@ -3,7 +3,7 @@
 // harness each provide one; the harness records calls instead of acting.
 #include <string_view>
 
-#include "shell/reply.h"
+#include "core/reply.h"
 
 namespace tarvenix {
 

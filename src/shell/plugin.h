@@ -3,7 +3,7 @@
 // grant table has admitted them.
 #include <string_view>
 
-#include "shell/reply.h"
+#include "core/reply.h"
 
 namespace tarvenix {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "shell/reply.h"
+#include "core/reply.h"
 
 namespace tarvenix {
 

@@ -4,7 +4,7 @@
 
 #include "platform/env.h"
 #include "platform/files.h"
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix {
 

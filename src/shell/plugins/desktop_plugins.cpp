@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "platform/env.h"
-#include "shell/command_args.h"
+#include "core/command_args.h"
 
 namespace tarvenix {
 

@@ -13,7 +13,7 @@
 #include "db/db_path.h"
 #include "db/statement.h"
 #include "db/transaction_records.h"
-#include "shell/command_args.h"
+#include "core/command_args.h"
 #include "shell/runtime.h"
 
 namespace tarvenix {

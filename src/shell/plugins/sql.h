@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/result.h"
+#include "core/result.h"
 #include "shell/plugin.h"
 
 namespace tarvenix {

@@ -3,14 +3,12 @@
 import { Building2, Check, ImagePlus, MapPin, Phone, Receipt } from 'lucide-react';
 import { useState, type DragEvent } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { dbService } from '../shell/dbService';
 import { useAppStore } from '../shell/store';
 import './accounts.css';
 import { BUSINESS_SEGMENTS, DEFAULT_BUSINESS_TYPE, toggleBusinessSegment } from './businessSegments';
 import { AccountsBackdrop, FormError, IconField, SubmitButton, useFormFeedback } from './formParts';
 import { LOGO_TOO_LARGE, MAX_LOGO_BYTES, profileSettingRows } from './profileSettings';
-
-const SETTINGS_UPSERT = 'INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)';
+import { saveProfileSettings, saveUserBusinessName } from './profileData';
 
 function readAsDataUrl(file: File): Promise<string> {
   return new Promise((resolve, reject) => {
@@ -98,14 +96,12 @@ export default function CompleteProfile() {
       try {
         // Separate writes, as the Settings page later edits them one by one; a
         // failure stops here and the guard keeps sending the Owner back.
-        for (const row of profileSettingRows({ businessName, segments, phone, gstin, address, logo })) {
-          await dbService.execute(SETTINGS_UPSERT, row);
-        }
+        await saveProfileSettings(profileSettingRows({ businessName, segments, phone, gstin, address, logo }));
         const store = useAppStore.getState();
         const user = store.currentUser;
         if (user) {
           const name = businessName.trim();
-          await dbService.execute('UPDATE users SET business_name = ? WHERE id = ?', [name, user.id]);
+          await saveUserBusinessName(user.id, name);
           store.setCurrentUser({ ...user, business_name: name });
         }
         store.setBusinessProfileComplete(true);

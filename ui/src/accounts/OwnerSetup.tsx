@@ -2,7 +2,7 @@
 import { Mail, UserRound } from 'lucide-react';
 import { useState } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { startAutoBackup } from '../shell/autoBackup';
+import { startAutoBackup } from '../backup';
 import { dbService } from '../shell/dbService';
 import { useAppStore } from '../shell/store';
 import { FormError, IconField, SubmitButton, useFormFeedback } from './formParts';

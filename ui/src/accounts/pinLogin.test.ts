@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { hashPin } from '../shell/appUtils';
+import { hashPin } from '../shell/pinHash';
 import type { Row } from '../shell/dbService';
 import { checkPin, currentLockout, DEACTIVATED_ERROR, loginErrorText, readWorkspace, USERS_READ_ERROR, type LoginDb } from './pinLogin';
 

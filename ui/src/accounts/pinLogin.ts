@@ -1,6 +1,6 @@
 // What the login screen asks of the database: whether the shop has users yet,
 // the current lock, and the check of a PIN with its miss counting.
-import { hashPin } from '../shell/appUtils';
+import { hashPin } from '../shell/pinHash';
 import type { Row } from '../shell/dbService';
 import {
   FAILED_ATTEMPTS_KEY,
@@ -10,6 +10,7 @@ import {
   parseAttemptCount,
   remainingLockoutMs,
 } from './lockout';
+import { deleteSettings, readSetting, writeSettings } from '../shell/settings';
 
 export interface LoginDb {
   select<T = Row>(query: string, values?: unknown[]): Promise<T[]>;
@@ -36,13 +37,7 @@ export const USERS_READ_ERROR =
   'Unable to read workspace users from database. Please check database status or restore a backup below.';
 export const DEACTIVATED_ERROR = 'This account has been deactivated. Contact your admin.';
 
-const SETTINGS_UPSERT = 'INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)';
-const LOCKOUT_READ = `SELECT value FROM settings WHERE [key] = '${LOCKOUT_UNTIL_KEY}'`;
-const LOCKOUT_DELETE = `DELETE FROM settings WHERE [key] = '${LOCKOUT_UNTIL_KEY}'`;
-const COUNTERS_DELETE = `DELETE FROM settings WHERE [key] IN ('${LOCKOUT_UNTIL_KEY}', '${FAILED_ATTEMPTS_KEY}')`;
-const ATTEMPTS_READ = `SELECT * FROM settings WHERE [key] = '${FAILED_ATTEMPTS_KEY}'`;
 const ACCOUNTS_READ = 'SELECT id, name, role, is_active FROM users';
-const STORE_NAME_READ = "SELECT value FROM settings WHERE [key] = 'businessName'";
 const PIN_ROWS_READ = 'SELECT id, email, name, business_name, phone, profile_pic, role, is_active, pin_hash FROM users';
 const BUSY_RETRY_MS = 300;
 
@@ -74,7 +69,7 @@ export async function readWorkspace(db: LoginDb): Promise<Workspace> {
     const users = await db.select<Row>(ACCOUNTS_READ);
     let storeName = '';
     try {
-      storeName = text((await db.select<Row>(STORE_NAME_READ))[0]?.value);
+      storeName = text(await readSetting(db, 'businessName'));
     } catch {
       // The badge then shows the generic workspace name.
     }
@@ -93,11 +88,11 @@ export async function readWorkspace(db: LoginDb): Promise<Workspace> {
  */
 export async function currentLockout(db: LoginDb, now: number = Date.now()): Promise<number> {
   try {
-    const rows = await db.select<Row>(LOCKOUT_READ);
-    if (rows.length === 0) return 0;
-    const left = remainingLockoutMs(rows[0].value, now);
+    const stored = await readSetting(db, LOCKOUT_UNTIL_KEY);
+    if (stored === undefined) return 0;
+    const left = remainingLockoutMs(stored, now);
     if (left > 0) return now + left;
-    await db.execute(LOCKOUT_DELETE);
+    await deleteSettings(db, [LOCKOUT_UNTIL_KEY]);
   } catch {
     // A lock that cannot be read does not stop the pad; the check repeats at every PIN.
   }
@@ -106,7 +101,7 @@ export async function currentLockout(db: LoginDb, now: number = Date.now()): Pro
 
 /** Removes the lock row once its countdown has run out; a failure is left for the next check. */
 export async function clearLockout(db: LoginDb): Promise<void> {
-  await db.execute(LOCKOUT_DELETE).catch(() => undefined);
+  await deleteSettings(db, [LOCKOUT_UNTIL_KEY]).catch(() => undefined);
 }
 
 async function readPinRows(db: LoginDb, selectedName: string | null): Promise<Row[]> {
@@ -123,13 +118,12 @@ async function readPinRows(db: LoginDb, selectedName: string | null): Promise<Ro
 
 /** Counts a miss and locks the pad when the count calls for it. */
 async function countMiss(db: LoginDb): Promise<PinOutcome> {
-  const rows = await db.select<Row>(ATTEMPTS_READ);
-  const count = parseAttemptCount(rows[0]?.value) + 1;
-  await db.execute(SETTINGS_UPSERT, [FAILED_ATTEMPTS_KEY, String(count)]);
+  const count = parseAttemptCount(await readSetting(db, FAILED_ATTEMPTS_KEY)) + 1;
+  await writeSettings(db, [[FAILED_ATTEMPTS_KEY, String(count)]]);
   const lockMs = lockoutMsForCount(count);
   if (lockMs === 0) return { kind: 'refused', error: missMessage(count) };
   const until = Date.now() + lockMs;
-  await db.execute(SETTINGS_UPSERT, [LOCKOUT_UNTIL_KEY, String(until)]);
+  await writeSettings(db, [[LOCKOUT_UNTIL_KEY, String(until)]]);
   return { kind: 'locked', until };
 }
 
@@ -154,7 +148,7 @@ export async function checkPin(db: LoginDb, pin: string, selectedName: string | 
     if (text(match.pin_hash) === pin) {
       await db.execute('UPDATE users SET pin_hash = ? WHERE id = ?', [hash, match.id]).catch(() => undefined);
     }
-    await db.execute(COUNTERS_DELETE).catch(() => undefined);
+    await deleteSettings(db, [LOCKOUT_UNTIL_KEY, FAILED_ATTEMPTS_KEY]).catch(() => undefined);
     const { pin_hash: _dropped, ...user } = match;
     return { kind: 'success', user };
   } catch (error) {

@@ -1,5 +1,5 @@
 // The business profile as the first-run wizard stores it in the settings.
-import { getStateFromGstin } from '../billing/gst';
+import { getStateFromGstin } from '../shell/gstStates';
 import { formatBusinessType } from './businessSegments';
 
 export interface ProfileForm {

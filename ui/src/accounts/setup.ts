@@ -1,5 +1,5 @@
 // The first user of a new shop: checks of the first-run form and the Owner row.
-import { hashPin } from '../shell/appUtils';
+import { hashPin } from '../shell/pinHash';
 import type { SessionUser } from '../shell/store';
 import { PIN_LENGTH } from './PinBoxes';
 

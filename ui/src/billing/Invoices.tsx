@@ -7,10 +7,10 @@ import { FileText, Plus, ShieldCheck } from 'lucide-react';
 import { lazy, Suspense, useEffect, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { useAppStore } from '../shell/store';
-import { InvoiceRegister } from './InvoiceRegister';
+import { InvoiceRegister } from './register/InvoiceRegister';
 import './invoices.css';
 
-const PosTerminal = lazy(() => import('./PosTerminal'));
+const PosTerminal = lazy(() => import('./counter/PosTerminal'));
 
 export default function Invoices() {
   const role = useAppStore((s) => s.currentUser?.role);

@@ -1,7 +1,7 @@
 // The page's one door to the business database. Every screen reads and writes
 // through `dbService`; nothing else calls the SQL plug-in or the transaction
 // command.
-import { getGstStateCode } from '../billing/gst';
+import { getGstStateCode } from './gstStates';
 import { invoke, sqlExecute, sqlLoad, sqlSelect, type SqlExecuteResult } from './host';
 import { REPAIR_INVOICE_UPDATE, repairInvoice, type RepairCustomerRow, type RepairInvoiceRow } from './invoiceRepair';
 import { MIGRATIONS } from './migrations';

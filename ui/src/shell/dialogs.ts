@@ -4,7 +4,8 @@
 //
 // The page runs under a content-security policy with a style nonce: the
 // style sheet below carries that nonce, and the markup uses classes only.
-import { escapeHtml, pageStyleNonce } from './appUtils';
+import { escapeHtml } from './sanitize';
+import { pageStyleNonce } from './thermalPrint';
 
 export type DialogType = 'info' | 'success' | 'error' | 'warning' | 'confirm';
 

@@ -2,7 +2,7 @@
 // place of supply and the interstate flag existed, as a pure rule: given an
 // invoice row, its customer and the shop's state, the seven values the row
 // should hold, or null when it is right as it is.
-import { getGstStateCode } from '../billing/gst';
+import { getGstStateCode } from './gstStates';
 
 type Cell = string | number | null | undefined;
 

@@ -1,0 +1,58 @@
+// Lint of the page's layering: imports run one way, app -> features -> shell.
+// Only the import and SQL-placement rules are on; the compiler checks the rest.
+import { readdirSync } from 'node:fs';
+import tseslint from 'typescript-eslint';
+import importX from 'eslint-plugin-import-x';
+import { createTypeScriptImportResolver } from 'eslint-import-resolver-typescript';
+
+const SRC = 'ui/src';
+const BASE = new Set(['app', 'shell', 'styles']);
+// Every other folder under ui/src is a feature; a new one is covered by being there.
+const FEATURES = readdirSync(SRC, { withFileTypes: true })
+  .filter((entry) => entry.isDirectory() && !BASE.has(entry.name))
+  .map((entry) => entry.name);
+
+const zones = [
+  // The shared base imports no feature and not the app.
+  { target: `./${SRC}/shell`, from: `./${SRC}`, except: ['./shell'], message: 'shell/ is the shared base: it imports no feature and not app/.' },
+  { target: `./${SRC}/styles`, from: `./${SRC}`, except: ['./styles'], message: 'styles/ imports nothing of the page.' },
+  // A feature imports the shell, its own files and other features only through their index.ts.
+  ...FEATURES.map((feature) => ({
+    target: `./${SRC}/${feature}`,
+    from: `./${SRC}`,
+    except: [`./${feature}`, './shell', './styles', ...FEATURES.filter((other) => other !== feature).map((other) => `./${other}/index.ts`)],
+    message: 'A feature imports shell/, its own files, and other features only through their index.ts; never app/.',
+  })),
+];
+
+const SQL_TEXT = '/\\b(SELECT|INSERT|UPDATE|DELETE|REPLACE INTO)\\s/';
+const SQL_MESSAGE = 'SQL text belongs in the feature\'s data module, not in a screen.';
+
+export default tseslint.config(
+  { ignores: ['ui/dist/**', 'node_modules/**', 'build*/**'] },
+  {
+    files: [`${SRC}/**/*.{ts,tsx}`],
+    languageOptions: { parser: tseslint.parser, parserOptions: { ecmaVersion: 'latest', sourceType: 'module' } },
+    plugins: { 'import-x': importX },
+    settings: {
+      'import-x/resolver-next': [createTypeScriptImportResolver({ project: 'ui/tsconfig.json' })],
+    },
+    linterOptions: { reportUnusedDisableDirectives: 'off' },
+    rules: {
+      'import-x/no-cycle': ['error', { ignoreExternal: true }],
+      'import-x/no-restricted-paths': ['error', { zones }],
+      'import-x/no-self-import': 'error',
+    },
+  },
+  {
+    files: [`${SRC}/**/*.tsx`],
+    ignores: [`${SRC}/**/*.test.tsx`],
+    rules: {
+      'no-restricted-syntax': [
+        'error',
+        { selector: `Literal[value=${SQL_TEXT}]`, message: SQL_MESSAGE },
+        { selector: `TemplateElement[value.raw=${SQL_TEXT}]`, message: SQL_MESSAGE },
+      ],
+    },
+  },
+);

@@ -1,0 +1,188 @@
+// tarvenix-harness: the program's core without GTK, for tests and
+// development. It serves the embedded page under the same policy on a
+// loopback port, installs the bridge over HTTP, and runs every request
+// through the same invoker, command table and plug-ins as the window. What
+// needs a person (file dialogs, window operations, opening addresses) is
+// stubbed: dialog answers are queued by the test, the rest is recorded.
+//
+// Contract:
+//   first line on stdout: {"url": "...", "token": "..."}
+//   POST /__ipc             X-Harness-Token, {"cmd", "args"} → {"ok", "value"|"error"}
+//   POST /__harness/dialog  queues the next dialog answer: {"answer": path | [paths] | null}
+//   GET  /__harness/calls   the recorded window, dialog and address calls
+//   GET  /__harness/events  server-sent events {"event", "payload"} (?token=)
+// It ends when its standard input closes.
+#include <httplib.h>
+
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <thread>
+
+#include "app/host.h"
+#include "platform/random.h"
+#include "shell/bridge_script.h"
+#include "shell/config.h"
+#include "shell/http_body.h"
+#include "shell/page_server.h"
+#include "shell/runtime.h"
+#include "shell/harness/harness_transport.h"
+
+namespace tarvenix {
+namespace {
+
+using harness::EventHub;
+using harness::HarnessDesktop;
+using harness::SerialExecutor;
+using harness::insert_bridge;
+
+int harness_main(int argc, char** argv) {
+  int port = 0;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--port") port = std::atoi(argv[i + 1]);
+
+  AppConfig config = build_config_on_thread(embedded_assets());
+  TaskRuntime runtime;
+  CommandTable commands;
+  register_commands(commands, runtime, config);
+  Invoker invoker(commands, runtime);
+  SerialExecutor main_thread;
+  EventHub events;
+  HarnessDesktop desktop;
+  const std::string token = platform::random_hex(24);
+  std::promise<int> exit_code;
+  std::once_flag exit_once;
+
+  HostHooks hooks;
+  hooks.run_on_main = [&main_thread](std::function<void()> fn) { main_thread.post(std::move(fn)); };
+  hooks.deliver_event = [&events](const std::string& e, const std::string& p) { events.publish(e, p); };
+  hooks.request_exit = [&](int code) { std::call_once(exit_once, [&] { exit_code.set_value(code); }); };
+  hooks.focus_main_window = [&desktop] { desktop.window_command("set_focus", Json::object()); };
+  auto handle = std::make_shared<AppHandle>(config, runtime, std::move(hooks));
+  add_plugins(invoker, desktop, handle);
+
+  httplib::Server server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  server.set_tcp_nodelay(true);
+  server.set_keep_alive_timeout(1);
+  server.set_payload_max_length(256u * 1024u * 1024u);
+
+  const std::string bridge = bridge_script(BridgeTransport::HarnessHttp, token);
+  auto token_ok = [&token](const httplib::Request& req) { return req.get_header_value("X-Harness-Token") == token; };
+  auto send_json = [](httplib::Response& res, const Json& body, int status = 200) {
+    res.status = status;
+    set_uncompressed_body(res, dump_compact(body), "application/json");
+  };
+
+  server.Post("/__ipc", [&](const httplib::Request& req, httplib::Response& res) {
+    if (!token_ok(req)) return send_json(res, Json{{"ok", false}, {"error", "missing or wrong harness token"}}, 403);
+    Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.contains("cmd") || !body["cmd"].is_string())
+      return send_json(res, Json{{"ok", false}, {"error", "expected {\"cmd\", \"args\"}"}}, 400);
+    std::string cmd = body["cmd"].get<std::string>();
+    Json args = body.contains("args") ? body["args"] : Json::object();
+    if (body.value("bytes", false) && args.is_array()) {
+      std::vector<std::uint8_t> raw;
+      for (const auto& b : args) raw.push_back(static_cast<std::uint8_t>(b.is_number() ? b.get<int>() : 0));
+      args = Json::binary(std::move(raw));
+    }
+    auto done = std::make_shared<std::promise<Reply>>();
+    auto reply = done->get_future();
+    main_thread.post([&invoker, &config, cmd, args, done] {
+      invoker.invoke(cmd, args, CallOrigin{true, config.window.label, config.window.label},
+                     [done](Reply r) { done->set_value(std::move(r)); });
+    });
+    Reply r = reply.get();
+    send_json(res, r.ok ? Json{{"ok", true}, {"value", r.value}} : Json{{"ok", false}, {"error", r.error}});
+  });
+
+  server.Post("/__harness/dialog", [&](const httplib::Request& req, httplib::Response& res) {
+    if (!token_ok(req)) return send_json(res, Json{{"error", "missing or wrong harness token"}}, 403);
+    Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.contains("answer")) return send_json(res, Json{{"error", "expected {\"answer\"}"}}, 400);
+    desktop.queue_answer(body["answer"]);
+    send_json(res, Json{{"ok", true}});
+  });
+
+  server.Get("/__harness/calls", [&](const httplib::Request& req, httplib::Response& res) {
+    if (!token_ok(req)) return send_json(res, Json{{"error", "missing or wrong harness token"}}, 403);
+    send_json(res, desktop.calls());
+  });
+
+  server.Get("/__harness/events", [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.get_param_value("token") != token) {
+      res.status = 403;
+      return;
+    }
+    auto client = events.add();
+    res.set_header("Cache-Control", "no-store");
+    res.set_chunked_content_provider("text/event-stream", [client](size_t, httplib::DataSink& sink) {
+      std::unique_lock lock(client->mutex);
+      client->cv.wait_for(lock, std::chrono::seconds(15), [&] { return client->closed || !client->pending.empty(); });
+      if (client->closed) return false;
+      if (client->pending.empty()) {
+        static const char kBeat[] = ": keep-alive\n\n";
+        return sink.write(kBeat, sizeof kBeat - 1);
+      }
+      while (!client->pending.empty()) {
+        std::string frame = std::move(client->pending.front());
+        client->pending.pop_front();
+        if (!sink.write(frame.data(), frame.size())) return false;
+      }
+      return true;
+    });
+  });
+
+  server.Get("/__harness/bridge.js", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    set_uncompressed_body(res, bridge, "text/javascript");
+  });
+
+  server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    ServedFile served = serve_asset(config, req.path);
+    res.status = served.status;
+    res.set_header("Cache-Control", "no-store");
+    if (!served.policy.empty()) {
+      res.set_header("Content-Security-Policy", served.policy);
+      served.body = insert_bridge(served.body);
+    }
+    set_uncompressed_body(res, std::move(served.body), served.mime);
+  });
+
+  int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0) {
+    std::fprintf(stderr, "tarvenix-harness: cannot bind 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  std::thread serve([&server] { server.listen_after_bind(); });
+
+  // The contract's line comes first: the setup hook's threads may write to
+  // standard output too.
+  std::cout << dump_compact(Json{{"url", "http://127.0.0.1:" + std::to_string(bound)}, {"token", token}}) << std::endl;
+  setup_hook(handle, platform::Fd{});
+
+  // Ends when the test closes our standard input (or an exit is requested).
+  std::thread([&] {
+    char buffer[256];
+    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    }
+    std::call_once(exit_once, [&] { exit_code.set_value(0); });
+  }).detach();
+
+  int code = exit_code.get_future().get();
+  events.close_all();
+  server.stop();
+  serve.join();
+  main_thread.post([&invoker] { invoker.exit_plugins(); });
+  std::promise<void> plugins_closed;
+  main_thread.post([&plugins_closed] { plugins_closed.set_value(); });
+  plugins_closed.get_future().wait();
+  on_loop_ended(handle);
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+}  // namespace
+}  // namespace tarvenix
+
+int main(int argc, char** argv) { return tarvenix::harness_main(argc, argv); }

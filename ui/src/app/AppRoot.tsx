@@ -1,0 +1,116 @@
+// The page's root: opens the database before any screen runs, and shows the
+// recovery screen instead of the screens when it could not be opened. The
+// window's title bar stands above both.
+import { Suspense, useEffect, useState } from 'react';
+import { BrowserRouter } from 'react-router-dom';
+import { startAutoBackup } from '../backup/autoBackup';
+import { dbService, type DatabaseService, type Row } from '../shell/dbService';
+import { isDesktopShell } from '../shell/host';
+import { LoadingScreen } from '../shell/LoadingScreen';
+import { ToastContainer } from '../shell/notices';
+import { readBackupList, RecoveryScreen, type BackupEntry } from '../backup/RecoveryScreen';
+import { AppRoutes } from './routes';
+import { useAppStore } from '../shell/store';
+import { TitleBar } from '../shell/TitleBar';
+import { readSetting } from '../shell/settings';
+import { readUserRows } from './rootData';
+
+export interface StartOutcome {
+  hasError: boolean;
+  reason: string;
+  /** The verified backups the recovery screen offers. */
+  backups: BackupEntry[];
+}
+
+async function refreshProfileFlag(db: DatabaseService): Promise<void> {
+  if (useAppStore.getState().businessProfileComplete) return;
+  const value = await readSetting(db, 'businessName');
+  if (value !== undefined && value !== '') {
+    useAppStore.getState().setBusinessProfileComplete(true);
+  }
+}
+
+// A login remembered for this window is checked against the users table: an
+// account removed or switched off meanwhile is logged out.
+async function refreshRememberedUser(db: DatabaseService): Promise<void> {
+  const { currentUser, isAuthenticated, setCurrentUser, logout } = useAppStore.getState();
+  if (!currentUser || !isAuthenticated) return;
+  let rows: Row[];
+  try {
+    rows = await readUserRows(db, currentUser.id);
+  } catch {
+    return;
+  }
+  const row = rows[0];
+  if (!row || Number(row.is_active ?? 1) !== 1) {
+    logout();
+    return;
+  }
+  setCurrentUser({
+    id: row.id,
+    email: row.email,
+    name: row.name,
+    business_name: row.business_name,
+    phone: row.phone ?? '',
+    role: row.role || 'Owner',
+    profile_pic: row.profile_pic || undefined,
+  });
+}
+
+/** Opens the database and runs the start-up reads; says whether the recovery screen must show. */
+export async function runStartSequence(db: DatabaseService = dbService): Promise<StartOutcome> {
+  try {
+    await db.init();
+    if (db.integrityError || db.dbLoadError) {
+      return {
+        hasError: true,
+        reason: db.integrityError || db.dbLoadError || 'Database initialization failed.',
+        backups: await readBackupList(),
+      };
+    }
+    startAutoBackup();
+    await refreshProfileFlag(db);
+    await refreshRememberedUser(db);
+  } catch (error) {
+    console.error('Failed to initialize database', error);
+  }
+  return { hasError: false, reason: '', backups: [] };
+}
+
+export function AppRoot() {
+  const [outcome, setOutcome] = useState<StartOutcome | null>(null);
+
+  useEffect(() => {
+    let mounted = true;
+    void runStartSequence().then((result) => {
+      if (mounted) setOutcome(result);
+    });
+    return () => {
+      mounted = false;
+    };
+  }, []);
+
+  const retry = async () => {
+    setOutcome(null);
+    await dbService.reinit();
+    setOutcome(await runStartSequence());
+  };
+
+  if (!outcome) return <LoadingScreen />;
+  const desktop = isDesktopShell();
+  return (
+    <div className={`app-frame${desktop ? ' with-title-bar' : ''}`}>
+      <TitleBar />
+      {outcome.hasError ? (
+        <RecoveryScreen reason={outcome.reason} backups={outcome.backups} onRetry={() => void retry()} />
+      ) : (
+        <BrowserRouter>
+          <ToastContainer />
+          <Suspense fallback={<LoadingScreen />}>
+            <AppRoutes />
+          </Suspense>
+        </BrowserRouter>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,44 @@
+// The page's addresses. Screens load on first visit, each from its own file;
+// a path that no screen serves leads to the start page.
+import { lazy } from 'react';
+import { Navigate, Route, Routes } from 'react-router-dom';
+import { AppLayout } from './layout/AppLayout';
+import { ProtectedRoute } from './ProtectedRoute';
+import { CASHIER_START_PATH, LOGIN_PATH, SETUP_PROFILE_PATH } from './roles';
+import { useAppStore } from '../shell/store';
+
+const Login = lazy(() => import('../accounts/Login'));
+const CompleteProfile = lazy(() => import('../accounts/CompleteProfile'));
+const Invoices = lazy(() => import('../billing/Invoices'));
+
+/**
+ * The content area of a section whose screen is not part of this build yet.
+ * It stays empty rather than pretending to be the screen.
+ */
+function PendingScreen() {
+  return <div className="pending-screen" />;
+}
+
+/** "/": a Cashier starts at the invoices, everyone else at the dashboard. */
+function StartPage() {
+  const role = useAppStore((s) => s.currentUser?.role);
+  if (role === 'Cashier') return <Navigate to={CASHIER_START_PATH} replace />;
+  return <PendingScreen />;
+}
+
+export function AppRoutes() {
+  return (
+    <Routes>
+      <Route path={LOGIN_PATH} element={<Login />} />
+      <Route path={SETUP_PROFILE_PATH} element={<CompleteProfile />} />
+      <Route path="/" element={<ProtectedRoute />}>
+        <Route element={<AppLayout />}>
+          <Route index element={<StartPage />} />
+          {/* The Cashier's start page must exist, or "/" and the fallback would send each other round. */}
+          <Route path="invoices" element={<Invoices />} />
+        </Route>
+      </Route>
+      <Route path="*" element={<Navigate to="/" replace />} />
+    </Routes>
+  );
+}

@@ -1,0 +1,237 @@
+// The bill's lines on the terminal: the full item grid, and the compact list
+// beside the catalogue cards.
+
+import { Minus, PackageOpen, Plus, ScanBarcode, Trash } from 'lucide-react';
+import { memo, useState } from 'react';
+import { formatCurrency, roundTo } from '../../shell/money';
+import type { BillLineResult } from '../rules/billing';
+import { parseQuantity, type CartLine } from './posCart';
+import type { PosTerminal } from './posTerminal';
+import { unitOf } from './productLookup';
+
+/** A decimal text field that keeps what is typed while it has the focus. */
+function DecimalField({
+  value,
+  label,
+  className,
+  disabled,
+  onText,
+  onCommit,
+  onDoubleClick,
+}: {
+  value: number;
+  label: string;
+  className?: string;
+  disabled?: boolean;
+  /** Each change, with the text as typed. */
+  onText?: (text: string) => void;
+  /** Leaving the field or Enter. */
+  onCommit?: (text: string) => void;
+  onDoubleClick?: () => void;
+}) {
+  const [draft, setDraft] = useState<string | null>(null);
+  const shown = draft ?? (value === 0 ? '' : String(value));
+  const commit = () => {
+    if (draft !== null) onCommit?.(draft);
+    setDraft(null);
+  };
+  return (
+    <input
+      className={`pos-input num ${className ?? ''}`}
+      inputMode="decimal"
+      aria-label={label}
+      placeholder="0"
+      value={shown}
+      disabled={disabled}
+      onFocus={(e) => {
+        setDraft(value === 0 ? '' : String(value));
+        e.currentTarget.select();
+      }}
+      onChange={(e) => {
+        const text = e.target.value.replace(/[^\d.]/g, '');
+        setDraft(text);
+        onText?.(text);
+      }}
+      onBlur={commit}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter') {
+          e.preventDefault();
+          e.currentTarget.blur();
+        }
+      }}
+      onDoubleClick={onDoubleClick}
+    />
+  );
+}
+
+export interface CartViewProps {
+  terminal: PosTerminal;
+  cart: readonly CartLine[];
+  lines: readonly BillLineResult[];
+  isGst: boolean;
+  locked: boolean;
+}
+
+interface CartRowProps {
+  terminal: PosTerminal;
+  line: CartLine;
+  position: number;
+  isLast: boolean;
+  taxAmt: number;
+  lineTotal: number;
+  isGst: boolean;
+  locked: boolean;
+}
+
+/** One line of the grid; it draws again only when its own values change, so a long bill stays quick to scan into. */
+const CartRow = memo(function CartRow({ terminal: t, line, position, isLast, taxAmt, lineTotal, isGst, locked }: CartRowProps) {
+  const p = line.product;
+  const low = !p.is_service && p.stock <= (p.low_stock_alert ?? 5);
+  return (
+    <tr className={isLast ? 'last' : undefined}>
+      <td className="c-no">{position}</td>
+      <td className="c-item">
+        <div className="pos-item-name">{p.name}</div>
+        <div className="pos-item-meta">
+          {p.barcode || p.sku ? <span className="mono">{p.barcode || p.sku}</span> : null}
+          {p.is_service ? <span className="pos-chip service">SERVICE</span> : <span className={`pos-chip ${low ? 'low' : ''}`}>{p.stock} {unitOf(p)} in stock</span>}
+        </div>
+      </td>
+      <td className="c-qty">
+        <div className="pos-stepper">
+          <button type="button" aria-label={`Less ${p.name}`} disabled={locked} onClick={() => t.stepLine(p.id, -1)}>
+            <Minus size={14} />
+          </button>
+          <DecimalField
+            value={line.quantity}
+            label={`Quantity of ${p.name}`}
+            disabled={locked}
+            onCommit={(text) => {
+              const n = parseQuantity(text);
+              t.setLineQty(p.id, n > 0 ? n : 1);
+            }}
+            onDoubleClick={() => t.openPromptFor(p.id)}
+          />
+          <button type="button" aria-label={`More ${p.name}`} disabled={locked} onClick={() => t.stepLine(p.id, 1)}>
+            <Plus size={14} />
+          </button>
+        </div>
+      </td>
+      <td className="c-num">
+        {formatCurrency(line.price)}
+        {p.mrp > line.price ? <div className="pos-mrp">MRP {formatCurrency(p.mrp)}</div> : null}
+      </td>
+      <td className="c-disc">
+        <div className="pos-disc">
+          <DecimalField value={line.discount} label={`Discount on ${p.name}`} disabled={locked} onText={(text) => t.setLineDiscount(p.id, text)} />
+          <button type="button" className="pos-toggle" disabled={locked} title="Switch ₹ / %" onClick={() => t.toggleLineDiscountType(p.id)}>
+            {line.discountType}
+          </button>
+        </div>
+      </td>
+      {isGst ? (
+        <td className="c-num">
+          {formatCurrency(taxAmt)}
+          <div className="pos-mrp">{p.gst_rate}%</div>
+        </td>
+      ) : null}
+      <td className="c-num strong">{formatCurrency(lineTotal)}</td>
+      <td className="c-act">
+        <button type="button" className="pos-icon-btn danger" aria-label={`Remove ${p.name}`} disabled={locked} onClick={() => t.removeLine(p.id)}>
+          <Trash size={15} />
+        </button>
+      </td>
+    </tr>
+  );
+});
+
+export function CartTable({ terminal: t, cart, lines, isGst, locked }: CartViewProps) {
+  if (cart.length === 0) {
+    return (
+      <div className="pos-cart-empty">
+        <span className="pos-empty-icon">
+          <ScanBarcode size={34} />
+        </span>
+        <h3>Scan a barcode to start billing</h3>
+        <p>Or search by product name, SKU or barcode above. Repeat scans open the quantity box.</p>
+      </div>
+    );
+  }
+  const pieces = roundTo(cart.reduce((sum, l) => sum + l.quantity, 0), 3);
+  return (
+    <>
+      <div className="pos-cart-scroll">
+        <table className="pos-cart">
+          <thead>
+            <tr>
+              <th className="c-no">#</th>
+              <th>Item</th>
+              <th className="c-qty">Qty</th>
+              <th className="c-num">Price</th>
+              <th className="c-disc">Discount</th>
+              {isGst ? <th className="c-num">GST</th> : null}
+              <th className="c-num">Amount</th>
+              <th className="c-act" aria-label="Remove" />
+            </tr>
+          </thead>
+          <tbody>
+            {cart.map((line, i) => (
+              <CartRow
+                key={line.product.id}
+                terminal={t}
+                line={line}
+                position={i + 1}
+                isLast={i === cart.length - 1}
+                taxAmt={lines[i]?.taxAmt ?? 0}
+                lineTotal={lines[i]?.lineTotal ?? 0}
+                isGst={isGst}
+                locked={locked}
+              />
+            ))}
+          </tbody>
+        </table>
+      </div>
+      <div className="pos-cart-foot">
+        <span>
+          Items <b>{cart.length}</b>
+        </span>
+        <span>
+          Qty <b>{pieces}</b>
+        </span>
+        <span className="last-item">
+          Last: <b>{cart[cart.length - 1].product.name}</b>
+        </span>
+      </div>
+    </>
+  );
+}
+
+/** The lines beside the catalogue cards: name, quantity buttons and amount. */
+export function CartList({ terminal: t, cart, lines, locked }: CartViewProps) {
+  if (cart.length === 0) {
+    return (
+      <div className="pos-cart-list empty">
+        <PackageOpen size={20} /> Tap a card to add it to the bill
+      </div>
+    );
+  }
+  return (
+    <ul className="pos-cart-list">
+      {cart.map((line, i) => (
+        <li key={line.product.id}>
+          <span className="pos-item-name">{line.product.name}</span>
+          <span className="pos-stepper small">
+            <button type="button" aria-label={`Less ${line.product.name}`} disabled={locked} onClick={() => t.stepLine(line.product.id, -1)}>
+              <Minus size={12} />
+            </button>
+            <b onDoubleClick={() => t.openPromptFor(line.product.id)}>{line.quantity}</b>
+            <button type="button" aria-label={`More ${line.product.name}`} disabled={locked} onClick={() => t.stepLine(line.product.id, 1)}>
+              <Plus size={12} />
+            </button>
+          </span>
+          <span className="strong">{formatCurrency(lines[i]?.lineTotal ?? 0)}</span>
+        </li>
+      ))}
+    </ul>
+  );
+}

@@ -1,0 +1,187 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { TransactionStep } from '../../shell/dbService';
+import type { SessionUser } from '../../shell/store';
+import type { CustomerRow } from './customerPicker';
+import { createPosTerminal, type PosTerminal, type TerminalDeps } from './posTerminal';
+
+const PRODUCTS = [
+  { id: 1, name: 'Parle-G Biscuit', barcode: '12345', sku: 'PG-100', selling_price: 50, mrp: 60, gst_rate: 18, stock: 3, unit: 'PCS', is_service: 0 },
+  { id: 2, name: 'Gift Wrapping', barcode: '', sku: 'SRV-WRAP', selling_price: 20, gst_rate: 0, stock: 0, unit: 'JOB', is_service: 1 },
+];
+const CUSTOMER: CustomerRow = { id: 7, name: 'Meera Joshi', phone: '9822012345', state: 'Karnataka', balance: 0 };
+
+let terminal: PosTerminal;
+let deps: TerminalDeps & { notices: string[]; tones: string[]; transactions: TransactionStep[][]; dialogs: string[] };
+let role = 'Cashier';
+
+beforeEach(() => {
+  vi.useFakeTimers({ now: new Date('2026-09-05T10:00:00+05:30') });
+  role = 'Cashier';
+  const notices: string[] = [];
+  const tones: string[] = [];
+  const transactions: TransactionStep[][] = [];
+  const dialogs: string[] = [];
+  deps = {
+    notices,
+    tones,
+    transactions,
+    dialogs,
+    db: {
+      async select<T>(query: string): Promise<T[]> {
+        if (query === 'SELECT * FROM products ORDER BY name') return PRODUCTS as T[];
+        if (query === 'SELECT * FROM settings') return [{ key: 'state', value: 'Maharashtra' }] as T[];
+        if (query.startsWith('SELECT stock')) return [{ stock: 3, name: 'Parle-G Biscuit' }] as T[];
+        return [];
+      },
+      async execute() {
+        return { rowsAffected: 0, lastInsertId: 0 };
+      },
+      async executeTransaction(steps) {
+        transactions.push([...steps]);
+        return { results: [], savedIds: { invoiceId: 1 } };
+      },
+    },
+    notify: (type, message) => notices.push(`${type}: ${message}`),
+    tone: (tone) => tones.push(tone),
+    confirm: async (message) => (dialogs.push(message), true),
+    alert: async (message, title) => void dialogs.push(`${title}: ${message}`),
+    error: async (message, title) => void dialogs.push(`${title}: ${message}`),
+    user: () => ({ id: 1, name: 'Asha Mehta', role }) as SessionUser,
+    printReceipt: vi.fn(async () => true),
+  };
+  terminal = createPosTerminal(deps, { focusSearch() {}, focusDiscount() {}, focusCustomer() {}, back: vi.fn() });
+});
+
+afterEach(() => {
+  terminal.dispose();
+  vi.useRealTimers();
+});
+
+const state = () => terminal.store.getState();
+const lines = () => state().cart.map((l) => [l.product.name, l.quantity]);
+
+async function opened() {
+  terminal.start();
+  await vi.runOnlyPendingTimersAsync();
+}
+
+describe('the terminal', () => {
+  it('opens with the catalogue, the shop and the coming number', async () => {
+    await opened();
+    expect(state()).toMatchObject({ number: 'INV-2026090001', shop: { state: 'Maharashtra' } });
+    expect(state().products.map((p) => p.name)).toEqual(['Parle-G Biscuit', 'Gift Wrapping']);
+  });
+
+  it('adds a scan with the chime, warns of an unknown code with the buzz', async () => {
+    await opened();
+    terminal.scan('00012345', 'usb');
+    terminal.scan('Item: Nothing\nTag: none', 'companion');
+    expect(lines()).toEqual([['Parle-G Biscuit', 1]]);
+    expect(deps.tones).toEqual(['scan', 'error']);
+    expect(deps.notices).toEqual(['warning: Product "Item: Nothing\nTag: none" not found in catalog.']);
+    expect(state().scanner).toBe('companion');
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(state().scanner).toBe('idle');
+  });
+
+  it('parks, refuses a recall onto a filled cart, and recalls', async () => {
+    await opened();
+    terminal.hold();
+    terminal.scan('12345', 'usb');
+    terminal.pickCustomer(CUSTOMER);
+    terminal.setManualPos('29');
+    terminal.setPaymentMode('UPI');
+    terminal.hold();
+    expect(state()).toMatchObject({ cart: [], customer: null, manualPos: '', paymentMode: 'UPI' });
+    terminal.scan('SRV-WRAP', 'usb');
+    terminal.recall();
+    terminal.removeLine(2);
+    terminal.recall();
+    terminal.recall();
+    expect(deps.notices.filter((n) => !n.startsWith('info: Selected'))).toEqual([
+      'warning: Nothing to hold: cart is empty.',
+      'info: Bill parked (#1). Serve next customer!',
+      'warning: Clear current bill first (F2) before recalling a held bill.',
+      'success: Bill #1 recalled!',
+      'warning: No held bills to recall.',
+    ]);
+    expect(lines()).toEqual([['Parle-G Biscuit', 1]]);
+    expect(state()).toMatchObject({ customer: CUSTOMER, manualPos: '29', held: [] });
+  });
+
+  it('refuses a credit sale without a customer with the notice and the dialog, and writes nothing', async () => {
+    await opened();
+    terminal.scan('12345', 'usb');
+    terminal.runKey({ kind: 'payment', mode: 'Credit' });
+    await expect(terminal.save()).resolves.toBe(false);
+    expect(deps.notices.at(-1)).toBe('warning: Please select or add a customer to issue a Credit (Udhar) bill.');
+    expect(deps.dialogs).toEqual([
+      'Customer Required for Credit Billing: Credit bills (Udhar) require a customer to track ledger balance. Please select or quick-add a customer before saving.',
+    ]);
+    expect(deps.transactions).toEqual([]);
+  });
+
+  it('saves once, then holds the bill as stored: no edits, no second save, print asks first', async () => {
+    await opened();
+    terminal.scan('12345', 'usb');
+    const saving = terminal.save();
+    await expect(terminal.save()).resolves.toBe(false); // a second save while the first runs
+    await expect(saving).resolves.toBe(true);
+    expect(deps.transactions).toHaveLength(1);
+    expect(deps.notices.at(-1)).toBe('success: TAX INVOICE INV-2026090001 saved successfully!');
+
+    terminal.stepLine(1, 1);
+    terminal.setPaymentMode('Card');
+    terminal.scan('12345', 'usb');
+    expect(lines()).toEqual([['Parle-G Biscuit', 1]]);
+    expect(state().paymentMode).toBe('Cash');
+    await expect(terminal.save()).resolves.toBe(false);
+
+    terminal.runKey({ kind: 'shortcut', action: 'saveAndPrint' });
+    expect(state().printConfirm).toBe(true);
+    await terminal.confirmPrint();
+    expect(deps.printReceipt).toHaveBeenCalledWith(expect.objectContaining({ invoiceNumber: 'INV-2026090001', grandTotal: 59, isWalkIn: true }));
+    expect(deps.notices.at(-1)).toBe('success: Receipt sent to printer!');
+  });
+
+  it('refuses an Accountant before reading anything', async () => {
+    await opened();
+    role = 'Accountant';
+    terminal.scan('12345', 'usb');
+    await expect(terminal.save()).resolves.toBe(false);
+    expect(deps.notices.at(-1)).toBe('error: Accountants cannot generate invoices.');
+    expect(deps.dialogs).toEqual(['Access Restricted: Your account has accountant permissions (read-only audit & reports). Invoice creation is disabled.']);
+  });
+
+  it('asks before ending or leaving an unsaved bill, and keeps the kind and payment mode on a new bill', async () => {
+    await opened();
+    terminal.setKind('NON_GST');
+    terminal.setPaymentMode('Card');
+    terminal.scan('12345', 'usb');
+    deps.confirm = async (message) => (deps.dialogs.push(message), false);
+    await terminal.requestLeave();
+    await terminal.newBill();
+    expect(lines()).toHaveLength(1);
+    deps.confirm = async (message) => (deps.dialogs.push(message), true);
+    await terminal.newBill();
+    expect(deps.dialogs).toEqual([
+      'You have unsaved items in the current bill. Leave POS without saving?',
+      'End this invoice and clear all cart items?',
+      'End this invoice and clear all cart items?',
+    ]);
+    expect(state()).toMatchObject({ cart: [], kind: 'NON_GST', paymentMode: 'Card' });
+    expect(deps.notices.at(-1)).toBe('info: Invoice cleared. Ready for new bill.');
+  });
+
+  it('lets the quantity keys act on the last line', async () => {
+    await opened();
+    terminal.scan('12345', 'usb');
+    terminal.scan('SRV-WRAP', 'usb');
+    terminal.runKey({ kind: 'quantity', change: 'raise' });
+    terminal.runKey({ kind: 'quantity', change: 'lower' });
+    terminal.runKey({ kind: 'quantity', change: 'lower' });
+    expect(lines()).toEqual([['Parle-G Biscuit', 1], ['Gift Wrapping', 0.01]]);
+    terminal.runKey({ kind: 'quantity', change: 'remove' });
+    expect(lines()).toEqual([['Parle-G Biscuit', 1]]);
+  });
+});

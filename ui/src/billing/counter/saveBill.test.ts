@@ -1,0 +1,250 @@
+import { describe, expect, it, vi } from 'vitest';
+import { computeBill, type DocumentKind } from '../rules/billing';
+import type { CartLine } from './posCart';
+import { normalizeProduct } from './productLookup';
+import { buildSaveSteps, checkBeforeSave, saveBill, type BillCustomer, type BillDraft, type PaymentMode, type SaveDatabase } from './saveBill';
+
+// The statements exactly as the database must receive them.
+const SQL = {
+  invoice:
+    'INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, discount, round_off, total, paid_amount, status, created_by, created_at, customer_name, customer_phone, customer_gstin, customer_state, customer_address, place_of_supply, is_interstate, payment_method) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+  item: 'INSERT INTO invoice_items (invoice_id, product_id, name, quantity, price, mrp, hsn, discount, discount_type, unit, tax_rate, tax_amount, total, cost_price) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+  guarded: 'UPDATE products SET stock = stock - ? WHERE id = ? AND COALESCE(is_service, 0) = 0 AND stock >= ?',
+  floored: 'UPDATE products SET stock = MAX(0, COALESCE(stock, 0) - ?) WHERE id = ? AND COALESCE(is_service, 0) = 0',
+  movement:
+    "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) VALUES (?, 'SALE', ?, ?, ?, ?, 'INVOICE', ?, ?, ?, ?)",
+  balance: 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?',
+  ledger: 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)',
+  activity: 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)',
+};
+
+const NUMBER = 'INV-2026090001';
+const AT = '2026-09-05T06:30:00.000Z';
+
+const product = (fields: Record<string, unknown>) =>
+  normalizeProduct({ unit: 'PCS', purchase_price: 0, mrp: null, gst_rate: 0, stock: 10, is_service: 0, hsn: null, ...fields });
+
+const kettle = product({ id: 11, name: 'Steel Kettle', selling_price: 1000, mrp: 1200, gst_rate: 18, purchase_price: 700, hsn: '7323', stock: 4 });
+const repair = product({ id: 12, name: 'Repair Service', selling_price: 250, gst_rate: 18, is_service: 1, unit: 'JOB' });
+const rice = product({ id: 13, name: 'Basmati Rice', selling_price: 120, unit: 'KG', stock: 3, purchase_price: 90 });
+
+const line = (p: CartLine['product'], quantity: number, extra: Partial<CartLine> = {}): CartLine => ({
+  product: p,
+  quantity,
+  price: p.selling_price,
+  discount: 0,
+  discountType: '₹',
+  ...extra,
+});
+
+const customer7: BillCustomer = { id: 7, name: 'Ramesh Traders', phone: '9876543210', gstin: '', state: 'Maharashtra', address: 'Pune' };
+
+function draft(lines: CartLine[], extra: Partial<BillDraft> = {}): BillDraft {
+  const kind: DocumentKind = extra.kind ?? 'GST';
+  return {
+    kind,
+    paymentMode: 'Cash',
+    customer: null,
+    lines,
+    bill: computeBill({
+      items: lines.map((l) => ({ quantity: l.quantity, unitPrice: l.price, discount: l.discount, discountType: l.discountType, gstRate: l.product.gst_rate, mrp: l.product.mrp || l.price })),
+      invoiceType: kind,
+      isInterState: false,
+    }),
+    placeOfSupply: '27',
+    isInterstate: false,
+    enforceStock: true,
+    ...extra,
+  };
+}
+
+const steps = (d: BillDraft, liveStock: [number, number][] = []) =>
+  buildSaveSteps({ ...d, number: NUMBER, createdBy: 'Asha Mehta', createdAt: AT, liveStock: new Map(liveStock) });
+
+describe('buildSaveSteps', () => {
+  it('writes a walk-in cash GST bill: invoice, item, guarded stock decrease, journal, activity', () => {
+    expect(steps(draft([line(kettle, 1)]), [[11, 4]])).toEqual([
+      {
+        query: SQL.invoice,
+        values: [NUMBER, 0, 'GST', 1000, 180, 0, 0, 1180, 1180, 'Paid', 'Asha Mehta', AT, '', '', '', '', '', '27', 0, 'Cash'],
+        saveLastIdAs: 'invoiceId',
+      },
+      { query: SQL.item, values: ['$ref:invoiceId', 11, 'Steel Kettle', 1, 1000, 1200, '7323', 0, '₹', 'PCS', 18, 180, 1180, 700] },
+      {
+        query: SQL.guarded,
+        values: [1, 11, 1],
+        assertMinChanges: 1,
+        assertError: 'Insufficient live stock for "Steel Kettle" (concurrent checkout detected).',
+      },
+      { query: SQL.movement, values: [11, -1, 4, 3, 700, NUMBER, `Sale #${NUMBER}`, 'Asha Mehta', AT] },
+      { query: SQL.activity, values: ['Invoice Created', `${NUMBER} — ₹1180.00`, AT] },
+    ]);
+  });
+
+  it('writes a credit GST bill of ₹1180 as owed, raising the balance and adding one CREDIT entry', () => {
+    const result = steps(draft([line(kettle, 1)], { paymentMode: 'Credit', customer: customer7 }), [[11, 4]]);
+    expect(result[0].values).toEqual([
+      NUMBER, 7, 'GST', 1000, 180, 0, 0, 1180, 0, 'Unpaid', 'Asha Mehta', AT,
+      'Ramesh Traders', '9876543210', '', 'Maharashtra', 'Pune', '27', 0, 'Credit',
+    ]);
+    expect(result.slice(4)).toEqual([
+      { query: SQL.balance, values: [1180, 7] },
+      { query: SQL.ledger, values: [7, 'CREDIT', 1180, `Bill #${NUMBER}`, AT, 'Asha Mehta'] },
+      { query: SQL.activity, values: ['Invoice Created', `${NUMBER} — ₹1180.00`, AT] },
+    ]);
+  });
+
+  it('saves an estimate in Credit without a customer as paid, with no stock, journal or credit', () => {
+    const result = steps(draft([line(kettle, 2)], { kind: 'ESTIMATE', paymentMode: 'Credit' }));
+    expect(result.map((s) => s.query)).toEqual([SQL.invoice, SQL.item, SQL.activity]);
+    expect(result[0].values).toEqual([NUMBER, 0, 'ESTIMATE', 2000, 0, 0, 0, 2000, 2000, 'Paid', 'Asha Mehta', AT, '', '', '', '', '', '27', 0, 'Credit']);
+    expect(result[1].values).toEqual(['$ref:invoiceId', 11, 'Steel Kettle', 2, 1000, 1200, '7323', 0, '₹', 'PCS', 18, 0, 2000, 700]);
+  });
+
+  it('gives a service line its item row but no stock steps, between the goods lines of the bill', () => {
+    const result = steps(draft([line(repair, 1), line(rice, 2)]), [[13, 3]]);
+    expect(result.map((s) => s.query)).toEqual([SQL.invoice, SQL.item, SQL.item, SQL.guarded, SQL.movement, SQL.activity]);
+    expect(result[1].values).toEqual(['$ref:invoiceId', 12, 'Repair Service', 1, 250, 250, '', 0, '₹', 'JOB', 18, 45, 295, 0]);
+    expect(result[4].values).toEqual([13, -2, 3, 1, 90, NUMBER, `Sale #${NUMBER}`, 'Asha Mehta', AT]);
+  });
+
+  it('with enforcement off, selling 5 of 3 floors the stock at 0 and journals only what was there', () => {
+    const result = steps(draft([line(rice, 5)], { enforceStock: false }), [[13, 3]]);
+    expect(result.slice(2, 4)).toEqual([
+      { query: SQL.floored, values: [5, 13] },
+      { query: SQL.movement, values: [13, -3, 3, 0, 90, NUMBER, `Sale #${NUMBER}`, 'Asha Mehta', AT] },
+    ]);
+  });
+
+  it('stores each line its share of the bill discount, the round-off and an inter-state supply', () => {
+    const lines = [line(kettle, 1, { discount: 10, discountType: '%' }), line(rice, 1)];
+    const d = draft(lines, { placeOfSupply: '29', isInterstate: true });
+    d.bill = computeBill({
+      items: lines.map((l) => ({ quantity: l.quantity, unitPrice: l.price, discount: l.discount, discountType: l.discountType, gstRate: l.product.gst_rate })),
+      invoiceType: 'GST',
+      additionalDiscountValue: 20.4,
+      isInterState: true,
+    });
+    const result = steps(d, [[11, 4], [13, 3]]);
+    // 900 + 120 taxable before the ₹20.40 bill discount: shares 18.00 and 2.40; IGST 18 % of 882 = 158.76; 1158.36 rounds to 1158.
+    expect(result[0].values!.slice(3, 10)).toEqual([1120, 158.76, 120.4, -0.36, 1158, 1158, 'Paid']);
+    expect(result[0].values!.slice(17, 19)).toEqual(['29', 1]);
+    expect(result[1].values!.slice(7, 9)).toEqual([118, '%']);
+    expect(result[4].values!.slice(7, 9)).toEqual([2.4, '₹']);
+  });
+
+  it('journals from the cart stock when no live stock was read, with three decimals', () => {
+    const loose = product({ id: 14, name: 'Loose Sugar', selling_price: 44, unit: 'KG', stock: 2.5 });
+    const result = steps(draft([line(loose, 1.25)]));
+    expect(result[3].values!.slice(0, 4)).toEqual([14, -1.25, 2.5, 1.25]);
+  });
+});
+
+describe('checkBeforeSave', () => {
+  const sale = (paymentMode: PaymentMode, kind: DocumentKind = 'GST', customer: BillCustomer | null = null) => ({
+    kind,
+    paymentMode,
+    customer,
+    lines: [line(rice, 1)],
+  });
+  it.each([
+    ['Accountant', sale('Cash'), 'accountant'],
+    ['Cashier', { ...sale('Cash'), lines: [] }, 'empty-cart'],
+    ['Cashier', sale('Credit'), 'credit-needs-customer'],
+    ['Cashier', sale('Credit', 'NON_GST'), 'credit-needs-customer'],
+    ['Cashier', sale('Credit', 'ESTIMATE'), null],
+    ['Cashier', sale('Credit', 'GST', customer7), null],
+    ['Owner', sale('UPI'), null],
+  ] as const)('as %s refuses with %j → %s', (role, d, expected) => {
+    expect(checkBeforeSave(role, d)).toBe(expected);
+  });
+});
+
+// ---- The save against a database double ------------------------------------------
+
+interface FakeDb extends SaveDatabase {
+  transactions: string[];
+}
+
+/** Answers the live stock of `stock` and the newest number `newest`; refuses the numbers in `taken`. */
+function fakeDb({ stock = {}, newest = null as string | null, taken = [] as string[], failWith = null as unknown } = {}): FakeDb {
+  const transactions: string[] = [];
+  return {
+    transactions,
+    async select<T>(query: string, values: unknown[] = []): Promise<T[]> {
+      if (query.startsWith('SELECT stock')) {
+        const row = (stock as Record<number, unknown>)[values[0] as number];
+        return (row === undefined ? [] : [row]) as T[];
+      }
+      return (newest ? [{ invoice_number: newest }] : []) as T[];
+    },
+    async executeTransaction(s) {
+      const number = s[0].values![0] as string;
+      transactions.push(number);
+      if (failWith) throw failWith;
+      if (taken.includes(number)) throw `Transaction step failed: UNIQUE constraint failed: invoices.invoice_number`;
+      return { results: [], savedIds: { invoiceId: 1 } };
+    },
+  };
+}
+
+// 20:00 UTC on 31 August is already 1 September in India: the number takes the local month.
+const NOW = new Date('2026-08-31T20:00:00.000Z');
+
+describe('saveBill', () => {
+  it('numbers from the newest document of the kind in the local month', async () => {
+    const db = fakeDb({ stock: { 13: { stock: 3, name: 'Basmati Rice' } }, newest: 'INV-2026090004' });
+    await expect(saveBill(draft([line(rice, 1)]), 'Asha Mehta', db, NOW)).resolves.toMatchObject({ status: 'saved', number: 'INV-2026090005' });
+  });
+
+  it('takes the next number when another counter stored one meanwhile, up to five numbers', async () => {
+    const db = fakeDb({ newest: 'INV-2026090004', taken: ['INV-2026090005'] });
+    await expect(saveBill(draft([line(repair, 1)]), 'Asha Mehta', db, NOW)).resolves.toMatchObject({ number: 'INV-2026090006' });
+    expect(db.transactions).toEqual(['INV-2026090005', 'INV-2026090006']);
+
+    const full = fakeDb({ taken: ['1', '2', '3', '4', '5'].map((n) => `INV-202609000${n}`) });
+    const outcome = await saveBill(draft([line(repair, 1)]), 'Asha Mehta', full, NOW);
+    expect(outcome.status).toBe('failed');
+    expect(full.transactions).toHaveLength(5);
+  });
+
+  it.each([
+    ['a refused guard', 'Transaction step failed: Insufficient live stock for "Basmati Rice" (concurrent checkout detected).', 1],
+    ['a clash named by the column', new Error('constraint on invoice_number'), 5],
+  ])('after %s tries %i number(s)', async (_, error, attempts) => {
+    const db = fakeDb({ failWith: error });
+    const outcome = await saveBill(draft([line(repair, 1)]), 'Asha Mehta', db, NOW);
+    expect(outcome).toEqual({ status: 'failed', error });
+    expect(db.transactions).toHaveLength(attempts);
+  });
+
+  it.each([
+    ['the live row', { stock: 1, name: 'Rice (live name)' }, 'Cannot complete bill: "Rice (live name)" only has 1 KG available in stock!'],
+    ['a null stock as 0', { stock: null, name: 'Basmati Rice' }, 'Cannot complete bill: "Basmati Rice" only has 0 KG available in stock!'],
+    ['the cart when the row is gone', undefined, 'Cannot complete bill: "Basmati Rice" only has 3 KG available in stock!'],
+  ])('stops before writing when the live stock is short, reading %s', async (_, row, message) => {
+    const db = fakeDb({ stock: row === undefined ? {} : { 13: row } });
+    await expect(saveBill(draft([line(rice, 2 + (row ? 0 : 2))]), 'Asha Mehta', db, NOW)).resolves.toEqual({ status: 'short-stock', message });
+    expect(db.transactions).toEqual([]);
+  });
+
+  it('with enforcement off sells past the live stock and journals from it', async () => {
+    const db = fakeDb({ stock: { 13: { stock: 2, name: 'Basmati Rice' } } });
+    const write = vi.spyOn(db, 'executeTransaction');
+    await saveBill(draft([line(rice, 5)], { enforceStock: false }), 'Asha Mehta', db, NOW);
+    expect(write.mock.calls[0][0][3].values!.slice(0, 4)).toEqual([13, -2, 2, 0]);
+    expect(write.mock.calls[0][0][0].values![11]).toBe('2026-08-31T20:00:00.000Z');
+  });
+
+  it('reads no live stock for estimates, which move none', async () => {
+    const db = fakeDb({ stock: { 13: { stock: 0, name: 'Basmati Rice' } } });
+    await expect(saveBill(draft([line(rice, 9)], { kind: 'ESTIMATE' }), 'Asha Mehta', db, NOW)).resolves.toMatchObject({ number: 'EST-2026090001' });
+  });
+
+  it('fails without writing when a read fails', async () => {
+    const db = fakeDb();
+    db.select = () => Promise.reject('database is locked');
+    await expect(saveBill(draft([line(rice, 1)]), 'Asha Mehta', db, NOW)).resolves.toEqual({ status: 'failed', error: 'database is locked' });
+    expect(db.transactions).toEqual([]);
+  });
+});

@@ -1,0 +1,274 @@
+// Saving a counter bill: the checks before anything is written, the live stock
+// read, the document number with retries when another counter took it, and
+// the one transaction that writes the document, its lines, the stock and its
+// journal, the customer's credit and the activity record.
+
+import { roundTo, safeNumber } from '../../shell/money';
+import type { TransactionResult, TransactionStep } from '../../shell/dbService';
+import { composeDocumentNumber, documentPrefix, isSaleDocument, monthKey, nextSequence, type BillResult, type DocumentKind, type RowReader } from '../rules/billing';
+import type { CartLine } from './posCart';
+import { unitOf } from './productLookup';
+import { hostErrorText } from '../../shell/hostError';
+
+export type PaymentMode = 'Cash' | 'UPI' | 'Card' | 'Credit';
+export const PAYMENT_MODES: readonly PaymentMode[] = ['Cash', 'UPI', 'Card', 'Credit'];
+
+/** The customer fields a bill reads; none means a walk-in sale. */
+export interface BillCustomer {
+  id: number;
+  name?: unknown;
+  phone?: unknown;
+  gstin?: unknown;
+  state?: unknown;
+  address?: unknown;
+  balance?: unknown;
+}
+
+export const INSERT_INVOICE =
+  'INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, discount, round_off, total, paid_amount, status, created_by, created_at, customer_name, customer_phone, customer_gstin, customer_state, customer_address, place_of_supply, is_interstate, payment_method) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)';
+export const INSERT_ITEM =
+  'INSERT INTO invoice_items (invoice_id, product_id, name, quantity, price, mrp, hsn, discount, discount_type, unit, tax_rate, tax_amount, total, cost_price) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)';
+export const DECREASE_STOCK_GUARDED =
+  'UPDATE products SET stock = stock - ? WHERE id = ? AND COALESCE(is_service, 0) = 0 AND stock >= ?';
+export const DECREASE_STOCK_FLOORED =
+  'UPDATE products SET stock = MAX(0, COALESCE(stock, 0) - ?) WHERE id = ? AND COALESCE(is_service, 0) = 0';
+export const INSERT_SALE_MOVEMENT =
+  "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) VALUES (?, 'SALE', ?, ?, ?, ?, 'INVOICE', ?, ?, ?, ?)";
+export const RAISE_BALANCE = 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?';
+export const INSERT_CREDIT =
+  'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)';
+export const INSERT_ACTIVITY = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
+export const LIVE_STOCK_READ = 'SELECT stock, name FROM products WHERE id = ?';
+export const NEWEST_NUMBER_READ = 'SELECT invoice_number FROM invoices WHERE type = ? ORDER BY id DESC LIMIT 1';
+
+/** Numbers tried per save: the next one and four after it. */
+export const NUMBER_ATTEMPTS = 5;
+
+/** The bill as the terminal holds it when it is saved. */
+export interface BillDraft {
+  kind: DocumentKind;
+  paymentMode: PaymentMode;
+  customer: BillCustomer | null;
+  lines: readonly CartLine[];
+  /** `computeBill` of exactly these lines, kind, bill discount and place of supply. */
+  bill: BillResult;
+  /** The customer's two-digit state code, "" when none resolves. */
+  placeOfSupply: string;
+  isInterstate: boolean;
+  enforceStock: boolean;
+}
+
+export interface SaveStepsInput extends BillDraft {
+  number: string;
+  createdBy: string;
+  /** The saving moment, UTC ISO text with milliseconds. */
+  createdAt: string;
+  /** The stock read just before saving, by product id. */
+  liveStock: ReadonlyMap<number, number>;
+}
+
+const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
+
+/** Credit sales are owed; everything else, estimates and quotations in Credit included, is paid. */
+export function billStatus(kind: DocumentKind, paymentMode: PaymentMode): 'Paid' | 'Unpaid' {
+  return isSaleDocument(kind) && paymentMode === 'Credit' ? 'Unpaid' : 'Paid';
+}
+
+/** The stock before and after a sale line, and the journal's (negative) quantity. */
+export function saleMovement(previous: number, quantity: number): { previous: number; next: number; change: number } {
+  const next = Math.max(0, roundTo(previous - quantity, 3));
+  return { previous, next, change: roundTo(next - previous, 3) };
+}
+
+export const activityDetails = (number: string, total: number) => `${number} — ₹${total.toFixed(2)}`;
+
+/** The transaction of one save attempt under `number`, in the order the engine runs it. */
+export function buildSaveSteps(input: SaveStepsInput): TransactionStep[] {
+  const { number, kind, paymentMode, customer, bill, createdBy, createdAt } = input;
+  const total = roundTo(bill.exactTotal, 0);
+  const status = billStatus(kind, paymentMode);
+  const sale = isSaleDocument(kind);
+
+  const steps: TransactionStep[] = [
+    {
+      query: INSERT_INVOICE,
+      values: [
+        number,
+        customer ? customer.id : 0,
+        kind,
+        bill.grossSubtotal,
+        bill.taxTotal,
+        roundTo(bill.itemDiscountTotal + bill.additionalDiscount),
+        roundTo(total - bill.exactTotal),
+        total,
+        status === 'Paid' ? total : 0,
+        status,
+        createdBy,
+        createdAt,
+        text(customer?.name),
+        text(customer?.phone),
+        text(customer?.gstin),
+        text(customer?.state),
+        text(customer?.address),
+        input.placeOfSupply,
+        input.isInterstate ? 1 : 0,
+        paymentMode,
+      ],
+      saveLastIdAs: 'invoiceId',
+    },
+  ];
+
+  input.lines.forEach((line, i) => {
+    const { product } = line;
+    const calc = bill.lineCalcs[i];
+    steps.push({
+      query: INSERT_ITEM,
+      values: [
+        '$ref:invoiceId',
+        product.id,
+        product.name,
+        line.quantity,
+        line.price,
+        product.mrp || line.price,
+        product.hsn,
+        calc.discAmt,
+        line.discountType,
+        unitOf(product),
+        product.gst_rate,
+        calc.taxAmt,
+        calc.lineTotal,
+        safeNumber(product.purchase_price),
+      ],
+    });
+    if (!sale || product.is_service) return;
+
+    steps.push(
+      input.enforceStock
+        ? {
+            query: DECREASE_STOCK_GUARDED,
+            values: [line.quantity, product.id, line.quantity],
+            assertMinChanges: 1,
+            assertError: `Insufficient live stock for "${product.name}" (concurrent checkout detected).`,
+          }
+        : { query: DECREASE_STOCK_FLOORED, values: [line.quantity, product.id] },
+    );
+    const move = saleMovement(input.liveStock.get(product.id) ?? product.stock, line.quantity);
+    steps.push({
+      query: INSERT_SALE_MOVEMENT,
+      values: [product.id, move.change, move.previous, move.next, safeNumber(product.purchase_price), number, `Sale #${number}`, createdBy, createdAt],
+    });
+  });
+
+  if (sale && paymentMode === 'Credit' && customer) {
+    steps.push(
+      { query: RAISE_BALANCE, values: [total, customer.id] },
+      { query: INSERT_CREDIT, values: [customer.id, 'CREDIT', total, `Bill #${number}`, createdAt, createdBy] },
+    );
+  }
+  steps.push({ query: INSERT_ACTIVITY, values: ['Invoice Created', activityDetails(number, total), createdAt] });
+  return steps;
+}
+
+// ---- The checks ------------------------------------------------------------------
+
+export type SaveRefusal = 'accountant' | 'empty-cart' | 'credit-needs-customer';
+
+export const REFUSAL_TEXTS: Readonly<Record<SaveRefusal, { notice: string; dialog?: { title: string; message: string } }>> = {
+  accountant: {
+    notice: 'Accountants cannot generate invoices.',
+    dialog: {
+      title: 'Access Restricted',
+      message: 'Your account has accountant permissions (read-only audit & reports). Invoice creation is disabled.',
+    },
+  },
+  'empty-cart': { notice: 'Please add at least one item to the invoice.' },
+  'credit-needs-customer': {
+    notice: 'Please select or add a customer to issue a Credit (Udhar) bill.',
+    dialog: {
+      title: 'Customer Required for Credit Billing',
+      message: 'Credit bills (Udhar) require a customer to track ledger balance. Please select or quick-add a customer before saving.',
+    },
+  },
+};
+
+export const SAVE_FAILED_TEXT = 'Failed to save invoice. Please try again.';
+
+/** Who saves and what: the refusal that stops the save before anything is read, or null. */
+export function checkBeforeSave(role: string | null | undefined, draft: Pick<BillDraft, 'kind' | 'paymentMode' | 'customer' | 'lines'>): SaveRefusal | null {
+  if (role === 'Accountant') return 'accountant';
+  if (draft.lines.length === 0) return 'empty-cart';
+  if (isSaleDocument(draft.kind) && draft.paymentMode === 'Credit' && !draft.customer) return 'credit-needs-customer';
+  return null;
+}
+
+// ---- The save --------------------------------------------------------------------
+
+export interface SaveDatabase extends RowReader {
+  executeTransaction(steps: readonly TransactionStep[]): Promise<TransactionResult>;
+}
+
+export type SaveOutcome =
+  | { status: 'saved'; number: string; total: number; liveStock: Map<number, number> }
+  | { status: 'short-stock'; message: string }
+  | { status: 'failed'; error: unknown };
+
+/** A refusal of the unique index on the document number: another counter took that number. */
+export function isNumberClash(error: unknown): boolean {
+  const message = hostErrorText(error);
+  return message.includes('UNIQUE') || message.includes('invoice_number');
+}
+
+interface LiveRow {
+  stock: unknown;
+  name: unknown;
+}
+
+/**
+ * Reads the live stock of the goods lines, numbers the document and writes
+ * it, trying the next numbers when another counter took one. Never rejects:
+ * a short stock (while enforcing) and every failure are outcomes.
+ */
+export async function saveBill(draft: BillDraft, createdBy: string, db: SaveDatabase, now: Date = new Date()): Promise<SaveOutcome> {
+  try {
+    const goods = isSaleDocument(draft.kind) ? draft.lines.filter((l) => !l.product.is_service) : [];
+    const [liveRows, newest] = await Promise.all([
+      Promise.all(goods.map((l) => db.select<LiveRow>(LIVE_STOCK_READ, [l.product.id]))),
+      db.select<{ invoice_number: string | null }>(NEWEST_NUMBER_READ, [draft.kind]),
+    ]);
+
+    const liveStock = new Map<number, number>();
+    for (const [i, line] of goods.entries()) {
+      const row = liveRows[i][0];
+      const live = row ? Math.max(0, safeNumber(row.stock)) : line.product.stock;
+      liveStock.set(line.product.id, live);
+      if (draft.enforceStock && line.quantity > live) {
+        const name = row && text(row.name) !== '' ? text(row.name) : line.product.name;
+        return {
+          status: 'short-stock',
+          message: `Cannot complete bill: "${name}" only has ${live} ${line.product.unit || 'units'} available in stock!`,
+        };
+      }
+    }
+
+    const createdAt = now.toISOString();
+    const month = monthKey(now);
+    const prefix = documentPrefix(draft.kind);
+    const first = nextSequence(newest[0]?.invoice_number, prefix, month);
+    const total = roundTo(draft.bill.exactTotal, 0);
+
+    let lastError: unknown = new Error('Failed to generate unique invoice number.');
+    for (let k = 0; k < NUMBER_ATTEMPTS; k++) {
+      const number = composeDocumentNumber(prefix, month, first + k);
+      try {
+        await db.executeTransaction(buildSaveSteps({ ...draft, number, createdBy, createdAt, liveStock }));
+        return { status: 'saved', number, total, liveStock };
+      } catch (error) {
+        lastError = error;
+        if (!isNumberClash(error)) break;
+      }
+    }
+    return { status: 'failed', error: lastError };
+  } catch (error) {
+    return { status: 'failed', error };
+  }
+}

@@ -1,0 +1,175 @@
+import { describe, expect, it } from 'vitest';
+import {
+  buildCancelSteps,
+  buildDeleteSteps,
+  buildMarkStatusSteps,
+  cancelQuestion,
+  deleteQuestion,
+  paymentTargetFor,
+  planStockRestores,
+  type ActionTarget,
+  type CurrentState,
+} from './invoiceActions';
+import type { TransactionStep } from '../../shell/dbService';
+
+const NOW = '2026-09-05T05:00:00.000Z';
+const target = (type = 'GST', number = 'INV-2026090007'): ActionTarget => ({ id: 7, number, type, user: 'Asha', now: NOW });
+const credit: CurrentState = { status: 'Unpaid', customer_id: 3, total: 1000, paid_amount: 400 };
+const paidCash: CurrentState = { status: 'Paid', customer_id: 0, total: 1180, paid_amount: 1180 };
+
+/** Steps as [first words of the query, values], readable in a table. */
+const brief = (steps: TransactionStep[]) => steps.map((s) => [s.query.split(' ').slice(0, 3).join(' '), s.values]);
+const ledgerRows = (steps: TransactionStep[]) =>
+  steps.filter((s) => s.query.startsWith('INSERT INTO udhar_ledger')).map((s) => (s.values as unknown[]).slice(1, 4));
+
+describe('mark paid or unpaid', () => {
+  it('guards on the status and paid amount it was computed from', () => {
+    const [first] = buildMarkStatusSteps(target(), credit, 'Paid');
+    expect(first.query).toContain('WHERE id = ? AND status = ? AND status != \'Cancelled\' AND COALESCE(paid_amount, 0) = ?');
+    expect(first.values).toEqual(['Paid', 1000, 7, 'Unpaid', 400]);
+    expect(first).toMatchObject({ assertMinChanges: 1, assertError: 'Invoice INV-2026090007 status changed concurrently. Refreshing list.' });
+  });
+
+  it.each([
+    ['a part-paid credit bill', credit, 'Remaining balance payment for Bill #INV-2026090007', 600],
+    ['an unpaid credit bill', { ...credit, paid_amount: 0 }, 'Payment for Bill #INV-2026090007', 1000],
+  ])('paying %s takes the remaining due off the balance', (_, current, note, due) => {
+    const steps = buildMarkStatusSteps(target(), current, 'Paid');
+    expect(brief(steps).slice(1)).toEqual([
+      ['UPDATE customers SET', [due, 3]],
+      ['INSERT INTO udhar_ledger', [3, 'PAYMENT', due, note, NOW, 'Asha']],
+    ]);
+    expect(steps[1].query).toContain('balance = COALESCE(balance, 0) - ?');
+  });
+
+  it('marking a paid credit bill unpaid puts the whole total back on the balance', () => {
+    const steps = buildMarkStatusSteps(target(), { ...credit, status: 'Paid', paid_amount: 1000 }, 'Unpaid');
+    expect(steps[0].values).toEqual(['Unpaid', 0, 7, 'Paid', 1000]);
+    expect(steps[1]).toMatchObject({ query: 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?', values: [1000, 3] });
+    expect(ledgerRows(steps)).toEqual([['CREDIT', 1000, 'Marked Unpaid: Bill #INV-2026090007']]);
+  });
+
+  it.each([
+    ['an estimate', 'ESTIMATE', credit],
+    ['a walk-in bill', 'GST', { ...credit, customer_id: 0 }],
+  ])('%s changes only the document', (_, type, current) => {
+    expect(buildMarkStatusSteps(target(type), current, 'Paid')).toHaveLength(1);
+  });
+
+  it.each([
+    ['Paid', 'Unpaid'],
+    ['Unpaid', 'Paid'],
+    ['', 'Paid'],
+  ])('a %j row is marked %s', (status, to) => {
+    expect(paymentTargetFor(status)).toBe(to);
+  });
+});
+
+describe('stock given back', () => {
+  const products = new Map([
+    [1, { stock: 5, is_service: 0 }],
+    [2, { stock: null, is_service: null }],
+    [3, { stock: 0, is_service: 1 }],
+  ]);
+
+  it('skips services, missing products and lines without a product; takes quantities as positive', () => {
+    const restores = planStockRestores(
+      [
+        { product_id: 1, quantity: 2, cost_price: 40 },
+        { product_id: 2, quantity: -1.5 },
+        { product_id: 3, quantity: 1 },
+        { product_id: 9, quantity: 1 },
+        { product_id: null, quantity: 1 },
+      ],
+      products,
+    );
+    expect(restores).toEqual([
+      { productId: 1, quantity: 2, previous: 5, next: 7, unitCost: 40 },
+      { productId: 2, quantity: 1.5, previous: 0, next: 1.5, unitCost: 0 },
+    ]);
+  });
+
+  it('journals a product on two lines from the stock the first line left', () => {
+    const restores = planStockRestores([{ product_id: 1, quantity: 2 }, { product_id: 1, quantity: 0.1 }], products);
+    expect(restores.map((r) => [r.previous, r.next])).toEqual([[5, 7], [7, 7.1]]);
+  });
+});
+
+const twoUnits = planStockRestores([{ product_id: 1, quantity: 2, cost_price: 40 }], new Map([[1, { stock: 8, is_service: 0 }]]));
+
+describe('cancel', () => {
+  it('voids a cash bill: guarded status change, stock back with its journal row, no ledger rows', () => {
+    const steps = buildCancelSteps(target(), paidCash, twoUnits);
+    expect(steps[0].query).toBe(
+      "UPDATE invoices SET status = 'Cancelled', paid_amount = 0 WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ? AND status != 'Cancelled'",
+    );
+    expect(steps[0]).toMatchObject({ values: [7, 'Paid', 1180], assertMinChanges: 1, assertError: 'Invoice INV-2026090007 is already cancelled or modified.' });
+    expect(brief(steps).slice(1)).toEqual([
+      ['UPDATE products SET', [2, 1]],
+      ['INSERT INTO stock_movements', [1, 2, 8, 10, 40, 'INV-2026090007', 'Bill #INV-2026090007 Cancelled', 'Asha', NOW]],
+      ['INSERT INTO activity_logs', ['Invoice Cancelled', 'INV-2026090007 marked cancelled & inventory restored', NOW]],
+    ]);
+  });
+
+  it('clears the due of a part-paid credit bill and records the part payment as a cash refund', () => {
+    const steps = buildCancelSteps(target(), credit, []);
+    expect(steps.find((s) => s.query.startsWith('UPDATE customers'))).toMatchObject({ values: [600, 3] });
+    expect(ledgerRows(steps)).toEqual([
+      ['SALE_CANCEL', 600, 'Cancelled/Voided Bill #INV-2026090007'],
+      ['PAYMENT_REVERSAL', 400, 'Cash refund for Cancelled Bill #INV-2026090007'],
+    ]);
+  });
+
+  it('voids an estimate without stock, ledger or the inventory note', () => {
+    const steps = buildCancelSteps(target('ESTIMATE', 'EST-2026090001'), credit, twoUnits);
+    expect(brief(steps).map(([q]) => q)).toEqual(['UPDATE invoices SET', 'INSERT INTO activity_logs']);
+    expect(steps[1].values).toEqual(['Invoice Cancelled', 'EST-2026090001 marked cancelled', NOW]);
+  });
+});
+
+describe('delete', () => {
+  it('removes a cancelled bill without touching stock or credit', () => {
+    const steps = buildDeleteSteps(target(), { ...credit, status: 'Cancelled', paid_amount: 0 }, twoUnits);
+    expect(brief(steps)).toEqual([
+      ['DELETE FROM invoice_items', [7]],
+      ['DELETE FROM invoices', [7, 'Cancelled', 0]],
+      ['INSERT INTO activity_logs', ['Invoice Deleted', 'INV-2026090007 deleted (Cancelled) by Asha', NOW]],
+    ]);
+    expect(steps[1]).toMatchObject({
+      query: 'DELETE FROM invoices WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ?',
+      assertMinChanges: 1,
+      assertError: 'Invoice INV-2026090007 was already deleted.',
+    });
+  });
+
+  it('gives an open credit bill its stock and credit back before removing it', () => {
+    const steps = buildDeleteSteps(target(), credit, twoUnits);
+    expect(steps[1].values).toContain('Invoice #INV-2026090007 Deleted');
+    expect(ledgerRows(steps)).toEqual([
+      ['SALE_CANCEL', 600, 'Deleted Bill #INV-2026090007'],
+      ['PAYMENT_REVERSAL', 400, 'Cash refund for Deleted Bill #INV-2026090007'],
+    ]);
+    expect(brief(steps).map(([q]) => q)).toEqual([
+      'UPDATE products SET', 'INSERT INTO stock_movements', 'UPDATE customers SET', 'INSERT INTO udhar_ledger',
+      'INSERT INTO udhar_ledger', 'DELETE FROM invoice_items', 'DELETE FROM invoices', 'INSERT INTO activity_logs',
+    ]);
+  });
+});
+
+describe('questions', () => {
+  it.each([
+    ['GST', credit, 'Cancel / Void invoice N? This will mark it as Cancelled and restore product inventory stock. Unpaid balance ₹600.00 will be cleared and ₹400.00 partial payment recorded as cash refund.'],
+    ['GST', { ...credit, paid_amount: 0 }, 'Cancel / Void invoice N? This will mark it as Cancelled and restore product inventory stock.'],
+    ['QUOTATION', credit, 'Cancel / Void invoice N? This will mark it as Cancelled.'],
+  ])('cancel of a %s document', (type, row, question) => {
+    expect(cancelQuestion('N', type, row)).toBe(question);
+  });
+
+  it.each([
+    ['NON_GST', 'Paid', 'Permanently delete invoice N? This cannot be undone. Sold items will be restored to inventory.'],
+    ['NON_GST', 'Cancelled', 'Permanently delete invoice N? This cannot be undone.'],
+    ['ESTIMATE', 'Paid', 'Permanently delete invoice N? This cannot be undone.'],
+  ])('delete of a %s document that is %s', (type, status, question) => {
+    expect(deleteQuestion('N', type, status)).toBe(question);
+  });
+});

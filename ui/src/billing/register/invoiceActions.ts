@@ -1,0 +1,218 @@
+// The writes that change a stored document: mark paid or unpaid, cancel
+// (void) and delete, each as one list of transaction steps with its credit
+// ledger and stock consequences. Pure: the caller re-reads the document and
+// its products, builds the steps here and runs them in one transaction.
+//
+// Each list opens with a step guarded on the status and the paid amount the
+// steps were computed from. Two counters acting on one document at once then
+// cannot both succeed: the second's guard matches no row (the first changed
+// the status or the paid amount) and its whole transaction rolls back.
+
+import type { TransactionStep } from '../../shell/dbService';
+import { roundTo, safeNumber } from '../../shell/money';
+import { isSaleDocument } from '../rules/billing';
+import { invoicePaymentState, type PaymentState } from '../rules/settlement';
+
+/** The re-read that every action starts from. */
+export const STATUS_REREAD_SQL = 'SELECT status, customer_id, total, COALESCE(paid_amount, 0) as paid_amount FROM invoices WHERE id = ?';
+
+/** A document's state as re-read just before an action writes. */
+export interface CurrentState {
+  status: string;
+  customer_id: number;
+  total: number;
+  /** Exactly as stored (COALESCE'd to 0): the guards compare it for equality. */
+  paid_amount: number;
+}
+
+export function currentStateFromRow(row: Record<string, unknown>): CurrentState {
+  return {
+    status: String(row.status ?? ''),
+    customer_id: safeNumber(row.customer_id),
+    total: safeNumber(row.total),
+    paid_amount: safeNumber(row.paid_amount),
+  };
+}
+
+/** Who acts, on which document, and when (UTC ISO text). */
+export interface ActionTarget {
+  id: number;
+  number: string;
+  type: string;
+  user: string;
+  now: string;
+}
+
+const paymentState = (target: ActionTarget, current: CurrentState): PaymentState =>
+  invoicePaymentState({ id: target.id, total: current.total, paid_amount: current.paid_amount, status: current.status });
+
+export const concurrentChangeText = (number: string) => `Invoice ${number} status changed concurrently. Refreshing list.`;
+export const alreadyCancelledText = (number: string) => `Invoice ${number} is already cancelled.`;
+
+const BALANCE_DOWN = 'UPDATE customers SET balance = COALESCE(balance, 0) - ? WHERE id = ?';
+const BALANCE_UP = 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?';
+const LEDGER_INSERT = 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)';
+const ACTIVITY_INSERT = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
+
+function ledger(target: ActionTarget, customerId: number, type: string, amount: number, notes: string): TransactionStep {
+  return { query: LEDGER_INSERT, values: [customerId, type, amount, notes, target.now, target.user] };
+}
+
+// ---- Mark paid / unpaid ---------------------------------------------------------------
+
+export type PaymentTarget = 'Paid' | 'Unpaid';
+
+/** A "Paid" row is marked unpaid; anything else paid. */
+export const paymentTargetFor = (status: string): PaymentTarget => (status === 'Paid' ? 'Unpaid' : 'Paid');
+
+export function buildMarkStatusSteps(target: ActionTarget, current: CurrentState, to: PaymentTarget): TransactionStep[] {
+  const state = paymentState(target, current);
+  const steps: TransactionStep[] = [
+    {
+      query:
+        "UPDATE invoices SET status = ?, paid_amount = ? WHERE id = ? AND status = ? AND status != 'Cancelled' AND COALESCE(paid_amount, 0) = ?",
+      values: [to, to === 'Paid' ? state.total : 0, target.id, current.status, current.paid_amount],
+      assertMinChanges: 1,
+      assertError: concurrentChangeText(target.number),
+    },
+  ];
+  const customer = current.customer_id;
+  if (!isSaleDocument(target.type) || customer <= 0) return steps;
+  if (to === 'Paid' && state.remainingDue > 0) {
+    const note = state.paidAmount > 0 ? `Remaining balance payment for Bill #${target.number}` : `Payment for Bill #${target.number}`;
+    steps.push(
+      { query: BALANCE_DOWN, values: [state.remainingDue, customer] },
+      ledger(target, customer, 'PAYMENT', state.remainingDue, note),
+    );
+  } else if (to === 'Unpaid') {
+    steps.push(
+      { query: BALANCE_UP, values: [state.total, customer] },
+      ledger(target, customer, 'CREDIT', state.total, `Marked Unpaid: Bill #${target.number}`),
+    );
+  }
+  return steps;
+}
+
+// ---- Stock given back ------------------------------------------------------------------
+
+/** A sold line's product as re-read before the stock goes back. */
+export interface ProductStock {
+  stock: unknown;
+  is_service: unknown;
+}
+
+export interface SoldLine {
+  product_id: unknown;
+  quantity: unknown;
+  cost_price?: unknown;
+}
+
+export interface StockRestore {
+  productId: number;
+  quantity: number;
+  previous: number;
+  next: number;
+  unitCost: number;
+}
+
+/**
+ * What each goods line gives back to stock. Lines of a product that is gone
+ * or a service give nothing; a product on two lines is journalled from the
+ * stock the first line left.
+ */
+export function planStockRestores(lines: readonly SoldLine[], products: ReadonlyMap<number, ProductStock>): StockRestore[] {
+  const running = new Map<number, number>();
+  const restores: StockRestore[] = [];
+  for (const line of lines) {
+    const productId = safeNumber(line.product_id);
+    const product = productId > 0 ? products.get(productId) : undefined;
+    if (!product || safeNumber(product.is_service) !== 0) continue;
+    const previous = running.get(productId) ?? safeNumber(product.stock);
+    const quantity = Math.abs(safeNumber(line.quantity));
+    const next = roundTo(previous + quantity, 3);
+    running.set(productId, next);
+    restores.push({ productId, quantity, previous, next, unitCost: safeNumber(line.cost_price) });
+  }
+  return restores;
+}
+
+function restoreSteps(target: ActionTarget, restores: readonly StockRestore[], reason: string): TransactionStep[] {
+  return restores.flatMap((r) => [
+    { query: 'UPDATE products SET stock = COALESCE(stock, 0) + ? WHERE id = ?', values: [r.quantity, r.productId] },
+    {
+      query:
+        "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) VALUES (?, 'SALE_CANCEL', ?, ?, ?, ?, 'INVOICE', ?, ?, ?, ?)",
+      values: [r.productId, r.quantity, r.previous, r.next, r.unitCost, target.number, reason, target.user, target.now],
+    },
+  ]);
+}
+
+/** An unpaid credit bill being voided: the due leaves the balance, a part payment is refunded in cash. */
+function creditReversalSteps(target: ActionTarget, current: CurrentState, saleCancelNote: string, refundNote: string): TransactionStep[] {
+  const customer = current.customer_id;
+  if (!isSaleDocument(target.type) || current.status !== 'Unpaid' || customer <= 0) return [];
+  const state = paymentState(target, current);
+  const steps: TransactionStep[] = [];
+  if (state.remainingDue > 0) {
+    steps.push({ query: BALANCE_DOWN, values: [state.remainingDue, customer] }, ledger(target, customer, 'SALE_CANCEL', state.remainingDue, saleCancelNote));
+  }
+  if (state.paidAmount > 0) steps.push(ledger(target, customer, 'PAYMENT_REVERSAL', state.paidAmount, refundNote));
+  return steps;
+}
+
+// ---- Cancel -------------------------------------------------------------------------------
+
+export function buildCancelSteps(target: ActionTarget, current: CurrentState, restores: readonly StockRestore[]): TransactionStep[] {
+  const sale = isSaleDocument(target.type);
+  return [
+    {
+      query:
+        "UPDATE invoices SET status = 'Cancelled', paid_amount = 0 WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ? AND status != 'Cancelled'",
+      values: [target.id, current.status, current.paid_amount],
+      assertMinChanges: 1,
+      assertError: `Invoice ${target.number} is already cancelled or modified.`,
+    },
+    ...(sale ? restoreSteps(target, restores, `Bill #${target.number} Cancelled`) : []),
+    ...creditReversalSteps(target, current, `Cancelled/Voided Bill #${target.number}`, `Cash refund for Cancelled Bill #${target.number}`),
+    {
+      query: ACTIVITY_INSERT,
+      values: ['Invoice Cancelled', `${target.number} marked cancelled${sale ? ' & inventory restored' : ''}`, target.now],
+    },
+  ];
+}
+
+/** The question before a cancel, from the row the register shows. */
+export function cancelQuestion(number: string, type: string, row: { status: string; customer_id: number; total: number; paid_amount: number }): string {
+  const sale = isSaleDocument(type);
+  const state = invoicePaymentState({ id: 0, ...row });
+  const extra =
+    sale && row.status === 'Unpaid' && state.isPartiallyPaid && row.customer_id > 0
+      ? ` Unpaid balance ₹${state.remainingDue.toFixed(2)} will be cleared and ₹${state.paidAmount.toFixed(2)} partial payment recorded as cash refund.`
+      : '';
+  const effect = sale ? 'This will mark it as Cancelled and restore product inventory stock.' : 'This will mark it as Cancelled.';
+  return `Cancel / Void invoice ${number}? ${effect}${extra}`;
+}
+
+// ---- Delete -------------------------------------------------------------------------------
+
+/** A sale document gives its stock back when deleted, unless its cancel already did. */
+export const deleteRestoresStock = (type: string, status: string): boolean => isSaleDocument(type) && status !== 'Cancelled';
+
+export function buildDeleteSteps(target: ActionTarget, current: CurrentState, restores: readonly StockRestore[]): TransactionStep[] {
+  return [
+    ...(deleteRestoresStock(target.type, current.status) ? restoreSteps(target, restores, `Invoice #${target.number} Deleted`) : []),
+    ...creditReversalSteps(target, current, `Deleted Bill #${target.number}`, `Cash refund for Deleted Bill #${target.number}`),
+    { query: 'DELETE FROM invoice_items WHERE invoice_id = ?', values: [target.id] },
+    {
+      query: 'DELETE FROM invoices WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ?',
+      values: [target.id, current.status, current.paid_amount],
+      assertMinChanges: 1,
+      assertError: `Invoice ${target.number} was already deleted.`,
+    },
+    { query: ACTIVITY_INSERT, values: ['Invoice Deleted', `${target.number} deleted (${current.status}) by ${target.user}`, target.now] },
+  ];
+}
+
+export function deleteQuestion(number: string, type: string, status: string): string {
+  return `Permanently delete invoice ${number}? This cannot be undone.${deleteRestoresStock(type, status) ? ' Sold items will be restored to inventory.' : ''}`;
+}

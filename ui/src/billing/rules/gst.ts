@@ -1,0 +1,597 @@
+// Indian GST rules as pure functions of stored rows: place of supply,
+// CGST/SGST/IGST splits (in whole paise), HSN and unit codes, the GST summaries and the GSTR-1 return file.
+
+import { toDateInputValue } from '../../shell/dates';
+import { getCustomerStateCode, getGstStateCode, isValidGstin, resolveStateText } from '../../shell/gstStates';
+import { roundTo, safeNumber } from '../../shell/money';
+
+const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
+
+/** Columns of a stored invoice that the GST rules read. */
+export interface GstInvoiceRow {
+  id?: number | string | null;
+  invoice_number?: string | null;
+  subtotal?: unknown;
+  discount?: unknown;
+  tax_total?: unknown;
+  total?: unknown;
+  round_off?: unknown;
+  place_of_supply?: string | null;
+  customer_gstin?: string | null;
+  customer_state?: string | null;
+  is_interstate?: unknown;
+  created_at?: string | null;
+}
+
+/** Columns of a stored invoice item that the GST rules read. */
+export interface GstItemRow {
+  invoice_id?: number | string | null;
+  name?: string | null;
+  quantity?: unknown;
+  price?: unknown;
+  discount?: unknown;
+  total?: unknown;
+  tax_rate?: unknown;
+  tax_amount?: unknown;
+  hsn?: string | null;
+  unit?: string | null;
+}
+
+/** The place-of-supply code of a stored invoice; "" when nothing resolves. */
+export function getPlaceOfSupplyCode(invoice: GstInvoiceRow, shopGstin: unknown, shopState: unknown): string {
+  return (
+    resolveStateText(invoice.place_of_supply) ||
+    getCustomerStateCode(invoice.customer_gstin, invoice.customer_state, shopGstin, shopState, '')
+  );
+}
+
+export function isDifferentState(a: string, b: string): boolean {
+  return a !== '' && b !== '' && a !== b;
+}
+
+function interstateBetween(invoice: GstInvoiceRow, shopCode: string, placeCode: string): boolean {
+  if (shopCode !== '' && placeCode !== '') return shopCode !== placeCode;
+  return invoice.is_interstate === 1 || invoice.is_interstate === true;
+}
+
+/** Inter-state when the shop's and the supply's codes differ; the stored flag decides when either is unknown. */
+export function isInterstateInvoice(invoice: GstInvoiceRow, shopGstin: unknown, shopState: unknown): boolean {
+  return interstateBetween(invoice, getGstStateCode(shopGstin, shopState, ''), getPlaceOfSupplyCode(invoice, shopGstin, shopState));
+}
+
+// ---- Tax split ---------------------------------------------------------------------
+
+export interface TaxSplit {
+  cgst: number;
+  sgst: number;
+  igst: number;
+  totalTax: number;
+}
+
+/** All IGST between states; within a state CGST is the lower half in paise and SGST gets the odd paisa. */
+export function splitGst(tax: unknown, isInterState: boolean): TaxSplit {
+  const n = roundTo(Math.max(0, safeNumber(tax)));
+  if (isInterState) return { cgst: 0, sgst: 0, igst: n, totalTax: n };
+  const paise = Math.round(n * 100);
+  const cgst = Math.floor(paise / 2);
+  return { cgst: cgst / 100, sgst: (paise - cgst) / 100, igst: 0, totalTax: paise / 100 };
+}
+
+/**
+ * Spreads `amount` over weighted lines: every line but the last takes
+ * `share(weight)` rounded, the last takes what is left, so the parts always add
+ * up to the amount to the paisa.
+ */
+export function spreadByWeight(amount: number, weights: readonly number[], share: (weight: number) => number): number[] {
+  let running = 0;
+  return weights.map((weight, i) => {
+    if (i === weights.length - 1) return roundTo(amount - running);
+    const part = roundTo(share(weight));
+    running = roundTo(running + part);
+    return part;
+  });
+}
+
+// ---- Units and HSN -----------------------------------------------------------------
+
+const UQC_TABLE: [string, string[]][] = [
+  ['PCS-PIECES', ['PCS', 'PC', 'PIECE', 'PIECES']],
+  ['NOS-NUMBERS', ['NOS', 'NO', 'NUMBER', 'NUMBERS']],
+  ['UNT-UNITS', ['UNIT', 'UNITS', 'UNT']],
+  ['KGS-KILOGRAMS', ['KG', 'KGS', 'KILOGRAM', 'KILOGRAMS']],
+  ['GMS-GRAMMES', ['GM', 'GMS', 'GRAM', 'GRAMS', 'GRAMMES']],
+  ['LTR-LITRES', ['LTR', 'L', 'LITER', 'LITRE', 'LITRES']],
+  ['MLT-MILLILITRES', ['ML', 'MLT']],
+  ['BOX-BOX', ['BOX', 'BOXES']],
+  ['PAC-PACKS', ['PAC', 'PKT', 'PACK', 'PACKS']],
+  ['DOZ-DOZENS', ['DOZ', 'DZN', 'DOZEN', 'DOZENS']],
+  ['SET-SETS', ['SET', 'SETS']],
+  ['MTR-METRES', ['MTR', 'M', 'METER', 'METRE', 'METRES']],
+  ['BAG-BAGS', ['BAG', 'BAGS']],
+  ['BTL-BOTTLES', ['BTL', 'BOTTLE', 'BOTTLES']],
+  ['CAN-CANS', ['CAN', 'CANS']],
+  ['ROL-ROLLS', ['ROL', 'ROLL', 'ROLLS']],
+  ['QTL-QUINTAL', ['QTL']],
+  ['TON-TONNES', ['TON']],
+  ['SQF-SQUARE FEET', ['SQF', 'SQFT']],
+  ['SQM-SQUARE METERS', ['SQM']],
+  ['OTH-OTHERS', ['JOB', 'SRV', 'SERVICE', 'OTH']],
+];
+
+/** Upper-case unit texts to the GST unit quantity code. */
+export const UQC_MAP: Readonly<Record<string, string>> = Object.freeze(
+  Object.fromEntries(UQC_TABLE.flatMap(([uqc, units]) => units.map((unit) => [unit, uqc]))),
+);
+
+/** The GST unit code of a unit text: "NOS-NUMBERS" when empty, "OTH-OTHERS" when unknown. */
+export function toUqc(unit: unknown): string {
+  const u = text(unit).trim().toUpperCase();
+  if (u === '') return 'NOS-NUMBERS';
+  if (/^[A-Z]{3}-[A-Z ]+$/.test(u)) return u;
+  return Object.hasOwn(UQC_MAP, u) ? UQC_MAP[u] : 'OTH-OTHERS';
+}
+
+export const FALLBACK_HSN = '999799';
+
+/** The digits of an HSN code when there are 4 to 8 of them and not all zeros; else the fallback code. */
+export function normalizeHsn(hsn: unknown): { code: string; isMissing: boolean } {
+  const digits = text(hsn).replace(/\D/g, '');
+  if (digits.length >= 4 && digits.length <= 8 && !/^0+$/.test(digits)) return { code: digits, isMissing: false };
+  return { code: FALLBACK_HSN, isMissing: true };
+}
+
+// ---- Rate slabs ----------------------------------------------------------------------
+
+export interface GstRateSlab {
+  rate: number;
+  label: string;
+  desc: string;
+  core: boolean;
+}
+
+export const GST_RATE_SLABS: readonly GstRateSlab[] = Object.freeze([
+  { rate: 0, label: '0% Nil / Exempt', desc: 'GSTR-3B Table 3.1(c) Nil Rated / Non-GST', core: true },
+  { rate: 0.1, label: '0.1% Merchant Export', desc: 'GSTR-3B Table 3.1(a) Concessional Export Supply', core: false },
+  { rate: 0.25, label: '0.25% Precious Stones', desc: 'GSTR-3B Table 3.1(a) Cut & Polished Diamonds', core: true },
+  { rate: 1, label: '1% Concessional Slab', desc: 'GSTR-3B Table 3.1(a) Special Notification Rate', core: false },
+  { rate: 1.5, label: '1.5% Special Goods', desc: 'GSTR-3B Table 3.1(a) Specified Affordable Rate', core: false },
+  { rate: 3, label: '3% Precious Metals', desc: 'GSTR-3B Table 3.1(a) Gold, Silver & Jewelry', core: true },
+  { rate: 5, label: '5% FMCG / Essentials', desc: 'GSTR-3B Table 3.1(a) Daily Groceries & Essentials', core: true },
+  { rate: 6, label: '6% Specified Goods', desc: 'GSTR-3B Table 3.1(a) Concessional 6% Category', core: false },
+  { rate: 7.5, label: '7.5% Hospitality / Real Estate', desc: 'GSTR-3B Table 3.1(a) Special Notification Rate', core: false },
+  { rate: 12, label: '12% Processed / Apparel', desc: 'GSTR-3B Table 3.1(a) Processed Goods & Apparel', core: true },
+  { rate: 18, label: '18% Standard Goods', desc: 'GSTR-3B Table 3.1(a) Standard Retail & Electronics', core: true },
+  { rate: 28, label: '28% Luxury / Demerit', desc: 'GSTR-3B Table 3.1(a) Luxury & Aerated Goods', core: true },
+]);
+
+// ---- Tax lines ---------------------------------------------------------------------
+
+export interface TaxLine {
+  rate: number;
+  hsn: string;
+  isMissingHsn: boolean;
+  desc: string;
+  unit: string;
+  qty: number;
+  txval: number;
+  tax: number;
+}
+
+/** One tax line per item, reconciled to the invoice's taxable value (its bill discount is not on the items). */
+export function buildInvoiceTaxLines(invoice: GstInvoiceRow, items: readonly GstItemRow[]): TaxLine[] {
+  const invoiceTaxable = roundTo(Math.max(0, safeNumber(invoice.subtotal) - safeNumber(invoice.discount)));
+  const invoiceTax = roundTo(Math.max(0, safeNumber(invoice.tax_total)));
+  if (items.length === 0) {
+    return [{
+      rate: invoiceTaxable > 0 ? roundTo((invoiceTax / invoiceTaxable) * 100) : 0,
+      hsn: FALLBACK_HSN,
+      isMissingHsn: true,
+      desc: 'Goods / Services',
+      unit: 'NOS',
+      qty: 1,
+      txval: invoiceTaxable,
+      tax: invoiceTax,
+    }];
+  }
+
+  const lines = items.map((item): TaxLine => {
+    const rawQty = item.quantity;
+    const qty = rawQty === null || rawQty === undefined || rawQty === '' ? 1 : Math.max(0, safeNumber(rawQty));
+    const gross = roundTo(qty * Math.max(0, safeNumber(item.price)));
+    let txval = roundTo(Math.max(0, gross - Math.max(0, safeNumber(item.discount))));
+    if (txval <= 0 && safeNumber(item.total) > 0) {
+      txval = roundTo(Math.max(0, safeNumber(item.total) - Math.max(0, safeNumber(item.tax_amount))));
+    }
+    const rate = Math.max(0, safeNumber(item.tax_rate));
+    const storedTax = safeNumber(item.tax_amount);
+    const hsn = normalizeHsn(item.hsn);
+    return {
+      rate,
+      hsn: hsn.code,
+      isMissingHsn: hsn.isMissing,
+      desc: text(item.name).trim() || 'Goods',
+      unit: text(item.unit).trim().toUpperCase() || 'NOS',
+      qty,
+      txval,
+      tax: storedTax > 0 ? roundTo(storedTax) : roundTo((txval * rate) / 100),
+    };
+  });
+
+  const linesTaxable = roundTo(lines.reduce((sum, line) => sum + line.txval, 0));
+  const difference = roundTo(linesTaxable - invoiceTaxable);
+  if (Math.abs(difference) <= 0.02 || linesTaxable <= 0) return lines;
+  const parts = spreadByWeight(difference, lines.map((line) => line.txval), (w) => (difference * w) / linesTaxable);
+  return lines.map((line, i) => {
+    const txval = roundTo(Math.max(0, line.txval - parts[i]));
+    return { ...line, txval, tax: roundTo((txval * line.rate) / 100) };
+  });
+}
+
+export interface LineSplit {
+  cgst: number;
+  sgst: number;
+  igst: number;
+}
+
+/**
+ * Splits each line's tax so that the CGST total is half the invoice's tax in
+ * paise (largest remainder), and every line's CGST plus SGST is its own tax.
+ */
+export function allocateCgstSgst(lines: readonly { tax: number }[], invoiceTaxTotal: unknown, isInterState: boolean): LineSplit[] {
+  if (lines.length === 0) return [];
+  if (isInterState) return lines.map((line) => ({ cgst: 0, sgst: 0, igst: roundTo(Math.max(0, line.tax)) }));
+
+  const paise = lines.map((line) => Math.max(0, Math.round(roundTo(line.tax) * 100)));
+  const linesPaise = paise.reduce((a, b) => a + b, 0);
+  if (linesPaise <= 0) return lines.map(() => ({ cgst: 0, sgst: 0, igst: 0 }));
+
+  const invoicePaise = Math.max(0, Math.round(roundTo(invoiceTaxTotal) * 100));
+  const target = Math.abs(invoicePaise - linesPaise) <= 2 ? invoicePaise : linesPaise;
+  const cgstTotal = Math.min(linesPaise, Math.floor(target / 2));
+
+  // Integer shares: base = floor(p × C / L) and the remainder numerator (p × C) mod L.
+  const base = paise.map((p) => Math.min(p, Math.floor((p * cgstTotal) / linesPaise)));
+  const remainder = paise.map((p, i) => p * cgstTotal - base[i] * linesPaise);
+  let missing = cgstTotal - base.reduce((a, b) => a + b, 0);
+  const order = paise
+    .map((_, i) => i)
+    .sort((a, b) => remainder[b] - remainder[a] || paise[b] - paise[a] || a - b);
+  for (const i of order) {
+    if (missing <= 0) break;
+    if (base[i] >= paise[i]) continue;
+    base[i] += 1;
+    missing -= 1;
+  }
+  return paise.map((p, i) => ({ cgst: base[i] / 100, sgst: (p - base[i]) / 100, igst: 0 }));
+}
+
+// ---- Summaries ----------------------------------------------------------------------
+
+export interface SalesGstSummary {
+  totalTaxableSales: number;
+  totalGSTCollected: number;
+  cgstCollected: number;
+  sgstCollected: number;
+  igstCollected: number;
+  totalRoundOff: number;
+  gstInvoices: number;
+  totalGross: number;
+}
+
+/** GST collected over a set of invoices, split by each invoice's place of supply. */
+export function summarizeSalesGst(invoices: readonly GstInvoiceRow[], shopGstin: unknown, shopState: unknown): SalesGstSummary {
+  const sum: SalesGstSummary = {
+    totalTaxableSales: 0, totalGSTCollected: 0, cgstCollected: 0, sgstCollected: 0,
+    igstCollected: 0, totalRoundOff: 0, gstInvoices: invoices.length, totalGross: 0,
+  };
+  for (const invoice of invoices) {
+    const taxable = roundTo(Math.max(0, safeNumber(invoice.subtotal) - safeNumber(invoice.discount)));
+    const tax = roundTo(Math.max(0, safeNumber(invoice.tax_total)));
+    const gross = roundTo(invoice.total);
+    const roundOff = invoice.round_off === null || invoice.round_off === undefined ? roundTo(gross - (taxable + tax)) : safeNumber(invoice.round_off);
+    const split = splitGst(tax, isInterstateInvoice(invoice, shopGstin, shopState));
+    sum.totalTaxableSales = roundTo(sum.totalTaxableSales + taxable);
+    sum.totalGSTCollected = roundTo(sum.totalGSTCollected + split.totalTax);
+    sum.cgstCollected = roundTo(sum.cgstCollected + split.cgst);
+    sum.sgstCollected = roundTo(sum.sgstCollected + split.sgst);
+    sum.igstCollected = roundTo(sum.igstCollected + split.igst);
+    sum.totalRoundOff = roundTo(sum.totalRoundOff + roundOff);
+    sum.totalGross = roundTo(sum.totalGross + gross);
+  }
+  return sum;
+}
+
+export interface GstSlabRow {
+  rate: number;
+  label: string;
+  desc: string;
+  taxable: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  tax: number;
+  invoiceCount: number;
+  itemCount: number;
+}
+
+function groupItemsByInvoice(items: readonly GstItemRow[]): Map<string, GstItemRow[]> {
+  const groups = new Map<string, GstItemRow[]>();
+  for (const item of items) {
+    const key = text(item.invoice_id);
+    const list = groups.get(key);
+    if (list) list.push(item);
+    else groups.set(key, [item]);
+  }
+  return groups;
+}
+
+function slabTexts(rate: number): { label: string; desc: string } {
+  const known = GST_RATE_SLABS.find((slab) => slab.rate === rate);
+  if (known) return { label: known.label, desc: known.desc };
+  return { label: `${rate}% Special Rate`, desc: `GSTR-3B Table 3.1(a) ${rate}% Outward Supply` };
+}
+
+/** GST per rate slab, ascending by rate; the core slabs are always present. */
+export function summarizeGstRateSlabs(
+  invoices: readonly GstInvoiceRow[],
+  items: readonly GstItemRow[],
+  shopGstin: unknown,
+  shopState: unknown,
+): GstSlabRow[] {
+  const slabs = new Map<number, GstSlabRow & { invoices: Set<string> }>();
+  const slabFor = (rate: number) => {
+    let slab = slabs.get(rate);
+    if (!slab) {
+      slab = { rate, ...slabTexts(rate), taxable: 0, cgst: 0, sgst: 0, igst: 0, tax: 0, invoiceCount: 0, itemCount: 0, invoices: new Set() };
+      slabs.set(rate, slab);
+    }
+    return slab;
+  };
+  for (const slab of GST_RATE_SLABS) if (slab.core) slabFor(slab.rate);
+
+  const itemsByInvoice = groupItemsByInvoice(items);
+  for (const invoice of invoices) {
+    const interState = isInterstateInvoice(invoice, shopGstin, shopState);
+    const lines = buildInvoiceTaxLines(invoice, itemsByInvoice.get(text(invoice.id)) ?? []);
+    const splits = allocateCgstSgst(lines, invoice.tax_total, interState);
+    const invoiceKey = text(invoice.invoice_number).trim() ? `n:${text(invoice.invoice_number).trim()}` : `id:${text(invoice.id)}`;
+    lines.forEach((line, i) => {
+      const slab = slabFor(roundTo(Math.max(0, line.rate)));
+      slab.taxable = roundTo(slab.taxable + line.txval);
+      slab.tax = roundTo(slab.tax + line.tax);
+      slab.cgst = roundTo(slab.cgst + splits[i].cgst);
+      slab.sgst = roundTo(slab.sgst + splits[i].sgst);
+      slab.igst = roundTo(slab.igst + splits[i].igst);
+      slab.itemCount += 1;
+      slab.invoices.add(invoiceKey);
+    });
+  }
+  return [...slabs.values()]
+    .sort((a, b) => a.rate - b.rate)
+    .map(({ invoices: seen, ...row }) => ({ ...row, invoiceCount: seen.size }));
+}
+
+// ---- GSTR-1 -----------------------------------------------------------------------
+
+/** The B2C large-invoice limit on a date: ₹2.5 lakh before October 2024, ₹1 lakh from then on. */
+export function getB2clThreshold(ymd?: string | null): number {
+  if (ymd && ymd < '2024-10-01') return 250000;
+  return 100000;
+}
+
+/** A document number's series (its text before the trailing digits) and its sequence (those digits). */
+export function parseInvoiceSeries(invoiceNumber: unknown): { series: string; seq: number | null } {
+  const t = text(invoiceNumber).trim();
+  const match = /^(.*?)(\d+)$/s.exec(t);
+  if (!match) return { series: t || 'DEFAULT', seq: null };
+  return { series: match[1] || 'DEFAULT', seq: Number(match[2]) };
+}
+
+/**
+ * The order in which a plain JavaScript object would list these keys: keys that
+ * are array indexes ("5", "27") ascending, then the others ("0.25", "07") in
+ * order of first appearance. The return file keeps the layout the GST offline
+ * tool has always been given.
+ */
+export function objectKeyOrder<K>(keys: readonly K[], keyText: (key: K) => string): K[] {
+  const isIndex = (t: string) => /^(?:0|[1-9]\d*)$/.test(t) && Number(t) < 2 ** 32 - 1;
+  const indexes = keys.filter((k) => isIndex(keyText(k))).sort((a, b) => Number(keyText(a)) - Number(keyText(b)));
+  return [...indexes, ...keys.filter((k) => !isIndex(keyText(k)))];
+}
+
+export interface Gstr1Input {
+  invoices: readonly GstInvoiceRow[];
+  cancelledInvoices?: readonly GstInvoiceRow[];
+  gstInvoiceItems: readonly GstItemRow[];
+  supplierGstin?: string | null;
+  supplierState?: string | null;
+  startYmd?: string | null;
+  endYmd: string;
+  /** The local date (YYYY-MM-DD) of a row's `created_at`. */
+  getRecordDateYmd: (createdAt: string | null | undefined) => string;
+  /** The clock for invoices without a readable date; the current time by default. */
+  now?: () => Date;
+}
+
+export interface Gstr1Warnings {
+  invalidSupplierGstin: boolean;
+  multiMonthPeriod: boolean;
+  invalidCustomerGstinInvoices: string[];
+  missingHsnCount: number;
+}
+
+interface B2bItem { num: number; itm_det: { rt: number; txval: number; iamt: number; camt: number; samt: number; csamt: 0 } }
+interface B2clItem { num: number; itm_det: { rt: number; txval: number; iamt: number; csamt: 0 } }
+interface B2bInvoice { inum: string; idt: string; val: number; pos: string; rchrg: 'N'; inv_typ: 'R'; itms: B2bItem[] }
+interface B2clInvoice { inum: string; idt: string; val: number; itms: B2clItem[] }
+interface B2csRow { sply_ty: 'INTER' | 'INTRA'; pos: string; rt: number; typ: 'OE'; txval: number; iamt: number; camt: number; samt: number; csamt: 0 }
+interface HsnRow { num: number; hsn_sc: string; desc: string; uqc: string; rt: number; qty: number; val: number; txval: number; iamt: number; camt: number; samt: number; csamt: 0 }
+interface DocRow { num: number; from: string; to: string; totnum: number; canc: number; net_issue: number }
+
+export interface Gstr1Payload {
+  gstin: string;
+  fp: string;
+  gt: 0;
+  cur_gt: number;
+  b2b: { ctin: string; inv: B2bInvoice[] }[];
+  b2cl: { pos: string; inv: B2clInvoice[] }[];
+  b2cs: B2csRow[];
+  hsn: { data: HsnRow[]; hsn_b2b?: HsnRow[]; hsn_b2c?: HsnRow[] };
+  doc_issue?: { doc_det: { doc_num: 1; doc_typ: 'Invoices for outward supply'; docs: DocRow[] }[] };
+}
+
+/** Taxable value and tax of an invoice's lines summed per rate, in the return file's rate order. */
+function sumPerRate(lines: readonly TaxLine[]): { rate: number; txval: number; tax: number }[] {
+  const byRate = new Map<number, { rate: number; txval: number; tax: number }>();
+  for (const line of lines) {
+    const entry = byRate.get(line.rate) ?? { rate: line.rate, txval: 0, tax: 0 };
+    entry.txval = roundTo(entry.txval + line.txval);
+    entry.tax = roundTo(entry.tax + line.tax);
+    byRate.set(line.rate, entry);
+  }
+  return objectKeyOrder([...byRate.values()], (entry) => String(entry.rate));
+}
+
+/** Rows keyed by HSN code, unit code and rate, summed line by line. */
+class HsnSummary {
+  private readonly rows = new Map<string, HsnRow>();
+
+  add(line: TaxLine, split: LineSplit): void {
+    const uqc = toUqc(line.unit);
+    const key = `${line.hsn}\u0000${uqc}\u0000${line.rate}`;
+    let row = this.rows.get(key);
+    if (!row) {
+      row = { num: this.rows.size + 1, hsn_sc: line.hsn, desc: line.desc, uqc, rt: line.rate, qty: 0, val: 0, txval: 0, iamt: 0, camt: 0, samt: 0, csamt: 0 };
+      this.rows.set(key, row);
+    }
+    row.qty = roundTo(row.qty + line.qty, 3);
+    row.val = roundTo(row.val + line.txval + line.tax);
+    row.txval = roundTo(row.txval + line.txval);
+    row.iamt = roundTo(row.iamt + split.igst);
+    row.camt = roundTo(row.camt + split.cgst);
+    row.samt = roundTo(row.samt + split.sgst);
+  }
+
+  list(): HsnRow[] {
+    return [...this.rows.values()];
+  }
+}
+
+const ddmmyyyy = (ymd: string): string => `${ymd.slice(8, 10)}-${ymd.slice(5, 7)}-${ymd.slice(0, 4)}`;
+
+function docIssueRows(invoices: readonly GstInvoiceRow[], cancelled: readonly GstInvoiceRow[]): DocRow[] {
+  const series = new Map<string, { number: string; seq: number | null; cancelled: boolean }[]>();
+  const collect = (rows: readonly GstInvoiceRow[], isCancelled: boolean) => {
+    for (const row of rows) {
+      const number = text(row.invoice_number).trim();
+      if (number === '') continue;
+      const parsed = parseInvoiceSeries(number);
+      const list = series.get(parsed.series) ?? [];
+      list.push({ number, seq: parsed.seq, cancelled: isCancelled });
+      series.set(parsed.series, list);
+    }
+  };
+  collect(invoices, false);
+  collect(cancelled, true);
+
+  const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+  return [...series.keys()].sort(byText).map((name, i) => {
+    const docs = series.get(name)!.sort((a, b) =>
+      a.seq !== null && b.seq !== null && a.seq !== b.seq ? a.seq - b.seq : byText(a.number, b.number),
+    );
+    const canc = docs.filter((d) => d.cancelled).length;
+    return { num: i + 1, from: docs[0].number, to: docs[docs.length - 1].number, totnum: docs.length, canc, net_issue: docs.length - canc };
+  });
+}
+
+/** The GSTR-1 return of a period in the GST offline tool's JSON layout, with what the user should be warned about. */
+export function buildGstr1Json(input: Gstr1Input): { payload: Gstr1Payload; warnings: Gstr1Warnings } {
+  const gstin = text(input.supplierGstin).trim().toUpperCase();
+  const shopCode = getGstStateCode(gstin, input.supplierState, '');
+  const start = text(input.startYmd);
+  const end = text(input.endYmd);
+  const now = input.now ?? (() => new Date());
+  const warnings: Gstr1Warnings = {
+    invalidSupplierGstin: !isValidGstin(gstin),
+    multiMonthPeriod: start !== '' && end !== '' && start.slice(0, 7) !== end.slice(0, 7),
+    invalidCustomerGstinInvoices: [],
+    missingHsnCount: 0,
+  };
+
+  const itemsByInvoice = groupItemsByInvoice(input.gstInvoiceItems);
+  const b2b = new Map<string, B2bInvoice[]>();
+  const b2cl = new Map<string, B2clInvoice[]>();
+  const b2cs = new Map<string, B2csRow & { tax: number }>();
+  const hsnAll = new HsnSummary();
+  const hsnB2b = new HsnSummary();
+  const hsnB2c = new HsnSummary();
+
+  for (const invoice of input.invoices) {
+    const recorded = input.getRecordDateYmd(invoice.created_at ?? null);
+    const ymd = /^\d{4}-\d{2}-\d{2}$/.test(text(recorded)) ? recorded : toDateInputValue(now());
+    const idt = ddmmyyyy(ymd);
+    const inum = text(invoice.invoice_number).trim();
+    const val = roundTo(invoice.total);
+    const ctin = text(invoice.customer_gstin).trim().toUpperCase();
+    const isB2b = isValidGstin(ctin);
+    if (!isB2b && ctin !== '') warnings.invalidCustomerGstinInvoices.push(inum || `#${text(invoice.id)}`);
+
+    const pos = getPlaceOfSupplyCode(invoice, gstin, input.supplierState) || shopCode;
+    const interState = interstateBetween(invoice, shopCode, pos);
+    const lines = buildInvoiceTaxLines(invoice, itemsByInvoice.get(text(invoice.id)) ?? []);
+    const rates = sumPerRate(lines);
+
+    if (isB2b) {
+      const splits = allocateCgstSgst(rates, invoice.tax_total, interState);
+      const itms = rates.map((r, i): B2bItem => ({
+        num: i + 1,
+        itm_det: { rt: r.rate, txval: r.txval, iamt: splits[i].igst, camt: splits[i].cgst, samt: splits[i].sgst, csamt: 0 },
+      }));
+      const list = b2b.get(ctin) ?? [];
+      list.push({ inum, idt, val, pos, rchrg: 'N', inv_typ: 'R', itms });
+      b2b.set(ctin, list);
+    } else if (interState && val > getB2clThreshold(ymd)) {
+      const itms = rates.map((r, i): B2clItem => ({ num: i + 1, itm_det: { rt: r.rate, txval: r.txval, iamt: r.tax, csamt: 0 } }));
+      const list = b2cl.get(pos) ?? [];
+      list.push({ inum, idt, val, itms });
+      b2cl.set(pos, list);
+    } else {
+      const supplyType = interState ? 'INTER' : 'INTRA';
+      for (const line of lines) {
+        const key = `${supplyType}\u0000${pos}\u0000${line.rate}`;
+        const row = b2cs.get(key) ?? { sply_ty: supplyType, pos, rt: line.rate, typ: 'OE', txval: 0, iamt: 0, camt: 0, samt: 0, csamt: 0, tax: 0 };
+        row.txval = roundTo(row.txval + line.txval);
+        row.tax = roundTo(row.tax + line.tax);
+        b2cs.set(key, row);
+      }
+    }
+
+    const splits = allocateCgstSgst(lines, invoice.tax_total, interState);
+    lines.forEach((line, i) => {
+      if (line.isMissingHsn) warnings.missingHsnCount += 1;
+      hsnAll.add(line, splits[i]);
+      (isB2b ? hsnB2b : hsnB2c).add(line, splits[i]);
+    });
+  }
+
+  const hsn: Gstr1Payload['hsn'] = { data: hsnAll.list() };
+  if (hsnB2b.list().length > 0) hsn.hsn_b2b = hsnB2b.list();
+  if (hsnB2c.list().length > 0) hsn.hsn_b2c = hsnB2c.list();
+
+  const payload: Gstr1Payload = {
+    gstin: gstin || 'UNREGISTERED',
+    fp: end.slice(5, 7) + end.slice(0, 4),
+    gt: 0,
+    cur_gt: roundTo(input.invoices.reduce((sum, invoice) => sum + safeNumber(invoice.total), 0)),
+    b2b: [...b2b].map(([ctinKey, inv]) => ({ ctin: ctinKey, inv })),
+    b2cl: objectKeyOrder([...b2cl.keys()], (key) => key).map((key) => ({ pos: key, inv: b2cl.get(key)! })),
+    b2cs: [...b2cs.values()].map(({ tax, ...row }) => {
+      const split = splitGst(tax, row.sply_ty === 'INTER');
+      return { ...row, iamt: split.igst, camt: split.cgst, samt: split.sgst };
+    }),
+    hsn,
+  };
+  const docs = docIssueRows(input.invoices, input.cancelledInvoices ?? []);
+  if (docs.length > 0) payload.doc_issue = { doc_det: [{ doc_num: 1, doc_typ: 'Invoices for outward supply', docs }] };
+  return { payload, warnings };
+}

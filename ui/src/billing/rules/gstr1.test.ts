@@ -1,0 +1,80 @@
+import { readFileSync } from 'node:fs';
+import { describe, expect, it } from 'vitest';
+import { toDateInputValue } from '../../shell/dates';
+import { buildGstr1Json, type GstInvoiceRow, type GstItemRow } from './gst';
+
+// A shop in Maharashtra in April 2026: B2B within and across states, two large
+// inter-state B2C bills (one above, one exactly at the ₹1 lakh threshold),
+// small B2C bills, rates 5, 12, 18 and 0.25, two lines without a usable HSN
+// code, an invalid customer GSTIN, and one cancelled number.
+const invoices: GstInvoiceRow[] = [
+  {
+    id: 1, invoice_number: 'INV-2026040001', subtotal: 1090.3, discount: 0, tax_total: 131.25, total: 1222, round_off: 0.45,
+    customer_gstin: '27aapfu0939f1zv', customer_state: 'Maharashtra', is_interstate: 0, created_at: '2026-04-02T05:30:00.000Z',
+  },
+  {
+    id: 2, invoice_number: 'INV-2026040002', subtotal: 41000, discount: 0, tax_total: 280, total: 41280, round_off: 0,
+    customer_gstin: '29ABCDE1234F1ZW', customer_state: 'Karnataka', is_interstate: 1, created_at: null, // dated by the clock
+  },
+  {
+    id: 3, invoice_number: 'INV-2026040003', subtotal: 100000, discount: 0, tax_total: 18000, total: 118000, round_off: 0,
+    customer_state: 'Delhi', place_of_supply: '07', created_at: '2026-04-08T06:00:00.000Z',
+  },
+  {
+    id: 4, invoice_number: 'INV-2026040004', subtotal: 84747, discount: 0, tax_total: 15254.46, total: 100001, round_off: -0.46,
+    customer_state: 'Karnataka', created_at: '2026-04-09T19:00:00.000Z', // 10 April in India
+  },
+  {
+    id: 5, invoice_number: 'INV-2026040005', subtotal: 84745.76, discount: 0, tax_total: 15254.24, total: 100000, round_off: 0,
+    customer_state: 'Goa', created_at: '2026-04-12T08:00:00.000Z',
+  },
+  {
+    id: 6, invoice_number: 'INV-2026040006', subtotal: 540, discount: 54, tax_total: 35.64, total: 522, round_off: 0.36,
+    created_at: '2026-04-25T04:00:00.000Z',
+  },
+  {
+    id: 7, invoice_number: 'INV-2026040007', subtotal: 300, discount: 0, tax_total: 54, total: 354, round_off: 0,
+    customer_gstin: '29ABCDE1234F1ZX', customer_state: 'Karnataka', created_at: '2026-04-20T10:00:00.000Z',
+  },
+];
+
+const items: GstItemRow[] = [
+  { invoice_id: 7, name: 'Steel Tiffin', quantity: 2, price: 150, discount: 0, total: 354, tax_rate: 18, tax_amount: 54, hsn: '7323', unit: 'PCS' },
+  { invoice_id: 1, name: 'Basmati Rice 5kg', quantity: 2, price: 250, discount: 0, total: 525, tax_rate: 5, tax_amount: 25, hsn: '1006.30', unit: 'kg' },
+  { invoice_id: 1, name: 'Steel Bottle', quantity: 1, price: 500, discount: 0, total: 590, tax_rate: 18, tax_amount: 90, hsn: '7323', unit: 'PCS' },
+  { invoice_id: 1, name: 'Soap', quantity: 3, price: 30.1, discount: 0, total: 106.55, tax_rate: 18, tax_amount: 16.25, hsn: '3401', unit: 'pcs' },
+  { invoice_id: 2, name: 'Loose Diamond', quantity: 1, price: 40000, discount: 0, total: 40100, tax_rate: 0.25, tax_amount: 100, hsn: '7102', unit: 'PCS' },
+  { invoice_id: 2, name: 'Jewellery Box', quantity: 1, price: 1000, discount: 0, total: 1180, tax_rate: 18, tax_amount: 180, hsn: '', unit: '' },
+  { invoice_id: 3, name: 'Laptop', quantity: 1, price: 100000, discount: 0, total: 118000, tax_rate: 18, tax_amount: 18000, hsn: '8471', unit: 'NOS' },
+  { invoice_id: 4, name: 'LED TV', quantity: 1, price: 84747, discount: 0, total: 100001.46, tax_rate: 18, tax_amount: 15254.46, hsn: '8528', unit: 'PCS' },
+  { invoice_id: 5, name: 'Sofa Set', quantity: 1, price: 84745.76, discount: 0, total: 100000, tax_rate: 18, tax_amount: 15254.24, hsn: '9401', unit: 'SET' },
+  // The bill discount of ₹54 is on the invoice only.
+  { invoice_id: 6, name: 'Tea 250g', quantity: 4, price: 90, discount: 0, total: 340.2, tax_rate: 5, tax_amount: 16.2, hsn: '0902', unit: 'PKT' },
+  { invoice_id: 6, name: 'Loose snacks', quantity: 1.5, price: 120, discount: 0, total: 181.44, tax_rate: 12, tax_amount: 19.44, hsn: '12', unit: 'KG' },
+  { invoice_id: 99, name: 'Of another period', quantity: 1, price: 10, tax_rate: 18, tax_amount: 1.8, hsn: '1234' },
+];
+
+describe('buildGstr1Json', () => {
+  it('writes the April 2026 return exactly as the offline tool expects it, key order included', () => {
+    const { payload, warnings } = buildGstr1Json({
+      invoices,
+      cancelledInvoices: [{ id: 8, invoice_number: 'INV-2026040008', total: 500 }],
+      gstInvoiceItems: items,
+      supplierGstin: ' 27abcde1234f1z0 ',
+      supplierState: 'Maharashtra',
+      startYmd: '2026-04-01',
+      endYmd: '2026-04-30',
+      getRecordDateYmd: (createdAt) => (createdAt ? toDateInputValue(new Date(createdAt)) : ''),
+      now: () => new Date(2026, 3, 30, 12, 0),
+    });
+
+    const expected = readFileSync(new URL('./fixtures/gstr1-april-2026.json', import.meta.url), 'utf8').trimEnd();
+    expect(JSON.stringify(payload, null, 2)).toBe(expected);
+    expect(warnings).toEqual({
+      invalidSupplierGstin: false,
+      multiMonthPeriod: false,
+      invalidCustomerGstinInvoices: ['INV-2026040007'],
+      missingHsnCount: 2,
+    });
+  });
+});

@@ -1,0 +1,34 @@
+import { describe, expect, it, vi } from 'vitest';
+import { formatDate, toDateInputValue } from './dates';
+import { formatCurrency } from './money';
+
+vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(() => false), saveDialog: vi.fn(), openUrl: vi.fn() }));
+
+describe('formatting', () => {
+  it('formats rupees in Indian digit grouping', () => {
+    expect(formatCurrency(1234567.5)).toBe('₹12,34,567.50');
+    expect(formatCurrency(-1234.5)).toBe('₹-1,234.50');
+    expect(formatCurrency('abc')).toBe('₹0.00');
+  });
+
+  it.each([[''], ['not a date'], [null], [undefined], [new Date(Number.NaN)]])('formatDate(%s) is a dash', (value) => {
+    expect(formatDate(value)).toBe('—');
+  });
+
+  it('formats a date with day, short month and year by default', () => {
+    const expected = new Intl.DateTimeFormat('en-IN', { day: '2-digit', month: 'short', year: 'numeric' }).format(new Date(2026, 8, 5));
+    expect(formatDate(new Date(2026, 8, 5))).toBe(expected);
+    expect(formatDate(new Date(2026, 8, 5))).toMatch(/^05\D+Sept?\D+2026$/);
+  });
+
+  it('toDateInputValue uses the local calendar date, today when invalid', () => {
+    vi.useFakeTimers({ now: new Date('2026-03-31T20:00:00Z') }); // 1 April 01:30 in India
+    try {
+      expect(toDateInputValue(new Date(2026, 0, 5, 23, 59))).toBe('2026-01-05');
+      expect(toDateInputValue()).toBe('2026-04-01');
+      expect(toDateInputValue(new Date('garbage'))).toBe('2026-04-01');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});

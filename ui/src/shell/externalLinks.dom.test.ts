@@ -1,0 +1,49 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { isDesktopShell, openUrl } from './host';
+import { openExternalUrl } from './externalLinks';
+
+vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(), saveDialog: vi.fn(), openUrl: vi.fn() }));
+
+const mockedShell = vi.mocked(isDesktopShell);
+const mockedOpenUrl = vi.mocked(openUrl);
+
+beforeEach(() => {
+  vi.resetAllMocks();
+  mockedShell.mockReturnValue(true);
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+describe('openExternalUrl', () => {
+  it('opens safe addresses through the shell and stops the event', async () => {
+    mockedOpenUrl.mockResolvedValue(undefined);
+    const event = { preventDefault: vi.fn(), stopPropagation: vi.fn() };
+    openExternalUrl(' https://example.com/help ', event);
+    expect(event.preventDefault).toHaveBeenCalled();
+    expect(event.stopPropagation).toHaveBeenCalled();
+    expect(mockedOpenUrl).toHaveBeenCalledWith('https://example.com/help');
+  });
+
+  it('falls back to a new window when the shell cannot open it', async () => {
+    mockedOpenUrl.mockRejectedValue('no browser');
+    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+    openExternalUrl('https://example.com');
+    await vi.waitFor(() => expect(open).toHaveBeenCalledWith('https://example.com', '_blank', 'noopener,noreferrer'));
+  });
+
+  it('refuses unsafe addresses with a warning', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+    openExternalUrl('javascript:alert(1)');
+    openExternalUrl('   ');
+    expect(mockedOpenUrl).not.toHaveBeenCalled();
+    expect(open).not.toHaveBeenCalled();
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(warn).toHaveBeenCalledWith('Blocked unsafe external URL:', 'javascript:alert(1)');
+  });
+});

@@ -1,0 +1,62 @@
+// Money as the screens must all compute it: reading numbers, rounding half away
+// from zero without binary error, percentages and rupee formatting.
+
+/** The value as a number; null, undefined, "" and anything unreadable give 0. */
+export function safeNumber(value: unknown): number {
+  if (value === null || value === undefined || value === '') return 0;
+  try {
+    const n = Number(value);
+    return Number.isNaN(n) ? 0 : n;
+  } catch {
+    return 0; // symbols and objects whose conversion throws
+  }
+}
+
+/** Moves the decimal point of a non-negative number by editing its shortest decimal text. */
+function shiftDecimal(magnitude: number, digits: number): number {
+  const [mantissa, exponent] = String(magnitude).split('e');
+  return Number(`${mantissa}e${Number(exponent ?? 0) + digits}`);
+}
+
+/**
+ * Rounds half away from zero at `digits` decimals (0..10). Shifting by decimal
+ * text instead of multiplying keeps binary error out: 1.005 gives 1.01.
+ * Unreadable and non-finite values give 0, and -0 never comes back.
+ */
+export function roundTo(value: unknown, digits: unknown = 2): number {
+  const n = safeNumber(value);
+  if (n === 0 || !Number.isFinite(n)) return 0;
+  const d = Math.min(10, Math.max(0, Math.trunc(safeNumber(digits))));
+  const sign = n < 0 ? -1 : 1;
+  const magnitude = Math.abs(n);
+  const shifted = shiftDecimal(magnitude, d);
+  if (!Number.isFinite(shifted)) {
+    const scale = 10 ** d;
+    const fallback = (Math.round(magnitude * scale) / scale) * sign;
+    return fallback === 0 ? 0 : fallback;
+  }
+  const whole = Math.round(shifted);
+  if (whole === 0) return 0;
+  const result = shiftDecimal(whole, -d) * sign;
+  return result === 0 ? 0 : result;
+}
+
+/** `safeNumber` of the value written with exactly `digits` decimals. */
+export function safeFixed(value: unknown, digits = 2): string {
+  const d = Math.min(100, Math.max(0, Math.trunc(safeNumber(digits))));
+  return safeNumber(value).toFixed(d);
+}
+
+/** part / whole as a percentage with one decimal; 0 when the whole is 0. */
+export function safePercent(part: unknown, whole: unknown): number {
+  const w = safeNumber(whole);
+  if (w === 0) return 0;
+  return roundTo((safeNumber(part) / w) * 100, 1);
+}
+
+const INR_DIGITS = new Intl.NumberFormat('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+
+/** "₹" and the amount in Indian digit grouping with two decimals: ₹12,34,567.50. */
+export function formatCurrency(value: unknown): string {
+  return `₹${INR_DIGITS.format(safeNumber(value))}`;
+}
