@@ -4,7 +4,7 @@ import { ChevronDown, Hourglass, KeyRound, LoaderCircle, Store } from 'lucide-re
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { dbService } from '../shell/dbService';
-import { readBackupList, type BackupEntry } from '../shell/RecoveryScreen';
+import { readBackupList, type BackupEntry } from '../backup';
 import { useAppStore } from '../shell/store';
 import './accounts.css';
 import { formatCountdown, LOCKOUT_MESSAGE } from './lockout';

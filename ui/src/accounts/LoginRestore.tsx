@@ -2,12 +2,12 @@
 // under the first-run form, and the card of a backup this PC already holds.
 import { ArchiveRestore, History, LoaderCircle } from 'lucide-react';
 import { useRef, useState } from 'react';
-import type { BackupEntry } from '../shell/RecoveryScreen';
+import type { BackupEntry } from '../backup';
 import { showAlert, showError } from '../shell/dialogs';
+import { chooseBackupFile } from '../backup';
 import { dbService } from '../shell/dbService';
 import { SESSION_KEY, STORE_KEY, useAppStore } from '../shell/store';
 import {
-  chooseBackupPath,
   PICKER_ACCEPT,
   RESTORE_FAILED_TITLE,
   restoreAtLogin,
@@ -62,7 +62,7 @@ export function useLoginRestore() {
     let path = filePath ?? null;
     if (path === null) {
       try {
-        path = await chooseBackupPath();
+        path = await chooseBackupFile();
       } catch {
         picker.current?.click();
         return;

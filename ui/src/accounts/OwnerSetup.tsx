@@ -9,7 +9,7 @@ import { FormError, IconField, SubmitButton, useFormFeedback } from './formParts
 import { EMPTY_PIN, EyeButton, PinBoxes } from './PinBoxes';
 import { PreviousBackupCard, RestoreCard, useLoginRestore } from './LoginRestore';
 import { createOwner, ownerFormError } from './setup';
-import type { BackupEntry } from '../shell/RecoveryScreen';
+import type { BackupEntry } from '../backup';
 
 export function OwnerSetup({ backups = [] }: { backups?: readonly BackupEntry[] }) {
   const navigate = useNavigate();

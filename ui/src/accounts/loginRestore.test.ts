@@ -19,7 +19,7 @@ function surroundings(rows: (sql: string) => unknown[]) {
 }
 
 const shop = (sql: string) =>
-  sql.includes('FROM users') ? [{ id: 1, name: 'Asha', role: 'Owner', is_active: 1 }] : [{ value: 'Mehta Kirana' }];
+  sql.includes('FROM users') ? [{ id: 1, name: 'Asha', role: 'Owner', is_active: 1 }] : [{ key: 'businessName', value: 'Mehta Kirana' }];
 
 afterEach(() => vi.mocked(invoke).mockReset());
 

@@ -3,13 +3,8 @@
 // the host's restore, and a success ends in the "Restore Complete" message
 // and a reload on the restored data. No question is asked first: the screen
 // is reached before any data is at stake, and the host keeps a safety copy.
-import { invoke, openDialog } from '../shell/host';
+import { restoreBackup, type RestoreAnswer } from '../backup';
 import { failureMessage, readWorkspace, type LoginDb } from './pinLogin';
-
-export interface RestoreAnswer {
-  ok?: boolean;
-  message?: string;
-}
 
 export const RESTORE_FAILED_TITLE = 'Restore Failed';
 export const RESTORE_COMPLETE_TITLE = 'Restore Complete';
@@ -17,7 +12,6 @@ export const RESTORED_CLEANLY = 'All shop data restored cleanly! Please sign in 
 export const RESTORED_PLAIN = 'Data restored! Please sign in with your PIN.';
 export const UPLOAD_FAILED = 'Failed to restore backup. The file may be corrupted or in an invalid format.';
 export const PICKER_ACCEPT = '.qzbackup,.db,.sqlite,.json';
-const FILTER = { name: 'Tarvenix Backups (*.qzbackup, *.db, *.json)', extensions: ['qzbackup', 'db', 'json'] };
 
 /** What the screen needs around the restore: its dialogs, the store, the reload. */
 export interface RestoreSurroundings {
@@ -32,17 +26,8 @@ export interface RestoreSurroundings {
 
 export type Source = { filePath: string } | { rawContent: string };
 
-export const callRestore = (source: Source) =>
-  invoke<RestoreAnswer | null>('restore_safe_backup', {
-    filePath: 'filePath' in source ? source.filePath : null,
-    rawContent: 'rawContent' in source ? source.rawContent : null,
-  });
-
-/** The chosen file, null when cancelled; rejects when the dialog itself fails. */
-export async function chooseBackupPath(): Promise<string | null> {
-  const chosen = await openDialog({ multiple: false, filters: [FILTER] });
-  return Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
-}
+const callRestore = (source: Source) =>
+  'filePath' in source ? restoreBackup(source.filePath) : restoreBackup(null, source.rawContent);
 
 /** After a successful restore: a fresh session on the restored data, the message, the reload. */
 export async function finishRestore(s: RestoreSurroundings): Promise<void> {

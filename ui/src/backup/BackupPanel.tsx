@@ -2,7 +2,8 @@
 // automatic backups on this PC, manual backup, JSON export and restore, the
 // backup history and the folders backups go to.
 import { FileJson, LifeBuoy, LoaderCircle, RotateCcw, ShieldAlert, ShieldCheck } from 'lucide-react';
-import { formatDate, openExternalUrl } from '../shell/appUtils';
+import { formatDate } from '../shell/dates';
+import { openExternalUrl } from '../shell/externalLinks';
 import { SUPPORT_PAGE_URL, SUPPORT_PHONE } from '../shell/makerService';
 import './backup.css';
 import { BackupFolders, CloudVaultCard } from './BackupFolders';

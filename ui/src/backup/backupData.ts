@@ -1,6 +1,6 @@
 // The backup panel's door to the host and the database: the backup commands,
 // the shell's file dialogs, and the reads of the portable export.
-import { saveFileWithPrompt } from '../shell/appUtils';
+import { saveFileWithPrompt } from '../shell/files';
 import { dbService } from '../shell/dbService';
 import { invoke, isDesktopShell, openDialog, saveDialog } from '../shell/host';
 import type { BackupEntry, BackupOverview } from './backupRules';

@@ -123,10 +123,3 @@ export const restoreQuestion = (subject: string): string =>
 
 /** The save dialog's filter for a copy of a listed backup. */
 export const downloadExtension = (entry: BackupEntry): string => (entry.format === 'raw_db' ? 'db' : 'qzbackup');
-
-/** The text of a failure: the bridge rejects with plain strings, other code with errors. */
-export function failureText(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === 'string' && error.trim() !== '') return error;
-  return fallback;
-}

@@ -1,7 +1,7 @@
 // The portable JSON export: every business table read through the
 // data-access object and written as one readable file that the host's
 // restore reads back.
-import { sanitizeFileSlug } from '../shell/appUtils';
+import { sanitizeFileSlug } from '../shell/sanitize';
 import { SCHEMA_TABLES } from '../shell/schema';
 
 export type Row = Record<string, unknown>;

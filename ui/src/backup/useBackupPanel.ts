@@ -2,8 +2,8 @@
 // backup event), the first automatic backup, manual backups, the JSON
 // export, the extra folder, copies and restores.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { BACKUP_UPDATED_EVENT } from '../shell/appUtils';
 import { showConfirm } from '../shell/dialogs';
+import { hostErrorText } from '../shell/hostError';
 import { STORE_KEY, useAppStore, type ToastType } from '../shell/store';
 import {
   buildExportFile,
@@ -20,9 +20,9 @@ import {
   saveExportFile,
   setExtraFolder,
 } from './backupData';
+import { BACKUP_UPDATED_EVENT } from './autoBackup';
 import {
   downloadExtension,
-  failureText,
   needsFirstBackup,
   restoreQuestion,
   restoreSubject,
@@ -35,7 +35,7 @@ export const RELOAD_AFTER_RESTORE_MS = 1200;
 
 const toast = (type: ToastType, message: string) => useAppStore.getState().addToast(type, message);
 const announce = () => window.dispatchEvent(new Event(BACKUP_UPDATED_EVENT));
-const messageOr = (error: unknown, fallback: string) => failureText(error, fallback);
+const messageOr = (error: unknown, fallback: string) => hostErrorText(error, fallback);
 
 export interface Busy {
   firstBackup: boolean;
