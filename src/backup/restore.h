@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix::backup {
 

@@ -7,7 +7,7 @@
 #include "db/database.h"
 #include "db/statement.h"
 #include "platform/text.h"
-#include "shell/json.h"
+#include "core/json.h"
 
 namespace tarvenix::backup {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "db/result.h"
+#include "core/result.h"
 
 namespace tarvenix::backup {
 
