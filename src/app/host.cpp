@@ -69,6 +69,9 @@ void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfi
   table.add("get_backup_overview", CommandMode::Async, [&runtime](const Json&) { return get_backup_overview_command(runtime); });
   table.add("copy_backup_file_to", CommandMode::Async,
             [&runtime](const Json& args) { return copy_backup_file_to_command(args, runtime); });
+  table.add("restore_safe_backup", CommandMode::Async, [&runtime, &config](const Json& args) {
+    return restore_safe_backup_command(args, runtime, config.version_text);
+  });
   table.add("check_update_manifest", CommandMode::Async,
             [&runtime, &config](const Json&) { return check_update_manifest_command(update_host(config), runtime); });
   table.add("download_update_installer", CommandMode::Async, [&runtime, &config](const Json& args) {

@@ -3,6 +3,7 @@
 #include "backup/auto_backup.h"
 #include "backup/locations.h"
 #include "backup/overview.h"
+#include "backup/restore.h"
 #include "backup/safe_backup.h"
 #include "core/command_args.h"
 #include "shell/runtime.h"
@@ -38,6 +39,17 @@ Reply copy_backup_file_to_command(const Json& args, TaskRuntime& runtime) {
   return runtime.blocking([source = *source, destination = *destination] {
     auto copied = backup::copy_backup_file_to(source, destination);
     return copied.ok() ? Reply::success() : Reply::failure(copied.error());
+  });
+}
+
+Reply restore_safe_backup_command(const Json& args, TaskRuntime& runtime, const std::string& app_version) {
+  CommandArgs reader("restore_safe_backup", args);
+  auto file_path = reader.optional_text("filePath");
+  if (!file_path) return Reply::failure(file_path.error);
+  auto raw_content = reader.optional_text("rawContent");
+  if (!raw_content) return Reply::failure(raw_content.error);
+  return runtime.blocking([file_path = std::move(*file_path), raw_content = std::move(*raw_content), &app_version] {
+    return Reply::success(backup::to_json(backup::perform_safe_restore(app_version, file_path, raw_content)));
   });
 }
 

@@ -175,6 +175,7 @@ void write_to_folders(sqlite3* db, const std::string& archive, const std::string
       continue;
     }
     result.targets_written.push_back(target.label + " (" + file.string() + ")");
+    result.written_files.push_back(file);
     apply_retention(target.folder);
   }
   bool any = !result.targets_written.empty();
@@ -307,6 +308,7 @@ BackupResult perform_safe_backup(std::string_view app_version, const std::option
       result.failed_targets.push_back(*export_path + ": " + *error);
     } else {
       result.targets_written.push_back(*export_path);
+      result.written_files.push_back(*export_path);
     }
   } else {
     write_to_folders(db, archive, file_name, moments.created_at, result);

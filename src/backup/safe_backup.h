@@ -23,6 +23,7 @@ struct BackupResult {
   std::optional<BackupManifest> manifest;
   std::vector<std::string> targets_written;
   std::vector<std::string> failed_targets;
+  std::vector<std::filesystem::path> written_files;  // beside targets_written, in its order; not in the JSON
 };
 
 // {"ok","message","file_name","size_bytes","manifest","targets_written","failed_targets"}

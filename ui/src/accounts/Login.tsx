@@ -4,9 +4,11 @@ import { ChevronDown, Hourglass, KeyRound, LoaderCircle, Store } from 'lucide-re
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { dbService } from '../shell/dbService';
+import { readBackupList, type BackupEntry } from '../backup';
 import { useAppStore } from '../shell/store';
 import './accounts.css';
 import { formatCountdown, LOCKOUT_MESSAGE } from './lockout';
+import { RestoreLink, useLoginRestore } from './LoginRestore';
 import { OwnerSetup } from './OwnerSetup';
 import { EMPTY_PIN, EyeButton, PinBoxes, type PinBoxesHandle } from './PinBoxes';
 import { checkPin, clearLockout, currentLockout, readWorkspace, type LoginAccount } from './pinLogin';
@@ -83,6 +85,7 @@ function PinPad({ accounts, storeName, initialError }: { accounts: LoginAccount[
   const [now, setNow] = useState(() => Date.now());
   const [focusRequest, setFocusRequest] = useState(0);
   const boxes = useRef<PinBoxesHandle>(null);
+  const restore = useLoginRestore();
 
   const seconds = lockout ? Math.ceil((lockout.until - now) / 1000) : 0;
 
@@ -212,6 +215,7 @@ function PinPad({ accounts, storeName, initialError }: { accounts: LoginAccount[
       )}
 
       {!lockout && <FormError error={error} shake={false} />}
+      <RestoreLink restore={restore} />
     </section>
   );
 }
@@ -219,12 +223,17 @@ function PinPad({ accounts, storeName, initialError }: { accounts: LoginAccount[
 export default function Login() {
   const [mode, setMode] = useState<Mode>('loading');
   const [workspace, setWorkspace] = useState({ accounts: [] as LoginAccount[], storeName: '', error: '' });
+  const [backups, setBackups] = useState<BackupEntry[]>([]);
 
   useEffect(() => {
     let live = true;
     void readWorkspace(dbService).then((found) => {
       if (!live) return;
       if (found.mode === 'setup') {
+        // Backups this PC already holds are offered beside the first-run form.
+        void readBackupList().then((list) => {
+          if (live) setBackups(list);
+        });
         setMode('setup');
         return;
       }
@@ -244,7 +253,7 @@ export default function Login() {
             <span>Initializing...</span>
           </div>
         )}
-        {mode === 'setup' && <OwnerSetup />}
+        {mode === 'setup' && <OwnerSetup backups={backups} />}
         {mode === 'pin' && (
           <PinPad accounts={workspace.accounts} storeName={workspace.storeName} initialError={workspace.error} />
         )}

@@ -7,10 +7,13 @@ import { dbService } from '../shell/dbService';
 import { useAppStore } from '../shell/store';
 import { FormError, IconField, SubmitButton, useFormFeedback } from './formParts';
 import { EMPTY_PIN, EyeButton, PinBoxes } from './PinBoxes';
+import { PreviousBackupCard, RestoreCard, useLoginRestore } from './LoginRestore';
 import { createOwner, ownerFormError } from './setup';
+import type { BackupEntry } from '../backup';
 
-export function OwnerSetup() {
+export function OwnerSetup({ backups = [] }: { backups?: readonly BackupEntry[] }) {
   const navigate = useNavigate();
+  const restore = useLoginRestore();
   const [name, setName] = useState('');
   const [email, setEmail] = useState('');
   const [pin, setPin] = useState<readonly string[]>(EMPTY_PIN);
@@ -48,6 +51,7 @@ export function OwnerSetup() {
     <section className="glass login-card setup-card" aria-labelledby="setup-title">
       <h2 id="setup-title">Setup Your Workspace</h2>
       <p className="login-lead">Create your business account</p>
+      {backups.length > 0 && <PreviousBackupCard backup={backups[0]} restore={restore} />}
       <form
         className="setup-form"
         onSubmit={(e) => {
@@ -81,6 +85,7 @@ export function OwnerSetup() {
         <FormError error={error} shake={shake} />
         <SubmitButton busy={busy}>Create Workspace</SubmitButton>
       </form>
+      <RestoreCard restore={restore} />
     </section>
   );
 }

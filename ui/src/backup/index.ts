@@ -1,3 +1,9 @@
 // What other features use of the backup: starting the daily check and the
 // event that tells screens a backup changed.
 export { BACKUP_UPDATED_EVENT, startAutoBackup } from './autoBackup';
+// The login screen's restore offers: the backups this PC holds, the file
+// dialog and the host's restore.
+export { chooseBackupFile, restoreBackup, type RestoreAnswer } from './backupData';
+export { readBackupList, type BackupEntry } from './RecoveryScreen';
+// The settings page's backup section.
+export { BackupPanel, type BackupPanelProps } from './BackupPanel';

@@ -11,6 +11,8 @@ export const MAKER_NAME = setting(env.VITE_MAKER_NAME, 'Vantorelli Software');
 export const MAKER_SERVICE_URL = setting(env.VITE_MAKER_SERVICE_URL, 'https://api.vantorelli.example').replace(/\/+$/, '');
 export const SUPPORT_PAGE_URL = setting(env.VITE_MAKER_SUPPORT_URL, 'https://www.vantorelli.example/support');
 export const SUPPORT_CONTACT = setting(env.VITE_MAKER_SUPPORT_CONTACT, 'support@vantorelli.example');
+/** The same number as the host's backup messages name. */
+export const SUPPORT_PHONE = setting(env.VITE_MAKER_SUPPORT_PHONE, '1800-000-0000');
 
 export const NOTIFICATION_FEED_PATH = '/api/get_notifications.php';
 

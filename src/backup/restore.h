@@ -1,0 +1,47 @@
+#pragma once
+// Restoring a backup over the live database: a safety backup of the current
+// data first, then the copy engine the input calls for (archive, database
+// file or JSON export), with this PC's extra backup folder kept.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+
+namespace tarvenix::backup {
+
+// The outcome of a restore, failures included.
+struct RestoreResult {
+  bool ok = false;  // the data was restored and committed
+  std::string message;
+  std::uint64_t restored_tables = 0;
+  std::uint64_t restored_rows = 0;
+  std::optional<std::string> rollback_backup_path;  // the safety backup, when one was written
+};
+
+// {"ok","message","restored_tables","restored_rows","rollback_backup_path"}
+Json to_json(const RestoreResult& result);
+
+// The work folder's name inside the temporary folder, where the database of
+// an archive is taken out to while it is restored.
+inline constexpr const char* kRestoreWorkFolderName = "Tarvenix_SafeRestore_Work";
+
+// Restores `raw_content` as a JSON export when given, else the file at
+// `file_path`, chosen by its name's ending in any letter case: ".qzbackup" an
+// archive (verified before anything changes), ".db" or ".sqlite" a database
+// file, anything else a JSON export. A safety backup of type "pre_restore"
+// (stamped with `app_version`) is written first when the live database file
+// exists; its failure does not stop the restore. Never fails as a call: every
+// failure is a result with `ok` false, after which the live data are as they
+// were. Besides the copy engines' texts, the messages are
+//   "Successfully restored <rows> record(s) across <tables> tables cleanly!"
+//   "Failed to open live database: <cause>" (or the cause alone from its settings)
+//   "No backup file selected"
+//   "Selected backup file does not exist."
+//   "Failed reading JSON backup: <cause>"
+// and those of live_db_path, read_backup_archive and the atomic write.
+RestoreResult perform_safe_restore(std::string_view app_version, const std::optional<std::string>& file_path,
+                                   const std::optional<std::string>& raw_content);
+
+}  // namespace tarvenix::backup

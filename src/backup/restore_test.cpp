@@ -1,0 +1,745 @@
+#include "backup/restore.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <tuple>
+#include <thread>
+
+#include "backup/commands.h"
+#include "backup/restore_copy.h"
+#include "backup/safe_backup.h"
+#include "backup/test_support.h"
+#include "db/database.h"
+#include "platform/files.h"
+#include "shell/runtime.h"
+
+namespace tarvenix::backup {
+namespace {
+
+using testing::BackupSandbox;
+using testing::names_in;
+using ::tarvenix::testing::TestConnection;
+
+// A shop on the page's schema, with a row in every table and texts that
+// JSON and SQL must both carry unchanged.
+constexpr const char* kShopRows = R"sql(
+INSERT INTO users (name, pin_hash, role, is_active, created_at) VALUES
+  ('Asha', 'hash-1', 'Owner', 1, '2026-01-02T03:04:05.000Z'), ('Ravi', 'hash-2', 'Cashier', 0, NULL);
+INSERT INTO settings VALUES ('businessName', 'Shree "Ganesh" Stores'), ('receiptTermsText', 'NO RETURN
+AFTER 7 DAYS ₹');
+INSERT INTO customers (name, balance, notes) VALUES ('Meena', 120.5, 'pays on Fridays'), ('Kiran', 0, NULL);
+INSERT INTO vendors (name) VALUES ('Wholesale Co');
+INSERT INTO products (name, purchase_price, selling_price, stock) VALUES ('Rice 5kg', 200, 250, 12), ('Dal', 80, 95.5, 3);
+INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, paid_amount, status)
+  VALUES ('INV-202601-0001', 1, 'GST', 100, 5, 105, 40.5, 'Unpaid');
+INSERT INTO invoice_items (invoice_id, product_id, name, quantity, price, total) VALUES (1, 1, 'Rice 5kg', 1, 100, 105);
+INSERT INTO expenses (category, amount) VALUES ('Rent', 5000);
+INSERT INTO activity_logs (action, details) VALUES ('Invoice Created', 'INV-202601-0001');
+INSERT INTO udhar_ledger (customer_id, type, amount, date) VALUES (1, 'CREDIT', 64.5, '2026-01-02');
+INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, created_at)
+  VALUES (1, 'SALE', 1, 13, 12, '2026-01-02');
+INSERT INTO stock_adjustments (product_id, adjusted_quantity, adjustment_type, reason, created_at)
+  VALUES (2, 1, 'ADD', 'Correction', '2026-01-03');
+INSERT INTO purchases (purchase_number, subtotal, tax_total, total, created_at) VALUES ('PUR-1', 800, 0, 800, '2026-01-01');
+INSERT INTO purchase_items (purchase_id, product_id, name, quantity, purchase_price, total) VALUES (1, 2, 'Dal', 10, 80, 800);
+)sql";
+constexpr std::uint64_t kShopRowCount = 18;
+
+void seed_shop(const std::filesystem::path& file) {
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+  TestConnection db(file);
+  db.exec(::tarvenix::testing::kPageSizedSchema);
+  db.exec("PRAGMA journal_mode = WAL");
+  db.exec(kShopRows);
+}
+
+// One cell with its storage class, so that a value restored as another kind
+// shows: i:5, r:1.5, t:abc, null.
+std::string cell(sqlite3_stmt* statement, int column) {
+  switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return "i:" + std::to_string(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT: return "r:" + std::to_string(sqlite3_column_double(statement, column));
+    case SQLITE_NULL: return "null";
+    default: return "t:" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+  }
+}
+
+// Every row of `sql`, one line each, columns named; with `by_name`, in the
+// order of their names rather than the table's.
+std::string rows_of(sqlite3* db, const std::string& sql, bool by_name = false) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return "<" + std::string(sqlite3_errmsg(db)) + ">";
+  std::string out;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    std::vector<std::string> cells;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      cells.push_back(sqlite3_column_name(statement, i) + std::string("=") + cell(statement, i));
+    }
+    if (by_name) std::sort(cells.begin(), cells.end());
+    for (const auto& one : cells) out += (&one == &cells.front() ? "" : " ") + one;
+    out += "\n";
+  }
+  sqlite3_finalize(statement);
+  return out;
+}
+
+// The business tables of a database file, settings apart from the backup
+// engine's own run records.
+std::string business_data(const std::filesystem::path& file) {
+  TestConnection db(file);
+  std::string out;
+  for (std::string_view table : kRestoreTables) {
+    std::string where = table == "settings" ? " WHERE [key] NOT LIKE 'lastAutoBackup%'" : "";
+    out += "[" + std::string(table) + "]\n" + rows_of(db.get(), "SELECT * FROM " + std::string(table) + where + " ORDER BY 1", true);
+  }
+  return out;
+}
+
+// The page's portable export of a database: every table's rows as objects.
+Json export_of(const std::filesystem::path& file) {
+  TestConnection db(file);
+  Json data = Json::object();
+  for (std::string_view table : kRestoreTables) {
+    Json rows = Json::array();
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db.get(), ("SELECT * FROM " + std::string(table)).c_str(), -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      Json row = Json::object();
+      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        const char* name = sqlite3_column_name(statement, i);
+        switch (sqlite3_column_type(statement, i)) {
+          case SQLITE_INTEGER: row[name] = sqlite3_column_int64(statement, i); break;
+          case SQLITE_FLOAT: row[name] = sqlite3_column_double(statement, i); break;
+          case SQLITE_NULL: row[name] = nullptr; break;
+          default: row[name] = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+        }
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    data[std::string(table)] = rows;
+  }
+  return Json{{"timestamp", "2026-05-04T09:15:27.123Z"}, {"version", "2.0"}, {"app", "Tarvenix Pro"}, {"data", data}};
+}
+
+RestoreResult restore(std::optional<std::string> file, std::optional<std::string> raw = std::nullopt) {
+  return perform_safe_restore("9.9.9", file, raw);
+}
+
+std::string success_text(std::uint64_t rows, std::uint64_t tables) {
+  return "Successfully restored " + std::to_string(rows) + " record(s) across " + std::to_string(tables) +
+         " tables cleanly!";
+}
+
+void write_text(const std::filesystem::path& file, const std::string& text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// A backup database file made of `sql`.
+std::filesystem::path backup_db(const BackupSandbox& sandbox, const std::string& name, const std::string& sql) {
+  std::filesystem::path file = sandbox.root() / "usb" / name;
+  std::filesystem::remove(file);
+  TestConnection(file).exec(sql);
+  return file;
+}
+
+std::vector<std::string> pre_restore_archives(const BackupSandbox& sandbox) {
+  std::vector<std::string> out;
+  for (const auto& name : names_in(sandbox.vault())) {
+    if (name.find("_pre_restore_") != std::string::npos) out.push_back(name);
+  }
+  return out;
+}
+
+// The archive the backup engine writes for the live database now.
+std::filesystem::path make_backup(const BackupSandbox& sandbox) {
+  BackupResult made = perform_safe_backup("9.9.9", "manual", std::nullopt);
+  EXPECT_TRUE(made.ok) << made.message;
+  return sandbox.vault() / made.file_name;
+}
+
+// --- the host's table statements ---------------------------------------------------
+
+// Each CREATE statement as the engine keeps it, comments dropped and white
+// space folded.
+std::map<std::string, std::string> table_statements(const std::string& script) {
+  sqlite3* raw = nullptr;
+  sqlite3_open(":memory:", &raw);
+  Connection db(raw);
+  EXPECT_EQ(sqlite3_exec(raw, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+  std::map<std::string, std::string> out;
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(raw, "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'", -1,
+                     &statement, nullptr);
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+    sql = std::regex_replace(sql, std::regex("--[^\n]*"), "");
+    sql = std::regex_replace(sql, std::regex("\\s+"), " ");
+    out[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] = sql;
+  }
+  sqlite3_finalize(statement);
+  return out;
+}
+
+TEST(RestoreSchema, HostStatementsAreThePagesButForInvoicePaidAmount) {
+  std::string page = platform::read_file(TARVENIX_PAGE_SCHEMA).value_or("");
+  std::size_t begin = page.find("SCHEMA_SQL = `");
+  ASSERT_NE(begin, std::string::npos);
+  begin += std::string("SCHEMA_SQL = `").size();
+  page = page.substr(begin, page.find("`;", begin) - begin);
+
+  auto expected = table_statements(page);
+  const std::string paid = "paid_amount REAL DEFAULT 0.0, ";
+  ASSERT_NE(expected["invoices"].find(paid), std::string::npos);
+  expected["invoices"].erase(expected["invoices"].find(paid), paid.size());
+  EXPECT_EQ(table_statements(kRestoreSchemaSql), expected);
+  EXPECT_EQ(expected.size(), kRestoreTables.size());
+}
+
+// --- the driver --------------------------------------------------------------------
+
+TEST(Restore, ArchiveRoundTripBringsTheBackedUpDataBack) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  const std::string backed_up = business_data(sandbox.db_file());
+  const auto archive = make_backup(sandbox);
+
+  // Later work on this PC, and its own extra backup folder.
+  sandbox.exec("DELETE FROM customers; UPDATE invoices SET paid_amount = 105, status = 'Paid';"
+               "INSERT INTO products (name, purchase_price, selling_price) VALUES ('Sugar', 40, 45);"
+               "INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '/media/usb/Shop Backups ');");
+  const std::string changed = business_data(sandbox.db_file());
+  RestoreResult result = restore(archive.string());
+
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(result.message, success_text(kShopRowCount, 14));
+  EXPECT_EQ(result.restored_tables, 14u);
+  EXPECT_EQ(result.restored_rows, kShopRowCount);
+  // The data are the backup's, but for this PC's extra folder, kept as stored.
+  std::string expected = backed_up;
+  expected.insert(expected.find("key=t:receiptTermsText"), "key=t:customBackupDir value=t:/media/usb/Shop Backups \n");
+  EXPECT_EQ(business_data(sandbox.db_file()), expected);
+  EXPECT_EQ(sandbox.setting("lastAutoBackup"), "");
+  {
+    TestConnection db(sandbox.db_file());
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM sqlite_sequence WHERE name = 'products'"), 1);
+    EXPECT_EQ(db.integer("SELECT seq FROM sqlite_sequence WHERE name = 'products'"), 2);
+  }
+
+  // The safety backup in the vault holds the data as they were just before.
+  ASSERT_TRUE(result.rollback_backup_path.has_value());
+  EXPECT_EQ(std::filesystem::path(*result.rollback_backup_path).parent_path(), sandbox.vault());
+  EXPECT_EQ(pre_restore_archives(sandbox), std::vector<std::string>{std::filesystem::path(*result.rollback_backup_path).filename()});
+  auto safety = read_backup_archive(*result.rollback_backup_path);
+  ASSERT_TRUE(safety.ok()) << safety.error();
+  write_text(sandbox.root() / "safety.db", safety.value().database);
+  EXPECT_EQ(business_data(sandbox.root() / "safety.db"), changed);
+
+  // The archive's database was taken out to the work folder and removed again.
+  EXPECT_EQ(names_in(sandbox.temp() / kRestoreWorkFolderName), std::vector<std::string>{});
+  Json json = to_json(result);
+  std::vector<std::string> keys;
+  for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"ok", "message", "restored_tables", "restored_rows", "rollback_backup_path"}));
+}
+
+TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  const auto archive = make_backup(sandbox);
+  const std::string before = business_data(sandbox.db_file());
+
+  auto spoiled = read_backup_archive(archive);
+  ASSERT_TRUE(spoiled.ok());
+  spoiled.value().manifest.sha256_db = std::string(64, 'a');
+  const auto damaged = sandbox.root() / "usb" / "damaged.qzbackup";
+  write_text(damaged, compress_backup(spoiled.value().manifest, spoiled.value().database).value());
+  write_text(sandbox.root() / "usb" / "notes.qzbackup", "not an archive");
+  write_text(sandbox.root() / "usb" / "export.db", export_of(sandbox.db_file()).dump());
+  write_text(sandbox.root() / "usb" / "export.txt", "{\"data\": ");
+  write_text(sandbox.root() / "usb" / "latin1.json", "{\"data\": \"caf\xe9\"}");
+  std::filesystem::create_directories(sandbox.root() / "usb" / "folder.json");
+  const std::string usb = (sandbox.root() / "usb").string();
+  // The live file itself, by its own name and under others.
+  std::filesystem::create_hard_link(sandbox.db_file(), usb + "/linked.SQLite");
+  std::filesystem::create_symlink(sandbox.db_file(), usb + "/shortcut.db");
+  const std::string live_chosen(kLiveDatabaseChosen);
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;
+    std::optional<std::string> raw;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no input", std::nullopt, std::nullopt, "No backup file selected"},
+      {"a missing file", usb + "/gone.qzbackup", std::nullopt, "Selected backup file does not exist."},
+      {"a zero character", archive.string() + std::string("\0.json", 6), std::nullopt, "Selected backup file does not exist."},
+      {"a damaged archive", damaged.string(), std::nullopt,
+       "Backup checksum verification failed — the file may be incomplete or corrupted."},
+      {"an archive that is none", usb + "/notes.qzbackup", std::nullopt, "Not a valid Tarvenix (.qzbackup) file"},
+      {"JSON named .db", usb + "/export.db", std::nullopt, "Backup database integrity check failed: file is not a database"},
+      {"broken JSON named .txt", usb + "/export.txt", std::nullopt, "Invalid backup file. Could not parse JSON structure."},
+      {"not UTF-8", usb + "/latin1.json", std::nullopt, "Failed reading JSON backup: stream did not contain valid UTF-8"},
+      {"a folder", usb + "/folder.json", std::nullopt, "Failed reading JSON backup: Is a directory (os error 21)"},
+      {"empty text", archive.string(), "", "Invalid backup file. Could not parse JSON structure."},
+      {"the live database", sandbox.db_file().string(), std::nullopt, live_chosen},
+      {"the live database, hard-linked", usb + "/linked.SQLite", std::nullopt, live_chosen},
+      {"the live database, through a link", usb + "/shortcut.db", std::nullopt, live_chosen},
+  };
+  for (const auto& c : cases) {
+    RestoreResult result = restore(c.file, c.raw);
+    EXPECT_FALSE(result.ok) << c.what;
+    EXPECT_EQ(result.message, c.message) << c.what;
+    EXPECT_EQ(result.restored_tables + result.restored_rows, 0u) << c.what;
+    EXPECT_EQ(business_data(sandbox.db_file()), before) << c.what;
+    // The safety backup came first all the same.
+    EXPECT_TRUE(result.rollback_backup_path && std::filesystem::exists(*result.rollback_backup_path)) << c.what;
+    EXPECT_FALSE(pre_restore_archives(sandbox).empty()) << c.what;
+    EXPECT_EQ(names_in(sandbox.temp() / kRestoreWorkFolderName), std::vector<std::string>{}) << c.what;
+  }
+}
+
+TEST(Restore, TheInputChoosesTheEngine) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  const std::string json = export_of(sandbox.db_file()).dump(2);
+  const auto archive = make_backup(sandbox);
+  auto content = read_backup_archive(archive);
+  ASSERT_TRUE(content.ok());
+  const std::string usb = (sandbox.root() / "usb").string();
+  std::filesystem::create_directories(usb);
+  std::filesystem::copy_file(archive, usb + "/SHOP.QZBACKUP");
+  write_text(usb + "/shop.DB", content.value().database);
+  write_text(usb + "/shop.SQLite", content.value().database);
+  write_text(usb + "/shop backup.TXT", json);
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;
+    std::optional<std::string> raw;
+  };
+  const Case cases[] = {
+      {"archive in capitals", usb + "/SHOP.QZBACKUP", std::nullopt},
+      {"database file, .DB", usb + "/shop.DB", std::nullopt},
+      {"database file, .SQLite", usb + "/shop.SQLite", std::nullopt},
+      {"JSON under any other name", usb + "/shop backup.TXT", std::nullopt},
+      {"text given wins over a file", usb + "/gone.db", json},
+  };
+  const std::string expected = business_data(sandbox.db_file());
+  for (const auto& c : cases) {
+    sandbox.exec("DELETE FROM invoices; DELETE FROM users WHERE id = 2");
+    RestoreResult result = restore(c.file, c.raw);
+    EXPECT_EQ(result.message, success_text(kShopRowCount, 14)) << c.what;
+    EXPECT_EQ(business_data(sandbox.db_file()), expected) << c.what;
+  }
+}
+
+TEST(Restore, FirstRunWithoutALiveDatabaseTakesNoSafetyBackup) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.root() / "other-pc.db");
+  const std::string json = export_of(sandbox.root() / "other-pc.db").dump();
+  ASSERT_FALSE(std::filesystem::exists(sandbox.db_file()));
+
+  RestoreResult result = restore(std::nullopt, json);
+  EXPECT_EQ(result.message, success_text(kShopRowCount, 14));
+  EXPECT_EQ(result.rollback_backup_path, std::nullopt);
+  EXPECT_EQ(names_in(sandbox.vault()), std::vector<std::string>{});
+  // The live database was created with the tables, paid amounts included.
+  EXPECT_EQ(business_data(sandbox.db_file()), business_data(sandbox.root() / "other-pc.db"));
+}
+
+TEST(Restore, CommandReadsItsArgumentsAndAnswersTheRecord) {
+  BackupSandbox sandbox;
+  TaskRuntime runtime(1, 1);
+  const std::string version = "9.9.9";
+  Reply reply = restore_safe_backup_command(Json{{"filePath", nullptr}}, runtime, version);
+  ASSERT_TRUE(reply.ok);
+  EXPECT_EQ(reply.value, Json::parse(R"({"ok":false,"message":"No backup file selected","restored_tables":0,)"
+                                     R"("restored_rows":0,"rollback_backup_path":null})"));
+  reply = restore_safe_backup_command(Json{{"filePath", "/x.db"}, {"rawContent", 7}}, runtime, version);
+  EXPECT_EQ(reply.error, "invalid args `rawContent` for command `restore_safe_backup`: invalid type: integer `7`, expected a string");
+}
+
+// A value for a column of the given declared type, NULL now and then where
+// the column allows it; texts carry quotes, line breaks and the rupee sign.
+std::string random_value(std::mt19937& random, const std::string& type, bool not_null, int row) {
+  std::uniform_int_distribution<int> pick(0, 9);
+  if (!not_null && pick(random) == 0) return "NULL";
+  if (type == "INTEGER") return std::to_string(std::uniform_int_distribution<long long>(-1000000, 1000000)(random));
+  if (type == "REAL") return std::to_string(std::uniform_int_distribution<int>(-100000, 100000)(random)) + ".25";
+  static const char* const pieces[] = {"Rice", "\"Ganesh\"", "it''s", "₹ 12", "line\nbreak", "ज़ीरा", " "};
+  std::string text = "r" + std::to_string(row) + "-";  // unique, for the invoice number index
+  for (int i = pick(random) % 4; i >= 0; --i) text += pieces[pick(random) % 7];
+  std::string quoted;
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return "'" + quoted + "'";
+}
+
+// A shop with a random number of random rows in each of the fourteen tables.
+void seed_random_shop(const std::filesystem::path& file, unsigned seed) {
+  seed_shop(file);
+  std::mt19937 random(seed);
+  TestConnection db(file);
+  for (std::string_view table : kRestoreTables) {
+    sqlite3_stmt* info = nullptr;
+    sqlite3_prepare_v2(db.get(), ("PRAGMA table_info(" + std::string(table) + ")").c_str(), -1, &info, nullptr);
+    std::vector<std::tuple<std::string, std::string, bool>> columns;
+    while (sqlite3_step(info) == SQLITE_ROW) {
+      std::string name = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
+      if (name == "id") continue;
+      columns.emplace_back(name, reinterpret_cast<const char*>(sqlite3_column_text(info, 2)), sqlite3_column_int(info, 3) != 0);
+    }
+    sqlite3_finalize(info);
+    const int rows = std::uniform_int_distribution<int>(0, 30)(random);
+    for (int row = 0; row < rows; ++row) {
+      std::string names, values;
+      for (const auto& [name, type, not_null] : columns) {
+        names += (names.empty() ? "[" : ", [") + name + "]";
+        values += (values.empty() ? "" : ", ") + random_value(random, type, not_null || name == "key", row);
+      }
+      db.exec("INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + values + ")");
+    }
+  }
+}
+
+TEST(Restore, BackupThenRestoreGivesTheSameRowsInEveryTable) {
+  for (unsigned seed : {1u, 2u}) {
+    BackupSandbox sandbox;
+    seed_random_shop(sandbox.db_file(), seed);
+    const std::string backed_up = business_data(sandbox.db_file());
+    const std::string exported = export_of(sandbox.db_file()).dump(2);
+    const auto archive = make_backup(sandbox);
+    auto content = read_backup_archive(archive);
+    ASSERT_TRUE(content.ok());
+    write_text(sandbox.root() / "usb" / "copy.db", content.value().database);
+
+    for (const auto& [what, file, raw] : {std::tuple<const char*, std::optional<std::string>, std::optional<std::string>>{
+                                              "archive", archive.string(), std::nullopt},
+                                          {"database file", (sandbox.root() / "usb" / "copy.db").string(), std::nullopt},
+                                          {"JSON export", std::nullopt, exported}}) {
+      seed_random_shop(sandbox.db_file(), seed + 100);  // other data in between
+      RestoreResult result = restore(file, raw);
+      ASSERT_TRUE(result.ok) << what << " " << seed << ": " << result.message;
+      EXPECT_EQ(result.restored_tables, 14u) << what;
+      EXPECT_EQ(business_data(sandbox.db_file()), backed_up) << what << " " << seed;
+    }
+  }
+}
+
+// --- from a database file ----------------------------------------------------------
+
+TEST(RestoreFromDatabaseFile, CopiesTheColumnsBothSidesHave) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  const std::string users = "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, pin_hash TEXT NOT NULL, is_active INTEGER";
+  struct Case {
+    const char* what;
+    std::string backup;
+    std::uint64_t tables, rows;
+    std::string check;     // a query on the live database afterwards
+    std::string expected;  // its rows
+  };
+  const Case cases[] = {
+      {"an older backup: live columns it lacks take their defaults",
+       users + "); INSERT INTO users (name, pin_hash) VALUES ('Old', 'h');"
+               "CREATE TABLE invoices (id INTEGER PRIMARY KEY, invoice_number TEXT, type TEXT, subtotal REAL, "
+               "tax_total REAL, total REAL, status TEXT);"
+               "INSERT INTO invoices VALUES (7, 'INV-1', 'GST', 10, 0, 10, 'Paid');",
+       2, 2, "SELECT u.name, u.role, u.created_at, i.id, i.paid_amount, i.round_off FROM users u, invoices i",
+       "name=t:Old role=t:Owner created_at=null id=i:7 paid_amount=r:0.000000 round_off=r:0.000000\n"},
+      {"a newer backup: columns and tables the live side lacks stay behind",
+       users + ", nickname TEXT); INSERT INTO users (name, pin_hash, nickname) VALUES ('New', 'h', 'N');"
+               "CREATE TABLE loyalty (id INTEGER PRIMARY KEY, points INTEGER); INSERT INTO loyalty VALUES (1, 5);",
+       1, 1, "SELECT (SELECT group_concat(name) FROM pragma_table_info('users') WHERE name = 'nickname') AS extra, "
+             "(SELECT COUNT(*) FROM sqlite_master WHERE name = 'loyalty') AS tables, (SELECT COUNT(*) FROM customers) AS customers",
+       "extra=null tables=i:0 customers=i:0\n"},
+      {"an empty table counts, a table with no shared column does not",
+       users + "); INSERT INTO users (name, pin_hash) VALUES ('A', 'h');"
+               "CREATE TABLE expenses (id INTEGER PRIMARY KEY, category TEXT, amount REAL);"
+               "CREATE TABLE vendors (vendor_name TEXT); INSERT INTO vendors VALUES ('x');",
+       2, 1, "SELECT (SELECT COUNT(*) FROM expenses) AS expenses, (SELECT COUNT(*) FROM vendors) AS vendors",
+       "expenses=i:0 vendors=i:0\n"},
+      {"an inactive user beside one whose flag is NULL",
+       users + "); INSERT INTO users (name, pin_hash, is_active) VALUES ('Off', 'h', 0), ('On', 'h', NULL);",
+       1, 2, "SELECT name, is_active FROM users ORDER BY id", "name=t:Off is_active=i:0\nname=t:On is_active=null\n"},
+  };
+  for (const auto& c : cases) {
+    auto file = backup_db(sandbox, "backup.db", c.backup);
+    RestoreResult result = restore(file.string());
+    EXPECT_EQ(result.message, success_text(c.rows, c.tables)) << c.what;
+    TestConnection db(sandbox.db_file());
+    EXPECT_EQ(rows_of(db.get(), c.check), c.expected) << c.what;
+  }
+}
+
+TEST(RestoreFromDatabaseFile, RefusesUnsoundOrEmptyBackups) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  const std::string before = business_data(sandbox.db_file());
+  struct Case {
+    const char* what;
+    std::string backup;
+    std::string message;
+  };
+  const std::string no_user = "Backup database contains no active user accounts. Restore aborted to protect store data.";
+  const Case cases[] = {
+      {"only inactive users",
+       "CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT, pin_hash TEXT, is_active INTEGER);"
+       "INSERT INTO users VALUES (1, 'a', 'h', 0), (2, 'b', 'h', 0);",
+       no_user},
+      {"no users table", "CREATE TABLE products (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO products VALUES (1, 'p');", no_user},
+      {"an index that disagrees with its table",
+       "CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT, pin_hash TEXT); CREATE INDEX by_name ON users(name);"
+       "INSERT INTO users VALUES (1, 'a', 'h'), (2, 'b', 'h'); PRAGMA writable_schema = ON;"
+       "UPDATE sqlite_master SET sql = 'CREATE INDEX by_name ON users(pin_hash)' WHERE name = 'by_name';",
+       "Backup database is corrupted (row 1 missing from index by_name). Restore aborted."},
+  };
+  for (const auto& c : cases) {
+    auto file = backup_db(sandbox, "bad.sqlite", c.backup);
+    EXPECT_EQ(restore(file.string()).message, c.message) << c.what;
+    EXPECT_EQ(business_data(sandbox.db_file()), before) << c.what;
+  }
+}
+
+TEST(RestoreFromDatabaseFile, AFailingTableUndoesTheWholeCopy) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  sandbox.exec("DROP TABLE expenses");
+  const std::string before = business_data(sandbox.db_file());
+  // Two bills with one number break the live unique index on the sixth table.
+  auto file = backup_db(sandbox, "twice.db",
+                        "CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT, pin_hash TEXT, is_active INTEGER);"
+                        "INSERT INTO users VALUES (1, 'a', 'h', 1); CREATE TABLE invoices (id INTEGER PRIMARY KEY, invoice_number TEXT, type TEXT, subtotal REAL, "
+                        "tax_total REAL, total REAL); INSERT INTO invoices VALUES (1, 'INV-1', 'GST', 1, 0, 1), (2, 'INV-1', 'GST', 1, 0, 1);");
+  EXPECT_EQ(restore(file.string()).message, "Failed restoring invoices: UNIQUE constraint failed: invoices.invoice_number");
+  EXPECT_EQ(business_data(sandbox.db_file()), before);
+  // Not even the missing table was created.
+  TestConnection db(sandbox.db_file());
+  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM sqlite_master WHERE name = 'expenses'"), 0);
+}
+
+TEST(RestoreFromDatabaseFile, InvoicesKeepTheirPaidAmountsWhereTheLiveTableIsMissing) {
+  BackupSandbox sandbox;
+  sandbox.exec("CREATE TABLE settings ([key] TEXT PRIMARY KEY, value TEXT NOT NULL)");  // a start that got no further
+  seed_shop(sandbox.root() / "backup.db");
+  RestoreResult result = restore((sandbox.root() / "backup.db").string());
+  EXPECT_EQ(result.message, success_text(kShopRowCount, 14));
+  TestConnection db(sandbox.db_file());
+  EXPECT_EQ(rows_of(db.get(), "SELECT invoice_number, status, paid_amount FROM invoices"),
+            "invoice_number=t:INV-202601-0001 status=t:Unpaid paid_amount=r:40.500000\n");
+}
+
+TEST(RestoreFromDatabaseFile, CountersAndSettingsOfThisPc) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.root() / "backup.db");
+  TestConnection(sandbox.root() / "backup.db")
+      .exec("INSERT INTO settings VALUES ('customBackupDir', 'D:/from-backup'), ('lastAutoBackup', '2026-01-01T00:00:00Z');"
+            "INSERT INTO customers (id, name) VALUES (9, 'x'); DELETE FROM customers WHERE id = 9;");
+  struct Case {
+    const char* what;
+    const char* live_setting;  // nullptr: none
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"this PC's folder is kept", "/media/usb/keep", "/media/usb/keep"},
+      {"a blank one is not", "  ", "D:/from-backup"},
+      {"none leaves the backup's", nullptr, "D:/from-backup"},
+  };
+  for (const auto& c : cases) {
+    seed_shop(sandbox.db_file());
+    sandbox.exec("INSERT INTO invoices (id, invoice_number, type, subtotal, tax_total, total) VALUES (100, 'X', 'GST', 1, 0, 1)");
+    if (c.live_setting) sandbox.exec(std::string("INSERT INTO settings VALUES ('customBackupDir', '") + c.live_setting + "')");
+    ASSERT_TRUE(restore((sandbox.root() / "backup.db").string()).ok) << c.what;
+    EXPECT_EQ(sandbox.setting("customBackupDir"), c.expected) << c.what;
+    EXPECT_EQ(sandbox.setting("lastAutoBackup"), "") << c.what;
+    // The backup's counters, one row a table: ids it gave out are not given again.
+    TestConnection db(sandbox.db_file());
+    EXPECT_EQ(rows_of(db.get(), "SELECT name, seq FROM sqlite_sequence WHERE name IN ('customers', 'invoices') ORDER BY name"),
+              "name=t:customers seq=i:9\nname=t:invoices seq=i:1\n")
+        << c.what;
+  }
+}
+
+// --- from a JSON export ------------------------------------------------------------
+
+Json minimal_export(Json users = Json::array({{{"id", 1}, {"name", "Asha"}, {"pin_hash", "h"}}})) {
+  return Json{{"data", {{"users", users}}}};
+}
+
+TEST(RestoreFromJson, ThePagesExportComesBackUnchanged) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  const std::string before = business_data(sandbox.db_file());
+  Json exported = export_of(sandbox.db_file());
+  exported["data"]["stock_adjustments"] = Json::array();
+  sandbox.exec("DELETE FROM users; DELETE FROM invoices; UPDATE settings SET value = 'x'");
+
+  RestoreResult result = restore(std::nullopt, exported.dump(2));
+  EXPECT_EQ(result.message, success_text(kShopRowCount - 1, 14));
+  std::string expected = before;
+  expected.replace(expected.find("[stock_adjustments]\n") + 20, expected.find("[purchases]") - expected.find("[stock_adjustments]\n") - 20, "");
+  EXPECT_EQ(business_data(sandbox.db_file()), expected);
+}
+
+TEST(RestoreFromJson, RefusesTextThatIsNoShopExport) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  const std::string before = business_data(sandbox.db_file());
+  const std::string no_user = "Backup contains no active user accounts with PIN credentials. Restore aborted.";
+  auto user = [](Json fields) {
+    Json row = {{"name", "Asha"}, {"pin_hash", "h"}};
+    for (auto it = fields.begin(); it != fields.end(); ++it) row[it.key()] = it.value();
+    return row;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"not JSON", "Tarvenix backup", "Invalid backup file. Could not parse JSON structure."},
+      {"trailing text", minimal_export().dump() + " x", "Invalid backup file. Could not parse JSON structure."},
+      {"too deep", "{\"data\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "Invalid backup file. Could not parse JSON structure."},
+      {"an array", "[]", "Invalid Tarvenix backup file: missing 'data' section."},
+      {"no data", R"({"version": "2.0"})", "Invalid Tarvenix backup file: missing 'data' section."},
+      {"data not an object", R"({"data": []})", "Invalid Tarvenix backup file: missing 'data' section."},
+      {"empty data", R"({"data": {}})", "Backup file contains no data."},
+      {"no users", R"({"data": {"products": []}})", "Invalid Tarvenix backup file: missing user account records."},
+      {"users not an array", R"({"data": {"users": {}}})", "Invalid Tarvenix backup file: missing user account records."},
+      {"no user rows", R"({"data": {"users": []}})", no_user},
+      {"switched off", minimal_export({user({{"is_active", 0}}), "Asha"}).dump(), no_user},
+      {"a blank PIN hash", minimal_export({user({{"pin_hash", "   "}})}).dump(), no_user},
+      {"a PIN hash that is no text", minimal_export({user({{"pin_hash", 1234}})}).dump(), no_user},
+      {"no name", minimal_export({{{"pin_hash", "h"}}}).dump(), no_user},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(restore(std::nullopt, c.text).message, c.message) << c.what;
+    EXPECT_EQ(business_data(sandbox.db_file()), before) << c.what;
+  }
+
+  // Any one user who can log in is enough.
+  // Only the integer 0 switches a user off.
+  const Json active[] = {Json(1), Json(2), Json(nullptr), Json(true), Json(false), Json(1.5), Json(0.0), Json("0")};
+  for (const Json& flag : active) {
+    RestoreResult result = restore(std::nullopt, minimal_export({user({{"is_active", 0}}), user({{"is_active", flag}})}).dump());
+    EXPECT_TRUE(result.ok) << flag.dump() << ": " << result.message;
+  }
+}
+
+TEST(RestoreFromJson, TakesOnlyKnownTablesAndLiveColumns) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  const std::string inject = "name\") VALUES ('x'); DROP TABLE products; --";
+  Json data = {
+      {"users", {{{"id", 1}, {"name", "Asha"}, {"pin_hash", "h"}, {"favourite_colour", "blue"}}}},
+      {"customers",
+       {{{"id", 4}, {"name", "Meena"}, {"notes", {1, 2}}, {"credit_limit", 18446744073709551615u}},
+        {{"id", 5}, {"name", "Kiran"}, {"notes", {{"b", 1}, {"a", {true}}}}, {"balance", true}},
+        {{"Name", "wrong case"}},
+        {{inject, "x"}},
+        "not a row",
+        {{"id", 6}, {"name", "Joy \"J\"\n₹"}, {"balance", "12.5"}}}},
+      {"products; DROP TABLE users", Json::array()},
+      {"stock_movements", "not an array"},
+      {"Invoices", {{{"id", 1}}}},
+  };
+  RestoreResult result = restore(std::nullopt, Json{{"data", data}}.dump());
+  // users and customers only: the other twelve tables are emptied and not counted.
+  EXPECT_EQ(result.message, success_text(4, 2));
+  TestConnection db(sandbox.db_file());
+  EXPECT_EQ(rows_of(db.get(), "SELECT id, name, notes, credit_limit, balance FROM customers ORDER BY id"),
+            "id=i:4 name=t:Meena notes=t:[1,2] credit_limit=r:18446744073709551616.000000 balance=r:0.000000\n"
+            "id=i:5 name=t:Kiran notes=t:{\"a\":[true],\"b\":1} credit_limit=r:0.000000 balance=r:1.000000\n"
+            "id=i:6 name=t:Joy \"J\"\n₹ notes=null credit_limit=r:0.000000 balance=r:12.500000\n");
+  EXPECT_EQ(rows_of(db.get(), "SELECT (SELECT COUNT(*) FROM products) AS p, (SELECT COUNT(*) FROM invoices) AS i, "
+                              "(SELECT COUNT(*) FROM stock_movements) AS m, (SELECT COUNT(*) FROM sqlite_master WHERE "
+                              "name IN ('users', 'products')) AS kept"),
+            "p=i:0 i=i:0 m=i:0 kept=i:2\n");
+}
+
+TEST(RestoreFromJson, ARowThatCannotBeInsertedUndoesEverything) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  sandbox.exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '/media/usb/keep')");
+  const std::string before = business_data(sandbox.db_file());
+  Json users = {{{"id", 1}, {"name", "Asha"}, {"pin_hash", "h"}}};
+  struct Case {
+    const char* what;
+    Json data;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"two rows with one id", {{"users", users}, {"customers", {{{"id", 3}, {"name", "a"}}, {{"id", 3}, {"name", "b"}}}}},
+       "Failed inserting row in customers: UNIQUE constraint failed: customers.id"},
+      {"a required column left empty", {{"users", users}, {"purchase_items", {{{"id", 1}, {"name", "Dal"}}}}},
+       "Failed inserting row in purchase_items: NOT NULL constraint failed: purchase_items.purchase_id"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(restore(std::nullopt, Json{{"data", c.data}}.dump()).message, c.message) << c.what;
+    EXPECT_EQ(business_data(sandbox.db_file()), before) << c.what;
+  }
+  // With a sound file, this PC's folder outlives the export's settings rows.
+  Json data = {{"users", users}, {"settings", {{{"key", "customBackupDir"}, {"value", "E:/old"}}, {{"key", "lastAutoBackup"}, {"value", "x"}}}}};
+  EXPECT_TRUE(restore(std::nullopt, Json{{"data", data}}.dump()).ok);
+  TestConnection db(sandbox.db_file());
+  EXPECT_EQ(rows_of(db.get(), "SELECT * FROM settings"), "key=t:customBackupDir value=t:/media/usb/keep\n");
+}
+
+// --- beside the page's connection --------------------------------------------------
+
+TEST(RestoreConcurrency, WaitsForThePagesWriteAndLeavesItsReadersTheirSnapshot) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  const std::string json = export_of(sandbox.db_file()).dump();
+  TestConnection page(sandbox.db_file());
+  page.exec("INSERT INTO customers (name) VALUES ('walk-in')");
+  TestConnection reader(sandbox.db_file());
+  reader.exec("BEGIN; SELECT COUNT(*) FROM customers;");
+
+  // The page holds the write lock for a moment, as a bill being saved does.
+  page.exec("BEGIN IMMEDIATE; INSERT INTO customers (name) VALUES ('second walk-in');");
+  std::thread commit_later([&page] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    page.exec("COMMIT");
+  });
+  TestConnection live(sandbox.db_file());
+  // Long enough for the page's write; the final checkpoint then waits as
+  // long for the open read.
+  sqlite3_busy_timeout(live.get(), 1000);
+  auto outcome = restore_from_json_backup(live.get(), json, {});
+  commit_later.join();
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_EQ(outcome.value().rows, kShopRowCount);
+
+  // The open read still sees the data of its start; then the restored ones.
+  EXPECT_EQ(reader.integer("SELECT COUNT(*) FROM customers"), 3);
+  reader.exec("COMMIT");
+  EXPECT_EQ(reader.integer("SELECT COUNT(*) FROM customers"), 2);
+  EXPECT_EQ(page.integer("SELECT COUNT(*) FROM customers WHERE name LIKE '%walk-in'"), 0);
+}
+
+TEST(RestoreConcurrency, AWriteLockHeldPastTheTimeOutFailsTheRestoreCleanly) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  const std::string json = export_of(sandbox.db_file()).dump();
+  TestConnection page(sandbox.db_file());
+  page.exec("BEGIN IMMEDIATE; DELETE FROM customers;");
+
+  TestConnection live(sandbox.db_file());
+  sqlite3_busy_timeout(live.get(), 100);
+  auto outcome = restore_from_json_backup(live.get(), json, {});
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error(), "Failed starting restore transaction: database is locked");
+  page.exec("ROLLBACK");
+  EXPECT_EQ(page.integer("SELECT COUNT(*) FROM customers"), 2);
+}
+
+}  // namespace
+}  // namespace tarvenix::backup
