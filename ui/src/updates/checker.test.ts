@@ -1,22 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { checkForAppUpdate, NETWORK_ERROR_MESSAGE, UPDATE_MANIFEST_URL } from './checker';
 import { invoke } from '../shell/host';
+import { updateRecord } from './testRecords';
 
 vi.mock('../shell/host', () => ({ invoke: vi.fn() }));
 
 const available = { status: 'success', latest_version: '1.2.0', update_url: 'https://downloads.vantorelli.example/Setup.exe' };
-const hostRecord = {
-  status: 'available',
-  current_version: '1.0.1',
-  latest_version: '1.2.0',
-  update_url: 'http://downloads.vantorelli.example/Setup.exe',
-  sha256: null,
-  release_date: null,
-  notes: null,
-  fixes: [],
-  mandatory: false,
-  error_message: null,
-};
+// The host reads the scheme by its own rule: its record is passed on as it is.
+const hostRecord = updateRecord({ update_url: 'http://downloads.vantorelli.example/Setup.exe' });
 
 const json = (body: unknown, status = 200) => new Response(JSON.stringify(body), { status });
 const fetchMock = vi.fn<typeof fetch>();
@@ -60,17 +51,8 @@ describe('checkForAppUpdate', () => {
   ])('both failing gives an error record with %s', async (_name, arrange, message) => {
     fetchMock.mockRejectedValue(new TypeError('offline'));
     arrange();
-    await expect(checkForAppUpdate('')).resolves.toEqual({
-      status: 'error',
-      current_version: '1.0.1',
-      latest_version: '1.0.1',
-      update_url: null,
-      sha256: null,
-      release_date: null,
-      notes: null,
-      fixes: [],
-      mandatory: false,
-      error_message: message,
-    });
+    await expect(checkForAppUpdate('')).resolves.toEqual(
+      updateRecord({ status: 'error', latest_version: '1.0.1', update_url: null, error_message: message }),
+    );
   });
 });

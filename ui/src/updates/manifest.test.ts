@@ -8,6 +8,7 @@ import {
   progressSizes,
   barWidthPercent,
 } from './manifest';
+import { updateRecord } from './testRecords';
 
 const HASH = 'AB'.repeat(32);
 const base = { status: 'success', latest_version: '1.2.0', update_url: 'https://downloads.vantorelli.example/Setup-1.2.0.exe' };
@@ -97,18 +98,9 @@ describe('normalizeUpdateManifest', () => {
   });
 
   it('no version with a success status is up to date at the running version', () => {
-    expect(normalizeUpdateManifest({ status: 'success', mandatory: true, notes: 'x' }, '')).toEqual({
-      status: 'up_to_date',
-      current_version: '1.0.1',
-      latest_version: '1.0.1',
-      update_url: null,
-      sha256: null,
-      release_date: null,
-      notes: null,
-      fixes: [],
-      mandatory: false,
-      error_message: null,
-    });
+    expect(normalizeUpdateManifest({ status: 'success', mandatory: true, notes: 'x' }, '')).toEqual(
+      updateRecord({ status: 'up_to_date', latest_version: '1.0.1', update_url: null }),
+    );
   });
 
   it('a digest of the wrong length is dropped, not refused', () => {

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { UpdateManifest } from './manifest';
+import { updateRecord } from './testRecords';
 import { DISMISSED_VERSION_KEY, rememberDismissal, runUpdateStep, type PendingUpdateNotice, type UpdateStepDeps } from './startup';
 
 function memoryStorage(): Storage {
@@ -16,19 +17,7 @@ function memoryStorage(): Storage {
   };
 }
 
-const offer = (version: string, extra: Partial<UpdateManifest> = {}): UpdateManifest => ({
-  status: 'available',
-  current_version: '1.0.1',
-  latest_version: version,
-  update_url: 'https://downloads.vantorelli.example/Setup.exe',
-  sha256: null,
-  release_date: null,
-  notes: null,
-  fixes: [],
-  mandatory: false,
-  error_message: null,
-  ...extra,
-});
+const offer = (version: string, extra: Partial<UpdateManifest> = {}) => updateRecord({ latest_version: version, ...extra });
 
 const nothingPending: PendingUpdateNotice = { updated: false, from_version: '', to_version: '', notes: '', fixes: [] };
 

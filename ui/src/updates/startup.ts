@@ -2,6 +2,8 @@
 // start, else look for a newer release a little later and offer it, unless
 // the user put that version off in this window session (a mandatory release
 // is offered regardless). Every failure here is silent: the shop works on.
+import { getVersion, invoke } from '../shell/host';
+import { checkForAppUpdate } from './checker';
 import type { UpdateManifest } from './manifest';
 
 export const DISMISSED_VERSION_KEY = 'qz_dismissed_update_ver';
@@ -72,5 +74,26 @@ export async function runUpdateStep(deps: UpdateStepDeps): Promise<void> {
     if (shouldOfferAtStart(result, readDismissed(deps.storage()))) deps.onOffer(result);
   } catch {
     // Silent by design: an update offer must never stand in the way of the counter.
+  }
+}
+
+/** The update step with the real host, shell and session storage. */
+export function startUpdateStep(onNotice: (notice: PendingUpdateNotice) => void, onOffer: (manifest: UpdateManifest) => void): void {
+  void runUpdateStep({
+    consumePending: () => invoke<PendingUpdateNotice>('consume_pending_update'),
+    getVersion,
+    check: checkForAppUpdate,
+    storage: sessionStore,
+    wait: (ms) => new Promise((done) => setTimeout(done, ms)),
+    onNotice,
+    onOffer,
+  });
+}
+
+export function sessionStore(): Storage | undefined {
+  try {
+    return typeof window === 'undefined' ? undefined : window.sessionStorage;
+  } catch {
+    return undefined;
   }
 }
