@@ -16,6 +16,8 @@ vi.mock('../shell/host', () => ({
   openUrl: vi.fn(),
   windowCommand: vi.fn(async () => {}),
   windowIsMaximized: vi.fn(async () => false),
+  getVersion: vi.fn(async () => '1.0.1'),
+  listen: vi.fn(async () => () => {}),
 }));
 
 const ravi = { id: 3, email: '', name: 'Ravi', business_name: 'Ravi Stores', phone: '', role: 'Cashier' };
@@ -114,6 +116,45 @@ describe('AppRoot', () => {
   });
 });
 
+describe('the update step of the start', () => {
+  function goodStart(answers: Record<string, () => unknown>) {
+    vi.mocked(isDesktopShell).mockReturnValue(true);
+    vi.mocked(invoke).mockImplementation(async (cmd: string) => {
+      const answer = { run_auto_backup_if_needed: () => ({ ok: true, message: 'skipped' }), ...answers }[cmd];
+      if (!answer) throw `Command ${cmd} not found`;
+      return answer();
+    });
+    vi.spyOn(dbService, 'init').mockResolvedValue();
+    vi.spyOn(dbService, 'select').mockResolvedValue([]);
+  }
+
+  it('shows the notice of an installed update, and closing it clears it', async () => {
+    goodStart({ consume_pending_update: () => ({ updated: true, from_version: '1.0.1', to_version: '1.2.0', notes: '', fixes: ['Faster search'] }) });
+    render(<AppRoot />);
+    expect(await screen.findByText('Updated to Tarvenix Pro v1.2.0', {}, { timeout: 5000 })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Continue to Tarvenix Pro' }));
+    expect(screen.queryByText('Updated to Tarvenix Pro v1.2.0')).toBeNull();
+    expect(invoke).not.toHaveBeenCalledWith('check_update_manifest');
+  });
+
+  it('offers a newer release 4 seconds on, and closing the offer puts that version off for the session', async () => {
+    vi.stubGlobal('fetch', vi.fn(async () => { throw new TypeError('offline'); }));
+    goodStart({
+      consume_pending_update: () => ({ updated: false, from_version: '', to_version: '', notes: '', fixes: [] }),
+      check_update_manifest: () => ({
+        status: 'available', current_version: '1.0.1', latest_version: '1.2.0', update_url: 'https://downloads.vantorelli.example/S.exe',
+        sha256: null, release_date: null, notes: null, fixes: [], mandatory: false, error_message: null,
+      }),
+    });
+    render(<AppRoot />);
+    expect(await screen.findByText('Tarvenix Pro Update Available', {}, { timeout: 7000 })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Remind Me Later' }));
+    expect(screen.queryByText('Tarvenix Pro Update Available')).toBeNull();
+    expect(sessionStorage.getItem('qz_dismissed_update_ver')).toBe('1.2.0');
+    vi.unstubAllGlobals();
+  }, 10000);
+});
+
 const backup = (n: number) => ({
   id: `b${n}`,
   file_path: `/backups/shop_${n}.qzbackup`,
@@ -209,6 +250,8 @@ describe('recovery screen', () => {
 
   it('Retry Database opens the database afresh and leaves the screen once it opens', async () => {
     await openRecovery({});
+    // The recovery screen runs no update step.
+    expect(invoke).not.toHaveBeenCalledWith('consume_pending_update');
     // The file was repaired meanwhile: the fresh open succeeds.
     const reinit = vi.spyOn(dbService, 'reinit').mockImplementation(async () => {
       dbService.integrityError = null;

@@ -14,6 +14,15 @@ import { useAppStore } from '../shell/store';
 import { TitleBar } from '../shell/TitleBar';
 import { readSetting } from '../shell/settings';
 import { readUserRows } from './rootData';
+import {
+  rememberDismissal,
+  sessionStore,
+  startUpdateStep,
+  UpdatedNotice,
+  UpdateModal,
+  type PendingUpdateNotice,
+  type UpdateManifest,
+} from '../updates';
 
 export interface StartOutcome {
   hasError: boolean;
@@ -77,13 +86,29 @@ export async function runStartSequence(db: DatabaseService = dbService): Promise
   return { hasError: false, reason: '', backups: [] };
 }
 
+interface UpdateOffer {
+  manifest: UpdateManifest;
+  open: boolean;
+}
+
 export function AppRoot() {
   const [outcome, setOutcome] = useState<StartOutcome | null>(null);
+  const [updateNotice, setUpdateNotice] = useState<PendingUpdateNotice | null>(null);
+  const [updateOffer, setUpdateOffer] = useState<UpdateOffer | null>(null);
+
+  // The update step runs only in the program and only once the database
+  // opened: never on the recovery screen.
+  const started = (result: StartOutcome) => {
+    setOutcome(result);
+    if (!result.hasError && isDesktopShell()) {
+      startUpdateStep(setUpdateNotice, (manifest) => setUpdateOffer({ manifest, open: true }));
+    }
+  };
 
   useEffect(() => {
     let mounted = true;
     void runStartSequence().then((result) => {
-      if (mounted) setOutcome(result);
+      if (mounted) started(result);
     });
     return () => {
       mounted = false;
@@ -93,7 +118,12 @@ export function AppRoot() {
   const retry = async () => {
     setOutcome(null);
     await dbService.reinit();
-    setOutcome(await runStartSequence());
+    started(await runStartSequence());
+  };
+
+  const closeOffer = () => {
+    rememberDismissal(sessionStore(), updateOffer?.manifest ?? null);
+    setUpdateOffer((offer) => (offer ? { ...offer, open: false } : offer));
   };
 
   if (!outcome) return <LoadingScreen />;
@@ -106,6 +136,8 @@ export function AppRoot() {
       ) : (
         <BrowserRouter>
           <ToastContainer />
+          <UpdatedNotice notice={updateNotice} onClose={() => setUpdateNotice(null)} />
+          <UpdateModal isOpen={updateOffer?.open ?? false} manifest={updateOffer?.manifest ?? null} onClose={closeOffer} />
           <Suspense fallback={<LoadingScreen />}>
             <AppRoutes />
           </Suspense>
