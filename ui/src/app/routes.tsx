@@ -4,12 +4,13 @@ import { lazy } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { AppLayout } from './layout/AppLayout';
 import { ProtectedRoute } from './ProtectedRoute';
-import { CASHIER_START_PATH, LOGIN_PATH, SETUP_PROFILE_PATH } from './roles';
+import { CASHIER_START_PATH, LOGIN_PATH, ROUTE_ROLES, SETUP_PROFILE_PATH } from './roles';
 import { useAppStore } from '../shell/store';
 
 const Login = lazy(() => import('../accounts/Login'));
 const CompleteProfile = lazy(() => import('../accounts/CompleteProfile'));
 const Invoices = lazy(() => import('../billing/Invoices'));
+const Settings = lazy(() => import('../settings/Settings'));
 
 /**
  * The content area of a section whose screen is not part of this build yet.
@@ -36,6 +37,9 @@ export function AppRoutes() {
           <Route index element={<StartPage />} />
           {/* The Cashier's start page must exist, or "/" and the fallback would send each other round. */}
           <Route path="invoices" element={<Invoices />} />
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.settings} />}>
+            <Route path="settings" element={<Settings />} />
+          </Route>
         </Route>
       </Route>
       <Route path="*" element={<Navigate to="/" replace />} />

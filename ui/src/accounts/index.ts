@@ -1,0 +1,25 @@
+// What other parts of the page use of the accounts: the user-accounts
+// section and the own-PIN change of the Settings page, the trade tiles and
+// the picture reading of the business profile.
+export { DEFAULT_BUSINESS_TYPE, formatBusinessType, parseBusinessType, toggleBusinessSegment } from './businessSegments';
+export { RoleBadge, SegmentGrid } from './formParts';
+export { readAsDataUrl } from './imageFile';
+export { LOGO_TOO_LARGE, MAX_LOGO_BYTES } from './profileSettings';
+export { PinBoxes, PIN_LENGTH } from './PinBoxes';
+export {
+  ASSIGNABLE_ROLES,
+  changeOwnPin,
+  createUser,
+  DEFAULT_NEW_ROLE,
+  deleteUser,
+  isActiveUser,
+  isOwner,
+  loadUsers,
+  pinDigits,
+  resetUserPin,
+  saveProfilePicture,
+  toggleUserActive,
+  updateUser,
+  type ActionOutcome,
+  type UserAccount,
+} from './userAccounts';
