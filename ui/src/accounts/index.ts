@@ -1,6 +1,6 @@
-// What other parts of the page use of the accounts: the user-accounts
-// section and the own-PIN change of the Settings page, the trade tiles and
-// the picture reading of the business profile.
+// What other features use of accounts: the reading of the shop-kinds setting,
+// and for the Settings page the user-accounts rules, the PIN boxes, the trade
+// tiles and the picture reading of the business profile.
 export { DEFAULT_BUSINESS_TYPE, formatBusinessType, parseBusinessType, toggleBusinessSegment } from './businessSegments';
 export { RoleBadge, SegmentGrid } from './formParts';
 export { readAsDataUrl } from './imageFile';

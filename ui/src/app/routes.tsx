@@ -10,6 +10,11 @@ import { useAppStore } from '../shell/store';
 const Login = lazy(() => import('../accounts/Login'));
 const CompleteProfile = lazy(() => import('../accounts/CompleteProfile'));
 const Invoices = lazy(() => import('../billing/Invoices'));
+const Vendors = lazy(() => import('../purchases/Vendors'));
+const Expenses = lazy(() => import('../expenses/Expenses'));
+const Customers = lazy(() => import('../customers/Customers'));
+const Udhar = lazy(() => import('../customers/Udhar'));
+const Products = lazy(() => import('../catalogue/Products'));
 const Settings = lazy(() => import('../settings/Settings'));
 
 /**
@@ -37,6 +42,21 @@ export function AppRoutes() {
           <Route index element={<StartPage />} />
           {/* The Cashier's start page must exist, or "/" and the fallback would send each other round. */}
           <Route path="invoices" element={<Invoices />} />
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.vendors} />}>
+            <Route path="vendors" element={<Vendors />} />
+          </Route>
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.expenses} />}>
+            <Route path="expenses" element={<Expenses />} />
+          </Route>
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.customers} />}>
+            <Route path="customers" element={<Customers />} />
+          </Route>
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.udhar} />}>
+            <Route path="udhar" element={<Udhar />} />
+          </Route>
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.products} />}>
+            <Route path="products" element={<Products />} />
+          </Route>
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.settings} />}>
             <Route path="settings" element={<Settings />} />
           </Route>
