@@ -5,19 +5,11 @@ import { useState, type DragEvent } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { useAppStore } from '../shell/store';
 import './accounts.css';
-import { BUSINESS_SEGMENTS, DEFAULT_BUSINESS_TYPE, toggleBusinessSegment } from './businessSegments';
-import { AccountsBackdrop, FormError, IconField, SubmitButton, useFormFeedback } from './formParts';
+import { DEFAULT_BUSINESS_TYPE, toggleBusinessSegment } from './businessSegments';
+import { AccountsBackdrop, FormError, IconField, SegmentGrid, SubmitButton, useFormFeedback } from './formParts';
+import { readAsDataUrl } from './imageFile';
 import { LOGO_TOO_LARGE, MAX_LOGO_BYTES, profileSettingRows } from './profileSettings';
 import { saveProfileSettings, saveUserBusinessName } from './profileData';
-
-function readAsDataUrl(file: File): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error ?? new Error('The logo file could not be read'));
-    reader.readAsDataURL(file);
-  });
-}
 
 function LogoPicker({ logo, onChoose, onRemove }: { logo: string | null; onChoose(file: File): void; onRemove(): void }) {
   const [over, setOver] = useState(false);
@@ -158,30 +150,7 @@ export default function CompleteProfile() {
                 <span className="chip">{segments.length} Selected</span>
               </span>
               <span className="field-hint">Select all that apply to your brand (e.g. Anti-Tarnish Jewelry + Clothing Boutique)</span>
-              <div className="segment-grid">
-                {BUSINESS_SEGMENTS.map((segment) => {
-                  const selected = segments.includes(segment.id);
-                  const Icon = segment.icon;
-                  return (
-                    <button
-                      key={segment.id}
-                      type="button"
-                      className={`segment-tile${selected ? ' selected' : ''}`}
-                      aria-pressed={selected}
-                      onClick={() => setSegments((s) => toggleBusinessSegment(s, segment.id))}
-                    >
-                      <span className="segment-icon">
-                        <Icon size={18} aria-hidden="true" />
-                      </span>
-                      <span className="segment-text">
-                        <span className="segment-label">{segment.label}</span>
-                        <span className="segment-sub">{segment.sub}</span>
-                      </span>
-                      {selected && <Check className="segment-tick" size={16} aria-hidden="true" />}
-                    </button>
-                  );
-                })}
-              </div>
+              <SegmentGrid selected={segments} onToggle={(id) => setSegments((s) => toggleBusinessSegment(s, id))} />
             </div>
 
             <div className="field-grid">

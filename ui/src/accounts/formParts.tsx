@@ -1,8 +1,11 @@
 // Pieces shared by the login, first-run and profile screens: the backdrop with
 // the product name, labelled fields with an icon, the error box and the
-// submit button, and the state of one submission at a time.
-import { LoaderCircle, type LucideIcon } from 'lucide-react';
+// submit button, the state of one submission at a time, the role badge and
+// the trade tiles.
+import { Check, LoaderCircle, type LucideIcon } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import './accounts.css';
+import { BUSINESS_SEGMENTS } from './businessSegments';
 
 const SHAKE_MS = 500;
 
@@ -86,5 +89,36 @@ export function SubmitButton({ busy, children }: { busy: boolean; children: Reac
       {busy && <LoaderCircle className="spin" size={16} aria-hidden="true" />}
       {children}
     </button>
+  );
+}
+
+const BADGE_ROLES = new Set(['Owner', 'Admin', 'Accountant', 'Staff', 'Cashier']);
+
+/** A user's role in its colour; a role the program does not know is grey. */
+export function RoleBadge({ role }: { role: string }) {
+  return <span className={`role-badge role-${BADGE_ROLES.has(role) ? role.toLowerCase() : 'other'}`}>{role}</span>;
+}
+
+/** The eight trade tiles; a press toggles its trade (the caller applies the selection rule). */
+export function SegmentGrid({ selected, onToggle }: { selected: readonly string[]; onToggle(id: string): void }) {
+  return (
+    <div className="segment-grid">
+      {BUSINESS_SEGMENTS.map((segment) => {
+        const on = selected.includes(segment.id);
+        const Icon = segment.icon;
+        return (
+          <button key={segment.id} type="button" className={`segment-tile${on ? ' selected' : ''}`} aria-pressed={on} onClick={() => onToggle(segment.id)}>
+            <span className="segment-icon">
+              <Icon size={18} aria-hidden="true" />
+            </span>
+            <span className="segment-text">
+              <span className="segment-label">{segment.label}</span>
+              <span className="segment-sub">{segment.sub}</span>
+            </span>
+            {on && <Check className="segment-tick" size={16} aria-hidden="true" />}
+          </button>
+        );
+      })}
+    </div>
   );
 }

@@ -15,6 +15,7 @@ const Expenses = lazy(() => import('../expenses/Expenses'));
 const Customers = lazy(() => import('../customers/Customers'));
 const Udhar = lazy(() => import('../customers/Udhar'));
 const Products = lazy(() => import('../catalogue/Products'));
+const Settings = lazy(() => import('../settings/Settings'));
 
 /**
  * The content area of a section whose screen is not part of this build yet.
@@ -55,6 +56,9 @@ export function AppRoutes() {
           </Route>
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.products} />}>
             <Route path="products" element={<Products />} />
+          </Route>
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.settings} />}>
+            <Route path="settings" element={<Settings />} />
           </Route>
         </Route>
       </Route>

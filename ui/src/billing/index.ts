@@ -1,9 +1,13 @@
 // What other features use of billing: the document numbering that purchase
 // receipts share with bills, the payment settlement rules, the counter's
-// reading of a mobile number and of the state a customer is stored with, and
-// the barcode-scanner detector with its scan chime for screens that take scans.
+// reading of a mobile number and of the state a customer is stored with, the
+// barcode-scanner detector with its tones for screens that take scans, and,
+// for the Settings page, the counter's shortcut table and the receipt's
+// settings and print texts (its test receipt).
 export { composeDocumentNumber, monthKey, nextSequence } from './rules/billing';
 export { allocatePaymentFifo, reversePaymentFifo, type SettlementDocument, type SettlementUpdate } from './rules/settlement';
 export { normalizePhone, quickAddState } from './counter/customerPicker';
-export { playScanChime } from './counter/tones';
+export { getAudioVolume, playCashRegister, playErrorBuzz, playScanChime, setAudioVolume } from './counter/tones';
 export { useBarcodeScanDetector } from './counter/useBarcodeScanDetector';
+export { commandForKey, DEFAULT_SHORTCUTS, readShortcuts, SHORTCUTS, type ShortcutAction, type ShortcutKeys } from './counter/posShortcuts';
+export { DEFAULT_RECEIPT_TERMS, paperForWidth, receiptDateTime, receiptSettingsFromRows, STANDARD_TERMS } from './documents/receipt';

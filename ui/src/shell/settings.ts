@@ -2,6 +2,8 @@
 // here, so the statements (and what the network guard must let through) are
 // written once.
 
+import type { TransactionStep } from './dbService';
+
 const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
 
 export interface SettingsReader {
@@ -12,7 +14,11 @@ export interface SettingsWriter {
   execute(query: string, values?: unknown[]): Promise<unknown>;
 }
 
-const SETTINGS_UPSERT = 'INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)';
+export interface SettingsTransactor {
+  executeTransaction(steps: readonly TransactionStep[]): Promise<unknown>;
+}
+
+export const SETTINGS_UPSERT = 'INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)';
 // Keys are the program's own names; they are written into the statement, so
 // anything else is refused rather than sent.
 const SETTING_KEY = /^\w+$/;
@@ -56,4 +62,20 @@ export async function writeSettings(db: SettingsWriter, entries: Iterable<readon
 export async function deleteSettings(db: SettingsWriter, keys: readonly string[]): Promise<void> {
   const quoted = quotedKeys(keys);
   await db.execute(quoted.length === 1 ? `DELETE FROM settings WHERE [key] = ${quoted[0]}` : `DELETE FROM settings WHERE [key] IN (${quoted.join(', ')})`);
+}
+
+/** One upsert step per entry, in the order given. */
+export function settingsWriteSteps(entries: Iterable<readonly [string, string]>): TransactionStep[] {
+  return Array.from(entries, ([key, value]) => ({ query: SETTINGS_UPSERT, values: [key, value] }));
+}
+
+/** Stores the entries in one transaction: all of them or, on a failure, none. */
+export async function writeSettingsTogether(db: SettingsTransactor, entries: Iterable<readonly [string, string]>): Promise<void> {
+  await db.executeTransaction(settingsWriteSteps(entries));
+}
+
+/** Removes every setting whose key begins with the prefix (a word: no pattern characters of its own). */
+export async function deleteSettingsWithPrefix(db: SettingsWriter, prefix: string): Promise<void> {
+  if (!SETTING_KEY.test(prefix)) throw new Error(`Not a settings key prefix: ${prefix}`);
+  await db.execute('DELETE FROM settings WHERE [key] LIKE ?', [`${prefix}%`]);
 }

@@ -1,0 +1,89 @@
+import { describe, expect, it, vi } from 'vitest';
+import { hashPin } from '../shell/pinHash';
+import type { Row, TransactionStep } from '../shell/dbService';
+import { factoryResetGate, factoryResetSteps, OWNER_PIN_READ, RESET_BLOCKED_REMOTE, RESET_INVALID_PIN, RESET_OWNER_ONLY, runFactoryReset, type ResetDb } from './factoryReset';
+
+describe('factoryResetGate', () => {
+  it.each([
+    [false, 'Owner', true, 'Factory reset deletes all local data. This cannot be undone.', null],
+    [false, 'Admin', false, 'Only the Store Owner can perform a factory reset.', RESET_OWNER_ONLY],
+    [false, undefined, false, 'Only the Store Owner can perform a factory reset.', RESET_OWNER_ONLY],
+    [true, 'Owner', false, 'Factory reset is only available on the Main Host PC.', RESET_BLOCKED_REMOTE],
+    [true, 'Admin', false, 'Factory reset is only available on the Main Host PC.', RESET_BLOCKED_REMOTE],
+  ])('remote %s, role %s: allowed %s', (remote, role, allowed, line, refusal) => {
+    expect(factoryResetGate(remote, role)).toEqual({ allowed, line, refusal });
+  });
+});
+
+describe('factoryResetSteps', () => {
+  it('empties the fourteen tables, children first, the Owner\'s PIN re-checked before the first delete', () => {
+    const steps = factoryResetSteps(1, '1234', 'abc');
+    expect(steps.map((s) => s.query)).toEqual([
+      'DELETE FROM purchase_items', 'DELETE FROM purchases', 'DELETE FROM stock_adjustments', 'DELETE FROM stock_movements',
+      'DELETE FROM udhar_ledger', 'DELETE FROM activity_logs', 'DELETE FROM expenses', 'DELETE FROM invoice_items',
+      'DELETE FROM invoices', 'DELETE FROM products', 'DELETE FROM vendors', 'DELETE FROM customers',
+      'DELETE FROM settings', 'DELETE FROM users',
+    ]);
+    expect(steps[0]).toMatchObject({ assertValues: [1, 'abc', '1234'], assertError: RESET_INVALID_PIN });
+    expect(steps[0].assertQuery).toContain("role = 'Owner' AND is_active = 1");
+    expect(steps.slice(1).every((s) => s.values === undefined && s.assertQuery === undefined)).toBe(true);
+  });
+});
+
+describe('runFactoryReset', () => {
+  const shop = (ownerRow: Row | null, remote = false, failTransaction: string | null = null) => {
+    const ran: TransactionStep[][] = [];
+    const db: ResetDb = {
+      isRemote: remote,
+      select: vi.fn(async (query: string, values?: unknown[]) => {
+        expect([query, values]).toEqual([OWNER_PIN_READ, [1]]);
+        return (ownerRow ? [ownerRow] : []) as never[];
+      }),
+      executeTransaction: vi.fn(async (steps: readonly TransactionStep[]) => {
+        if (failTransaction) throw failTransaction;
+        ran.push([...steps]);
+        return { results: [], savedIds: {} };
+      }),
+    };
+    return { db, ran };
+  };
+  const owner = { id: 1, role: 'Owner' };
+
+  it('runs the transaction for the right PIN, hashed or bare', async () => {
+    for (const stored of [await hashPin('1234'), '1234']) {
+      const { db, ran } = shop({ id: 1, pin_hash: stored, role: 'Owner' });
+      expect(await runFactoryReset(db, owner, '1234')).toBe('done');
+      expect(ran).toHaveLength(1);
+      expect(ran[0]).toHaveLength(14);
+    }
+  });
+
+  it.each([
+    ['a wrong PIN', { id: 1, pin_hash: 'x', role: 'Owner' }, 'invalid'],
+    ['no active Owner with that id', null, 'invalid'],
+  ])('%s deletes nothing', async (_, row, outcome) => {
+    const { db, ran } = shop(row as Row | null);
+    expect(await runFactoryReset(db, owner, '1234')).toBe(outcome);
+    expect(ran).toEqual([]);
+  });
+
+  it.each([
+    ['an empty PIN', false, owner, ''],
+    ['a secondary counter', true, owner, '1234'],
+    ['an Admin', false, { id: 2, role: 'Admin' }, '1234'],
+    ['no user', false, null, '1234'],
+  ])('ignores the press with %s', async (_, remote, user, pin) => {
+    const { db } = shop({ id: 1, pin_hash: '1234', role: 'Owner' }, remote);
+    expect(await runFactoryReset(db, user, pin)).toBe('ignored');
+    expect(db.select).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a failed step is a failure', 'Transaction step failed: database is locked', 'failed'],
+    ['a PIN changed since the check is an invalid PIN', RESET_INVALID_PIN, 'invalid'],
+  ])('%s', async (_, hostError, outcome) => {
+    const { db } = shop({ id: 1, pin_hash: '1234', role: 'Owner' }, false, hostError);
+    vi.spyOn(console, 'error').mockImplementationOnce(() => {});
+    expect(await runFactoryReset(db, owner, '1234')).toBe(outcome);
+  });
+});
