@@ -47,7 +47,7 @@ beforeEach(() => {
     alert: async (message, title) => void dialogs.push(`${title}: ${message}`),
     error: async (message, title) => void dialogs.push(`${title}: ${message}`),
     user: () => ({ id: 1, name: 'Asha Mehta', role }) as SessionUser,
-    printReceipt: vi.fn(async () => true),
+    printReceipt: vi.fn(async () => ({ ok: true })),
   };
   terminal = createPosTerminal(deps, { focusSearch() {}, focusDiscount() {}, focusCustomer() {}, back: vi.fn() });
 });
@@ -250,5 +250,22 @@ describe('the terminal', () => {
     terminal.requestPrint();
     await terminal.confirmPrint();
     expect(deps.printReceipt).toHaveBeenCalledWith(expect.objectContaining({ invoiceNumber: 'INV-2026090001', grandTotal: 59, items: [expect.objectContaining({ quantity: 1 })] }));
+  });
+
+  it('shows a failed print with the printer\'s text instead of the success notice', async () => {
+    await opened();
+    deps.printReceipt = vi.fn(async () => ({ ok: false, error: 'Printer not found' }));
+    terminal.scan('12345', 'usb');
+    await terminal.save();
+    terminal.requestPrint();
+    await terminal.confirmPrint();
+    expect(deps.notices.at(-1)).toBe('error: Not printed: Printer not found');
+    expect(deps.notices).not.toContain('success: Receipt sent to printer!');
+    expect(deps.tones.at(-1)).toBe('error');
+
+    deps.printReceipt = vi.fn(async () => ({ ok: false, cancelled: true }));
+    terminal.requestPrint();
+    await terminal.confirmPrint();
+    expect(deps.notices.at(-1)).toBe('error: Not printed: Printer not found');
   });
 });

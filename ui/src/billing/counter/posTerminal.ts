@@ -44,6 +44,7 @@ import { billPrintJob, type BillPrintJob } from '../documents/printBill';
 import { findProductByScan, normalizeProduct, productForEnter, type PosProduct } from './productLookup';
 import { checkBeforeSave, REFUSAL_TEXTS, saveBill, SAVE_FAILED_TEXT, type BillDraft, type PaymentMode, type SaveDatabase } from './saveBill';
 import { readSettings } from '../../shell/settings';
+import { printFailureText, type PrintOutcome } from '../../shell/thermalPrint';
 
 export type ScannerSource = 'usb' | 'companion';
 export type ScannerStatus = 'idle' | ScannerSource;
@@ -202,7 +203,7 @@ export interface TerminalDeps {
   alert(message: string, title: string): Promise<void>;
   error(message: string, title: string): Promise<void>;
   user(): SessionUser | null;
-  printReceipt(job: BillPrintJob): Promise<boolean>;
+  printReceipt(job: BillPrintJob): Promise<PrintOutcome>;
   /** A dialog of the shell is open over the screen, whoever opened it. */
   dialogOpen?(): boolean;
   now?: () => Date;
@@ -588,14 +589,22 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
 
   // ---- Printing ----------------------------------------------------------------------
 
+  /** Prints the stored bill; a failed print says so with the printer's text. */
   async function printNow(): Promise<boolean> {
     if (!savedJob) return false;
+    let outcome: PrintOutcome;
     try {
-      return await deps.printReceipt(savedJob);
+      outcome = await deps.printReceipt(savedJob);
     } catch (error) {
       console.error('Failed to print receipt', error);
-      return false;
+      outcome = { ok: false, error: error instanceof Error ? error.message : String(error) };
     }
+    const failure = printFailureText(outcome);
+    if (failure) {
+      deps.tone('error');
+      deps.notify('error', failure);
+    }
+    return outcome.ok;
   }
 
   function requestPrint(): void {

@@ -1,7 +1,7 @@
 // The terminal's print path: the receipt options of the bill on screen, and
 // the one function that prints them with the receipt settings of the moment.
 
-import { dispatchThermalPrint } from '../../shell/thermalPrint';
+import { dispatchThermalPrint, type PrintOutcome } from '../../shell/thermalPrint';
 import { INDIAN_STATE_CODES } from '../../shell/gstStates';
 import type { ShopProfile } from '../register/invoiceRows';
 import { unitOf } from '../counter/productLookup';
@@ -85,9 +85,8 @@ export function receiptOptionsFor(job: BillPrintJob, settings: Awaited<ReturnTyp
   };
 }
 
-/** Prints the bill's thermal receipt on the paper of the settings; answers once print has been called. */
-export async function printBillReceipt(job: BillPrintJob, db: SettingsReader): Promise<boolean> {
+/** Prints the bill's thermal receipt on the paper of the settings; answers with how the print ended. */
+export async function printBillReceipt(job: BillPrintJob, db: SettingsReader): Promise<PrintOutcome> {
   const settings = await loadReceiptSettings(db);
-  await dispatchThermalPrint(buildThermalReceiptHtml(receiptOptionsFor(job, settings, new Date())), paperForWidth(settings.printerWidth));
-  return true;
+  return dispatchThermalPrint(buildThermalReceiptHtml(receiptOptionsFor(job, settings, new Date())), paperForWidth(settings.printerWidth));
 }
