@@ -514,6 +514,21 @@ GtkWidget* make_frameless_titlebar() {
   return bar;
 }
 
+// Without a system frame the window is exactly its content: the client-side
+// decoration's shadow and resize margins would add to its size (1034 x 778 for
+// 1024 x 768, past the bottom of a 768-pixel-high screen). The window is then
+// resized by the window manager's keys and maximising, not by shadow edges.
+void drop_decoration_margins(GtkWidget* window) {
+  gtk_style_context_add_class(gtk_widget_get_style_context(window), "tarvenix-main");
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      css, "window.tarvenix-main decoration { margin: 0; padding: 0; border: none; border-radius: 0; box-shadow: none; }",
+      -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
 void set_window_icon(GtkWindow* window) {
   const auto& rgba = window_icon_rgba();
   GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
@@ -598,6 +613,7 @@ int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtim
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(window, config.window.resizable);
   gtk_window_set_titlebar(window, make_frameless_titlebar());
+  drop_decoration_margins(shell.window);
   gtk_window_set_role(window, config.window.label.c_str());
   set_window_icon(window);
   gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
