@@ -68,6 +68,14 @@ TEST_F(ProgramCommands, RefusedRequestsDoNotRunTheBody) {
        "invalid args `contents` for command `save_file_to_path`: invalid value: integer `256`, expected u8"},
       {"save_file_to_path", {{"path", nullptr}, {"contents", {256}}},
        "invalid args `path` for command `save_file_to_path`: invalid type: null, expected a string"},
+      // updates
+      {"download_update_installer", {{"version", "1.2.0"}}, "command download_update_installer missing required key url"},
+      {"download_update_installer", {{"url", "https://x.example/s.exe"}, {"version", nullptr}},
+       "invalid args `version` for command `download_update_installer`: invalid type: null, expected a string"},
+      {"apply_update_and_restart", {{"installerPath", "/x.exe"}},
+       "command apply_update_and_restart missing required key targetVersion"},
+      {"apply_update_and_restart", {{"installerPath", "/x.exe"}, {"targetVersion", "1.2.0"}, {"fixes", {1}}},
+       "invalid args `fixes` for command `apply_update_and_restart`: invalid type: integer `1`, expected a string"},
       // names match exactly
       {"Save_File_To_Path", {{"path", path}, {"contents", {72}}}, "Command Save_File_To_Path not found"},
       {"EXECUTE_DB_TRANSACTION", Json::object(), "Command EXECUTE_DB_TRANSACTION not found"},

@@ -1,5 +1,6 @@
 #include "app/host.h"
 
+#include <mutex>
 #include <thread>
 
 #include "app/commands.h"
@@ -12,8 +13,42 @@
 #include "lan/lan_server.h"
 #include "shell/plugins/desktop_plugins.h"
 #include "shell/plugins/sql.h"
+#include "build_settings.h"
+#include "updater/commands.h"
 
 namespace tarvenix {
+namespace {
+
+// The commands are registered before the window and its handle exist; the
+// setup hook hands the handle over here for the update commands' events and
+// their exit request.
+std::mutex handle_mutex;
+AppHandlePtr running_handle;
+
+AppHandlePtr current_handle() {
+  std::lock_guard lock(handle_mutex);
+  return running_handle;
+}
+
+updater::UpdateHost update_host(const AppConfig& config) {
+  updater::UpdateHost host;
+  host.version = config.version_text;
+  host.manifest_url = std::string(TARVENIX_PRODUCT_SERVICE) + "/api/check_update.php";
+  std::error_code ec;
+  host.program_path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) host.program_path.clear();
+  host.programs.script_host = launcher_path(host.program_path).string();
+  AppHandlePtr handle = current_handle();
+  host.emit = [handle](const std::string& event, const Json& payload) {
+    if (handle) (void)handle->emit_event(event, payload);
+  };
+  host.request_exit = [handle](int code) {
+    if (handle) handle->request_exit(code);
+  };
+  return host;
+}
+
+}  // namespace
 
 void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfig& config) {
   table.add("execute_db_transaction", CommandMode::Sync, execute_db_transaction_command);
@@ -34,6 +69,16 @@ void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfi
   table.add("get_backup_overview", CommandMode::Async, [&runtime](const Json&) { return get_backup_overview_command(runtime); });
   table.add("copy_backup_file_to", CommandMode::Async,
             [&runtime](const Json& args) { return copy_backup_file_to_command(args, runtime); });
+  table.add("check_update_manifest", CommandMode::Async,
+            [&runtime, &config](const Json&) { return check_update_manifest_command(update_host(config), runtime); });
+  table.add("download_update_installer", CommandMode::Async, [&runtime, &config](const Json& args) {
+    return download_update_installer_command(args, update_host(config), runtime);
+  });
+  table.add("apply_update_and_restart", CommandMode::Async, [&runtime, &config](const Json& args) {
+    return apply_update_and_restart_command(args, update_host(config), runtime);
+  });
+  table.add("consume_pending_update", CommandMode::Sync,
+            [&config](const Json&) { return consume_pending_update_command(config.version_text); });
 }
 
 void add_plugins(Invoker& invoker, DesktopBackend& desktop, const AppHandlePtr& handle) {
@@ -48,6 +93,10 @@ void add_plugins(Invoker& invoker, DesktopBackend& desktop, const AppHandlePtr& 
 }
 
 void setup_hook(const AppHandlePtr& handle, platform::Fd listener) {
+  {
+    std::lock_guard lock(handle_mutex);
+    running_handle = handle;
+  }
   if (listener.valid()) std::thread(focus_listener_thread, handle, std::move(listener)).detach();
   std::thread(lan::lan_server_thread, handle).detach();
 }

@@ -121,6 +121,8 @@ TEST(Archive, ReaderChecksInOrder) {
   spoiled_payload[payload.size() / 2] ^= 0x55;
   BackupManifest v2 = m;
   v2.format_version = 2;
+  BackupManifest v0 = m;
+  v0.format_version = 0;
   const Json removed = Json::value_t::discarded;
 
   struct Case {
@@ -158,6 +160,7 @@ TEST(Archive, ReaderChecksInOrder) {
       {"cut payload", assemble(text, payload.substr(0, payload.size() - 9)),
        "Backup decompression failed (file corrupted): unexpected end of file"},
       {"version 2", assemble(dump_compact(to_json(v2)), payload), "Unsupported backup format version."},
+      {"version 0", assemble(dump_compact(to_json(v0)), payload), "Unsupported backup format version."},
       // the digest
       {"digest in capitals with blanks", assemble(manifest_text_with(m, "sha256_db", "  " + [&] {
          std::string upper = m.sha256_db;
@@ -176,6 +179,9 @@ TEST(Archive, ReaderChecksInOrder) {
       {"size off by one", assemble(manifest_text_with(m, "raw_db_bytes", database.size() + 1), payload),
        "Backup payload size mismatch — the archive may be truncated."},
       {"size 0 is not checked", assemble(manifest_text_with(m, "raw_db_bytes", 0), payload), ""},
+      // a size no payload of this length can inflate to is not reserved for
+      {"size 2^42 for a few KB", assemble(manifest_text_with(m, "raw_db_bytes", std::uint64_t{1} << 42), payload),
+       "Backup payload size mismatch — the archive may be truncated."},
   };
   for (const auto& c : cases) {
     std::filesystem::path file = sandbox.root() / "case.qzbackup";

@@ -255,6 +255,8 @@ TEST(RecordText, SqlRequestBody) {
   expect_refusals(parse_sql_request_text, {
       {R"({"values":[]})", "missing field `query` at line 1 column 13"},
       {R"({"query":"a","values":[],"values":[1]})", "duplicate field `values` at line 1 column 33"},
+      // a repeated field followed by another one
+      {R"({"query":"a","query":"b","values":[]})", "duplicate field `query` at line 1 column 20"},
       {"{\n\"query\": 1}", "invalid type: integer `1`, expected a string at line 2 column 10"},
       {R"("SELECT 1")", R"(invalid type: string "SELECT 1", expected struct SqlRequest at line 1 column 10)"},
   });

@@ -56,4 +56,8 @@ std::optional<std::string> computer_name() {
 
 std::filesystem::path temp_dir() { return absolute_variable_or("TMPDIR", "/tmp"); }
 
+std::filesystem::path user_temp_dir() {
+  return absolute_variable_or("TMPDIR", absolute_variable_or("XDG_CACHE_HOME", home_dir() / ".cache"));
+}
+
 }  // namespace tarvenix::platform

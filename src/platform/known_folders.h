@@ -38,4 +38,9 @@ std::optional<std::string> computer_name();
 // The temporary folder: $TMPDIR when it is an absolute path, else /tmp.
 std::filesystem::path temp_dir();
 
+// The user's own temporary folder, for files no other user may touch:
+// $TMPDIR when it is an absolute path, else $XDG_CACHE_HOME when it is one,
+// else ~/.cache.
+std::filesystem::path user_temp_dir();
+
 }  // namespace tarvenix::platform

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/mounts.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "platform/work_dir.h"
 
@@ -221,6 +222,41 @@ TEST(Text, Utf8TrimAndLowerCase) {
   EXPECT_EQ(trim_unicode_space(" \xff "), "\xff");
   EXPECT_EQ(to_lower_unicode("/Media/ÄNDERUNG/Σ"), "/media/änderung/σ");
   EXPECT_EQ(to_lower_unicode("A\xff"), "a\xff");
+}
+
+// --- child processes -------------------------------------------------------------
+
+TEST(ChildProcess, CapturesBothStreamsWhateverTheirOrder) {
+  // More than a pipe holds on each stream, standard error first: reading one
+  // stream to its end before the other would stall the child for ever.
+  ProcessOutput ran =
+      run_captured("sh", {"-c", "head -c 300000 /dev/zero >&2; head -c 200000 /dev/zero; cat; exit 3"});
+  EXPECT_FALSE(ran.start_error);
+  EXPECT_EQ(ran.err.size(), 300000u);
+  EXPECT_EQ(ran.out.size(), 200000u);  // cat met the end of its input at once
+  EXPECT_EQ(ran.exit_code, 3);
+
+  ran = run_captured("printf", {"%s|", "two words", "it's", "$HOME", ""});
+  EXPECT_EQ(ran.out, "two words|it's|$HOME||");
+
+  ran = run_captured("/nonexistent/program", {});
+  ASSERT_TRUE(ran.start_error);
+  EXPECT_EQ(*ran.start_error, "No such file or directory (os error 2)");
+}
+
+TEST(ChildProcess, DetachedStartRunsInASessionOfItsOwn) {
+  Scratch scratch;
+  const fs::path out = scratch.root() / "session";
+  // Field 6 of /proc/<pid>/stat is the session id.
+  ASSERT_FALSE(start_detached("sh", {"-c", "echo $$ $(cut -d' ' -f6 /proc/$$/stat) > " + out.string() + ".tmp; mv " +
+                                               out.string() + ".tmp " + out.string()}));
+  for (int i = 0; i < 250 && !fs::exists(out); ++i) usleep(20000);
+  std::ifstream in(out);
+  long pid = 0, session = -1;
+  in >> pid >> session;
+  EXPECT_GT(pid, 0);
+  EXPECT_EQ(pid, session);
+  EXPECT_EQ(*start_detached("/nonexistent/program", {}), "No such file or directory (os error 2)");
 }
 
 }  // namespace

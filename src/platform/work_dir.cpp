@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
 
@@ -34,6 +35,19 @@ PrivateWorkDir::PrivateWorkDir(const std::string& name) {
   }
   path_ = pattern;
   fresh_ = true;
+}
+
+std::optional<std::string> ensure_own_folder(const std::filesystem::path& dir) {
+  if (auto error = create_dirs(dir, 0700)) return error;
+  struct stat info {};
+  if (::lstat(dir.c_str(), &info) != 0) return os_error_text(errno);
+  const char* problem = nullptr;
+  if (S_ISLNK(info.st_mode)) problem = "it is a link";
+  else if (!S_ISDIR(info.st_mode)) problem = "it is not a folder";
+  else if (info.st_uid != ::geteuid()) problem = "it belongs to another user";
+  else if ((info.st_mode & 022) != 0) problem = "others can write into it";
+  if (problem == nullptr) return std::nullopt;
+  return dir.string() + " is not a private folder of this user: " + problem;
 }
 
 PrivateWorkDir::~PrivateWorkDir() {

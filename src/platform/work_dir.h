@@ -1,6 +1,7 @@
 #pragma once
 // A private work folder inside the shared temporary folder.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tarvenix::platform {
@@ -28,5 +29,12 @@ class PrivateWorkDir {
   std::string error_;
   bool fresh_ = false;
 };
+
+// Creates `dir` (and its missing parents) with mode 0700 unless it exists,
+// then checks it without following a link: a folder, not a link, owned by
+// this user, writable by no one else. Returns why it is not such a folder
+// ("No such file or directory (os error 2)", "not a folder of this user
+// that only they can write: …"), or nothing.
+std::optional<std::string> ensure_own_folder(const std::filesystem::path& dir);
 
 }  // namespace tarvenix::platform

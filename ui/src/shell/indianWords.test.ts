@@ -6,7 +6,12 @@ vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(() => false), 
 describe('numberToIndianWords', () => {
   it.each([
     [0, 'Zero Only'],
+    [20, 'Twenty Only'],
     [101, 'One Hundred One Only'],
+    [1020, 'One Thousand Twenty Only'],
+    [20020.2, 'Twenty Thousand Twenty and Twenty Paise Only'],
+    [2000000, 'Twenty Lakh Only'],
+    [200000000, 'Twenty Crore Only'],
     [110, 'One Hundred Ten Only'],
     [1.999, 'Two Only'], // paise round up into the rupees
     [1250.5, 'One Thousand Two Hundred Fifty and Fifty Paise Only'],

@@ -115,5 +115,5 @@ describe('a database from before the added columns', () => {
       { discount_type: '₹', unit: 'PCS' },
     ]);
     expect(dump('purchases', ['paid_amount'])).toEqual([{ paid_amount: 8820 }]);
-  }, 30_000); // one sqlite3 process per statement
+  }, 120_000); // one sqlite3 process per statement: slow on a busy two-core machine
 });

@@ -63,7 +63,8 @@ describe('escaping and sanitising', () => {
       ['Rice, 5kg', 'says "hi"'],
       ['=HYPERLINK("x")', -5],
       ['two\nlines', null],
+      ['a\rb', 'x'],
     ]);
-    expect(csv).toBe('\uFEFFName,Note\r\n"Rice, 5kg","says ""hi"""\r\n"\'=HYPERLINK(""x"")",-5\r\n"two\nlines",');
+    expect(csv).toBe('\uFEFFName,Note\r\n"Rice, 5kg","says ""hi"""\r\n"\'=HYPERLINK(""x"")",-5\r\n"two\nlines",\r\n"a\rb",x');
   });
 });

@@ -94,6 +94,12 @@ describe('buildSaveSteps', () => {
     ]);
   });
 
+  it.each<PaymentMode>(['Cash', 'UPI', 'Card'])('saves a %s bill of a named customer as paid in full, with no credit step', (paymentMode) => {
+    const result = steps(draft([line(kettle, 1)], { paymentMode, customer: customer7 }), [[11, 4]]);
+    expect(result[0].values!.slice(7, 10)).toEqual([1180, 1180, 'Paid']);
+    expect(result.map((s) => s.query)).toEqual([SQL.invoice, SQL.item, SQL.guarded, SQL.movement, SQL.activity]);
+  });
+
   it('saves an estimate in Credit without a customer as paid, with no stock, journal or credit', () => {
     const result = steps(draft([line(kettle, 2)], { kind: 'ESTIMATE', paymentMode: 'Credit' }));
     expect(result.map((s) => s.query)).toEqual([SQL.invoice, SQL.item, SQL.activity]);
@@ -116,21 +122,37 @@ describe('buildSaveSteps', () => {
     ]);
   });
 
-  it('stores each line its share of the bill discount, the round-off and an inter-state supply', () => {
+  /** A kettle at 10 % off and a kilo of rice to Karnataka with a ₹20.40 bill discount: ₹1158.36 before rounding. */
+  const discountedToKarnataka = (extra: Partial<BillDraft> = {}) => {
     const lines = [line(kettle, 1, { discount: 10, discountType: '%' }), line(rice, 1)];
-    const d = draft(lines, { placeOfSupply: '29', isInterstate: true });
+    const d = draft(lines, { placeOfSupply: '29', isInterstate: true, ...extra });
     d.bill = computeBill({
       items: lines.map((l) => ({ quantity: l.quantity, unitPrice: l.price, discount: l.discount, discountType: l.discountType, gstRate: l.product.gst_rate })),
       invoiceType: 'GST',
       additionalDiscountValue: 20.4,
       isInterState: true,
     });
-    const result = steps(d, [[11, 4], [13, 3]]);
+    return d;
+  };
+
+  it('stores each line its share of the bill discount, the round-off and an inter-state supply', () => {
+    const result = steps(discountedToKarnataka(), [[11, 4], [13, 3]]);
     // 900 + 120 taxable before the ₹20.40 bill discount: shares 18.00 and 2.40; IGST 18 % of 882 = 158.76; 1158.36 rounds to 1158.
     expect(result[0].values!.slice(3, 10)).toEqual([1120, 158.76, 120.4, -0.36, 1158, 1158, 'Paid']);
     expect(result[0].values!.slice(17, 19)).toEqual(['29', 1]);
     expect(result[1].values!.slice(7, 9)).toEqual([118, '%']);
     expect(result[4].values!.slice(7, 9)).toEqual([2.4, '₹']);
+  });
+
+  it('raises the balance of a credit bill by the rounded total the bill and the ledger hold', () => {
+    const d = discountedToKarnataka({ paymentMode: 'Credit', customer: customer7 });
+    const result = steps(d, [[11, 4], [13, 3]]);
+    expect(d.bill.exactTotal).toBeCloseTo(1158.36, 2);
+    expect(result[0].values!.slice(7, 10)).toEqual([1158, 0, 'Unpaid']);
+    expect(result.slice(7, 9)).toEqual([
+      { query: SQL.balance, values: [1158, 7] },
+      { query: SQL.ledger, values: [7, 'CREDIT', 1158, `Bill #${NUMBER}`, AT, 'Asha Mehta'] },
+    ]);
   });
 
   it('journals from the cart stock when no live stock was read, with three decimals', () => {
@@ -226,6 +248,14 @@ describe('saveBill', () => {
     const db = fakeDb({ stock: row === undefined ? {} : { 13: row } });
     await expect(saveBill(draft([line(rice, 2 + (row ? 0 : 2))]), 'Asha Mehta', db, NOW)).resolves.toEqual({ status: 'short-stock', message });
     expect(db.transactions).toEqual([]);
+  });
+
+  it('with enforcement on sells the last units: stock 3, sell 3 leaves 0', async () => {
+    const db = fakeDb({ stock: { 13: { stock: 3, name: 'Basmati Rice' } } });
+    const write = vi.spyOn(db, 'executeTransaction');
+    await expect(saveBill(draft([line(rice, 3)]), 'Asha Mehta', db, NOW)).resolves.toMatchObject({ status: 'saved' });
+    expect(write.mock.calls[0][0][2]).toMatchObject({ query: SQL.guarded, values: [3, 13, 3] });
+    expect(write.mock.calls[0][0][3].values!.slice(0, 4)).toEqual([13, -3, 3, 0]);
   });
 
   it('with enforcement off sells past the live stock and journals from it', async () => {

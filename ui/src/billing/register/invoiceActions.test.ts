@@ -16,16 +16,33 @@ const NOW = '2026-09-05T05:00:00.000Z';
 const target = (type = 'GST', number = 'INV-2026090007'): ActionTarget => ({ id: 7, number, type, user: 'Asha', now: NOW });
 const credit: CurrentState = { status: 'Unpaid', customer_id: 3, total: 1000, paid_amount: 400 };
 const paidCash: CurrentState = { status: 'Paid', customer_id: 0, total: 1180, paid_amount: 1180 };
+/** A bill of a registered customer, settled in full: nothing of it is owed or to be refunded on the ledger. */
+const paidByCustomer: CurrentState = { status: 'Paid', customer_id: 3, total: 1000, paid_amount: 1000 };
 
-/** Steps as [first words of the query, values], readable in a table. */
-const brief = (steps: TransactionStep[]) => steps.map((s) => [s.query.split(' ').slice(0, 3).join(' '), s.values]);
-const ledgerRows = (steps: TransactionStep[]) =>
-  steps.filter((s) => s.query.startsWith('INSERT INTO udhar_ledger')).map((s) => (s.values as unknown[]).slice(1, 4));
+// The statements exactly as the database must receive them.
+const SQL = {
+  markStatus:
+    "UPDATE invoices SET status = ?, paid_amount = ? WHERE id = ? AND status = ? AND status != 'Cancelled' AND COALESCE(paid_amount, 0) = ?",
+  cancel:
+    "UPDATE invoices SET status = 'Cancelled', paid_amount = 0 WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ? AND status != 'Cancelled'",
+  balanceDown: 'UPDATE customers SET balance = COALESCE(balance, 0) - ? WHERE id = ?',
+  balanceUp: 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?',
+  ledger: 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)',
+  stockBack: 'UPDATE products SET stock = COALESCE(stock, 0) + ? WHERE id = ?',
+  movement:
+    "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) VALUES (?, 'SALE_CANCEL', ?, ?, ?, ?, 'INVOICE', ?, ?, ?, ?)",
+  deleteItems: 'DELETE FROM invoice_items WHERE invoice_id = ?',
+  deleteInvoice: 'DELETE FROM invoices WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ?',
+  activity: 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)',
+};
+
+/** Steps as [the whole query, values], readable in a table. */
+const brief = (steps: TransactionStep[]) => steps.map((s) => [s.query, s.values]);
 
 describe('mark paid or unpaid', () => {
   it('guards on the status and paid amount it was computed from', () => {
     const [first] = buildMarkStatusSteps(target(), credit, 'Paid');
-    expect(first.query).toContain('WHERE id = ? AND status = ? AND status != \'Cancelled\' AND COALESCE(paid_amount, 0) = ?');
+    expect(first.query).toBe(SQL.markStatus);
     expect(first.values).toEqual(['Paid', 1000, 7, 'Unpaid', 400]);
     expect(first).toMatchObject({ assertMinChanges: 1, assertError: 'Invoice INV-2026090007 status changed concurrently. Refreshing list.' });
   });
@@ -36,17 +53,18 @@ describe('mark paid or unpaid', () => {
   ])('paying %s takes the remaining due off the balance', (_, current, note, due) => {
     const steps = buildMarkStatusSteps(target(), current, 'Paid');
     expect(brief(steps).slice(1)).toEqual([
-      ['UPDATE customers SET', [due, 3]],
-      ['INSERT INTO udhar_ledger', [3, 'PAYMENT', due, note, NOW, 'Asha']],
+      [SQL.balanceDown, [due, 3]],
+      [SQL.ledger, [3, 'PAYMENT', due, note, NOW, 'Asha']],
     ]);
-    expect(steps[1].query).toContain('balance = COALESCE(balance, 0) - ?');
   });
 
   it('marking a paid credit bill unpaid puts the whole total back on the balance', () => {
     const steps = buildMarkStatusSteps(target(), { ...credit, status: 'Paid', paid_amount: 1000 }, 'Unpaid');
-    expect(steps[0].values).toEqual(['Unpaid', 0, 7, 'Paid', 1000]);
-    expect(steps[1]).toMatchObject({ query: 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?', values: [1000, 3] });
-    expect(ledgerRows(steps)).toEqual([['CREDIT', 1000, 'Marked Unpaid: Bill #INV-2026090007']]);
+    expect(brief(steps)).toEqual([
+      [SQL.markStatus, ['Unpaid', 0, 7, 'Paid', 1000]],
+      [SQL.balanceUp, [1000, 3]],
+      [SQL.ledger, [3, 'CREDIT', 1000, 'Marked Unpaid: Bill #INV-2026090007', NOW, 'Asha']],
+    ]);
   });
 
   it.each([
@@ -98,32 +116,37 @@ describe('stock given back', () => {
 const twoUnits = planStockRestores([{ product_id: 1, quantity: 2, cost_price: 40 }], new Map([[1, { stock: 8, is_service: 0 }]]));
 
 describe('cancel', () => {
-  it('voids a cash bill: guarded status change, stock back with its journal row, no ledger rows', () => {
-    const steps = buildCancelSteps(target(), paidCash, twoUnits);
-    expect(steps[0].query).toBe(
-      "UPDATE invoices SET status = 'Cancelled', paid_amount = 0 WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ? AND status != 'Cancelled'",
-    );
-    expect(steps[0]).toMatchObject({ values: [7, 'Paid', 1180], assertMinChanges: 1, assertError: 'Invoice INV-2026090007 is already cancelled or modified.' });
-    expect(brief(steps).slice(1)).toEqual([
-      ['UPDATE products SET', [2, 1]],
-      ['INSERT INTO stock_movements', [1, 2, 8, 10, 40, 'INV-2026090007', 'Bill #INV-2026090007 Cancelled', 'Asha', NOW]],
-      ['INSERT INTO activity_logs', ['Invoice Cancelled', 'INV-2026090007 marked cancelled & inventory restored', NOW]],
+  it.each([
+    ['a walk-in cash bill', paidCash],
+    ['a paid bill of a registered customer', paidByCustomer],
+  ])('voids %s: guarded status change, stock back with its journal row, no balance or ledger rows', (_, current) => {
+    const steps = buildCancelSteps(target(), current, twoUnits);
+    expect(steps[0]).toMatchObject({ assertMinChanges: 1, assertError: 'Invoice INV-2026090007 is already cancelled or modified.' });
+    expect(brief(steps)).toEqual([
+      [SQL.cancel, [7, 'Paid', current.paid_amount]],
+      [SQL.stockBack, [2, 1]],
+      [SQL.movement, [1, 2, 8, 10, 40, 'INV-2026090007', 'Bill #INV-2026090007 Cancelled', 'Asha', NOW]],
+      [SQL.activity, ['Invoice Cancelled', 'INV-2026090007 marked cancelled & inventory restored', NOW]],
     ]);
   });
 
   it('clears the due of a part-paid credit bill and records the part payment as a cash refund', () => {
     const steps = buildCancelSteps(target(), credit, []);
-    expect(steps.find((s) => s.query.startsWith('UPDATE customers'))).toMatchObject({ values: [600, 3] });
-    expect(ledgerRows(steps)).toEqual([
-      ['SALE_CANCEL', 600, 'Cancelled/Voided Bill #INV-2026090007'],
-      ['PAYMENT_REVERSAL', 400, 'Cash refund for Cancelled Bill #INV-2026090007'],
+    expect(brief(steps)).toEqual([
+      [SQL.cancel, [7, 'Unpaid', 400]],
+      [SQL.balanceDown, [600, 3]],
+      [SQL.ledger, [3, 'SALE_CANCEL', 600, 'Cancelled/Voided Bill #INV-2026090007', NOW, 'Asha']],
+      [SQL.ledger, [3, 'PAYMENT_REVERSAL', 400, 'Cash refund for Cancelled Bill #INV-2026090007', NOW, 'Asha']],
+      [SQL.activity, ['Invoice Cancelled', 'INV-2026090007 marked cancelled & inventory restored', NOW]],
     ]);
   });
 
   it('voids an estimate without stock, ledger or the inventory note', () => {
     const steps = buildCancelSteps(target('ESTIMATE', 'EST-2026090001'), credit, twoUnits);
-    expect(brief(steps).map(([q]) => q)).toEqual(['UPDATE invoices SET', 'INSERT INTO activity_logs']);
-    expect(steps[1].values).toEqual(['Invoice Cancelled', 'EST-2026090001 marked cancelled', NOW]);
+    expect(brief(steps)).toEqual([
+      [SQL.cancel, [7, 'Unpaid', 400]],
+      [SQL.activity, ['Invoice Cancelled', 'EST-2026090001 marked cancelled', NOW]],
+    ]);
   });
 });
 
@@ -131,27 +154,37 @@ describe('delete', () => {
   it('removes a cancelled bill without touching stock or credit', () => {
     const steps = buildDeleteSteps(target(), { ...credit, status: 'Cancelled', paid_amount: 0 }, twoUnits);
     expect(brief(steps)).toEqual([
-      ['DELETE FROM invoice_items', [7]],
-      ['DELETE FROM invoices', [7, 'Cancelled', 0]],
-      ['INSERT INTO activity_logs', ['Invoice Deleted', 'INV-2026090007 deleted (Cancelled) by Asha', NOW]],
+      [SQL.deleteItems, [7]],
+      [SQL.deleteInvoice, [7, 'Cancelled', 0]],
+      [SQL.activity, ['Invoice Deleted', 'INV-2026090007 deleted (Cancelled) by Asha', NOW]],
     ]);
     expect(steps[1]).toMatchObject({
-      query: 'DELETE FROM invoices WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ?',
       assertMinChanges: 1,
       assertError: 'Invoice INV-2026090007 was already deleted.',
     });
   });
 
+  it('gives a paid bill of a registered customer its stock back and leaves the balance and ledger alone', () => {
+    expect(brief(buildDeleteSteps(target(), paidByCustomer, twoUnits))).toEqual([
+      [SQL.stockBack, [2, 1]],
+      [SQL.movement, [1, 2, 8, 10, 40, 'INV-2026090007', 'Invoice #INV-2026090007 Deleted', 'Asha', NOW]],
+      [SQL.deleteItems, [7]],
+      [SQL.deleteInvoice, [7, 'Paid', 1000]],
+      [SQL.activity, ['Invoice Deleted', 'INV-2026090007 deleted (Paid) by Asha', NOW]],
+    ]);
+  });
+
   it('gives an open credit bill its stock and credit back before removing it', () => {
     const steps = buildDeleteSteps(target(), credit, twoUnits);
-    expect(steps[1].values).toContain('Invoice #INV-2026090007 Deleted');
-    expect(ledgerRows(steps)).toEqual([
-      ['SALE_CANCEL', 600, 'Deleted Bill #INV-2026090007'],
-      ['PAYMENT_REVERSAL', 400, 'Cash refund for Deleted Bill #INV-2026090007'],
-    ]);
-    expect(brief(steps).map(([q]) => q)).toEqual([
-      'UPDATE products SET', 'INSERT INTO stock_movements', 'UPDATE customers SET', 'INSERT INTO udhar_ledger',
-      'INSERT INTO udhar_ledger', 'DELETE FROM invoice_items', 'DELETE FROM invoices', 'INSERT INTO activity_logs',
+    expect(brief(steps)).toEqual([
+      [SQL.stockBack, [2, 1]],
+      [SQL.movement, [1, 2, 8, 10, 40, 'INV-2026090007', 'Invoice #INV-2026090007 Deleted', 'Asha', NOW]],
+      [SQL.balanceDown, [600, 3]],
+      [SQL.ledger, [3, 'SALE_CANCEL', 600, 'Deleted Bill #INV-2026090007', NOW, 'Asha']],
+      [SQL.ledger, [3, 'PAYMENT_REVERSAL', 400, 'Cash refund for Deleted Bill #INV-2026090007', NOW, 'Asha']],
+      [SQL.deleteItems, [7]],
+      [SQL.deleteInvoice, [7, 'Unpaid', 400]],
+      [SQL.activity, ['Invoice Deleted', 'INV-2026090007 deleted (Unpaid) by Asha', NOW]],
     ]);
   });
 });

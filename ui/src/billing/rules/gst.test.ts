@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { INDIAN_STATES, INDIAN_STATE_CODES, STATE_ALIASES, getCustomerStateCode, getGstStateCode, getStateCodeByName, getStateFromGstin, isValidGstin } from '../../shell/gstStates';
-import { allocateCgstSgst, buildGstr1Json, buildInvoiceTaxLines, getB2clThreshold, getPlaceOfSupplyCode, isInterstateInvoice, normalizeHsn, objectKeyOrder, parseInvoiceSeries, splitGst, summarizeGstRateSlabs, summarizeSalesGst, toUqc, type GstInvoiceRow } from './gst';
+import { allocateCgstSgst, buildGstr1Json, buildInvoiceTaxLines, getB2clThreshold, getPlaceOfSupplyCode, isDifferentState, isInterstateInvoice, normalizeHsn, objectKeyOrder, parseInvoiceSeries, splitGst, summarizeGstRateSlabs, summarizeSalesGst, toUqc, type GstInvoiceRow } from './gst';
 
 const SHOP_GSTIN = '27ABCDE1234F1Z0';
 
@@ -112,6 +112,14 @@ describe('place of supply', () => {
     expect(getCustomerStateCode('', 'Atlantis', SHOP_GSTIN, '', '')).toBe('27');
     expect(getCustomerStateCode('', '', '', '', '')).toBe('');
   });
+
+  it('getCustomerStateCode takes the place of supply chosen at the counter: a walk-in supplied to 29 pays IGST only', () => {
+    const code = getCustomerStateCode('', '', SHOP_GSTIN, 'Maharashtra', '29');
+    expect(code).toBe('29');
+    expect(isDifferentState('27', code)).toBe(true);
+    expect(splitGst(180, isDifferentState('27', code))).toEqual({ cgst: 0, sgst: 0, igst: 180, totalTax: 180 });
+    expect(getCustomerStateCode('29ABCDE1234F1ZW', 'Karnataka', SHOP_GSTIN, 'Maharashtra', 'Maharashtra')).toBe('27');
+  });
 });
 
 describe('splitGst', () => {
@@ -209,9 +217,12 @@ describe('buildInvoiceTaxLines', () => {
     expect(lines.map((l) => [l.txval, l.tax])).toEqual([[180, 32.4], [90, 4.5]]);
   });
 
-  it('leaves the lines alone within 2 paise of the invoice', () => {
-    const lines = buildInvoiceTaxLines({ subtotal: 100.02, tax_total: 18 }, [{ quantity: 1, price: 100, tax_rate: 18, tax_amount: 18 }]);
-    expect(lines.map((l) => [l.txval, l.tax])).toEqual([[100, 18]]);
+  it.each([
+    [100.02, [100, 18]], // within 2 paise: left alone
+    [99.95, [99.95, 17.99]], // 5 paise off: spread back, the tax recomputed
+  ])('an item of ₹100 on an invoice of taxable ₹%s gives the line %j', (subtotal, line) => {
+    const lines = buildInvoiceTaxLines({ subtotal, tax_total: 18 }, [{ quantity: 1, price: 100, tax_rate: 18, tax_amount: 18 }]);
+    expect(lines.map((l) => [l.txval, l.tax])).toEqual([line]);
   });
 });
 
@@ -326,12 +337,13 @@ describe('buildGstr1Json routing and warnings', () => {
       multiMonthPeriod: true,
       invalidCustomerGstinInvoices: ['INV-7', '#8'],
       missingHsnCount: 3, // each invoice without items makes one line without a code
+      cutHsnRows: [],
     });
   });
 
-  it('leaves out doc_issue when no invoice has a number', () => {
+  it('leaves out doc_issue when no invoice has a number; before May 2025 the HSN summary is one list', () => {
     const { payload } = buildGstr1Json({ ...base, invoices: [{ id: 1, total: 10 }], getRecordDateYmd: () => '2024-10-05' });
     expect(Object.keys(payload)).toEqual(['gstin', 'fp', 'gt', 'cur_gt', 'b2b', 'b2cl', 'b2cs', 'hsn']);
-    expect(Object.keys(payload.hsn)).toEqual(['data', 'hsn_b2c']);
+    expect(Object.keys(payload.hsn)).toEqual(['data']);
   });
 });

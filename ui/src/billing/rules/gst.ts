@@ -418,6 +418,8 @@ export interface Gstr1Warnings {
   multiMonthPeriod: boolean;
   invalidCustomerGstinInvoices: string[];
   missingHsnCount: number;
+  /** HSN codes of summary rows whose description or quantity was cut to the offline tool's limits. */
+  cutHsnRows: string[];
 }
 
 interface B2bItem { num: number; itm_det: { rt: number; txval: number; iamt: number; camt: number; samt: number; csamt: 0 } }
@@ -426,7 +428,7 @@ interface B2bInvoice { inum: string; idt: string; val: number; pos: string; rchr
 interface B2clInvoice { inum: string; idt: string; val: number; itms: B2clItem[] }
 interface B2csRow { sply_ty: 'INTER' | 'INTRA'; pos: string; rt: number; typ: 'OE'; txval: number; iamt: number; camt: number; samt: number; csamt: 0 }
 interface HsnRow { num: number; hsn_sc: string; desc: string; uqc: string; rt: number; qty: number; val: number; txval: number; iamt: number; camt: number; samt: number; csamt: 0 }
-interface DocRow { num: number; from: string; to: string; totnum: number; canc: number; net_issue: number }
+interface DocRow { num: number; from: string; to: string; totnum: number; cancel: number; net_issue: number }
 
 export interface Gstr1Payload {
   gstin: string;
@@ -436,7 +438,7 @@ export interface Gstr1Payload {
   b2b: { ctin: string; inv: B2bInvoice[] }[];
   b2cl: { pos: string; inv: B2clInvoice[] }[];
   b2cs: B2csRow[];
-  hsn: { data: HsnRow[]; hsn_b2b?: HsnRow[]; hsn_b2c?: HsnRow[] };
+  hsn: { data?: HsnRow[]; hsn_b2b?: HsnRow[]; hsn_b2c?: HsnRow[] };
   doc_issue?: { doc_det: { doc_num: 1; doc_typ: 'Invoices for outward supply'; docs: DocRow[] }[] };
 }
 
@@ -452,19 +454,29 @@ function sumPerRate(lines: readonly TaxLine[]): { rate: number; txval: number; t
   return objectKeyOrder([...byRate.values()], (entry) => String(entry.rate));
 }
 
+/** Services (SAC codes, "99...") are reported without a unit or a quantity. */
+const isServiceCode = (hsn: string): boolean => hsn.startsWith('99');
+
+/** The unit code the return file takes: the code part of the unit text ("KGS" of "KGS-KILOGRAMS"). */
+function uqcCode(line: TaxLine): string {
+  return isServiceCode(line.hsn) ? 'NA' : toUqc(line.unit).split('-')[0];
+}
+
+const HSN_DESC_MAX = 30;
+
 /** Rows keyed by HSN code, unit code and rate, summed line by line. */
 class HsnSummary {
   private readonly rows = new Map<string, HsnRow>();
 
   add(line: TaxLine, split: LineSplit): void {
-    const uqc = toUqc(line.unit);
+    const uqc = uqcCode(line);
     const key = `${line.hsn}\u0000${uqc}\u0000${line.rate}`;
     let row = this.rows.get(key);
     if (!row) {
       row = { num: this.rows.size + 1, hsn_sc: line.hsn, desc: line.desc, uqc, rt: line.rate, qty: 0, val: 0, txval: 0, iamt: 0, camt: 0, samt: 0, csamt: 0 };
       this.rows.set(key, row);
     }
-    row.qty = roundTo(row.qty + line.qty, 3);
+    if (uqc !== 'NA') row.qty = roundTo(row.qty + line.qty, 3);
     row.val = roundTo(row.val + line.txval + line.tax);
     row.txval = roundTo(row.txval + line.txval);
     row.iamt = roundTo(row.iamt + split.igst);
@@ -472,10 +484,28 @@ class HsnSummary {
     row.samt = roundTo(row.samt + split.sgst);
   }
 
-  list(): HsnRow[] {
-    return [...this.rows.values()];
+  /**
+   * The rows within the offline tool's limits: a description of at most 30
+   * characters and a quantity of at most 2 decimals. The HSN code of each row
+   * that had to be cut goes to `cut`, so the user can check it before filing.
+   */
+  list(cut: string[]): HsnRow[] {
+    return [...this.rows.values()].map((row) => {
+      const chars = Array.from(row.desc);
+      const desc = chars.length > HSN_DESC_MAX ? chars.slice(0, HSN_DESC_MAX).join('') : row.desc;
+      const qty = roundTo(row.qty, 2);
+      if (desc !== row.desc || qty !== row.qty) cut.push(row.hsn_sc);
+      return { ...row, desc, qty };
+    });
+  }
+
+  get size(): number {
+    return this.rows.size;
   }
 }
+
+/** The first return period (YYYY-MM) whose HSN summary is split into B2B and B2C. */
+const HSN_SPLIT_FROM = '2025-05';
 
 const ddmmyyyy = (ymd: string): string => `${ymd.slice(8, 10)}-${ymd.slice(5, 7)}-${ymd.slice(0, 4)}`;
 
@@ -499,8 +529,8 @@ function docIssueRows(invoices: readonly GstInvoiceRow[], cancelled: readonly Gs
     const docs = series.get(name)!.sort((a, b) =>
       a.seq !== null && b.seq !== null && a.seq !== b.seq ? a.seq - b.seq : byText(a.number, b.number),
     );
-    const canc = docs.filter((d) => d.cancelled).length;
-    return { num: i + 1, from: docs[0].number, to: docs[docs.length - 1].number, totnum: docs.length, canc, net_issue: docs.length - canc };
+    const cancel = docs.filter((d) => d.cancelled).length;
+    return { num: i + 1, from: docs[0].number, to: docs[docs.length - 1].number, totnum: docs.length, cancel, net_issue: docs.length - cancel };
   });
 }
 
@@ -516,6 +546,7 @@ export function buildGstr1Json(input: Gstr1Input): { payload: Gstr1Payload; warn
     multiMonthPeriod: start !== '' && end !== '' && start.slice(0, 7) !== end.slice(0, 7),
     invalidCustomerGstinInvoices: [],
     missingHsnCount: 0,
+    cutHsnRows: [],
   };
 
   const itemsByInvoice = groupItemsByInvoice(input.gstInvoiceItems);
@@ -574,9 +605,14 @@ export function buildGstr1Json(input: Gstr1Input): { payload: Gstr1Payload; warn
     });
   }
 
-  const hsn: Gstr1Payload['hsn'] = { data: hsnAll.list() };
-  if (hsnB2b.list().length > 0) hsn.hsn_b2b = hsnB2b.list();
-  if (hsnB2c.list().length > 0) hsn.hsn_b2c = hsnB2c.list();
+  // From the May 2025 return period the HSN summary is filed split by B2B and
+  // B2C only; a `data` list beside the split would report every value twice.
+  const hsn: Gstr1Payload['hsn'] = {};
+  if (end.slice(0, 7) < HSN_SPLIT_FROM) hsn.data = hsnAll.list(warnings.cutHsnRows);
+  else {
+    if (hsnB2b.size > 0) hsn.hsn_b2b = hsnB2b.list(warnings.cutHsnRows);
+    if (hsnB2c.size > 0) hsn.hsn_b2c = hsnB2c.list(warnings.cutHsnRows);
+  }
 
   const payload: Gstr1Payload = {
     gstin: gstin || 'UNREGISTERED',

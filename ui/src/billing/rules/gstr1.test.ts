@@ -70,11 +70,56 @@ describe('buildGstr1Json', () => {
 
     const expected = readFileSync(new URL('./fixtures/gstr1-april-2026.json', import.meta.url), 'utf8').trimEnd();
     expect(JSON.stringify(payload, null, 2)).toBe(expected);
+    expect(payload.doc_issue!.doc_det[0].docs[0]).toMatchObject({ totnum: 8, cancel: 1, net_issue: 7 });
+    expect(payload.doc_issue!.doc_det[0].docs[0]).not.toHaveProperty('canc');
     expect(warnings).toEqual({
       invalidSupplierGstin: false,
       multiMonthPeriod: false,
       invalidCustomerGstinInvoices: ['INV-2026040007'],
       missingHsnCount: 2,
+      cutHsnRows: [],
     });
+  });
+});
+
+describe('buildGstr1Json HSN summary in the portal\'s form', () => {
+  // A B2B bill with a service and a B2C bill with a long name sold by weight.
+  const shopBills: GstInvoiceRow[] = [
+    {
+      id: 1, invoice_number: 'INV-1', subtotal: 2000, discount: 0, tax_total: 360, total: 2360,
+      customer_gstin: '29ABCDE1234F1ZW', created_at: 'x',
+    },
+    { id: 2, invoice_number: 'INV-2', subtotal: 100, discount: 0, tax_total: 5, total: 105, created_at: 'x' },
+  ];
+  const shopItems: GstItemRow[] = [
+    { invoice_id: 1, name: 'Installation', quantity: 2, price: 1000, tax_rate: 18, tax_amount: 360, hsn: '998314', unit: 'JOB' },
+    { invoice_id: 2, name: 'Premium Assorted Dry Fruits Gift Mix', quantity: 0.333, price: 300.3, tax_rate: 5, tax_amount: 5, hsn: '0813', unit: 'kg' },
+  ];
+  const fileOf = (endYmd: string) =>
+    buildGstr1Json({
+      invoices: shopBills, gstInvoiceItems: shopItems, supplierGstin: '27ABCDE1234F1Z0', supplierState: 'Maharashtra',
+      startYmd: `${endYmd.slice(0, 8)}01`, endYmd, getRecordDateYmd: () => `${endYmd.slice(0, 8)}10`,
+    });
+  const serviceRow = { hsn_sc: '998314', uqc: 'NA', rt: 18, qty: 0, val: 2360, txval: 2000, iamt: 360, camt: 0, samt: 0 };
+  const goodsRow = { hsn_sc: '0813', desc: 'Premium Assorted Dry Fruits Gi', uqc: 'KGS', rt: 5, qty: 0.33, val: 105, txval: 100, camt: 2.5, samt: 2.5 };
+
+  it('files April 2025 as one list and May 2025 split by B2B and B2C only, each value once', () => {
+    const april = fileOf('2025-04-30');
+    expect(Object.keys(april.payload.hsn)).toEqual(['data']);
+    expect(april.payload.hsn.data).toMatchObject([{ num: 1, ...serviceRow }, { num: 2, ...goodsRow }]);
+
+    const may = fileOf('2025-05-31');
+    expect(Object.keys(may.payload.hsn)).toEqual(['hsn_b2b', 'hsn_b2c']);
+    expect(may.payload.hsn.hsn_b2b).toMatchObject([{ num: 1, ...serviceRow }]);
+    expect(may.payload.hsn.hsn_b2c).toMatchObject([{ num: 1, ...goodsRow }]);
+  });
+
+  it('cuts a description to 30 characters and a quantity to 2 decimals with a notice, not a failure', () => {
+    for (const endYmd of ['2025-04-30', '2025-05-31']) {
+      const { payload, warnings } = fileOf(endYmd);
+      const rows = Object.values(payload.hsn).flat();
+      expect(rows.find((row) => row.hsn_sc === '0813')!.desc).toHaveLength(30);
+      expect(warnings.cutHsnRows).toEqual(['0813']);
+    }
   });
 });
