@@ -13,6 +13,8 @@ constexpr const char* kWebKitTransport = R"JS(
       .postMessage(JSON.stringify({ token: TOKEN, cmd, args, bytes }))
       .then((text) => JSON.parse(text));
   const startEvents = () => {};
+  // The host reports how each print ended (see afterprint below).
+  const PRINT_REPORTS = true;
 
   // WebKitGTK ignores CSS @page sizes, so the page's print request is read
   // here and handed to the host, which sets the paper natively. The page
@@ -176,6 +178,7 @@ constexpr const char* kHarnessTransport = R"JS(
       body: JSON.stringify({ cmd, args, bytes }),
     }).then((r) => r.json());
   let hostAfterprint = false;
+  const PRINT_REPORTS = false;
   const startEvents = () => {
     const source = new EventSource('/__harness/events?token=' + encodeURIComponent(TOKEN));
     source.onmessage = (m) => {
@@ -231,18 +234,21 @@ constexpr const char* kCore = R"JS(
     };
   }
 
-  // Called by the host when its print operation has finished or failed.
-  function afterprint() {
+  // Called by the host when its print operation has ended, with how it
+  // ended: {ok: true}, {ok: false, error} or {ok: false, cancelled: true}.
+  function afterprint(outcome) {
     hostAfterprint = true;
     try {
       window.dispatchEvent(new Event('afterprint'));
     } finally {
       hostAfterprint = false;
     }
+    const detail = outcome && typeof outcome === 'object' ? outcome : { ok: true };
+    window.dispatchEvent(new CustomEvent('tarvenix:printed', { detail }));
   }
 
   Object.defineProperty(window, '__TARVENIX__', {
-    value: Object.freeze({ invoke, listen, __emit: emit, __afterprint: afterprint }),
+    value: Object.freeze({ invoke, listen, printReports: PRINT_REPORTS, __emit: emit, __afterprint: afterprint }),
     writable: false,
     configurable: false,
   });

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/env.h"
 #include "platform/files.h"
@@ -68,6 +69,12 @@ struct Shell : DesktopBackend {
   // What the page's last print request asked for (paper, orientation, margins).
   Json print_request = Json::object();
   bool silent_printing = false;
+  // One print operation at a time: a second one started while the engine
+  // still prints the first has taken the web process down with it.
+  bool print_running = false;
+  std::string print_error;
+  // The web process died and the page was reloaded: tell it once it has loaded.
+  bool reloaded_after_crash = false;
 
   Shell(const AppConfig& c, Invoker& i) : config(c), invoker(i) {}
 
@@ -412,11 +419,28 @@ GtkPageSetup* page_setup_for(const Json& request) {
   return setup;
 }
 
+// Tells the page how its print ended: {ok}, {ok: false, error} or {ok: false, cancelled}.
+void report_print(Shell* shell, const Json& outcome) {
+  if (!shell->view) return;
+  std::string script = "window.__TARVENIX__ && window.__TARVENIX__.__afterprint(" + outcome.dump() + ");";
+  webkit_web_view_evaluate_javascript(shell->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void print_failed(Shell* shell, const std::string& error) {
+  g_printerr("print failed: %s\n", error.c_str());
+  report_print(shell, Json{{"ok", false}, {"error", error}});
+}
+
 // The page's print: to the default printer without a dialog when the
 // printing switch holds "--kiosk-printing", else through the print dialog.
-// TARVENIX_PRINT_TO_PDF names a file to print into instead (tests).
+// TARVENIX_PRINT_TO_PDF names a file to print into instead (tests). Only the
+// operation the engine passes is ever run, and the page hears the outcome.
 gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
+  if (shell->print_running) {
+    print_failed(shell, "Another print is still running.");
+    return TRUE;
+  }
   GtkPageSetup* setup = page_setup_for(shell->print_request);
   shell->print_request = Json::object();
   webkit_print_operation_set_page_setup(operation, setup);
@@ -430,23 +454,55 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data
     g_free(uri);
   }
   webkit_print_operation_set_print_settings(operation, settings);
-  auto done = +[](WebKitPrintOperation*, gpointer d) {
-    auto* self = static_cast<Shell*>(d);
-    if (self->view)
-      webkit_web_view_evaluate_javascript(self->view, "window.__TARVENIX__ && window.__TARVENIX__.__afterprint();", -1,
-                                          nullptr, nullptr, nullptr, nullptr, nullptr);
-  };
-  g_signal_connect(operation, "finished", G_CALLBACK(done), shell);
-  g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation* op, GError* error, gpointer d) {
-                     g_printerr("print failed: %s\n", error ? error->message : "unknown error");
-                     (void)op;
-                     (void)d;
+  // "failed" comes before "finished", which ends every operation that started.
+  g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer d) {
+                     static_cast<Shell*>(d)->print_error = error && error->message ? error->message : "The print failed.";
                    }), shell);
-  if (pdf || shell->silent_printing) webkit_print_operation_print(operation);
-  else webkit_print_operation_run_dialog(operation, GTK_WINDOW(shell->window));
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer d) {
+                     auto* self = static_cast<Shell*>(d);
+                     self->print_running = false;
+                     std::string error = std::exchange(self->print_error, std::string());
+                     if (error.empty()) report_print(self, Json{{"ok", true}});
+                     else print_failed(self, error);
+                   }), shell);
+  shell->print_running = true;
+  shell->print_error.clear();
+  if (pdf || shell->silent_printing) {
+    webkit_print_operation_print(operation);
+  } else if (webkit_print_operation_run_dialog(operation, GTK_WINDOW(shell->window)) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+    shell->print_running = false;
+    report_print(shell, Json{{"ok", false}, {"cancelled", true}});
+  }
   g_object_unref(settings);
   g_object_unref(setup);
   return TRUE;
+}
+
+// A dead web process leaves a frozen frame: log it, load the page again at
+// its route (the page server answers every route with the application), and
+// let the page say that the last action may not have completed.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                   ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                          : "was ended";
+  const char* uri = webkit_web_view_get_uri(view);
+  g_printerr("web process %s at %s; reloading the page\n", why, uri ? uri : "(none)");
+  shell->print_running = false;
+  shell->print_error.clear();
+  if (shell->closing) return;
+  shell->reloaded_after_crash = true;
+  if (uri && is_our_uri(uri)) webkit_web_view_load_uri(view, uri);
+  else webkit_web_view_reload(view);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || !shell->reloaded_after_crash) return;
+  shell->reloaded_after_crash = false;
+  webkit_web_view_evaluate_javascript(
+      view, "window.__tarvenixReloaded = true; window.dispatchEvent(new Event('tarvenix:reloaded'));", -1, nullptr,
+      nullptr, nullptr, nullptr, nullptr);
 }
 
 GtkWidget* make_frameless_titlebar() {
@@ -456,6 +512,21 @@ GtkWidget* make_frameless_titlebar() {
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_widget_set_size_request(bar, -1, 0);
   return bar;
+}
+
+// Without a system frame the window is exactly its content: the client-side
+// decoration's shadow and resize margins would add to its size (1034 x 778 for
+// 1024 x 768, past the bottom of a 768-pixel-high screen). The window is then
+// resized by the window manager's keys and maximising, not by shadow edges.
+void drop_decoration_margins(GtkWidget* window) {
+  gtk_style_context_add_class(gtk_widget_get_style_context(window), "tarvenix-main");
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      css, "window.tarvenix-main decoration { margin: 0; padding: 0; border: none; border-radius: 0; box-shadow: none; }",
+      -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
 }
 
 void set_window_icon(GtkWindow* window) {
@@ -529,6 +600,8 @@ int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtim
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(shell.view, "button-press-event", G_CALLBACK(on_button_press), &shell);
   g_signal_connect(shell.view, "print", G_CALLBACK(on_print), &shell);
+  g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
+  g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
 
   shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(shell.window);
@@ -540,6 +613,7 @@ int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtim
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(window, config.window.resizable);
   gtk_window_set_titlebar(window, make_frameless_titlebar());
+  drop_decoration_margins(shell.window);
   gtk_window_set_role(window, config.window.label.c_str());
   set_window_icon(window);
   gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));

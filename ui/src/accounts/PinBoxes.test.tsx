@@ -54,4 +54,17 @@ describe('PIN boxes', () => {
     fireEvent.keyDown(box(4), { key: 'Enter' });
     expect(onEnter).toHaveBeenCalledWith('1234');
   });
+
+  it('put each typed digit in the focused box and move on, whatever the box held', () => {
+    const onComplete = vi.fn();
+    render(<Pad onComplete={onComplete} />);
+    const key = (n: number, k: string) => fireEvent.keyDown(box(n), { key: k });
+    ['1', '2', '3', '4'].forEach((d, i) => key(i + 1, d));
+    expect(onComplete).toHaveBeenLastCalledWith('1234');
+    box(1).focus();
+    for (const d of ['1', '2', '3', '4']) key([1, 2, 3, 4].find((n) => document.activeElement === box(n))!, d);
+    expect([1, 2, 3, 4].map((n) => box(n).value).join('')).toBe('1234');
+    expect(onComplete).toHaveBeenLastCalledWith('1234');
+    expect(onComplete).toHaveBeenCalledTimes(2);
+  });
 });

@@ -1,5 +1,7 @@
 // A row of four one-digit PIN boxes. Each box takes digits only and keeps the
-// last one typed; typing moves on, Backspace in an empty box moves back.
+// last one typed; typing moves on, Backspace in an empty box moves back. A
+// digit key is taken at key-down: a digit equal to the box's value changes
+// nothing in the field, so no change event would come to move the focus on.
 import { Eye, EyeOff } from 'lucide-react';
 import { useImperativeHandle, useRef, type KeyboardEvent, type Ref } from 'react';
 
@@ -30,10 +32,9 @@ export function PinBoxes({ label, digits, onChange, onComplete, onEnter, show, d
   const boxes = useRef<(HTMLInputElement | null)[]>([]);
   useImperativeHandle(ref, () => ({ focusFirst: () => boxes.current[0]?.focus() }), []);
 
-  const change = (index: number, value: string) => {
-    if (value !== '' && !/^\d+$/.test(value)) return;
+  const put = (index: number, digit: string) => {
     const next = [...digits];
-    next[index] = value.slice(-1);
+    next[index] = digit;
     onChange(next);
     if (next[index] === '') return;
     if (index < PIN_LENGTH - 1) {
@@ -43,8 +44,18 @@ export function PinBoxes({ label, digits, onChange, onComplete, onEnter, show, d
     if (next.every((d) => d !== '')) onComplete?.(next.join(''));
   };
 
+  /** Pasted or otherwise entered text: its last digit. */
+  const change = (index: number, value: string) => {
+    if (value !== '' && !/^\d+$/.test(value)) return;
+    put(index, value.slice(-1));
+  };
+
   const keyDown = (index: number, event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === 'Backspace' && digits[index] === '' && index > 0) {
+    const plain = !event.ctrlKey && !event.metaKey && !event.altKey;
+    if (plain && /^\d$/.test(event.key)) {
+      event.preventDefault();
+      put(index, event.key);
+    } else if (event.key === 'Backspace' && digits[index] === '' && index > 0) {
       event.preventDefault();
       boxes.current[index - 1]?.focus();
     } else if (event.key === 'Enter') {

@@ -13,6 +13,7 @@ import { AppRoutes } from './routes';
 import { useAppStore } from '../shell/store';
 import { TitleBar } from '../shell/TitleBar';
 import { readSetting } from '../shell/settings';
+import { onReloadedAfterFault, RELOADED_AFTER_FAULT_TEXT } from '../shell/reloadNotice';
 import { readUserRows } from './rootData';
 import {
   rememberDismissal,
@@ -114,6 +115,10 @@ export function AppRoot() {
       mounted = false;
     };
   }, []);
+
+  // Once the notices can be shown.
+  const started = outcome !== null;
+  useEffect(() => (started ? onReloadedAfterFault(() => useAppStore.getState().addToast('warning', RELOADED_AFTER_FAULT_TEXT)) : undefined), [started]);
 
   const retry = async () => {
     setOutcome(null);

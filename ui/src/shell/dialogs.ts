@@ -178,6 +178,11 @@ export function showDialog(options: DialogOptions = {}): Promise<boolean> {
 }
 
 /** An information dialog with "OK"; resolves when it is closed. */
+/** A dialog is open (or still being answered). */
+export function isDialogOpen(): boolean {
+  return openDialogs.length > 0;
+}
+
 export async function showAlert(message: string, title = 'Tarvenix Pro'): Promise<void> {
   await showDialog({ type: 'info', title, message, confirmText: 'OK' });
 }

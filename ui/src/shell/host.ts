@@ -8,6 +8,8 @@ export interface HostEvent<T = unknown> {
 
 interface Bridge {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** The program's window reports how each print ended ("tarvenix:printed"). */
+  printReports?: boolean;
   listen(event: string, handler: (e: HostEvent) => void): Promise<() => void>;
 }
 
@@ -24,6 +26,11 @@ function bridge(): Bridge | undefined {
 /** True when the page runs inside the program (its window or the test harness). */
 export function isDesktopShell(): boolean {
   return bridge() !== undefined;
+}
+
+/** True when the host tells the page how each print ended. */
+export function hostReportsPrinting(): boolean {
+  return bridge()?.printReports === true;
 }
 
 /**

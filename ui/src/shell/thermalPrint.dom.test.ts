@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { isDesktopShell } from './host';
-import { dispatchThermalPrint } from './thermalPrint';
+import { hostReportsPrinting, isDesktopShell } from './host';
+import { dispatchThermalPrint, PRINT_NO_ANSWER_TEXT } from './thermalPrint';
 
-vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(), saveDialog: vi.fn(), openUrl: vi.fn() }));
+vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(), hostReportsPrinting: vi.fn(), saveDialog: vi.fn(), openUrl: vi.fn() }));
 
 const mockedShell = vi.mocked(isDesktopShell);
 
@@ -109,18 +109,40 @@ describe('dispatchThermalPrint', () => {
     expect(print).toHaveBeenCalledTimes(2);
   });
 
-  it('a receipt superseded while its images load is not printed', async () => {
+  it('a receipt asked for while another loads its images prints after it, each in turn', async () => {
     vi.useFakeTimers();
-    const print = vi.spyOn(window, 'print').mockImplementation(() => {});
+    const printedTexts: string[] = [];
+    vi.spyOn(window, 'print').mockImplementation(() => void printedTexts.push(document.getElementById('print-area-container')!.textContent!));
     vi.spyOn(HTMLImageElement.prototype, 'complete', 'get').mockReturnValue(false);
 
     const first = dispatchThermalPrint('<img src="/a.png"><p>first</p>');
     await vi.advanceTimersByTimeAsync(100);
     const second = dispatchThermalPrint('<p>second</p>');
     await vi.advanceTimersByTimeAsync(1000);
-    await Promise.all([first, second]);
+    await expect(Promise.all([first, second])).resolves.toEqual([{ ok: true }, { ok: true }]);
+    expect(printedTexts).toEqual(['first', 'second']);
+  });
 
+  it('with a host that reports, answers with its outcome and starts the next print only after it', async () => {
+    vi.useFakeTimers();
+    vi.mocked(hostReportsPrinting).mockReturnValue(true);
+    const print = vi.spyOn(window, 'print').mockImplementation(() => {});
+    const report = (detail: unknown) => window.dispatchEvent(new CustomEvent('tarvenix:printed', { detail }));
+
+    const first = dispatchThermalPrint('<p>first</p>');
+    const second = dispatchThermalPrint('<p>second</p>');
+    await vi.advanceTimersByTimeAsync(1000);
     expect(print).toHaveBeenCalledTimes(1);
-    expect(document.getElementById('print-area-container')!.textContent).toBe('second');
+    report({ ok: false, error: 'Printer not found' });
+    await expect(first).resolves.toEqual({ ok: false, error: 'Printer not found', cancelled: false });
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(print).toHaveBeenCalledTimes(2);
+    report({ ok: true });
+    await expect(second).resolves.toMatchObject({ ok: true });
+
+    // A host that never answers does not hold the prints after it forever.
+    const silent = dispatchThermalPrint('<p>third</p>');
+    await vi.advanceTimersByTimeAsync(121_000);
+    await expect(silent).resolves.toEqual({ ok: false, error: PRINT_NO_ANSWER_TEXT });
   });
 });

@@ -18,7 +18,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { formatCurrency } from '../../shell/money';
 import { dbService } from '../../shell/dbService';
-import { showAlert, showConfirm, showError } from '../../shell/dialogs';
+import { isDialogOpen, showAlert, showConfirm, showError } from '../../shell/dialogs';
 import { listen } from '../../shell/host';
 import { useAppStore } from '../../shell/store';
 import { documentKindBadge, documentNumberLabel } from '../rules/billing';
@@ -83,6 +83,7 @@ const terminalDeps: TerminalDeps = {
   error: showError,
   user: () => useAppStore.getState().currentUser,
   printReceipt: (job) => printBillReceipt(job, dbService),
+  dialogOpen: isDialogOpen,
 };
 
 const LEGEND_FLASH_MS = 300;

@@ -47,7 +47,7 @@ beforeEach(() => {
     alert: async (message, title) => void dialogs.push(`${title}: ${message}`),
     error: async (message, title) => void dialogs.push(`${title}: ${message}`),
     user: () => ({ id: 1, name: 'Asha Mehta', role }) as SessionUser,
-    printReceipt: vi.fn(async () => true),
+    printReceipt: vi.fn(async () => ({ ok: true })),
   };
   terminal = createPosTerminal(deps, { focusSearch() {}, focusDiscount() {}, focusCustomer() {}, back: vi.fn() });
 });
@@ -183,5 +183,89 @@ describe('the terminal', () => {
     expect(lines()).toEqual([['Parle-G Biscuit', 1], ['Gift Wrapping', 0.01]]);
     terminal.runKey({ kind: 'quantity', change: 'remove' });
     expect(lines()).toEqual([['Parle-G Biscuit', 1]]);
+  });
+
+  it('refuses a scan behind any dialog or panel but the quantity prompt, with the buzz and a notice', async () => {
+    await opened();
+    terminal.scan('SRV-WRAP', 'usb');
+    let answer: (yes: boolean) => void = () => undefined;
+    deps.confirm = () => new Promise((resolve) => (answer = resolve));
+    let shellDialog = false;
+    deps.dialogOpen = () => shellDialog;
+    const ending = terminal.newBill();
+    const opens: [string, () => void, () => void][] = [
+      ['the terminal\'s own confirmation', () => undefined, () => answer(false)],
+      ['a shell dialog', () => (shellDialog = true), () => (shellDialog = false)],
+      ['the parked bills', terminal.toggleParked, terminal.toggleParked],
+      ['quick add', () => terminal.openQuickAdd('98220'), terminal.closeQuickAdd],
+    ];
+    for (const [, open, close] of opens) {
+      open();
+      deps.tones.length = 0;
+      terminal.scan('12345', 'usb');
+      expect(deps.tones).toEqual(['error']);
+      expect(deps.notices.at(-1)).toBe('warning: Scan not added: close the open dialog first.');
+      close();
+    }
+    await ending;
+    expect(lines()).toEqual([['Gift Wrapping', 1]]);
+
+    terminal.scan('12345', 'usb');
+    await terminal.save();
+    terminal.requestPrint();
+    terminal.scan('SRV-WRAP', 'usb');
+    expect(deps.notices.at(-1)).toBe('warning: Scan not added: close the open dialog first.');
+
+    // The quantity prompt keeps its rule: a scan of its product adds one there.
+    await terminal.newBill();
+    terminal.scan('12345', 'usb');
+    terminal.scan('12345', 'usb');
+    terminal.scan('12345', 'usb');
+    expect(state().prompt?.newQtyStr).toBe('3');
+  });
+
+  it('freezes the bill while it is being saved and prints the stored bill', async () => {
+    await opened();
+    terminal.scan('12345', 'usb');
+    let finish: () => void = () => undefined;
+    const { executeTransaction } = deps.db;
+    deps.db.executeTransaction = async (steps) => {
+      await new Promise<void>((resolve) => (finish = resolve));
+      return executeTransaction(steps);
+    };
+    const saving = terminal.save();
+    await vi.advanceTimersByTimeAsync(0);
+    terminal.scan('12345', 'usb');
+    terminal.scan('SRV-WRAP', 'usb');
+    terminal.stepLine(1, 1);
+    terminal.pickCustomer(CUSTOMER);
+    expect(deps.notices.at(-2)).toBe('warning: The bill is being saved. Scan the next item once it is saved.');
+    expect(state()).toMatchObject({ prompt: null, customer: null });
+    expect(lines()).toEqual([['Parle-G Biscuit', 1]]);
+    finish();
+    await expect(saving).resolves.toBe(true);
+
+    // Whatever the cart shows afterwards, the receipt is the stored bill.
+    terminal.store.setState({ cart: [] });
+    terminal.requestPrint();
+    await terminal.confirmPrint();
+    expect(deps.printReceipt).toHaveBeenCalledWith(expect.objectContaining({ invoiceNumber: 'INV-2026090001', grandTotal: 59, items: [expect.objectContaining({ quantity: 1 })] }));
+  });
+
+  it('shows a failed print with the printer\'s text instead of the success notice', async () => {
+    await opened();
+    deps.printReceipt = vi.fn(async () => ({ ok: false, error: 'Printer not found' }));
+    terminal.scan('12345', 'usb');
+    await terminal.save();
+    terminal.requestPrint();
+    await terminal.confirmPrint();
+    expect(deps.notices.at(-1)).toBe('error: Not printed: Printer not found');
+    expect(deps.notices).not.toContain('success: Receipt sent to printer!');
+    expect(deps.tones.at(-1)).toBe('error');
+
+    deps.printReceipt = vi.fn(async () => ({ ok: false, cancelled: true }));
+    terminal.requestPrint();
+    await terminal.confirmPrint();
+    expect(deps.notices.at(-1)).toBe('error: Not printed: Printer not found');
   });
 });

@@ -44,6 +44,7 @@ import { billPrintJob, type BillPrintJob } from '../documents/printBill';
 import { findProductByScan, normalizeProduct, productForEnter, type PosProduct } from './productLookup';
 import { checkBeforeSave, REFUSAL_TEXTS, saveBill, SAVE_FAILED_TEXT, type BillDraft, type PaymentMode, type SaveDatabase } from './saveBill';
 import { readSettings } from '../../shell/settings';
+import { printFailureText, type PrintOutcome } from '../../shell/thermalPrint';
 
 export type ScannerSource = 'usb' | 'companion';
 export type ScannerStatus = 'idle' | ScannerSource;
@@ -202,7 +203,9 @@ export interface TerminalDeps {
   alert(message: string, title: string): Promise<void>;
   error(message: string, title: string): Promise<void>;
   user(): SessionUser | null;
-  printReceipt(job: BillPrintJob): Promise<boolean>;
+  printReceipt(job: BillPrintJob): Promise<PrintOutcome>;
+  /** A dialog of the shell is open over the screen, whoever opened it. */
+  dialogOpen?(): boolean;
   now?: () => Date;
 }
 
@@ -220,6 +223,8 @@ const SEARCH_FOCUS_AFTER_PICK_MS = 60;
 const AUTO_PRINT_DELAY_MS = 200;
 
 export const SAVED_BILL_LOCKED_TEXT = 'This bill is saved. Press New Bill to start the next one.';
+export const SAVING_BILL_LOCKED_TEXT = 'The bill is being saved. Scan the next item once it is saved.';
+export const SCAN_BEHIND_DIALOG_TEXT = 'Scan not added: close the open dialog first.';
 
 export type PosTerminal = ReturnType<typeof createPosTerminal>;
 
@@ -234,6 +239,10 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
   let heldCounter = 0;
   let leaving = false;
   let disposed = false;
+  /** Dialogs the terminal itself is waiting on. */
+  let asking = 0;
+  /** The receipt of the bill as it was stored; a print never reads the cart. */
+  let savedJob: BillPrintJob | null = null;
 
   const later = (ms: number, run: () => void) => {
     const timer = setTimeout(() => {
@@ -250,8 +259,23 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
     }
   };
 
-  /** Cart, customer and bill choices are fixed once the bill is saved: the receipt prints what was stored. */
-  const locked = () => get().saved;
+  /** Cart, customer and bill choices are fixed from the moment a save starts: the receipt prints what was stored. */
+  const locked = () => get().saved || get().saving;
+
+  async function ask<T>(dialog: () => Promise<T>): Promise<T> {
+    asking += 1;
+    try {
+      return await dialog();
+    } finally {
+      asking -= 1;
+    }
+  }
+
+  /** A dialog or panel over the bill other than the quantity prompt. */
+  const overlayOpen = () => {
+    const s = get();
+    return s.printConfirm || s.quickAdd !== null || s.parkedOpen || asking > 0 || (deps.dialogOpen?.() ?? false);
+  };
 
   // ---- Loading --------------------------------------------------------------------
 
@@ -320,7 +344,7 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
     const s = get();
     if (locked()) {
       deps.tone('error');
-      deps.notify('warning', SAVED_BILL_LOCKED_TEXT);
+      deps.notify('warning', s.saving ? SAVING_BILL_LOCKED_TEXT : SAVED_BILL_LOCKED_TEXT);
       return false;
     }
     const current = s.products.find((p) => p.id === product.id) ?? product;
@@ -340,6 +364,11 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
 
     const code = raw.trim();
     if (code === '') return;
+    if (overlayOpen()) {
+      deps.tone('error');
+      deps.notify('warning', SCAN_BEHIND_DIALOG_TEXT);
+      return;
+    }
     set({ searchText: '' });
     const { products, settings } = get();
     const product = findProductByScan(products, code);
@@ -399,6 +428,12 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
   function commitQuantityPrompt(): void {
     const s = get();
     if (!s.prompt) return;
+    if (locked()) {
+      deps.tone('error');
+      deps.notify('warning', s.saving ? SAVING_BILL_LOCKED_TEXT : SAVED_BILL_LOCKED_TEXT);
+      set({ prompt: null });
+      return;
+    }
     const result = commitPrompt({ cart: s.cart, prompt: s.prompt }, s.settings.enforceStock);
     give(result.feedback);
     set({ cart: result.cart, prompt: null });
@@ -413,7 +448,7 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
 
   function removePromptLine(): void {
     const { prompt, cart } = get();
-    if (!prompt) return;
+    if (!prompt || locked()) return;
     set({ cart: cart.filter((l) => l.product.id !== prompt.product.id), prompt: null });
     later(SEARCH_FOCUS_AFTER_COMMIT_MS, screen.focusSearch);
   }
@@ -496,13 +531,16 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
     if (refusal) {
       const texts = REFUSAL_TEXTS[refusal];
       deps.notify(refusal === 'accountant' ? 'error' : 'warning', texts.notice);
-      if (refusal === 'accountant' && texts.dialog) await deps.error(texts.dialog.message, texts.dialog.title);
-      else if (texts.dialog) await deps.alert(texts.dialog.message, texts.dialog.title);
+      const dialog = texts.dialog;
+      if (refusal === 'accountant' && dialog) await ask(() => deps.error(dialog.message, dialog.title));
+      else if (dialog) await ask(() => deps.alert(dialog.message, dialog.title));
       return false;
     }
 
+    // The bill as it is now is what gets stored and printed: nothing changes it until the save is over.
     set({ saving: true });
-    const outcome = await saveBill(draftOf(s), user?.name || 'Admin', deps.db, now());
+    const draft = draftOf(s);
+    const outcome = await saveBill(draft, user?.name || 'Admin', deps.db, now());
     if (disposed) return outcome.status === 'saved';
     set({ saving: false });
 
@@ -518,6 +556,13 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
     }
 
     const sold = new Map(isSaleDocument(s.kind) ? s.cart.filter((l) => !l.product.is_service).map((l) => [l.product.id, l.quantity]) : []);
+    savedJob = billPrintJob({
+      ...draft,
+      number: outcome.number,
+      manualPlaceOfSupply: s.manualPos !== '',
+      billedBy: user?.name || 'Admin',
+      shop: s.shop,
+    });
     set({
       products: get().products.map((p) => (sold.has(p.id) ? { ...p, stock: Math.max(0, roundTo(p.stock - sold.get(p.id)!, 3)) } : p)),
       number: outcome.number,
@@ -544,24 +589,22 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
 
   // ---- Printing ----------------------------------------------------------------------
 
-  function printJob(): BillPrintJob {
-    const s = get();
-    return billPrintJob({
-      ...draftOf(s),
-      number: s.number,
-      manualPlaceOfSupply: s.manualPos !== '',
-      billedBy: deps.user()?.name || 'Admin',
-      shop: s.shop,
-    });
-  }
-
+  /** Prints the stored bill; a failed print says so with the printer's text. */
   async function printNow(): Promise<boolean> {
+    if (!savedJob) return false;
+    let outcome: PrintOutcome;
     try {
-      return await deps.printReceipt(printJob());
+      outcome = await deps.printReceipt(savedJob);
     } catch (error) {
       console.error('Failed to print receipt', error);
-      return false;
+      outcome = { ok: false, error: error instanceof Error ? error.message : String(error) };
     }
+    const failure = printFailureText(outcome);
+    if (failure) {
+      deps.tone('error');
+      deps.notify('error', failure);
+    }
+    return outcome.ok;
   }
 
   function requestPrint(): void {
@@ -583,6 +626,7 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
 
   /** Empties the bill; the kind and the payment mode stay. */
   function clearBill(): void {
+    savedJob = null;
     set({
       cart: [],
       prompt: null,
@@ -598,7 +642,7 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
   async function newBill(): Promise<void> {
     const s = get();
     if (s.saving) return;
-    if (s.cart.length > 0 && !s.saved && !(await deps.confirm('End this invoice and clear all cart items?', 'End Invoice'))) return;
+    if (s.cart.length > 0 && !s.saved && !(await ask(() => deps.confirm('End this invoice and clear all cart items?', 'End Invoice')))) return;
     clearBill();
     void refreshNumber();
     void reloadProducts();
@@ -667,7 +711,7 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
     const s = get();
     if (s.cart.length > 0 && !s.saved) {
       leaving = true;
-      const leave = await deps.confirm('You have unsaved items in the current bill. Leave POS without saving?', 'Unsaved Bill');
+      const leave = await ask(() => deps.confirm('You have unsaved items in the current bill. Leave POS without saving?', 'Unsaved Bill'));
       leaving = false;
       if (!leave) return;
     }

@@ -79,7 +79,7 @@ describe('useBarcodeScanDetector', () => {
 
     expect(onScan.mock.calls).toEqual([['8901234567890']]);
     expect(reachedField).toEqual(['8']); // only the first digit and never the Enter
-    expect(field.value).toBe(''); // the first digit is taken back out
+    expect(field.value).toBe(''); // the first digits are taken back out
   });
 
   it('puts a controlled field back to its value before the scan, React state included', () => {
@@ -89,7 +89,7 @@ describe('useBarcodeScanDetector', () => {
     qty.focus();
 
     type(qty, [...chars('8901234'), 'Enter'], 10);
-    expect(qty.value).toBe('28'); // the burst's first key landed before it could be recognised
+    expect(qty.value).toBe('289'); // keys land until the burst is long enough to be a scan
     wait(35);
 
     expect(onScan).toHaveBeenCalledWith('8901234');
@@ -180,7 +180,21 @@ describe('useBarcodeScanDetector', () => {
     wait(500);
     expect(reachedField).toEqual(['4', 'Enter']);
     expect(onScan).not.toHaveBeenCalled();
-    expect(field.value).toBe('4'); // not a scan: nothing to put back
+    expect(field.value).toBe('42'); // not a scan: the typed keys stay
+  });
+
+  it.each([40, 70])('keeps both digits of "12" typed %i ms apart in a controlled field', (gap) => {
+    const onScan = vi.fn();
+    render(<QuantityField onScan={onScan} />);
+    const qty = screen.getByLabelText('Qty') as HTMLInputElement;
+    qty.focus();
+    setNativeValue(qty, '');
+    act(() => void qty.dispatchEvent(new Event('input', { bubbles: true })));
+    type(qty, chars('12'), gap);
+    wait(500);
+    expect(onScan).not.toHaveBeenCalled();
+    expect(qty.value).toBe('12');
+    expect(screen.getByText('state:12')).toBeTruthy();
   });
 
   it('ignores Shift and other named keys inside a burst', () => {
@@ -221,7 +235,7 @@ describe('useBarcodeScanDetector', () => {
     type(field, [...chars('123456'), 'Enter'], 10);
     wait(500);
     expect(onScan).not.toHaveBeenCalled();
-    expect(field.value).toBe('A123456');
+    expect(field.value).toBe('AB123456');
 
     rerender({ enabled: true });
     type(field, chars('777'), 10);

@@ -147,12 +147,14 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
       scanning = true;
       resumeAudioContext();
     }
-    // From the second key of a recognised burst on, the keys reach nothing
-    // else: not the focused field, and not the screen's own key handlers on
-    // the window registered after the detector, so a "-" or "+" inside a code
-    // such as GLD-264821 cannot act as a quantity key.
+    // From the second key of a recognised burst on, the keys reach no key
+    // handler registered after the detector, so a "-" or "+" inside a code
+    // such as GLD-264821 cannot act as a quantity key. A field still takes
+    // the characters until the burst is long enough to be a scan: a quick
+    // typist's "12" is typing and stays; a scan puts the field back when it
+    // is handed over.
     if (scanning && buffer.length >= 2) {
-      event.preventDefault();
+      if (!burstField || buffer.length >= minLength) event.preventDefault();
       event.stopImmediatePropagation();
     }
 

@@ -3,7 +3,7 @@ import { computeBill } from '../rules/billing';
 import { EMPTY_SHOP } from '../register/invoiceRows';
 import { normalizeProduct } from '../counter/productLookup';
 import { billPrintJob, receiptOptionsFor, type TerminalBill } from './printBill';
-import { DEFAULT_RECEIPT_SETTINGS } from './receipt';
+import { buildThermalReceiptHtml, DEFAULT_RECEIPT_SETTINGS } from './receipt';
 
 const tea = normalizeProduct({ id: 1, name: 'Assam Tea 250g', selling_price: 120, mrp: 0, gst_rate: 5, unit: '', hsn: '0902' });
 const bill = (extra: Partial<TerminalBill> = {}): TerminalBill => ({
@@ -29,6 +29,16 @@ describe('billPrintJob', () => {
     ['a hand-picked supply', { manualPlaceOfSupply: true }, '27 - Maharashtra'],
   ])('prints the place of supply for %s as %j', (_, extra, label) => {
     expect(billPrintJob(bill(extra)).placeOfSupplyLabel).toBe(label);
+  });
+
+  it('prints a chosen customer named "Walk-in Customer" as walk-in: no name, phone or place of supply', () => {
+    const walkIn = { id: 1, name: 'Walk-in Customer', phone: '9000000000', gstin: null };
+    const job = billPrintJob(bill({ customer: walkIn }));
+    expect(job).toMatchObject({ isWalkIn: true, customer: null, placeOfSupplyLabel: '' });
+    const html = buildThermalReceiptHtml({ ...job, createdAt: new Date('2026-09-05T06:30:00Z') });
+    expect(html).not.toContain('9000000000');
+    expect(html).not.toContain('Place of Supply');
+    expect(billPrintJob(bill({ customer: walkIn, placeOfSupply: '29', isInterstate: true })).placeOfSupplyLabel).toBe('29 - Karnataka');
   });
 
   it('takes each line from the cart and its figures from the bill', () => {

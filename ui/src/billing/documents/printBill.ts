@@ -1,11 +1,11 @@
 // The terminal's print path: the receipt options of the bill on screen, and
 // the one function that prints them with the receipt settings of the moment.
 
-import { dispatchThermalPrint } from '../../shell/thermalPrint';
+import { dispatchThermalPrint, type PrintOutcome } from '../../shell/thermalPrint';
 import { INDIAN_STATE_CODES } from '../../shell/gstStates';
 import type { ShopProfile } from '../register/invoiceRows';
 import { unitOf } from '../counter/productLookup';
-import { buildThermalReceiptHtml, counterFooter, loadReceiptSettings, paperForWidth, type ReceiptOptions, type SettingsReader } from './receipt';
+import { buildThermalReceiptHtml, counterFooter, isWalkInName, loadReceiptSettings, paperForWidth, type ReceiptOptions, type SettingsReader } from './receipt';
 import { billStatus, type BillDraft } from '../counter/saveBill';
 
 /** The receipt of the bill on screen, short of what the receipt settings and the moment of printing add. */
@@ -22,9 +22,14 @@ export interface TerminalBill extends Omit<BillDraft, 'enforceStock'> {
 
 const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
 
-/** The receipt's view of the bill on screen. The place of supply prints for a customer, an inter-state or a hand-picked supply. */
+/**
+ * The receipt's view of the bill on screen. A chosen customer under a walk-in
+ * name prints as walk-in, as the register's copy of the bill does. The place
+ * of supply prints for a customer, an inter-state or a hand-picked supply.
+ */
 export function billPrintJob(t: TerminalBill): BillPrintJob {
-  const showPlace = Boolean(t.customer) || t.isInterstate || t.manualPlaceOfSupply;
+  const walkIn = !t.customer || isWalkInName(t.customer.name);
+  const showPlace = !walkIn || t.isInterstate || t.manualPlaceOfSupply;
   const stateName = INDIAN_STATE_CODES[t.placeOfSupply];
   return {
     invoiceNumber: t.number,
@@ -33,7 +38,7 @@ export function billPrintJob(t: TerminalBill): BillPrintJob {
     paymentMode: t.paymentMode,
     isInterState: t.isInterstate,
     placeOfSupplyLabel: showPlace && t.placeOfSupply ? (stateName ? `${t.placeOfSupply} - ${stateName}` : t.placeOfSupply) : '',
-    isWalkIn: !t.customer,
+    isWalkIn: walkIn,
     billedBy: t.billedBy,
     business: {
       name: t.shop.businessName,
@@ -44,7 +49,7 @@ export function billPrintJob(t: TerminalBill): BillPrintJob {
       fssai: t.shop.fssai,
       cin: t.shop.cin,
     },
-    customer: t.customer ? { name: text(t.customer.name), phone: text(t.customer.phone), gstin: text(t.customer.gstin) } : null,
+    customer: t.customer && !walkIn ? { name: text(t.customer.name), phone: text(t.customer.phone), gstin: text(t.customer.gstin) } : null,
     items: t.lines.map((line, i) => ({
       name: line.product.name,
       quantity: line.quantity,
@@ -80,9 +85,8 @@ export function receiptOptionsFor(job: BillPrintJob, settings: Awaited<ReturnTyp
   };
 }
 
-/** Prints the bill's thermal receipt on the paper of the settings; answers once print has been called. */
-export async function printBillReceipt(job: BillPrintJob, db: SettingsReader): Promise<boolean> {
+/** Prints the bill's thermal receipt on the paper of the settings; answers with how the print ended. */
+export async function printBillReceipt(job: BillPrintJob, db: SettingsReader): Promise<PrintOutcome> {
   const settings = await loadReceiptSettings(db);
-  await dispatchThermalPrint(buildThermalReceiptHtml(receiptOptionsFor(job, settings, new Date())), paperForWidth(settings.printerWidth));
-  return true;
+  return dispatchThermalPrint(buildThermalReceiptHtml(receiptOptionsFor(job, settings, new Date())), paperForWidth(settings.printerWidth));
 }

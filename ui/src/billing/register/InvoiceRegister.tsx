@@ -24,7 +24,7 @@ import { formatDate } from '../../shell/dates';
 import { saveFileWithPrompt } from '../../shell/files';
 import { numberToIndianWords } from '../../shell/indianWords';
 import { formatCurrency, roundTo } from '../../shell/money';
-import { dispatchThermalPrint } from '../../shell/thermalPrint';
+import { dispatchThermalPrint, printFailureText } from '../../shell/thermalPrint';
 import { dbService } from '../../shell/dbService';
 import { showConfirm, showError } from '../../shell/dialogs';
 import { Pagination } from '../../shell/Pagination';
@@ -154,7 +154,8 @@ export function InvoiceRegister() {
       const lines = items ?? (await itemsOf(doc));
       const settings = await loadReceiptSettings(dbService);
       const html = buildThermalReceiptHtml(storedReceiptOptions(doc, lines, data.shop, settings));
-      await dispatchThermalPrint(html, settings.printerWidth);
+      const failure = printFailureText(await dispatchThermalPrint(html, settings.printerWidth));
+      if (failure) notify('error', failure);
     },
     [data.shop, itemsOf],
   );

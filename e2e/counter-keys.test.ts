@@ -1,0 +1,109 @@
+// The counter's keys as a cashier meets them: scans while a dialog is open or
+// while the bill is being saved, quick typing in the quantity prompt, and PIN
+// boxes typed over.
+import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { openSession, type Session } from './harness';
+import { count, notice, openTerminal, scan, seedProducts, seedShop } from './posShop';
+import { firstStart, sql } from './workspace';
+
+let s: Session;
+beforeEach(async () => {
+  s = await openSession();
+});
+afterEach(async () => {
+  expect(await s.violations()).toEqual([]);
+  await s.close();
+});
+
+async function shop(): Promise<void> {
+  await seedShop(s);
+  await seedProducts(s, [
+    { name: 'Parle-G Biscuit', barcode: '12345', sku: 'PG-100', price: 50, mrp: 60, gst: 18, stock: 30 },
+    { name: 'Cotton Kurta', barcode: '880011', sku: 'KRT-M', price: 450, mrp: 499, gst: 5, stock: 30 },
+  ]);
+}
+
+const cartRows = () => s.page.locator('.pos-cart tbody tr');
+const biscuitQty = () => s.page.getByLabel('Quantity of Parle-G Biscuit');
+const promptQty = () => s.page.getByLabel('New quantity');
+const BEHIND_DIALOG = 'Scan not added: close the open dialog first.';
+
+describe('scans the bill must not take', () => {
+  test('a scan behind "End Invoice" changes nothing, and its Enter does not answer the dialog', async () => {
+    await shop();
+    await openTerminal(s);
+    await scan(s, '12345');
+    await expect.poll(() => cartRows().count()).toBe(1);
+    await s.page.keyboard.press('F2');
+    const question = s.page.getByText('End this invoice and clear all cart items?');
+    await question.waitFor();
+    await s.page.waitForTimeout(150); // the dialog's button has the focus
+    await scan(s, '880011');
+    await notice(s, BEHIND_DIALOG);
+    await expect(question.isVisible()).resolves.toBe(true);
+    await s.page.keyboard.press('Escape');
+    await question.waitFor({ state: 'detached' });
+    await expect.poll(() => cartRows().count()).toBe(1);
+    await expect(biscuitQty().inputValue()).resolves.toBe('1');
+  });
+
+  test('a scan while the bill is being saved is refused, and the stored bill is the one on screen', async () => {
+    await shop();
+    await openTerminal(s);
+    await scan(s, '12345');
+    await expect.poll(() => cartRows().count()).toBe(1);
+    let release: () => void = () => undefined;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    let saving = false;
+    await s.page.route('**/__ipc', async (route) => {
+      if (route.request().postDataJSON()?.cmd === 'execute_db_transaction') {
+        saving = true;
+        await held;
+      }
+      await route.continue();
+    });
+    await s.page.keyboard.press('F5');
+    await expect.poll(() => saving).toBe(true);
+    await scan(s, '880011');
+    await scan(s, '12345');
+    await notice(s, 'The bill is being saved. Scan the next item once it is saved.');
+    release();
+    await notice(s, /saved successfully!$/);
+    await expect.poll(() => cartRows().count()).toBe(1);
+    await expect(biscuitQty().inputValue()).resolves.toBe('1');
+    expect(await sql(s, 'SELECT name, quantity FROM invoice_items')).toEqual([{ name: 'Parle-G Biscuit', quantity: 1 }]);
+    expect(await count(s, 'invoices')).toBe(1);
+  });
+});
+
+describe('typing', () => {
+  test.each([40, 70])('"12" typed %i ms apart into the quantity prompt stays 12', async (delay) => {
+    await shop();
+    await openTerminal(s);
+    await scan(s, '12345');
+    await scan(s, '12345');
+    await expect.poll(() => s.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('New quantity');
+    await s.page.keyboard.press('Control+A');
+    await s.page.keyboard.type('12', { delay });
+    await s.page.waitForTimeout(400); // past the detector's idle time
+    await expect(promptQty().inputValue()).resolves.toBe('12');
+    await s.page.keyboard.press('Enter');
+    await expect.poll(() => biscuitQty().inputValue()).toBe('12');
+  });
+
+  test('a PIN typed again over filled boxes is stored as typed', async () => {
+    await firstStart(s);
+    await s.page.getByPlaceholder('Your full name').fill('Asha Mehta');
+    await s.page.getByPlaceholder('owner@yourshop.in').fill('asha@mehtastores.in');
+    await s.page.getByLabel('PIN digit 1', { exact: true }).click();
+    await s.page.keyboard.type('1234');
+    await s.page.getByLabel('PIN digit 1', { exact: true }).click();
+    await s.page.keyboard.type('1234');
+    await s.page.getByLabel('Confirm PIN digit 1').click();
+    await s.page.keyboard.type('1234');
+    await s.page.getByRole('button', { name: 'Create Workspace' }).click();
+    await s.page.getByText('Complete Your Business Profile').waitFor();
+    // The hash of 1234, as a first setup with 1234 stores it.
+    expect(await sql(s, 'SELECT pin_hash FROM users')).toEqual([{ pin_hash: '503bec287870ebdef506d7bf68e2893325d9b9e7ce68646742d083b05ac344b6' }]);
+  });
+});
