@@ -117,8 +117,8 @@ export function AppRoot() {
   }, []);
 
   // Once the notices can be shown.
-  const started = outcome !== null;
-  useEffect(() => (started ? onReloadedAfterFault(() => useAppStore.getState().addToast('warning', RELOADED_AFTER_FAULT_TEXT)) : undefined), [started]);
+  const ready = outcome !== null;
+  useEffect(() => (ready ? onReloadedAfterFault(() => useAppStore.getState().addToast('warning', RELOADED_AFTER_FAULT_TEXT)) : undefined), [ready]);
 
   const retry = async () => {
     setOutcome(null);

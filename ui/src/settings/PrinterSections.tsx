@@ -23,6 +23,14 @@ import {
 import type { BusinessProfile } from './profileForm';
 import { ActionButton, NumberField, SettingsCard, SwitchRow, useSectionSave } from './settingsParts';
 import { printTestLabel, printTestReceipt } from './testPrints';
+import { printFailureText, type PrintOutcome } from '../shell/thermalPrint';
+import { useAppStore } from '../shell/store';
+
+/** A test print that did not reach the printer says so, as a bill's print does. */
+function showPrintFailure(outcome: PrintOutcome) {
+  const text = printFailureText(outcome);
+  if (text) useAppStore.getState().addToast('error', text);
+}
 
 /** A section's form, taken afresh from the settings whenever they are (re)loaded. */
 function useLoadedForm<T>(stored: ReadonlyMap<string, string>, read: (s: ReadonlyMap<string, string>) => T) {
@@ -81,7 +89,7 @@ export function ReceiptPrinterSection({ stored, profile, billedBy }: { stored: R
         </div>
       </div>
       <div className="set-actions">
-        <ActionButton kind="ghost" icon={Printer} onClick={() => void printTestReceipt(form, profile, billedBy)}>
+        <ActionButton kind="ghost" icon={Printer} onClick={() => void printTestReceipt(form, profile, billedBy).then(showPrintFailure)}>
           Test Print
         </ActionButton>
         <ActionButton icon={Save} busy={busy} onClick={() => void save(receiptPrinterRows(form), 'Printer configuration saved!', 'Failed to save printer config')}>

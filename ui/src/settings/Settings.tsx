@@ -15,7 +15,8 @@ import './settings.css';
 import { UserAccountsSection } from './UserAccountsSection';
 import { loadLastBackup, loadPageSettings } from './settingsData';
 import { loadUsers, type UserAccount } from '../accounts';
-import { BACKUP_UPDATED_EVENT } from '../backup';
+import { BACKUP_UPDATED_EVENT, BackupPanel } from '../backup';
+import { ReleaseCard } from '../updates';
 import { dbService } from '../shell/dbService';
 
 export { LABEL_PRESET_GROUPS } from './printerSettings';
@@ -118,8 +119,9 @@ export function Settings() {
           <h1>Settings</h1>
           <p>Configure business profile, security, and user accounts.</p>
         </div>
-        {/* The software release card takes this place. */}
-        <div className="set-release-slot" />
+        <div className="set-release-slot">
+          <ReleaseCard />
+        </div>
       </header>
 
       <nav className="set-bar" aria-label="Settings sections">
@@ -149,8 +151,9 @@ export function Settings() {
         </div>
       </div>
 
-      {/* The backup panel takes this place. */}
-      <div id="backup-recovery" className="set-slot" />
+      <div id="backup-recovery" className="set-slot">
+        <BackupPanel userCount={users.length} lastAutoBackup={lastBackup || null} />
+      </div>
       <ReceiptPrinterSection stored={stored} profile={profile} billedBy={currentUser?.name ?? ''} />
       <LabelPrinterSection stored={stored} businessName={profile.businessName} />
       <ShortcutsSection stored={stored} />

@@ -6,7 +6,7 @@ import { receiptDateTime, STANDARD_TERMS } from '../billing';
 import { numberToIndianWords } from '../shell/indianWords';
 import { formatCurrency } from '../shell/money';
 import { escapeHtml, sanitizeImageSrc } from '../shell/sanitize';
-import { dispatchThermalPrint, pageStyleNonce } from '../shell/thermalPrint';
+import { dispatchThermalPrint, pageStyleNonce, type PrintOutcome } from '../shell/thermalPrint';
 import { labelPage, type LabelPrinterForm, type ReceiptPrinterForm } from './printerSettings';
 import type { BusinessProfile } from './profileForm';
 
@@ -99,8 +99,8 @@ export function buildTestReceiptHtml(printer: ReceiptPrinterForm, profile: Busin
   return `<div class="print-container">${header}${DIVIDER}${details}${DIVIDER}${table}${DIVIDER}${counts}${DIVIDER}${totals}${DIVIDER}${grand}${savings}${terms}${DIVIDER}${signature}</div>`;
 }
 
-/** Prints the sample receipt at the chosen width, saved or not. */
-export function printTestReceipt(printer: ReceiptPrinterForm, profile: BusinessProfile, billedBy: string): Promise<void> {
+/** Prints the sample receipt at the chosen width, saved or not; answers how the print ended. */
+export function printTestReceipt(printer: ReceiptPrinterForm, profile: BusinessProfile, billedBy: string): Promise<PrintOutcome> {
   return dispatchThermalPrint(buildTestReceiptHtml(printer, profile, billedBy, new Date()), printer.printerWidth);
 }
 
