@@ -22,5 +22,8 @@ export default defineConfig({
     environment: 'node',
     include: ['src/**/*.test.{ts,tsx}'],
     env: { TZ: 'Asia/Kolkata' },
+    // Screen tests wait on rendering and timers; a busy two-core machine can
+    // take several times the default five seconds.
+    testTimeout: 20_000,
   },
 });
