@@ -28,7 +28,7 @@ export interface ProfitAndLossInput extends PeriodInput {
 
 const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
 /** Minus an amount, never -0. */
-const negate = (amount: number): number => (amount === 0 ? 0 : -amount);
+export const negate = (amount: number): number => (amount === 0 ? 0 : -amount);
 const SEPARATOR: StatementRow = { label: '', amount: 0, type: 'separator' };
 const VENDOR_PAYMENT = 'Vendor Payment';
 const SALES_TYPES = new Set(['GST', 'NON_GST']);
