@@ -134,6 +134,85 @@ TEST(SqlGuard, Writes) {
   });
 }
 
+// The statements of the vendor, purchase and expense screens pass unchanged
+// for the roles that send them.
+TEST(SqlGuard, VendorPurchaseAndExpenseStatements) {
+  expect_cases({
+      // reads
+      {"SELECT * FROM expenses ORDER BY id DESC", RO, "Accountant", ""},
+      {"SELECT * FROM vendors WHERE name LIKE ? OR phone LIKE ? OR gstin LIKE ?", RO, "Accountant", ""},
+      {"SELECT COUNT(*) as cnt FROM purchases WHERE vendor_id = ?", RO, "Owner", ""},
+      {"SELECT purchase_number FROM purchases WHERE purchase_number LIKE ?", RO, "Admin", ""},
+      {"SELECT id, name, sku, barcode, unit, stock, purchase_price, selling_price, gst_rate, is_service FROM products "
+       "WHERE is_service = 0 OR is_service IS NULL ORDER BY name ASC",
+       RO, "Admin", ""},
+      {"SELECT * FROM purchases WHERE vendor_id = ? AND payment_status != 'Paid' ORDER BY id ASC", RO, "Accountant", ""},
+      // the receipt
+      {"INSERT INTO purchases (purchase_number, vendor_id, vendor_invoice_no, subtotal, tax_total, discount, total, "
+       "paid_amount, payment_status, notes, created_by, created_at) SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? WHERE NOT "
+       "EXISTS (SELECT 1 FROM purchases WHERE purchase_number = ?)",
+       W, "Admin", ""},
+      {"UPDATE products SET stock = COALESCE(stock, 0) + ?, purchase_price = ? WHERE id = ?", W, "Owner", ""},
+      {"INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, "
+       "reference_type, reference_id, batch_no, expiry_date, reason, created_by, created_at) VALUES (?, 'PURCHASE', ?, ?, "
+       "?, ?, 'PURCHASE', ?, ?, ?, ?, ?, ?)",
+       W, "Owner", ""},
+      {"UPDATE vendors SET balance = COALESCE(balance, 0) + ? WHERE id = ?", W, "Admin", ""},
+      // payments
+      {"UPDATE purchases SET paid_amount = ?, payment_status = ? WHERE id = ? AND payment_status != 'Paid' AND "
+       "COALESCE(paid_amount, 0) = ?",
+       W, "Owner", ""},
+      {"UPDATE purchases SET paid_amount = ?, payment_status = 'Paid' WHERE id = ? AND payment_status != 'Paid' AND "
+       "COALESCE(paid_amount, 0) = ?",
+       W, "Admin", ""},
+      {"UPDATE vendors SET balance = COALESCE(balance, 0) - ? WHERE id = ?", W, "Owner", ""},
+      // the vendor book and the expense register
+      {"UPDATE vendors SET name=?, email=?, phone=?, gstin=?, state=?, address=? WHERE id=?", W, "Admin", ""},
+      {"DELETE FROM vendors WHERE id = ?", W, "Owner", ""},
+      {"UPDATE expenses SET category = ?, description = ?, amount = ?, payment_mode = ?, reference = ?, expense_date = ? "
+       "WHERE id = ?",
+       W, "Admin", ""},
+      {"DELETE FROM expenses WHERE id = ?", W, "Admin", ""},
+      // an accountant reaches the vendor payments, but a secondary counter cannot write for one
+      {"UPDATE vendors SET balance = COALESCE(balance, 0) - ? WHERE id = ?", W, "Accountant", kAccountant},
+  });
+}
+
+// The statements of the customer register and the credit ledger, as a
+// secondary counter sends them.
+TEST(SqlGuard, CustomerAndLedgerStatementsPass) {
+  const std::vector<std::pair<const char*, SqlMode>> statements = {
+      {"SELECT * FROM customers ORDER BY id DESC", RO},
+      {"SELECT balance, name FROM customers WHERE id = ?", RO},
+      {"SELECT COUNT(*) as cnt FROM invoices WHERE customer_id = ?", RO},
+      {"SELECT COUNT(*) as cnt FROM udhar_ledger WHERE customer_id = ?", RO},
+      {"SELECT id, name, phone, balance FROM customers ORDER BY name", RO},
+      {"SELECT * FROM udhar_ledger WHERE (customer_id = ? OR customer_id = ?) ORDER BY date ASC, id ASC", RO},
+      {"SELECT * FROM customers WHERE id = ? OR id = ?", RO},
+      {"SELECT id, invoice_number, total, COALESCE(paid_amount, 0) as paid_amount, status FROM invoices WHERE customer_id = ? "
+       "AND status = 'Unpaid' AND type IN ('GST', 'NON_GST') ORDER BY id ASC", RO},
+      {"SELECT id, invoice_number, total, COALESCE(paid_amount, 0) as paid_amount, status FROM invoices WHERE customer_id = ? "
+       "AND status != 'Cancelled' AND type IN ('GST', 'NON_GST') AND COALESCE(paid_amount, 0) > 0 ORDER BY id DESC", RO},
+      {"SELECT * FROM settings", RO},
+      {"INSERT INTO customers (name, email, phone, gstin, state, address, balance) VALUES (?, ?, ?, ?, ?, ?, ?)", W},
+      {"UPDATE customers SET name=?, email=?, phone=?, gstin=?, state=?, address=?, balance=? WHERE id=? "
+       "AND ABS(COALESCE(balance, 0) - ?) < 0.005", W},
+      {"INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)", W},
+      {"DELETE FROM customers WHERE id = ?", W},
+      {"INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)", W},
+      {"UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?", W},
+      {"UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status = 'Unpaid' AND COALESCE(paid_amount, 0) = ?", W},
+      {"DELETE FROM udhar_ledger WHERE id = ?", W},
+      {"UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status != 'Cancelled' AND COALESCE(paid_amount, 0) = ?",
+       W},
+  };
+  for (const char* role : {"Owner", "Admin"}) {
+    for (const auto& [sql, mode] : statements) {
+      EXPECT_EQ(check_lan_sql(sql, mode, std::string(role)).value_or(""), "") << sql << " as " << role;
+    }
+  }
+}
+
 TEST(SqlGuard, MaskAndWords) {
   struct Row {
     const char* text;

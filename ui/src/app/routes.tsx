@@ -4,12 +4,17 @@ import { lazy } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { AppLayout } from './layout/AppLayout';
 import { ProtectedRoute } from './ProtectedRoute';
-import { CASHIER_START_PATH, LOGIN_PATH, SETUP_PROFILE_PATH } from './roles';
+import { CASHIER_START_PATH, LOGIN_PATH, ROUTE_ROLES, SETUP_PROFILE_PATH } from './roles';
 import { useAppStore } from '../shell/store';
 
 const Login = lazy(() => import('../accounts/Login'));
 const CompleteProfile = lazy(() => import('../accounts/CompleteProfile'));
 const Invoices = lazy(() => import('../billing/Invoices'));
+const Vendors = lazy(() => import('../purchases/Vendors'));
+const Expenses = lazy(() => import('../expenses/Expenses'));
+const Customers = lazy(() => import('../customers/Customers'));
+const Udhar = lazy(() => import('../customers/Udhar'));
+const Products = lazy(() => import('../catalogue/Products'));
 
 /**
  * The content area of a section whose screen is not part of this build yet.
@@ -36,6 +41,21 @@ export function AppRoutes() {
           <Route index element={<StartPage />} />
           {/* The Cashier's start page must exist, or "/" and the fallback would send each other round. */}
           <Route path="invoices" element={<Invoices />} />
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.vendors} />}>
+            <Route path="vendors" element={<Vendors />} />
+          </Route>
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.expenses} />}>
+            <Route path="expenses" element={<Expenses />} />
+          </Route>
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.customers} />}>
+            <Route path="customers" element={<Customers />} />
+          </Route>
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.udhar} />}>
+            <Route path="udhar" element={<Udhar />} />
+          </Route>
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.products} />}>
+            <Route path="products" element={<Products />} />
+          </Route>
         </Route>
       </Route>
       <Route path="*" element={<Navigate to="/" replace />} />

@@ -1,4 +1,13 @@
-// What other features may use of billing: the GST rules over stored bills.
+// What other features use of billing: the document numbering that purchase
+// receipts share with bills, the payment settlement rules, the counter's
+// reading of a mobile number and of the state a customer is stored with, the
+// barcode-scanner detector with its scan chime for screens that take scans, and
+// the GST rules over stored bills that the reports compute with.
+export { composeDocumentNumber, monthKey, nextSequence } from './rules/billing';
+export { allocatePaymentFifo, reversePaymentFifo, type SettlementDocument, type SettlementUpdate } from './rules/settlement';
+export { normalizePhone, quickAddState } from './counter/customerPicker';
+export { playScanChime } from './counter/tones';
+export { useBarcodeScanDetector } from './counter/useBarcodeScanDetector';
 export {
   getB2clThreshold,
   getPlaceOfSupplyCode,

@@ -1,0 +1,187 @@
+// The customer register and the credit ledger against the real database: a
+// balance set in the dialog writes its ledger row in the same transaction, a
+// payment settles bills oldest first and fails as a whole when another
+// counter changed a bill meanwhile, its deletion reopens them newest first,
+// and the statements leave through the save dialog and the A4 print.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { openSession, type Session } from './harness';
+import { login, shopWithUsers, sql, write, type SeedUser } from './workspace';
+
+let s: Session;
+beforeEach(async () => {
+  s = await openSession();
+});
+afterEach(async () => {
+  await s.close();
+});
+
+const OWNER: SeedUser = { name: 'Asha Mehta', role: 'Owner', pin: '1234' };
+
+async function shop(): Promise<void> {
+  await shopWithUsers(s, [OWNER]);
+  await write(s, "INSERT INTO customers (id, name, phone, state, balance) VALUES (1, 'Ravi Traders', '9820098200', 'Maharashtra', 1500)");
+  // Bill A: 1,000 unpaid (older); bill B: 800 with 300 paid.
+  for (const [id, number, total, paid] of [[1, 'INV-A', 1000, 0], [2, 'INV-B', 800, 300]] as const) {
+    await write(
+      s,
+      "INSERT INTO invoices (id, invoice_number, customer_id, type, subtotal, tax_total, discount, round_off, total, paid_amount, status, created_by, created_at, customer_name, payment_method) VALUES (?, ?, 1, 'NON_GST', ?, 0, 0, 0, ?, ?, 'Unpaid', 'Asha Mehta', '2026-06-01T05:30:00.000Z', 'Ravi Traders', 'Credit')",
+      [id, number, total, total, paid],
+    );
+  }
+  await login(s, OWNER.pin);
+}
+
+const notice = (text: string) => s.page.locator('.toast-message', { hasText: text }).waitFor();
+const dialogButton = (name: string) => s.page.locator('.qz-dialog-btn', { hasText: name }).click();
+const one = async (query: string, values: unknown[] = []) => (await sql(s, query, values))[0];
+const ledger = () => sql(s, 'SELECT type, amount, notes FROM udhar_ledger ORDER BY id');
+const bills = () => sql(s, 'SELECT status, paid_amount FROM invoices ORDER BY id');
+const balance = async (id = 1) => (await one('SELECT balance FROM customers WHERE id = ?', [id])).balance;
+const row = (name: string) => s.page.locator('.cust-table tbody tr', { hasText: name });
+
+async function openCustomers(): Promise<void> {
+  await s.page.getByRole('link', { name: 'Customers' }).click();
+  await row('Ravi Traders').waitFor();
+}
+
+async function openLedger(): Promise<void> {
+  await s.page.getByRole('link', { name: 'Udhar (Ledger)' }).click();
+  await s.page.locator('.udhar-customer', { hasText: 'Ravi Traders' }).click();
+  await s.page.getByText('Transaction History').waitFor();
+}
+
+async function pay(amount: string): Promise<void> {
+  await s.page.getByLabel('Entry type').selectOption('PAYMENT');
+  await s.page.getByPlaceholder('Amount').fill(amount);
+  await s.page.getByRole('button', { name: 'Add', exact: true }).click();
+}
+
+describe('customer register', () => {
+  test('a new customer with opening balance -250 gets one PAYMENT row and shows ₹250 Cr', async () => {
+    await shop();
+    await openCustomers();
+    await s.page.getByRole('button', { name: 'Add Customer' }).click();
+    await s.page.getByPlaceholder('Enter customer name').fill('Meena Stores');
+    await s.page.getByPlaceholder('Enter 10-digit mobile number').fill('+91 91234 56789');
+    await s.page.getByPlaceholder('Use negative for Credit (Advance)').fill('-250');
+    await s.page.getByRole('button', { name: 'Save Customer' }).click();
+    await expect.poll(() => row('Meena Stores').locator('.cust-owed').textContent()).toBe('₹250 Cr');
+    const customer = await one("SELECT id, balance, phone FROM customers WHERE name = 'Meena Stores'");
+    expect(customer).toMatchObject({ balance: -250, phone: '+91 91234 56789' });
+    expect(await sql(s, 'SELECT customer_id, type, amount, notes FROM udhar_ledger')).toEqual([
+      { customer_id: customer.id, type: 'PAYMENT', amount: 250, notes: 'Opening Balance' },
+    ]);
+    expect(await s.violations()).toEqual([]);
+  });
+
+  test('a balance changed behind the form is refused, and nothing is written', async () => {
+    await shop();
+    await openCustomers();
+    await row('Ravi Traders').getByRole('button', { name: 'Edit Ravi Traders' }).click();
+    await write(s, 'UPDATE customers SET balance = balance + 400 WHERE id = 1'); // a credit bill on another counter
+    await s.page.getByPlaceholder('Use negative for Credit (Advance)').fill('1000');
+    await s.page.getByRole('button', { name: 'Save Customer' }).click();
+    await s.page.getByText('The balance of "Ravi Traders" was changed elsewhere').waitFor();
+    expect(await balance()).toBe(1900);
+    expect(await ledger()).toEqual([]);
+  });
+
+  test('a customer with a balance cannot be deleted; one deleted meanwhile is reported', async () => {
+    await shop();
+    await write(s, "INSERT INTO customers (id, name, phone, balance) VALUES (2, 'Walk Away', '', 0)");
+    await openCustomers();
+    await row('Ravi Traders').getByRole('button', { name: 'Delete Ravi Traders' }).click();
+    await s.page.getByText('Customer Has Active Balance').waitFor();
+    await s.page.getByText('Cannot delete "Ravi Traders": outstanding Udhar balance is ₹1500.00. Settle or adjust balance to ₹0 first.').waitFor();
+    await dialogButton('OK');
+
+    await row('Walk Away').getByRole('button', { name: 'Delete Walk Away' }).click();
+    await s.page.getByText('Are you sure you want to delete "Walk Away"?').waitFor();
+    await write(s, 'DELETE FROM customers WHERE id = 2'); // another counter was quicker
+    await dialogButton('Yes');
+    await s.page.getByText('Customer "Walk Away" was already deleted.').waitFor();
+    expect(await sql(s, "SELECT action FROM activity_logs WHERE action = 'Customer Deleted'")).toEqual([]);
+  });
+});
+
+describe('credit ledger', () => {
+  test('a payment of 1,500 settles both bills oldest first; deleting it reopens them newest first', async () => {
+    await shop();
+    await openLedger();
+    await pay('1500');
+    await notice('Payment Received: ₹1,500.00');
+    expect(await bills()).toEqual([{ status: 'Paid', paid_amount: 1000 }, { status: 'Paid', paid_amount: 800 }]);
+    expect(await balance()).toBe(0);
+    expect(await ledger()).toEqual([{ type: 'PAYMENT', amount: 1500, notes: '' }]);
+
+    await s.page.locator('.udhar-entry').first().hover();
+    await s.page.getByRole('button', { name: 'Delete entry' }).click();
+    await dialogButton('Yes');
+    await notice('Entry deleted & balance reversed');
+    expect(await bills()).toEqual([{ status: 'Unpaid', paid_amount: 300 }, { status: 'Unpaid', paid_amount: 0 }]);
+    expect(await balance()).toBe(1500);
+    expect(await ledger()).toEqual([]);
+  });
+
+  test('a bill paid on another counter between the read and the save fails the whole entry', async () => {
+    await shop();
+    await openLedger();
+    await s.page.route('**/__ipc', async (route) => {
+      if (route.request().postDataJSON()?.cmd === 'execute_db_transaction') {
+        await write(s, 'UPDATE invoices SET paid_amount = 400 WHERE id = 2');
+      }
+      await route.continue();
+    });
+    await pay('1500');
+    await notice('Invoice INV-B changed concurrently. Please refresh and retry.');
+    expect(await bills()).toEqual([{ status: 'Unpaid', paid_amount: 0 }, { status: 'Unpaid', paid_amount: 400 }]);
+    expect(await balance()).toBe(1500);
+    expect(await ledger()).toEqual([]);
+  });
+
+  test('the CSV statement leaves through the save dialog with a byte-order mark', async () => {
+    await shop();
+    await write(s, "INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (1, 'CREDIT', 1500, '=cmd', '2026-06-02T05:30:00.000Z', 'Asha Mehta')");
+    await openLedger();
+    const file = join(s.harness.home, 'statement.csv');
+    await s.harness.queueDialog(file);
+    await s.page.getByRole('button', { name: 'CSV' }).click();
+    await notice('Saved "Mehta_Kirana_Stores_Ravi_Traders_Udhar.csv" successfully!');
+    const bytes = readFileSync(file);
+    expect([...bytes.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
+    const text = bytes.toString('utf8');
+    expect(text).toContain('\r\n');
+    expect(text).toContain(",'=cmd,Asha Mehta");
+    expect(text).toContain('CLOSING TOTAL,1 Entries,1500.00,0.00,1500.00,Dr (Receivable),All Time (Till Date),');
+  });
+
+  test('"Print / PDF" prints the statement alone on A4 under the page policy', async () => {
+    await shop();
+    await openLedger();
+    await s.page.evaluate(() => {
+      const w = window as unknown as { printed: { html: string; rule: string; title: string }[] };
+      w.printed = [];
+      window.print = () => {
+        w.printed.push({
+          html: document.getElementById('udhar-print-container')?.innerHTML ?? '',
+          rule: document.getElementById('udhar-fallback-print-style')?.textContent ?? '',
+          title: document.title,
+        });
+      };
+    });
+    await s.page.getByRole('button', { name: 'Print / PDF' }).click();
+    const printed = (await (await s.page.waitForFunction(() => (window as unknown as { printed: unknown[] }).printed[0])).jsonValue()) as {
+      html: string;
+      rule: string;
+      title: string;
+    };
+    expect(printed.title).toBe('Mehta_Kirana_Stores_Ravi_Traders_Udhar');
+    expect(printed.rule).toContain('@page { size: A4 portrait; margin: 10mm 12mm 10mm 12mm; }');
+    expect(printed.html).toContain('UDHAR LEDGER STATEMENT');
+    expect(printed.html).toContain('Ravi Traders');
+    // The container's own style rules apply: the statement is laid out, not dropped by the policy.
+    expect(await s.violations()).toEqual([]);
+  });
+});

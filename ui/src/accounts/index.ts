@@ -1,0 +1,2 @@
+// What other features use of accounts: the reading of the shop-kinds setting.
+export { parseBusinessType } from './businessSegments';

@@ -1,0 +1,212 @@
+import { describe, expect, it } from 'vitest';
+import { normalizeCatalogueRow } from './catalogueProduct';
+import { SEGMENT_SAMPLE_CATALOG } from './hsnReference';
+import {
+  applyFormScan,
+  applyKindChoice,
+  applySuggestion,
+  buildClothingSpec,
+  buildMedicineSpec,
+  duplicateOf,
+  formFromProduct,
+  kindChoices,
+  newProductForm,
+  parseClothingSpec,
+  parseMedicineSpec,
+  profitFigures,
+  readFormScan,
+  setService,
+  shopFlags,
+  type ProductFormValues,
+} from './productForm';
+import { suggestCatalogItems } from './suggestCatalogItems';
+
+const flags = (...ids: string[]) => shopFlags(ids);
+const GENERAL = flags('general');
+const blank = (patch: Partial<ProductFormValues> = {}): ProductFormValues => ({ ...newProductForm(GENERAL), ...patch });
+const noClothing = parseClothingSpec('');
+const noMedicine = parseMedicineSpec('');
+
+describe('new product defaults by kind of shop', () => {
+  it.each([
+    [['pharmacy', 'jewelry'], 'Pharmacy', 'STRIP', 'pharmacy', 'Batch: B-101 • Exp: 12/28 • Rx: Schedule H', '12'],
+    [['chemist'], 'Pharmacy', 'STRIP', 'pharmacy', 'Batch: B-101 • Exp: 12/28 • Rx: Schedule H', '12'],
+    [['jewelry'], 'Jewellery', 'GMS', 'jewelry', '18K PVD Anti-Tarnish', '3'],
+    [['jewelry', 'clothing'], 'Jewellery', 'PCS', 'jewelry', '18K PVD Anti-Tarnish', '3'],
+    [['footwear'], 'Apparel', 'PCS', 'clothing', 'Size: Free Size • Fabric: Cotton', '5'],
+    [['kirana'], 'Grocery', 'PCS', 'loose_grocery', '', '0'],
+    [['electronics', 'kirana'], 'Grocery', 'PCS', 'loose_grocery', '', '0'],
+    [['electronics'], 'Electronics', 'PCS', 'standard', '', '0'],
+    [['general'], 'General', 'PCS', 'standard', '', '0'],
+  ])('%j: category %s, unit %s, kind %s', (ids, category, unit, item_type, purity, gst_rate) => {
+    expect(newProductForm(flags(...ids))).toMatchObject({ category, unit, item_type, purity, gst_rate, low_stock_alert: '10', reorder_level: '10', is_service: false });
+  });
+
+  it('a scanned code that no product has becomes barcode and SKU, with an opening stock of 1', () => {
+    expect(newProductForm(GENERAL, ' 8901234 ')).toMatchObject({ barcode: '8901234', sku: '8901234', stock: '1' });
+    expect(newProductForm(GENERAL)).toMatchObject({ barcode: '', sku: '', stock: '' });
+  });
+});
+
+describe('the form on a stored product', () => {
+  const row = (extra: Record<string, unknown>) => normalizeCatalogueRow({ id: 4, name: 'Item', purchase_price: 10, selling_price: 12, ...extra });
+
+  it('starts from the row, with empty numbers empty and the levels at 10', () => {
+    const form = formFromProduct(row({ stock: 2.5, mrp: null, low_stock_alert: null, reorder_level: null, gst_rate: 18, default_vendor_id: 3 }), GENERAL);
+    expect(form).toMatchObject({ stock: '2.5', mrp: '', low_stock_alert: '10', reorder_level: '10', gst_rate: '18', default_vendor_id: '3', purchase_price: '10' });
+  });
+
+  it.each([
+    ['Batch: X1 • Exp: 01/27', 'pharmacy'],
+    ['Size: M • Color: Red', 'clothing'],
+    ['22K (916)', 'jewelry'],
+  ])('reads a row without a kind by its specification text %j as %s', (purity, kind) => {
+    expect(formFromProduct(row({ item_type: null, purity }), flags('kirana')).item_type).toBe(kind);
+  });
+
+  it('a row without kind or text takes the shop kind, and keeps its empty specification text', () => {
+    const form = formFromProduct(row({ item_type: null, purity: null, category: null, unit: null }), flags('pharmacy'));
+    expect(form).toMatchObject({ item_type: 'pharmacy', purity: '', category: 'Pharmacy', unit: 'STRIP' });
+    expect(formFromProduct(row({ item_type: 'standard', purity: null }), flags('jewelry')).purity).toBe('');
+  });
+});
+
+describe('specification text', () => {
+  it.each([
+    ['Size: L • Fabric: Linen • Color: White', { size: 'L', color: 'White', fabric: 'Linen' }],
+    ['Size: 8 • Material: Genuine Leather • Color: Tan Brown', { size: '8', color: 'Tan Brown', fabric: '100% Cotton' }],
+    ['Maroon • Size: XL', { size: 'XL', color: 'Maroon', fabric: '100% Cotton' }],
+    ['22K (916)', { size: 'Free Size', color: '', fabric: '100% Cotton' }],
+  ])('clothing sub-fields of %j', (text, fields) => {
+    expect(parseClothingSpec(text)).toEqual(fields);
+  });
+
+  it.each([
+    ['Batch: AZ-9 • Exp: 11/27 • Rx: Schedule H1 • Salt: Azithromycin', { batch: 'AZ-9', expiry: '11/27', schedule: 'Schedule H1', composition: 'Azithromycin' }],
+    ['Batch: B1 • Size: M • Paracetamol • Ibuprofen', { batch: 'B1', expiry: '', schedule: 'Schedule H', composition: 'Paracetamol' }],
+    ['Paracetamol 500mg', { batch: '', expiry: '', schedule: 'Schedule H', composition: '' }],
+  ])('medicine sub-fields of %j', (text, fields) => {
+    expect(parseMedicineSpec(text)).toEqual(fields);
+  });
+
+  it('reads back every medicine and garment text of the sample catalogue as it was written', () => {
+    const texts = (list: readonly { default_purity?: string }[]) => list.flatMap((i) => (i.default_purity ? [i.default_purity] : []));
+    for (const text of texts(SEGMENT_SAMPLE_CATALOG.pharmacy)) expect(buildMedicineSpec(parseMedicineSpec(text))).toBe(text);
+    for (const text of texts(SEGMENT_SAMPLE_CATALOG.clothing)) expect(buildClothingSpec(parseClothingSpec(text))).toBe(text);
+    expect(texts(SEGMENT_SAMPLE_CATALOG.pharmacy)).toHaveLength(4);
+    expect(texts(SEGMENT_SAMPLE_CATALOG.clothing)).toHaveLength(8);
+  });
+
+  it('builds the texts with " • " and leaves out empty parts', () => {
+    expect(buildClothingSpec({ size: '', color: ' Red ', fabric: '' })).toBe('Size: Free Size • Color: Red');
+    expect(buildMedicineSpec({ batch: '', expiry: '06/27', schedule: '', composition: 'Cetirizine' })).toBe('Batch: N/A • Exp: 06/27 • Salt: Cetirizine');
+  });
+});
+
+describe('kind buttons and kind changes', () => {
+  it.each([
+    [['kirana'], null, 'loose_grocery', ['standard', 'loose_grocery']],
+    [['general'], null, 'standard', ['standard', 'pharmacy', 'jewelry', 'clothing', 'loose_grocery']],
+    // A stored text offers jewellery; an unknown stored kind is offered under its own text.
+    [['kirana'], { item_type: 'clothing', purity: 'Size: M' }, 'clothing', ['standard', 'jewelry', 'clothing', 'loose_grocery']],
+    [['electronics'], { item_type: 'serial_item', purity: null }, 'serial_item', ['standard', 'serial_item']],
+  ])('%j with stored %j', (ids, stored, current, expected) => {
+    const product = stored ? normalizeCatalogueRow({ id: 1, name: 'x', ...stored }) : null;
+    expect(kindChoices(flags(...ids), product, current)).toEqual(expected);
+  });
+
+  it('medicine fills the empty sub-fields, rebuilds the text, and turns General and PCS into Pharmacy and STRIP', () => {
+    const change = applyKindChoice(blank(), 'pharmacy', noClothing, { ...noMedicine, composition: 'Cetirizine' });
+    expect(change.values).toMatchObject({ item_type: 'pharmacy', category: 'Pharmacy', unit: 'STRIP', gst_rate: '12', purity: 'Batch: B-101 • Exp: 12/28 • Rx: Schedule H • Salt: Cetirizine' });
+    expect(change.medicine).toMatchObject({ batch: 'B-101', expiry: '12/28' });
+    expect(applyKindChoice(blank({ category: 'Chemist', unit: 'BOX' }), 'pharmacy', noClothing, noMedicine).values).toMatchObject({ category: 'Chemist', unit: 'BOX' });
+  });
+
+  it.each([
+    ['925 Silver', '925 Silver'],
+    ['', '18K PVD Anti-Tarnish'],
+    ['Size: M', '18K PVD Anti-Tarnish'],
+    ['Batch: B1', '18K PVD Anti-Tarnish'],
+  ])('jewellery keeps a metal text (%j gives %j)', (purity, expected) => {
+    expect(applyKindChoice(blank({ purity }), 'jewelry', noClothing, noMedicine).values).toMatchObject({ purity: expected, category: 'Jewellery', gst_rate: '3' });
+  });
+
+  it('clothing builds the text from its panel and sets PCS; loose grocery turns PCS into KG and keeps rate and text', () => {
+    expect(applyKindChoice(blank({ unit: 'SET' }), 'clothing', { size: 'M', color: '', fabric: 'Silk' }, noMedicine).values).toMatchObject({
+      purity: 'Size: M • Fabric: Silk', category: 'Apparel', gst_rate: '5', unit: 'PCS',
+    });
+    expect(applyKindChoice(blank({ gst_rate: '5', purity: 'Sona Masoori' }), 'loose_grocery', noClothing, noMedicine).values).toMatchObject({
+      unit: 'KG', category: 'Grocery', gst_rate: '5', purity: 'Sona Masoori',
+    });
+  });
+
+  it.each([
+    ['18K PVD Anti-Tarnish', ''],
+    ['Batch: B1 • Exp: 01/27', ''],
+    ['Size: M', ''],
+    ['Matte finish', 'Matte finish'],
+  ])('standard (or an unknown kind) clears a kind text %j', (purity, expected) => {
+    expect(applyKindChoice(blank({ item_type: 'jewelry', purity }), 'standard', noClothing, noMedicine).values).toMatchObject({ item_type: 'standard', purity: expected });
+    expect(applyKindChoice(blank({ purity }), 'serial_item', noClothing, noMedicine).values.item_type).toBe('standard');
+  });
+
+  it('a service carries stock 0', () => {
+    expect(setService(blank({ stock: '7' }), true)).toMatchObject({ is_service: true, stock: '0' });
+    expect(setService(blank({ stock: '0', is_service: true }), false)).toMatchObject({ is_service: false, stock: '0' });
+  });
+});
+
+describe('suggestions and scans fill the form', () => {
+  it('a reference row leaves the prices as they are; a sample item replaces them', () => {
+    const typed = blank({ purchase_price: '5', selling_price: '9', mrp: '10', brand: 'Own' });
+    const [reference] = suggestCatalogItems('8544', ['electronics'], []).filter((s) => !('selling_price' in s));
+    expect(applySuggestion(typed, reference)).toMatchObject({ name: reference.name, hsn: '8544', gst_rate: '18', purchase_price: '5', selling_price: '9', mrp: '10', brand: 'Own' });
+    const [sample] = suggestCatalogItems('Braided 65W', ['electronics'], []);
+    expect(applySuggestion(typed, sample)).toMatchObject({ purchase_price: '95', selling_price: '299', mrp: '599', category: 'Electronics', unit: 'PCS' });
+  });
+
+  it('an own product copies its SKU and barcode and its empty prices; a service suggestion clears the stock', () => {
+    const mine = normalizeCatalogueRow({ id: 3, name: 'Gift Wrap', sku: 'GW-1', barcode: '777', purchase_price: null, selling_price: 20, is_service: 1 });
+    const [s] = suggestCatalogItems('gift', ['general'], [mine]);
+    expect(applySuggestion(blank({ stock: '4', purchase_price: '3' }), s)).toMatchObject({ sku: 'GW-1', barcode: '777', purchase_price: '', selling_price: '20', is_service: true, stock: '0' });
+  });
+
+  it('reads a four-line jewellery tag', () => {
+    const scan = readFormScan('Tag: J-1002\nItem: 22K Floral Ring\nPrice: ₹26,500\nGW: 6.450g NW: 6.120g');
+    expect(scan).toEqual({ code: 'J-1002', name: '22K Floral Ring', price: 26500, gross: 6.45, net: 6.12, jewelry: true });
+    expect(applyFormScan(blank(), scan)).toMatchObject({ barcode: 'J-1002', sku: 'J-1002', name: '22K Floral Ring', selling_price: '26500', gross_weight: '6.45', net_weight: '6.12', item_type: 'jewelry' });
+  });
+
+  it('without a code line the whole text is the barcode; purity, HUID and lower-case weights mark jewellery', () => {
+    const text = 'Item: Ring\nPurity: 22K (916)\nHUID: ab12cd\ngw: 4 nw:3.5';
+    const scan = readFormScan(` ${text} `);
+    expect(scan).toMatchObject({ code: text, purity: '22K (916)', huid: 'ab12cd', gross: 4, net: 3.5, jewelry: true });
+    expect(applyFormScan(blank(), scan)).toMatchObject({ barcode: text, huid: 'AB12CD', purity: '22K (916)' });
+  });
+
+  it.each([
+    ['an empty SKU', '', '', 'NEW-1'],
+    ['a SKU equal to the old barcode', 'OLD', 'OLD', 'NEW-1'],
+    ['a SKU of its own', 'ITM-9', 'OLD', 'ITM-9'],
+  ])('a plain scan keeps %s as the form had it', (_, sku, barcode, expected) => {
+    expect(applyFormScan(blank({ sku, barcode, selling_price: '5' }), readFormScan('NEW-1'))).toMatchObject({ barcode: 'NEW-1', sku: expected, selling_price: '5', item_type: 'standard' });
+  });
+});
+
+describe('hints', () => {
+  it.each([
+    [{ purchase_price: '80', selling_price: '100', mrp: '120' }, { profit: 20, margin: 20, discount: 20 }],
+    [{ purchase_price: '110', selling_price: '100', mrp: '' }, { profit: -10, margin: -10, discount: null }],
+    [{ purchase_price: '1', selling_price: '3', mrp: '3' }, { profit: 2, margin: 66.7, discount: null }],
+    [{ purchase_price: '0', selling_price: '100', mrp: '' }, null],
+  ])('profit of %j', (values, expected) => {
+    expect(profitFigures(values)).toEqual(expected);
+  });
+
+  it('names another product with the same code, trimmed and ignoring case, never the edited one or a blank code', () => {
+    const list = [normalizeCatalogueRow({ id: 1, name: 'Rice', barcode: 'abc', sku: '' }), normalizeCatalogueRow({ id: 2, name: 'Dal', barcode: '', sku: '' })];
+    expect(duplicateOf('barcode', ' ABC ', list, null)?.name).toBe('Rice');
+    expect(duplicateOf('barcode', 'abc', list, 1)).toBeUndefined();
+    expect(duplicateOf('sku', '  ', list, null)).toBeUndefined();
+  });
+});

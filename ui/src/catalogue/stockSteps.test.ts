@@ -1,0 +1,142 @@
+import { describe, expect, it } from 'vitest';
+import {
+  adjustmentPreview,
+  buildAdjustmentSteps,
+  buildRestockSteps,
+  checkBeforeRead,
+  planAdjustment,
+  type AdjustMode,
+  type AdjustPlan,
+  type AdjustRequest,
+} from './stockSteps';
+
+const NOW = '2026-09-05T05:30:00.000Z';
+const request = (mode: AdjustMode, patch: Partial<AdjustRequest> = {}): AdjustRequest => ({
+  product: { id: 4, name: 'Parle-G Biscuit', unit: 'PKT', stock: 3, purchase_price: 35 },
+  mode,
+  quantity: '',
+  counted: '3',
+  reason: 'Supplier Stock Receipt',
+  unitCost: '',
+  reference: '',
+  ...patch,
+});
+const planned = (r: AdjustRequest, stored: { stock: unknown; purchase_price: unknown } | null): AdjustPlan => {
+  const outcome = planAdjustment(r, stored);
+  if (!outcome.ok) throw new Error(outcome.warning);
+  return outcome.plan;
+};
+
+describe('dialog preview', () => {
+  it.each([
+    ['ADD', '4', '', 3, { current: 3, change: 4, resulting: 7 }],
+    ['ADD', '-4', '', 3, { current: 3, change: 0, resulting: 3 }],
+    ['SUBTRACT', '5', '', 3, { current: 3, change: -5, resulting: 0 }],
+    ['RECONCILE', '9', '1.5', 3, { current: 3, change: -1.5, resulting: 1.5 }],
+    ['RECONCILE', '', '', 3, { current: 3, change: 0, resulting: 3 }],
+    ['ADD', '0.1', '', 0.2, { current: 0.2, change: 0.1, resulting: 0.3 }],
+    ['SUBTRACT', '1', '', 'abc', { current: 0, change: -1, resulting: 0 }],
+  ] as const)('%s %j (count %j) from %j', (mode, quantity, counted, stock, expected) => {
+    expect(adjustmentPreview(mode, quantity, counted, stock)).toEqual(expected);
+  });
+});
+
+describe('applying an adjustment', () => {
+  it.each([
+    ['inward without a quantity', request('ADD'), 'Please enter a valid non-zero quantity.'],
+    ['outward of 0', request('SUBTRACT', { quantity: '0' }), 'Please enter a valid non-zero quantity.'],
+    ['a count audit', request('RECONCILE', { counted: '' }), null],
+  ])('%s before reading the stock', (_, r, warning) => {
+    expect(checkBeforeRead(r)).toBe(warning);
+  });
+
+  it('outward from a stock of 0 stops with its warning', () => {
+    expect(planAdjustment(request('SUBTRACT', { quantity: '2' }), { stock: 0, purchase_price: 35 })).toEqual({ ok: false, warning: 'Cannot subtract stock below 0 (already at 0).' });
+  });
+
+  it.each([
+    ['Damaged or Defective Items', 'DAMAGE'],
+    ['Expired Products Written Off', 'EXPIRY'],
+    ['Internal Store Usage', 'ADJUSTMENT_OUT'],
+    ['Theft or Missing Shrinkage', 'ADJUSTMENT_OUT'],
+  ])('outward 5 from 3 with %j applies −3 as %s', (reason, type) => {
+    expect(planned(request('SUBTRACT', { quantity: '5', reason }), { stock: 3, purchase_price: 35 })).toEqual({
+      previous: 3, next: 0, applied: -3, movementType: type, unitCost: 35, reference: 'MANUAL_ADJUST',
+    });
+  });
+
+  it('inward is a PURCHASE whatever the reason', () => {
+    expect(planned(request('ADD', { quantity: '2', reason: 'Expired Products Written Off' }), { stock: 3, purchase_price: 35 }).movementType).toBe('PURCHASE');
+  });
+
+  it('computes from the stock just read, not the listed one, and floors a negative stock at 0', () => {
+    expect(planned(request('ADD', { quantity: '1' }), { stock: 10, purchase_price: 35 })).toMatchObject({ previous: 10, next: 11 });
+    expect(planned(request('ADD', { quantity: '3' }), { stock: -2, purchase_price: 35 })).toMatchObject({ previous: 0, next: 3, applied: 3 });
+    expect(planned(request('RECONCILE', { counted: '7' }), { stock: 5, purchase_price: 35 })).toMatchObject({ previous: 5, next: 7, applied: 2, movementType: 'ADJUSTMENT_IN' });
+    expect(planned(request('ADD', { quantity: '1' }), null)).toMatchObject({ previous: 3, next: 4 });
+  });
+
+  it.each([
+    ['an entered cost', { unitCost: '30' }, { stock: 3, purchase_price: 35 }, 30],
+    ['an entered cost of 0', { unitCost: '0' }, { stock: 3, purchase_price: 35 }, 0],
+    ['an empty cost: the stored price', {}, { stock: 3, purchase_price: 36 }, 36],
+    ['a negative cost: the stored price', { unitCost: '-1' }, { stock: 3, purchase_price: 36 }, 36],
+    ['no stored price: the listed one', {}, { stock: 3, purchase_price: null }, 35],
+    ['no price anywhere', { product: { id: 4, name: 'X', unit: null, stock: 3, purchase_price: null } }, { stock: 3, purchase_price: null }, 0],
+  ])('unit cost from %s', (_, patch, stored, cost) => {
+    expect(planned(request('ADD', { quantity: '1', ...patch }), stored).unitCost).toBe(cost);
+  });
+
+  it('a count equal to the stock writes a 0 ADJUSTMENT_IN, a 0 RECONCILE and the activity row', () => {
+    const r = request('RECONCILE', { counted: '3', reason: 'Physical Inventory Audit Discrepancy' });
+    const plan = planned(r, { stock: 3, purchase_price: 35 });
+    const steps = buildAdjustmentSteps({ request: r, plan, userName: 'Ravi', now: NOW });
+    expect(steps.map((s) => s.values)).toEqual([
+      [3, 4],
+      [4, 'ADJUSTMENT_IN', 0, 3, 3, 35, 'PHYSICAL_AUDIT', 'PHYSICAL_AUDIT', 'Physical Inventory Audit Discrepancy', 'Ravi', NOW],
+      [4, 0, 'RECONCILE', 'Physical Inventory Audit Discrepancy', null, 'Ravi', NOW],
+      ['Stock Adjusted', 'Parle-G Biscuit: 3 -> 3 (0 PKT) - Physical Inventory Audit Discrepancy', NOW],
+    ]);
+  });
+
+  it('outward writes the new stock, the journal, the register and the activity', () => {
+    const r = request('SUBTRACT', { quantity: '5', reason: 'Damaged or Defective Items', reference: ' PO-9801 ', product: { id: 4, name: 'Soap', unit: null, stock: 3, purchase_price: 20 } });
+    const steps = buildAdjustmentSteps({ request: r, plan: planned(r, { stock: 3, purchase_price: 20 }), userName: null, now: NOW });
+    expect(steps[0]).toEqual({ query: 'UPDATE products SET stock = ? WHERE id = ?', values: [0, 4], assertMinChanges: 1, assertError: 'Product not found for stock adjustment.' });
+    expect(steps[1].query).toBe(
+      'INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+    );
+    expect(steps[1].values).toEqual([4, 'DAMAGE', -3, 3, 0, 20, 'MANUAL', 'PO-9801', 'Damaged or Defective Items', 'User', NOW]);
+    expect(steps[2].values).toEqual([4, -3, 'SUBTRACT', 'Damaged or Defective Items', null, 'User', NOW]);
+    expect(steps[3].values?.[1]).toBe('Soap: 3 -> 0 (-3 units) - Damaged or Defective Items');
+  });
+
+  it('an inward change shows its "+" in the activity', () => {
+    const r = request('ADD', { quantity: '2' });
+    expect(buildAdjustmentSteps({ request: r, plan: planned(r, { stock: 3, purchase_price: 35 }), userName: 'Ravi', now: NOW })[3].values?.[1]).toBe(
+      'Parle-G Biscuit: 3 -> 5 (+2 PKT) - Supplier Stock Receipt',
+    );
+  });
+});
+
+describe('Scan-to-Stock', () => {
+  it('adds one in the statement, refusing services there, and journals 7 to 8 with the scanned code', () => {
+    const { steps, next } = buildRestockSteps({ product: { id: 4, name: 'Parle-G', purchase_price: 35 }, code: '8901', previous: 7, userName: 'Ravi', now: NOW });
+    expect(next).toBe(8);
+    expect(steps[0]).toEqual({
+      query: 'UPDATE products SET stock = COALESCE(stock, 0) + 1 WHERE id = ? AND COALESCE(is_service, 0) = 0',
+      values: [4],
+      assertMinChanges: 1,
+      assertError: 'Product cannot be restocked.',
+    });
+    expect(steps[1].query).toContain("VALUES (?, 'PURCHASE', 1, ?, ?, ?, 'SCAN_TO_STOCK', ?, 'Barcode scan quick restock (+1)', ?, ?)");
+    expect(steps[1].values).toEqual([4, 7, 8, 35, '8901', 'Ravi', NOW]);
+    expect(steps[2].values).toEqual(['Stock Restocked', '+1 Stock added to Parle-G (Barcode: 8901). Total: 8', NOW]);
+  });
+
+  it('reads an unreadable stock and price as 0 and a missing user as User', () => {
+    const { steps, next } = buildRestockSteps({ product: { id: 4, name: 'X', purchase_price: null }, code: 'C', previous: 'n/a', userName: undefined, now: NOW });
+    expect(next).toBe(1);
+    expect(steps[1].values).toEqual([4, 0, 1, 0, 'C', 'User', NOW]);
+  });
+});

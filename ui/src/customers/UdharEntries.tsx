@@ -1,0 +1,93 @@
+// The credit ledger's entry list: the type filter, the entries newest first
+// with their running balance, the delete button of each and the pager.
+
+import { ArrowDownLeft, ArrowUpRight, Trash2 } from 'lucide-react';
+import { useState } from 'react';
+import { formatCurrency } from '../shell/money';
+import { Pagination } from '../shell/Pagination';
+import { drCr, shownPage, type StatementEntry, type TypeFilter } from './ledgerRules';
+import { entryDateText } from './statementExports';
+
+const FILTERS: readonly [TypeFilter, string][] = [
+  ['ALL', 'All'],
+  ['CREDIT', 'Udhar Given'],
+  ['PAYMENT', 'Payments'],
+];
+
+const countText = (n: number, filter: TypeFilter): string =>
+  filter === 'CREDIT' ? `(${n} credit entries)` : filter === 'PAYMENT' ? `(${n} payment entries)` : `(${n} entries)`;
+
+export interface UdharEntriesProps {
+  entries: readonly StatementEntry[];
+  filter: TypeFilter;
+  onFilter(filter: TypeFilter): void;
+  busy: boolean;
+  onDelete(entry: StatementEntry): void;
+}
+
+export function UdharEntries({ entries, filter, onFilter, busy, onDelete }: UdharEntriesProps) {
+  const [page, setPage] = useState(1);
+  const [size, setSize] = useState(10);
+  const current = shownPage(page, entries.length, size);
+  const shown = entries.slice((current - 1) * size, current * size);
+
+  return (
+    <section className="udhar-history">
+      <header className="udhar-history-head">
+        <h3>
+          Transaction History <span className="udhar-count">{countText(entries.length, filter)}</span>
+        </h3>
+        <div className="udhar-filters">
+          {FILTERS.map(([value, label]) => (
+            <button
+              key={value}
+              type="button"
+              className={filter === value ? 'active' : ''}
+              onClick={() => {
+                onFilter(value);
+                setPage(1);
+              }}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
+      </header>
+      {entries.length === 0 ? (
+        <div className="udhar-empty">
+          <strong>No transactions found</strong>
+          <span>Add a credit or payment entry above to record customer transactions</span>
+        </div>
+      ) : (
+        <ul className="udhar-entries">
+          {shown.map((e) => (
+            <li key={e.id} className={`udhar-entry ${e.isCredit ? 'credit' : 'payment'}`}>
+              <span className="udhar-entry-icon">{e.isCredit ? <ArrowUpRight size={16} /> : <ArrowDownLeft size={16} />}</span>
+              <div className="udhar-entry-main">
+                <div className="udhar-entry-type">{e.isCredit ? 'Udhar Given' : 'Payment Received'}</div>
+                <div className="udhar-entry-meta">
+                  {entryDateText(e.date)} · By {e.created_by}
+                </div>
+                {e.notes ? <div className="udhar-entry-notes">"{e.notes}"</div> : null}
+              </div>
+              <div className="udhar-entry-figures">
+                <div className="udhar-entry-amount">{`${e.isCredit ? '+' : '-'} ${formatCurrency(e.numAmount)}`}</div>
+                <div className="udhar-entry-bal">{`Bal: ${formatCurrency(Math.abs(e.runningBalance))} ${drCr(e.runningBalance)}`.trim()}</div>
+              </div>
+              <button type="button" className="udhar-entry-delete" aria-label="Delete entry" title="Delete entry" disabled={busy} onClick={() => onDelete(e)}>
+                <Trash2 size={15} />
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+      <Pagination
+        currentPage={current}
+        totalItems={entries.length}
+        itemsPerPage={size}
+        onPageChange={setPage}
+        onItemsPerPageChange={setSize}
+      />
+    </section>
+  );
+}

@@ -1,0 +1,190 @@
+// Every statement of the customer register and the credit ledger: the reads
+// and the transaction steps of each save, delete and ledger entry. The step
+// builders are pure; the screens hand them to the data-access object.
+
+import { dbService, type Row, type TransactionStep } from '../shell/dbService';
+import { readSettings } from '../shell/settings';
+import type { SettlementDocument, SettlementUpdate } from '../billing';
+import type { BalanceLedgerRow, CustomerRecord, CustomerValues, DeleteFacts } from './customerRules';
+
+/** The parts of the data-access object these screens use (tests pass their own). */
+export interface CustomerDb {
+  select<T = Row>(query: string, values?: unknown[]): Promise<T[]>;
+  executeTransaction(steps: readonly TransactionStep[]): Promise<unknown>;
+}
+
+export const db: CustomerDb = dbService;
+
+/** Who and when, as every write records them. */
+export interface WriteContext {
+  user: string;
+  now: string;
+}
+
+const LEDGER_INSERT = 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)';
+const ACTIVITY_INSERT = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
+const BALANCE_CHANGE = 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?';
+
+// ---- Customer register ---------------------------------------------------------
+
+export function loadCustomers(d: CustomerDb = db): Promise<CustomerRecord[]> {
+  return d.select<CustomerRecord>('SELECT * FROM customers ORDER BY id DESC');
+}
+
+const customerColumns = (v: CustomerValues) => [v.name, v.email, v.phone, v.gstin, v.state, v.address, v.balance];
+
+/** A new customer and, for a balance of a paisa or more, its opening row. */
+export function newCustomerSteps(values: CustomerValues, ledger: BalanceLedgerRow | null, ctx: WriteContext): TransactionStep[] {
+  const steps: TransactionStep[] = [
+    {
+      query: 'INSERT INTO customers (name, email, phone, gstin, state, address, balance) VALUES (?, ?, ?, ?, ?, ?, ?)',
+      values: customerColumns(values),
+      saveLastIdAs: 'custId',
+    },
+  ];
+  if (ledger) steps.push({ query: LEDGER_INSERT, values: ['$ref:custId', ledger.type, ledger.amount, ledger.notes, ctx.now, ctx.user] });
+  return steps;
+}
+
+export const balanceChangedText = (name: string): string =>
+  `The balance of "${name}" was changed elsewhere (another counter or a bill) after this form was opened. Close the form and open the customer again.`;
+
+/**
+ * An edited customer. The typed balance replaces the stored one only while
+ * the stored one is still the balance the form opened with, so a bill saved
+ * meanwhile on another counter is never overwritten; the adjustment row goes
+ * in the same transaction.
+ */
+export function editCustomerSteps(
+  id: number,
+  openedBalance: number,
+  values: CustomerValues,
+  ledger: BalanceLedgerRow | null,
+  ctx: WriteContext,
+): TransactionStep[] {
+  const steps: TransactionStep[] = [
+    {
+      query:
+        'UPDATE customers SET name=?, email=?, phone=?, gstin=?, state=?, address=?, balance=? WHERE id=? AND ABS(COALESCE(balance, 0) - ?) < 0.005',
+      values: [...customerColumns(values), id, openedBalance],
+      assertMinChanges: 1,
+      assertError: balanceChangedText(values.name),
+    },
+  ];
+  if (ledger) steps.push({ query: LEDGER_INSERT, values: [id, ledger.type, ledger.amount, ledger.notes, ctx.now, ctx.user] });
+  return steps;
+}
+
+/** The three reads that decide whether a customer may be deleted; rejects when one fails. */
+export async function readDeleteFacts(id: number, d: CustomerDb = db): Promise<DeleteFacts> {
+  const [customer] = await d.select<Row>('SELECT balance, name FROM customers WHERE id = ?', [id]);
+  const [invoices] = await d.select<Row>('SELECT COUNT(*) as cnt FROM invoices WHERE customer_id = ?', [id]);
+  const [rows] = await d.select<Row>('SELECT COUNT(*) as cnt FROM udhar_ledger WHERE customer_id = ?', [id]);
+  return { balance: customer?.balance, name: customer?.name, invoices: invoices?.cnt, ledgerRows: rows?.cnt };
+}
+
+export function deleteCustomerSteps(id: number, name: string, ctx: WriteContext): TransactionStep[] {
+  return [
+    { query: 'DELETE FROM customers WHERE id = ?', values: [id], assertMinChanges: 1, assertError: `Customer "${name}" was already deleted.` },
+    { query: ACTIVITY_INSERT, values: ['Customer Deleted', `${name} (#${id}) deleted by ${ctx.user}`, ctx.now] },
+  ];
+}
+
+// ---- Credit ledger ---------------------------------------------------------------
+
+/** A `customers` row as the ledger's panel reads it. */
+export interface PanelCustomer {
+  id: number;
+  name: string;
+  phone?: string | null;
+  balance?: number | string | null;
+}
+
+/** An `udhar_ledger` row. */
+export interface LedgerRow {
+  id: number;
+  customer_id?: number | string | null;
+  type?: string | null;
+  amount?: number | string | null;
+  notes?: string | null;
+  date?: string | null;
+  created_by?: string | null;
+}
+
+export function loadPanelCustomers(d: CustomerDb = db): Promise<PanelCustomer[]> {
+  return d.select<PanelCustomer>('SELECT id, name, phone, balance FROM customers ORDER BY name');
+}
+
+/** A customer's rows and its row read again; the id matches as a number and as text. */
+export async function loadLedger(id: number, d: CustomerDb = db): Promise<{ rows: LedgerRow[]; customer: PanelCustomer | undefined }> {
+  const keys = [id, String(id)];
+  const rows = await d.select<LedgerRow>('SELECT * FROM udhar_ledger WHERE (customer_id = ? OR customer_id = ?) ORDER BY date ASC, id ASC', keys);
+  const [customer] = await d.select<PanelCustomer>('SELECT * FROM customers WHERE id = ? OR id = ?', keys);
+  return { rows, customer };
+}
+
+/** The customer's unpaid sale bills, oldest first: where a payment goes. */
+export function loadOpenBills(customerId: number, d: CustomerDb = db): Promise<SettlementDocument[]> {
+  return d.select<SettlementDocument>(
+    "SELECT id, invoice_number, total, COALESCE(paid_amount, 0) as paid_amount, status FROM invoices WHERE customer_id = ? AND status = 'Unpaid' AND type IN ('GST', 'NON_GST') ORDER BY id ASC",
+    [customerId],
+  );
+}
+
+/** The customer's open sale bills with a paid amount, newest first: where a deleted payment is taken back from. */
+export function loadPaidBills(customerId: number, d: CustomerDb = db): Promise<SettlementDocument[]> {
+  return d.select<SettlementDocument>(
+    "SELECT id, invoice_number, total, COALESCE(paid_amount, 0) as paid_amount, status FROM invoices WHERE customer_id = ? AND status != 'Cancelled' AND type IN ('GST', 'NON_GST') AND COALESCE(paid_amount, 0) > 0 ORDER BY id DESC",
+    [customerId],
+  );
+}
+
+/** The settings as key/value pairs; empty when the read fails. */
+export function loadSettings(d: CustomerDb = db): Promise<Map<string, string>> {
+  return readSettings(d).catch(() => new Map<string, string>());
+}
+
+export interface NewEntry {
+  customerId: number;
+  customerName: string;
+  type: 'CREDIT' | 'PAYMENT';
+  amount: number;
+  notes: string;
+}
+
+/** A ledger entry with its balance change and, for a payment, the bills it settles, each guarded by the paid amount read. */
+export function entrySteps(entry: NewEntry, settles: readonly SettlementUpdate[], ctx: WriteContext): TransactionStep[] {
+  const change = entry.type === 'CREDIT' ? entry.amount : -entry.amount;
+  return [
+    { query: LEDGER_INSERT, values: [entry.customerId, entry.type, entry.amount, entry.notes.trim(), ctx.now, ctx.user] },
+    { query: BALANCE_CHANGE, values: [change, entry.customerId], assertMinChanges: 1, assertError: 'Customer account not found.' },
+    ...settles.map((u) => ({
+      query: "UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status = 'Unpaid' AND COALESCE(paid_amount, 0) = ?",
+      values: [u.nextPaid, u.nextStatus, u.id, u.prevPaid],
+      assertMinChanges: 1,
+      assertError: `Invoice ${u.invoice_number} changed concurrently. Please refresh and retry.`,
+    })),
+    { query: ACTIVITY_INSERT, values: ['Udhar Ledger Entry', `${entry.customerName}: ${entry.type} ₹${entry.amount.toFixed(2)}`, ctx.now] },
+  ];
+}
+
+/** A deleted entry with its balance change reversed and, for a payment, the bills it reopens. */
+export function entryDeleteSteps(
+  row: { id: number; type: string; amount: number },
+  customer: { id: number; name: string },
+  reopens: readonly SettlementUpdate[],
+  ctx: WriteContext,
+): TransactionStep[] {
+  const change = row.type.toUpperCase() === 'CREDIT' ? -row.amount : row.amount;
+  return [
+    { query: 'DELETE FROM udhar_ledger WHERE id = ?', values: [row.id], assertMinChanges: 1, assertError: 'Ledger entry was already deleted.' },
+    { query: BALANCE_CHANGE, values: [change, customer.id] },
+    ...reopens.map((u) => ({
+      query: "UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status != 'Cancelled' AND COALESCE(paid_amount, 0) = ?",
+      values: [u.nextPaid, u.nextStatus, u.id, u.prevPaid],
+      assertMinChanges: 1,
+      assertError: `Invoice ${u.invoice_number} changed concurrently while reversing payment.`,
+    })),
+    { query: ACTIVITY_INSERT, values: ['Udhar Entry Deleted', `${customer.name}: reversed ${row.type} ₹${row.amount.toFixed(2)}`, ctx.now] },
+  ];
+}

@@ -1,0 +1,181 @@
+// Rules of the credit ledger: when an entry happened, which entries a period
+// shows and what came after it, the statement with its opening balance and
+// running balances, the figures and badges of the screen.
+//
+// Dates here read a bare YYYY-MM-DD as that day in the shop's time zone
+// (local midnight); the shared formatter reads it as UTC, so the period's
+// days are handed to it as local dates.
+
+import { toDateInputValue } from '../shell/dates';
+import { roundTo, safeNumber } from '../shell/money';
+import type { LedgerRow } from './customersData';
+
+export type TypeFilter = 'ALL' | 'CREDIT' | 'PAYMENT';
+
+export interface Period {
+  on: boolean;
+  /** YYYY-MM-DD, as entered (either order). */
+  from: string;
+  to: string;
+}
+
+const BARE_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
+const HIDDEN_TYPES = new Set(['PAYMENT_REVERSAL', 'REFUND', 'VOID']);
+const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
+
+const upperType = (row: LedgerRow): string => text(row.type).toUpperCase();
+export const isCreditRow = (row: LedgerRow): boolean => upperType(row) === 'CREDIT';
+
+/** The local calendar day of a bare date, for the shared formatter. */
+export function localDay(ymd: string): Date | null {
+  const m = BARE_DATE.exec(ymd);
+  return m ? new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3])) : null;
+}
+
+/** Milliseconds of an entry's date: a bare date is local midnight; empty or unreadable text is 0. */
+export function entryTime(date: unknown): number {
+  const t = text(date).trim();
+  if (t === '') return 0;
+  const day = localDay(t);
+  if (day) return day.getTime();
+  const ms = Date.parse(t);
+  return Number.isNaN(ms) ? 0 : ms;
+}
+
+/** The local YYYY-MM-DD of an entry's date; unreadable text gives its first ten characters. */
+export function toLocalYmd(date: unknown): string {
+  const t = text(date).trim();
+  if (BARE_DATE.test(t)) return t;
+  const ms = Date.parse(t);
+  if (Number.isNaN(ms)) return t.slice(0, 10);
+  return toDateInputValue(new Date(ms));
+}
+
+/** The period's first and last day: the earlier and the later of the two entered. */
+export function periodBounds(period: Period): { first: string; last: string } {
+  return period.from <= period.to ? { first: period.from, last: period.to } : { first: period.to, last: period.from };
+}
+
+const signedAmount = (row: LedgerRow): number => (isCreditRow(row) ? safeNumber(row.amount) : -safeNumber(row.amount));
+
+/**
+ * The entries a view shows, newest first, and the net of the entries dated
+ * after the period. Reversal, refund and void rows are history only.
+ */
+export function ledgerView(rows: readonly LedgerRow[], period: Period): { inView: LedgerRow[]; laterNet: number } {
+  const ordered = rows
+    .filter((row) => !HIDDEN_TYPES.has(upperType(row)))
+    .sort((a, b) => entryTime(a.date) - entryTime(b.date) || Number(a.id) - Number(b.id));
+  let laterNet = 0;
+  let inView = ordered;
+  if (period.on) {
+    const { first, last } = periodBounds(period);
+    inView = [];
+    for (const row of ordered) {
+      const day = toLocalYmd(row.date);
+      if (day > last) laterNet = roundTo(laterNet + signedAmount(row));
+      else if (day >= first) inView.push(row);
+    }
+  }
+  return { inView: inView.reverse(), laterNet };
+}
+
+export interface StatementEntry extends LedgerRow {
+  isCredit: boolean;
+  numAmount: number;
+  debit: number;
+  credit: number;
+  runningBalance: number;
+}
+
+export interface LedgerStatement {
+  openingBalance: number;
+  closingBalance: number;
+  chronologicalAll: StatementEntry[];
+  chronologicalFiltered: StatementEntry[];
+  newestFirstFiltered: StatementEntry[];
+  exportDebitTotal: number;
+  exportCreditTotal: number;
+}
+
+export const EMPTY_STATEMENT: LedgerStatement = Object.freeze({
+  openingBalance: 0,
+  closingBalance: 0,
+  chronologicalAll: [],
+  chronologicalFiltered: [],
+  newestFirstFiltered: [],
+  exportDebitTotal: 0,
+  exportCreditTotal: 0,
+});
+
+/**
+ * The statement of the entries in view (newest first): the closing balance
+ * is the stored balance less what came after the period, the opening balance
+ * what the entries in view do not explain, and every entry carries the
+ * running balance of the full sequence, whatever the type filter keeps.
+ */
+export function buildLedgerStatement(inView: readonly LedgerRow[], storedBalance: unknown, laterNet: number, filter: TypeFilter): LedgerStatement {
+  const oldestFirst = [...inView].reverse();
+  const netOfView = oldestFirst.reduce((sum, row) => roundTo(sum + signedAmount(row)), 0);
+  const closingBalance = roundTo(safeNumber(storedBalance) - laterNet);
+  const openingBalance = roundTo(closingBalance - netOfView);
+  let running = openingBalance;
+  const chronologicalAll = oldestFirst.map((row): StatementEntry => {
+    const isCredit = isCreditRow(row);
+    const numAmount = roundTo(row.amount);
+    running = roundTo(running + (isCredit ? numAmount : -numAmount));
+    return { ...row, isCredit, numAmount, debit: isCredit ? numAmount : 0, credit: isCredit ? 0 : numAmount, runningBalance: running };
+  });
+  const chronologicalFiltered =
+    filter === 'ALL' ? chronologicalAll : chronologicalAll.filter((e) => e.isCredit === (filter === 'CREDIT'));
+  return {
+    openingBalance,
+    closingBalance,
+    chronologicalAll,
+    chronologicalFiltered,
+    newestFirstFiltered: [...chronologicalFiltered].reverse(),
+    exportDebitTotal: roundTo(chronologicalFiltered.reduce((s, e) => s + e.debit, 0)),
+    exportCreditTotal: roundTo(chronologicalFiltered.reduce((s, e) => s + e.credit, 0)),
+  };
+}
+
+/** The cards above the entry form: credit given and payments received over the entries in view. */
+export function ledgerFigures(inView: readonly LedgerRow[]): { creditGiven: number; paymentsReceived: number; count: number } {
+  let creditGiven = 0;
+  let paymentsReceived = 0;
+  for (const row of inView) {
+    if (isCreditRow(row)) creditGiven = roundTo(creditGiven + safeNumber(row.amount));
+    else if (upperType(row) === 'PAYMENT') paymentsReceived = roundTo(paymentsReceived + safeNumber(row.amount));
+  }
+  return { creditGiven, paymentsReceived, count: inView.length };
+}
+
+/** The panel's badge of a balance. */
+export function balanceBadge(balance: unknown): { label: string; tone: 'due' | 'advance' | 'settled' } {
+  const value = safeNumber(balance);
+  if (value > 0) return { label: `₹${value.toFixed(2)} Due`, tone: 'due' };
+  if (value < 0) return { label: `₹${Math.abs(value).toFixed(2)} Adv`, tone: 'advance' };
+  return { label: 'Settled', tone: 'settled' };
+}
+
+/** "Dr" above 0, "Cr" below, nothing at 0. */
+export const drCr = (amount: number): string => (amount > 0 ? 'Dr' : amount < 0 ? 'Cr' : '');
+
+/** The panel's search: the name (case ignored) or the phone as typed. */
+export function matchPanelCustomer(customer: { name?: unknown; phone?: unknown }, search: string): boolean {
+  return text(customer.name).toLowerCase().includes(search.toLowerCase()) || text(customer.phone).includes(search);
+}
+
+/** The page shown: the chosen one, but at most the last. */
+export const shownPage = (page: number, count: number, size: number): number => Math.max(1, Math.min(page, Math.ceil(count / size)));
+
+/** The amount of a new entry, or null when it is not a number above 0. */
+export function entryAmount(typed: string): number | null {
+  const n = parseFloat(typed);
+  return Number.isFinite(n) && n > 0 ? n : null;
+}
+
+/** The first day of this month and today, local. */
+export function defaultPeriod(today: Date = new Date()): Period {
+  return { on: false, from: toDateInputValue(new Date(today.getFullYear(), today.getMonth(), 1)), to: toDateInputValue(today) };
+}

@@ -1,0 +1,146 @@
+// The two product pickers of the receipt: the search field of a line and the
+// quick-add field under the table (which a barcode scanner can type into).
+// Both list goods only, at most twelve matches.
+import { useRef, useState, type ReactNode } from 'react';
+import { formatCurrency } from '../shell/money';
+import { matchProducts, pickerLabel, unitOf, type PickerProduct } from './receiptRules';
+
+const stockText = (p: PickerProduct) => `${p.stock ?? 0} ${unitOf(p)}`;
+
+interface PickerListProps {
+  matches: readonly PickerProduct[];
+  text: string;
+  currentId?: number;
+  onPick(product: PickerProduct): void;
+  /** What a row shows after the name; the stock by default. */
+  extra?(product: PickerProduct): ReactNode;
+}
+
+/** The matches under a picker field; a press picks one without taking the focus from the field first. */
+function PickerList({ matches, text, currentId, onPick, extra = (p) => <span className="picker-stock">{stockText(p)}</span> }: PickerListProps) {
+  return (
+    <ul className="picker-list" role="listbox">
+      {matches.length === 0 ? (
+        <li className="picker-none">No products matching "{text}"</li>
+      ) : (
+        matches.map((p) => (
+          <li
+            key={p.id}
+            role="option"
+            aria-selected={p.id === currentId}
+            className={p.id === currentId ? 'current' : ''}
+            onMouseDown={(e) => {
+              e.preventDefault();
+              onPick(p);
+            }}
+          >
+            <span>{pickerLabel(p)}</span>
+            {extra(p)}
+          </li>
+        ))
+      )}
+    </ul>
+  );
+}
+
+export interface LineProductFieldProps {
+  products: readonly PickerProduct[];
+  productId: number;
+  name: string;
+  inputRef?(el: HTMLInputElement | null): void;
+  onChoose(product: PickerProduct): void;
+}
+
+/** A line's product field: focusing it clears the text and lists matches; the chosen name returns on leaving. */
+export function LineProductField({ products, productId, name, inputRef, onChoose }: LineProductFieldProps) {
+  const [text, setText] = useState<string | null>(null);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const open = text !== null;
+  const matches = open ? matchProducts(products, text) : [];
+  return (
+    <div className="picker">
+      <input
+        ref={inputRef}
+        value={open ? text : name}
+        placeholder="Search product by name, SKU, barcode..."
+        onFocus={() => {
+          clearTimeout(timer.current);
+          setText('');
+        }}
+        onBlur={() => {
+          timer.current = setTimeout(() => setText(null), 200);
+        }}
+        onChange={(e) => setText(e.target.value)}
+      />
+      {open ? (
+        <PickerList
+          matches={matches}
+          text={text}
+          currentId={productId}
+          onPick={(p) => {
+            onChoose(p);
+            setText(null);
+            (document.activeElement as HTMLElement | null)?.blur();
+          }}
+        />
+      ) : null}
+    </div>
+  );
+}
+
+export interface QuickAddFieldProps {
+  products: readonly PickerProduct[];
+  onLine(productId: number): boolean;
+  onAdd(product: PickerProduct): void;
+}
+
+/** The quick-add field: Enter or a press adds the first match (or the pressed one) and clears the field. */
+export function QuickAddField({ products, onLine, onAdd }: QuickAddFieldProps) {
+  const [text, setText] = useState('');
+  const [focused, setFocused] = useState(false);
+  const field = useRef<HTMLInputElement>(null);
+  const matches = focused && text.trim() !== '' ? matchProducts(products, text) : null;
+
+  function add(product: PickerProduct) {
+    onAdd(product);
+    setText('');
+    setTimeout(() => field.current?.focus(), 50);
+  }
+
+  return (
+    <div className="picker quick-add">
+      <label className="fm-field">
+        Add Product (Scan Barcode / Search Name or SKU)
+        <input
+          ref={field}
+          value={text}
+          placeholder="Type product name, SKU, or scan barcode to add directly..."
+          onFocus={() => setFocused(true)}
+          onBlur={() => setFocused(false)}
+          onChange={(e) => setText(e.target.value)}
+          onKeyDown={(e) => {
+            if (e.key !== 'Enter') return;
+            e.preventDefault();
+            const [first] = text.trim() === '' ? [] : matchProducts(products, text, 1);
+            if (first) add(first);
+          }}
+        />
+        <span className="fm-hint">Press Enter to quickly add first match</span>
+      </label>
+      {matches ? (
+        <PickerList
+          matches={matches}
+          text={text}
+          onPick={add}
+          extra={(p) => (
+            <>
+              <span className="picker-price">{formatCurrency(p.purchase_price)}</span>
+              <span className="picker-stock">{stockText(p)}</span>
+              {onLine(p.id) ? <span className="picker-plus">+1</span> : null}
+            </>
+          )}
+        />
+      ) : null}
+    </div>
+  );
+}
