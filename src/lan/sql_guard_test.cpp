@@ -109,6 +109,30 @@ TEST(SqlGuard, Reads) {
   });
 }
 
+// The reports screen's reads, as its data module sends them: an Accountant on a
+// secondary counter must be able to open every report.
+TEST(SqlGuard, ReportReadsPassForAnAccountant) {
+  const char* statements[] = {
+      "SELECT i.id, i.invoice_number, i.type, i.subtotal, i.discount, i.total, i.status, i.notes, i.created_at, i.created_by, i.place_of_supply, i.is_interstate, c.id AS customer_id, COALESCE(NULLIF(i.customer_name, ''), c.name) AS customer_name, COALESCE(NULLIF(i.customer_phone, ''), c.phone) AS customer_phone, COALESCE(NULLIF(i.customer_gstin, ''), c.gstin) AS customer_gstin FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST') ORDER BY i.created_at DESC",
+      "SELECT i.id, i.invoice_number, i.total, i.subtotal, i.discount, i.round_off, i.tax_total, i.status, i.notes, i.created_at, i.created_by, i.place_of_supply, i.is_interstate, COALESCE(NULLIF(i.customer_name, ''), c.name) AS customer_name, COALESCE(NULLIF(i.customer_phone, ''), c.phone) AS customer_phone, COALESCE(NULLIF(i.customer_gstin, ''), c.gstin) AS customer_gstin, c.address AS customer_address, COALESCE(NULLIF(i.customer_state, ''), c.state) AS customer_state FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id WHERE i.type = 'GST' AND i.status != 'Cancelled' ORDER BY i.created_at DESC",
+      "SELECT id, invoice_number, created_at FROM invoices WHERE type = 'GST' AND status = 'Cancelled' ORDER BY created_at DESC",
+      "SELECT ii.id, ii.invoice_id, ii.name, ii.hsn, ii.unit, ii.quantity, ii.price, ii.discount, ii.tax_rate, ii.tax_amount, ii.total FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id WHERE i.type = 'GST' AND i.status != 'Cancelled'",
+      "SELECT id, category, description, amount, payment_mode, reference, expense_date, created_at FROM expenses ORDER BY COALESCE(NULLIF(expense_date, ''), created_at) DESC",
+      "SELECT id, name, phone, gstin, balance, credit_limit FROM customers WHERE balance != 0 ORDER BY balance DESC",
+      "SELECT subtotal, [total], tax_total, discount, status, type, created_at FROM invoices WHERE status != 'Cancelled' AND type IN ('GST', 'NON_GST')",
+      "SELECT category, amount, expense_date, created_at FROM expenses",
+      "SELECT ii.quantity, COALESCE(NULLIF(ii.cost_price, 0), p.purchase_price, 0) AS cost_price, p.purchase_price, i.created_at FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id LEFT JOIN products p ON ii.product_id = p.id WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST')",
+      "SELECT id, name, sku, barcode, category, brand, unit, purchase_price, selling_price, mrp, stock, low_stock_alert, reorder_level, gst_rate, is_service FROM products ORDER BY is_service ASC, stock ASC",
+      "SELECT i.invoice_number, i.total, i.status, i.payment_method, i.created_at, COALESCE(NULLIF(i.customer_name, ''), c.name) AS customer_name FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id WHERE i.type IN ('GST', 'NON_GST')",
+      "SELECT invoice_number, total, status, payment_method, created_at, customer_name FROM invoices WHERE type IN ('GST', 'NON_GST')",
+      "SELECT reference, category, amount, payment_mode, description, expense_date, created_at FROM expenses",
+      "SELECT u.id, 'UDH-' || u.id AS reference, u.amount, u.date, u.type, u.notes, c.name AS party FROM udhar_ledger u LEFT JOIN customers c ON u.customer_id = c.id",
+      "SELECT id, amount, type, notes, date FROM udhar_ledger",
+      "SELECT * FROM settings",
+  };
+  for (const char* sql : statements) EXPECT_EQ(check_lan_sql(sql, RO, "Accountant").value_or(""), "") << sql;
+}
+
 TEST(SqlGuard, Writes) {
   expect_cases({
       {"INSERT INTO products (name) VALUES (?)", W, kNoSession, kNoWrites},

@@ -1,9 +1,10 @@
 // What other features use of billing: the document numbering that purchase
 // receipts share with bills, the payment settlement rules, the counter's
 // reading of a mobile number and of the state a customer is stored with, the
-// barcode-scanner detector with its tones for screens that take scans, and,
-// for the Settings page, the counter's shortcut table and the receipt's
-// settings and print texts (its test receipt).
+// barcode-scanner detector with its tones for screens that take scans, for
+// the Settings page the counter's shortcut table and the receipt's settings
+// and print texts (its test receipt), and the GST rules over stored bills that
+// the reports compute with.
 export { composeDocumentNumber, monthKey, nextSequence } from './rules/billing';
 export { allocatePaymentFifo, reversePaymentFifo, type SettlementDocument, type SettlementUpdate } from './rules/settlement';
 export { normalizePhone, quickAddState } from './counter/customerPicker';
@@ -11,3 +12,14 @@ export { getAudioVolume, playCashRegister, playErrorBuzz, playScanChime, setAudi
 export { useBarcodeScanDetector } from './counter/useBarcodeScanDetector';
 export { commandForKey, DEFAULT_SHORTCUTS, readShortcuts, SHORTCUTS, type ShortcutAction, type ShortcutKeys } from './counter/posShortcuts';
 export { DEFAULT_RECEIPT_TERMS, paperForWidth, receiptDateTime, receiptSettingsFromRows, STANDARD_TERMS } from './documents/receipt';
+export {
+  getB2clThreshold,
+  getPlaceOfSupplyCode,
+  isInterstateInvoice,
+  splitGst,
+  summarizeGstRateSlabs,
+  summarizeSalesGst,
+  type GstInvoiceRow,
+  type GstItemRow,
+  type GstSlabRow,
+} from './rules/gst';

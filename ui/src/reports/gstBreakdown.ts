@@ -1,0 +1,100 @@
+// GST bills broken down one by one and grouped for the GSTR-1 tables
+// (B2B, and B2C split into large inter-state B2CL and the rest B2CS).
+
+import {
+  getB2clThreshold,
+  getPlaceOfSupplyCode,
+  isInterstateInvoice,
+  splitGst,
+  summarizeGstRateSlabs,
+  type GstInvoiceRow,
+  type GstItemRow,
+  type GstSlabRow,
+} from '../billing/index';
+import { INDIAN_STATE_CODES, isValidGstin } from '../shell/gstStates';
+import { roundTo, safeNumber } from '../shell/money';
+
+export type GstinState = 'valid' | 'invalid' | 'unregistered';
+
+const CLASSIFICATION: Readonly<Record<GstinState, string>> = {
+  valid: 'B2B Registered',
+  invalid: 'Invalid GSTIN (B2C)',
+  unregistered: 'B2C Retail',
+};
+
+export function gstinStateOf(gstin: unknown): GstinState {
+  if (isValidGstin(gstin)) return 'valid';
+  return String(gstin ?? '').trim() === '' ? 'unregistered' : 'invalid';
+}
+
+export interface StoreGst {
+  gstin: string;
+  state: string;
+}
+
+/** One bill's taxable value, place of supply, tax split and GSTR-1 classification. */
+export function getBillGstBreakdown(bill: GstInvoiceRow, store: StoreGst) {
+  const placeCode = getPlaceOfSupplyCode(bill, store.gstin, store.state);
+  const interState = isInterstateInvoice({ ...bill, place_of_supply: placeCode }, store.gstin, store.state);
+  const { cgst, sgst, igst } = splitGst(bill.tax_total, interState);
+  const gstinState = gstinStateOf(bill.customer_gstin);
+  return {
+    taxable: safeNumber(bill.subtotal) - safeNumber(bill.discount),
+    tax: safeNumber(bill.tax_total),
+    placeCode,
+    interState,
+    cgst,
+    sgst,
+    igst,
+    gstinState,
+    stateName: INDIAN_STATE_CODES[placeCode] || String(bill.customer_state ?? '') || store.state || '',
+    classification: CLASSIFICATION[gstinState],
+  };
+}
+
+const GROUPS = ['b2b', 'b2c', 'b2cl', 'b2cs'] as const;
+const ENDINGS = ['Count', 'Taxable', 'Tax', 'Cgst', 'Sgst', 'Igst', 'Gross'] as const;
+export type GstClassification = Record<`${(typeof GROUPS)[number]}${(typeof ENDINGS)[number]}` | 'invalidGstinCount', number>;
+
+export function classifyGstBills(
+  bills: readonly GstInvoiceRow[],
+  store: StoreGst,
+  getRecordDateYmd: (value: unknown) => string,
+): GstClassification {
+  const result = { invalidGstinCount: 0 } as GstClassification;
+  for (const group of GROUPS) for (const ending of ENDINGS) result[`${group}${ending}`] = 0;
+  const add = (group: (typeof GROUPS)[number], bill: GstInvoiceRow, interState: boolean) => {
+    const split = splitGst(bill.tax_total, interState);
+    result[`${group}Count`] += 1;
+    result[`${group}Taxable`] = roundTo(result[`${group}Taxable`] + safeNumber(bill.subtotal) - safeNumber(bill.discount));
+    result[`${group}Tax`] = roundTo(result[`${group}Tax`] + safeNumber(bill.tax_total));
+    result[`${group}Cgst`] = roundTo(result[`${group}Cgst`] + split.cgst);
+    result[`${group}Sgst`] = roundTo(result[`${group}Sgst`] + split.sgst);
+    result[`${group}Igst`] = roundTo(result[`${group}Igst`] + split.igst);
+    result[`${group}Gross`] = roundTo(result[`${group}Gross`] + safeNumber(bill.total));
+  };
+  for (const bill of bills) {
+    const interState = isInterstateInvoice(bill, store.gstin, store.state);
+    const state = gstinStateOf(bill.customer_gstin);
+    if (state === 'invalid') result.invalidGstinCount += 1;
+    if (state === 'valid') {
+      add('b2b', bill, interState);
+      continue;
+    }
+    add('b2c', bill, interState);
+    // The limit must be exceeded: a bill of exactly the threshold stays B2CS.
+    const large = interState && safeNumber(bill.total) > getB2clThreshold(getRecordDateYmd(bill.created_at));
+    add(large ? 'b2cl' : 'b2cs', bill, interState);
+  }
+  return result;
+}
+
+/** The rate slabs of the period's bills and their column totals. */
+export function summarizeSlabs(bills: readonly GstInvoiceRow[], items: readonly GstItemRow[], store: StoreGst) {
+  const rows: GstSlabRow[] = summarizeGstRateSlabs(bills, items, store.gstin, store.state);
+  const totals = { taxable: 0, cgst: 0, sgst: 0, igst: 0, tax: 0 };
+  for (const row of rows) {
+    for (const key of Object.keys(totals) as (keyof typeof totals)[]) totals[key] = roundTo(totals[key] + row[key]);
+  }
+  return { rows, totals };
+}

@@ -1,0 +1,140 @@
+// Report periods as pairs of local calendar dates (YYYY-MM-DD, inclusive at both
+// ends, compared as text), their on-screen labels and the date a stored row falls on.
+
+import { formatDate, toDateInputValue } from '../shell/dates';
+
+export const REPORT_PERIODS = [
+  { code: 'TODAY', label: 'Today' },
+  { code: 'YESTERDAY', label: 'Yesterday' },
+  { code: 'WEEK', label: 'This Week' },
+  { code: 'MONTH', label: 'This Month' },
+  { code: 'LAST_MONTH', label: 'Last Month' },
+  { code: 'FY', label: 'Financial Year' },
+  { code: 'ALL', label: 'All Time' },
+  { code: 'CUSTOM', label: 'Custom Range' },
+] as const;
+
+export type ReportPeriodCode = (typeof REPORT_PERIODS)[number]['code'];
+
+export interface PeriodRange {
+  startYmd: string;
+  endYmd: string;
+}
+
+export interface CustomRange {
+  from: string;
+  to: string;
+}
+
+const EARLIEST_YMD = '2000-01-01';
+const YMD = /^\d{4}-\d{2}-\d{2}$/;
+
+/** The local date `days` after (or before) the given one, as YYYY-MM-DD. */
+function shiftDays(date: Date, days: number): string {
+  return toDateInputValue(new Date(date.getFullYear(), date.getMonth(), date.getDate() + days));
+}
+
+/** The first day of the current month and today: where a custom range starts out. */
+export function initialCustomRange(now: Date): CustomRange {
+  return { from: toDateInputValue(new Date(now.getFullYear(), now.getMonth(), 1)), to: toDateInputValue(now) };
+}
+
+export function getReportPeriodRange(period: string, custom: CustomRange, now: Date): PeriodRange {
+  const today = toDateInputValue(now);
+  const year = now.getFullYear();
+  const month = now.getMonth();
+  switch (period) {
+    case 'TODAY':
+      return { startYmd: today, endYmd: today };
+    case 'YESTERDAY': {
+      const day = shiftDays(now, -1);
+      return { startYmd: day, endYmd: day };
+    }
+    case 'WEEK':
+      return { startYmd: shiftDays(now, -now.getDay()), endYmd: today };
+    case 'MONTH':
+      return { startYmd: toDateInputValue(new Date(year, month, 1)), endYmd: today };
+    case 'LAST_MONTH':
+      return {
+        startYmd: toDateInputValue(new Date(year, month - 1, 1)),
+        endYmd: toDateInputValue(new Date(year, month, 0)),
+      };
+    case 'FY':
+      return { startYmd: `${month >= 3 ? year : year - 1}-04-01`, endYmd: today };
+    case 'CUSTOM': {
+      const from = (custom.from ?? '').trim() || EARLIEST_YMD;
+      const to = (custom.to ?? '').trim() || today;
+      return from > to ? { startYmd: to, endYmd: from } : { startYmd: from, endYmd: to };
+    }
+    default:
+      return { startYmd: EARLIEST_YMD, endYmd: today };
+  }
+}
+
+/** A YYYY-MM-DD text as the screens write dates; read as a local date so no zone can move it. */
+function formatYmd(ymd: string): string {
+  if (!YMD.test(ymd)) return formatDate(ymd);
+  const [y, m, d] = ymd.split('-').map(Number);
+  return formatDate(new Date(y, m - 1, d));
+}
+
+export function getReportPeriodLabel(period: string, range: PeriodRange): string {
+  const first = formatYmd(range.startYmd);
+  const last = formatYmd(range.endYmd);
+  switch (period) {
+    case 'TODAY':
+      return `Today (${first})`;
+    case 'YESTERDAY':
+      return `Yesterday (${first})`;
+    case 'WEEK':
+      return `This Week (${first} to ${last})`;
+    case 'MONTH':
+      return `This Month (${first} to ${last})`;
+    case 'LAST_MONTH':
+      return `Last Month (${first} to ${last})`;
+    case 'FY':
+      return `Financial Year (${first} to ${last})`;
+    case 'CUSTOM':
+      return `${first} to ${last}`;
+    default:
+      return `All Time (Till Date: ${last})`;
+  }
+}
+
+/**
+ * The local calendar date of a stored date or time text: a bare date stays as
+ * it is, a time is moved into the local zone (20:00 UTC on 31 March is 1 April
+ * in India), and an empty value gives "" which lies outside every period.
+ */
+export function getRecordDateYmd(value: unknown): string {
+  if (value === null || value === undefined) return '';
+  const trimmed = String(value).trim();
+  if (trimmed === '') return '';
+  if (YMD.test(trimmed)) return trimmed;
+  const instant = new Date(trimmed);
+  if (!Number.isNaN(instant.getTime())) return toDateInputValue(instant);
+  return trimmed.slice(0, 10);
+}
+
+/** Whether a record date lies in the range; "" never does. */
+export function isYmdInRange(ymd: string, range: PeriodRange): boolean {
+  return ymd !== '' && ymd >= range.startYmd && ymd <= range.endYmd;
+}
+
+export interface FilterState {
+  period: string;
+  search: string;
+  statusFilter: string;
+  taxTypeFilter: string;
+  stockFilter: string;
+  balanceFilter: string;
+}
+
+/** Anything beyond the screen's resting state: a search, a filter, or a period other than this month or all time. */
+export function areFiltersActive(state: FilterState): boolean {
+  return (
+    state.search.trim() !== '' ||
+    [state.statusFilter, state.taxTypeFilter, state.stockFilter, state.balanceFilter].some((f) => f !== 'ALL') ||
+    (state.period !== 'MONTH' && state.period !== 'ALL')
+  );
+}

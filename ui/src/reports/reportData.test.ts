@@ -1,0 +1,59 @@
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, describe, expect, it } from 'vitest';
+import { SCHEMA_SQL } from '../shell/schema';
+import { GST_ITEMS_SQL, PNL_COST_LINES_SQL, REPORT_STATEMENTS, loadReportRows } from './reportData';
+
+const dir = mkdtempSync(join(tmpdir(), 'reports-'));
+const file = join(dir, 'shop.db');
+afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+const SEED = `
+INSERT INTO customers (id, name, phone, balance, state) VALUES (1, 'Asha', '98', 250, 'Karnataka');
+INSERT INTO products (id, name, purchase_price, selling_price, stock) VALUES (7, 'Soap', 40, 55, 3);
+INSERT INTO invoices (id, invoice_number, type, subtotal, discount, tax_total, total, status, customer_id, customer_name, created_at)
+  VALUES (1, 'G1', 'GST', 100, 0, 18, 118, 'Paid', 1, '', '2025-03-05T10:00:00Z'),
+         (2, 'E1', 'ESTIMATE', 100, 0, 0, 100, 'Paid', 1, '', '2025-03-05T10:00:00Z');
+INSERT INTO invoice_items (invoice_id, product_id, name, quantity, price, cost_price, total) VALUES (1, 7, 'Soap', 3, 33.33, 0, 118);
+INSERT INTO udhar_ledger (id, customer_id, type, amount, notes, date) VALUES (5, 1, 'PAYMENT', 50, 'x', '2025-03-06');
+`;
+const query = (sql: string) =>
+  JSON.parse(execFileSync('sqlite3', ['-json', file, sql], { encoding: 'utf8' }) || '[]') as Record<string, unknown>[];
+
+describe('the report statements', () => {
+  execFileSync('sqlite3', [file], { input: SCHEMA_SQL + SEED });
+
+  it.each(REPORT_STATEMENTS.map((sql) => [sql.slice(0, 60), sql]))('%s… runs on the schema', (_, sql) => {
+    expect(() => query(sql)).not.toThrow();
+  });
+
+  it('takes the customer from the row when the bill has none, and costs a line without cost at the product price', () => {
+    expect(query(REPORT_STATEMENTS[0]).map((r) => [r.invoice_number, r.customer_name])).toEqual([['G1', 'Asha']]);
+    expect(query(PNL_COST_LINES_SQL)).toEqual([{ quantity: 3, cost_price: 40, purchase_price: 40, created_at: '2025-03-05T10:00:00Z' }]);
+    expect(query(REPORT_STATEMENTS.find((s) => s.includes("'UDH-'"))!)[0]).toMatchObject({ reference: 'UDH-5', party: 'Asha' });
+  });
+});
+
+describe('loadReportRows', () => {
+  it('treats a failed secondary read as empty but lets a failed main read reject', async () => {
+    const rows = [{ id: 1 }];
+    const failItems = (sql: string) => (sql === GST_ITEMS_SQL ? Promise.reject(new Error('locked')) : Promise.resolve(rows));
+    const loaded = await loadReportRows('GST', failItems);
+    expect(loaded.rows).toEqual(rows);
+    expect(loaded.gstItems).toEqual([]);
+    await expect(loadReportRows('SALES', () => Promise.reject(new Error('gone')))).rejects.toThrow('gone');
+  });
+
+  it('splits the cancelled bills off into their trimmed numbers for the day book', async () => {
+    const bills = [
+      { invoice_number: 'A1', status: 'Paid' },
+      { invoice_number: ' C1 ', status: 'Cancelled' },
+      { invoice_number: '', status: 'Cancelled' },
+    ];
+    const loaded = await loadReportRows('DAYBOOK', (sql) => Promise.resolve(sql.includes('invoices') ? bills : []));
+    expect(loaded.cashInvoices).toEqual([bills[0]]);
+    expect(loaded.cancelledNumbers).toEqual(['C1']);
+  });
+});

@@ -1,0 +1,88 @@
+// The summary record of each report, its keys in the order the figure cards
+// show them, and the table's grand total. Amounts that are not numbers count as 0.
+
+import { summarizeSalesGst } from '../billing/index';
+import { roundTo, safeNumber } from '../shell/money';
+import { isLowStock, isOutOfStock, type ReportRow } from './recordFilters';
+
+const sumOf = (rows: readonly ReportRow[], value: (row: ReportRow) => number): number =>
+  rows.reduce((sum, row) => sum + value(row), 0);
+
+const roundedSumOf = (rows: readonly ReportRow[], value: (row: ReportRow) => unknown): number =>
+  rows.reduce<number>((sum, row) => roundTo(sum + safeNumber(value(row))), 0);
+
+const isGoods = (row: ReportRow): boolean => !safeNumber(row.is_service);
+
+export function summarizeSales(rows: readonly ReportRow[]) {
+  return {
+    totalSubtotal: roundedSumOf(rows, (r) => r.subtotal),
+    totalRevenue: roundedSumOf(rows, (r) => r.total),
+    // An unpaid bill counts whole, whatever part of it has been paid.
+    totalPaid: roundedSumOf(rows.filter((r) => r.status === 'Paid'), (r) => r.total),
+    totalUnpaid: roundedSumOf(rows.filter((r) => r.status === 'Unpaid'), (r) => r.total),
+    totalDiscount: roundedSumOf(rows, (r) => r.discount),
+    totalInvoices: rows.length,
+  };
+}
+
+export function summarizeGst(rows: readonly ReportRow[], shopGstin: string, shopState: string) {
+  const s = summarizeSalesGst(rows, shopGstin, shopState);
+  return {
+    totalTaxableSales: s.totalTaxableSales,
+    totalGSTCollected: s.totalGSTCollected,
+    cgstCollected: s.cgstCollected,
+    sgstCollected: s.sgstCollected,
+    igstCollected: s.igstCollected,
+    gstInvoices: s.gstInvoices,
+    totalGross: s.totalGross,
+  };
+}
+
+export function summarizeExpenses(rows: readonly ReportRow[]) {
+  return { totalExpenses: sumOf(rows, (r) => safeNumber(r.amount)), totalTransactions: rows.length };
+}
+
+export function summarizeCustomers(rows: readonly ReportRow[]) {
+  return {
+    totalToReceive: sumOf(rows, (r) => Math.max(0, safeNumber(r.balance))),
+    totalAdvances: sumOf(rows, (r) => Math.max(0, -safeNumber(r.balance))),
+    totalCustomers: rows.length,
+  };
+}
+
+export function summarizeStock(rows: readonly ReportRow[]) {
+  const goods = rows.filter(isGoods);
+  return {
+    inventoryValue: sumOf(goods, (r) => safeNumber(r.stock) * safeNumber(r.purchase_price)),
+    sellingValue: sumOf(goods, (r) => safeNumber(r.stock) * safeNumber(r.selling_price)),
+    lowStockItems: goods.filter(isLowStock).length,
+    outOfStock: goods.filter(isOutOfStock).length,
+    totalProducts: rows.length,
+  };
+}
+
+export function summarizeDayBook(rows: readonly ReportRow[]) {
+  const totalInflow = sumOf(rows, (r) => safeNumber(r.credit));
+  const totalOutflow = sumOf(rows, (r) => safeNumber(r.debit));
+  return { totalInflow, totalOutflow, netPosition: totalInflow - totalOutflow, daybookEntries: rows.length };
+}
+
+/** The one number in the table's footer; null for the statements, which have none. */
+export function getReportGrandTotal(report: string, rows: readonly ReportRow[]): number | null {
+  switch (report) {
+    case 'SALES':
+      return sumOf(rows, (r) => safeNumber(r.total));
+    case 'GST':
+      return sumOf(rows, (r) => safeNumber(r.tax_total));
+    case 'EXPENSES':
+      return sumOf(rows, (r) => safeNumber(r.amount));
+    case 'CUSTOMERS':
+      return sumOf(rows, (r) => safeNumber(r.balance));
+    case 'STOCK':
+      return sumOf(rows, (r) => safeNumber(r.stock) * safeNumber(r.purchase_price));
+    case 'DAYBOOK':
+      return sumOf(rows, (r) => safeNumber(r.credit) - safeNumber(r.debit));
+    default:
+      return null;
+  }
+}
