@@ -408,8 +408,14 @@ test('a product made on this screen is billed at the counter by its barcode', as
   await notice('Product "Haldiram Bhujia 400g" added.');
 
   await openTerminal(s);
-  // The counter reads its catalogue after it opens; scan once the new product is in it.
-  await s.page.locator('.pos-card', { hasText: 'Haldiram Bhujia 400g' }).waitFor({ timeout: 20_000 });
-  await scan(s, '8904004400939');
-  await expect.poll(() => s.page.locator('.pos-cart tbody tr').allTextContents()).toEqual([expect.stringContaining('Haldiram Bhujia 400g')]);
+  // The counter reads its catalogue after it opens: scan again until the code is known there.
+  await expect
+    .poll(
+      async () => {
+        await scan(s, '8904004400939');
+        return s.page.locator('.pos-cart tbody tr').allTextContents();
+      },
+      { timeout: 30_000, intervals: [1_000] },
+    )
+    .toEqual([expect.stringContaining('Haldiram Bhujia 400g')]);
 });

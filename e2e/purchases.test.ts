@@ -69,6 +69,7 @@ describe('purchase receipts', () => {
     await notice(s, 'Added "Toor Dal" to items.');
     await addByName('RICE5');
     await notice(s, 'Incremented quantity for "Basmati Rice".');
+    await expect.poll(() => lineRow('Basmati Rice').getByLabel('Qty').inputValue()).toBe('2');
     await setLine('Basmati Rice', '2.5', '100');
     await setLine('Toor Dal', '4', '112.5');
     // A rate outside the slabs stays what it is.
