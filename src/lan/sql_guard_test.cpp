@@ -133,6 +133,16 @@ TEST(SqlGuard, ReportReadsPassForAnAccountant) {
   for (const char* sql : statements) EXPECT_EQ(check_lan_sql(sql, RO, "Accountant").value_or(""), "") << sql;
 }
 
+// The label studio's reads from any signed-in counter, and its saved presets
+// written by an owner or admin.
+TEST(SqlGuard, LabelStudioStatementsPass) {
+  for (const char* sql : {"SELECT * FROM settings", "SELECT * FROM products ORDER BY id DESC",
+                          "SELECT value FROM settings WHERE [key] = ?"}) {
+    EXPECT_EQ(check_lan_sql(sql, RO, "Cashier").value_or(""), "") << sql;
+  }
+  EXPECT_EQ(check_lan_sql("INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)", W, "Admin").value_or(""), "");
+}
+
 TEST(SqlGuard, Writes) {
   expect_cases({
       {"INSERT INTO products (name) VALUES (?)", W, kNoSession, kNoWrites},

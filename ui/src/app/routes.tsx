@@ -16,6 +16,7 @@ const Customers = lazy(() => import('../customers/Customers'));
 const Udhar = lazy(() => import('../customers/Udhar'));
 const Products = lazy(() => import('../catalogue/Products'));
 const Settings = lazy(() => import('../settings/Settings'));
+const BarcodeGenerator = lazy(() => import('../labels/BarcodeGenerator'));
 
 /**
  * The content area of a section whose screen is not part of this build yet.
@@ -42,6 +43,8 @@ export function AppRoutes() {
           <Route index element={<StartPage />} />
           {/* The Cashier's start page must exist, or "/" and the fallback would send each other round. */}
           <Route path="invoices" element={<Invoices />} />
+          <Route path="barcode-generator" element={<BarcodeGenerator />} />
+          <Route path="jewelry-tags" element={<BarcodeGenerator initialMode="jewelry" />} />
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.vendors} />}>
             <Route path="vendors" element={<Vendors />} />
           </Route>
