@@ -75,7 +75,7 @@ export function JewelryDesigner({ state, update, onPrint }: Props) {
         </div>
         <div className="ls-preview-stage">
           {state.view === 'flat' ? (
-            <div className="jewelry-print-wrapper ls-tag-preview" dangerouslySetInnerHTML={{ __html: tagHtml }} />
+            <div className="jewelry-print-wrapper ls-tag-preview" title={qrText} dangerouslySetInnerHTML={{ __html: tagHtml }} />
           ) : (
             <div className="ls-folded">
               <div className="ls-ring">RING</div>

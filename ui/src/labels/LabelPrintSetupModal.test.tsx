@@ -13,10 +13,10 @@ function setup(props: Partial<Parameters<typeof LabelPrintSetupModal>[0]> = {}, 
   const db = {
     select: vi.fn(async () => (stored === null ? [] : [{ value: JSON.stringify(stored) }])),
     execute: vi.fn(async () => ({})),
-  } satisfies LabelsDb;
+  };
   const onPrint = vi.fn();
   const onClose = vi.fn();
-  render(<LabelPrintSetupModal isOpen onClose={onClose} onPrint={onPrint} currentPageSize="50mm 25mm" db={db} {...props} />);
+  render(<LabelPrintSetupModal isOpen onClose={onClose} onPrint={onPrint} currentPageSize="50mm 25mm" db={db as unknown as LabelsDb} {...props} />);
   return { db, onPrint, onClose };
 }
 const typeInto = (label: string, value: string) => fireEvent.change(screen.getByLabelText(label), { target: { value } });
