@@ -155,6 +155,22 @@ describe('update offer at start', () => {
   });
 });
 
+describe('the host check in place of the page check', () => {
+  test('an http address the page refuses is offered from the host reading, and the host will not download it', async () => {
+    const s = await startWithService();
+    manifest = { status: 200, body: release({ update_url: 'http://127.0.0.1:9/Setup.exe' }) };
+    await s.page.goto(s.harness.url + '/');
+    const dialog = s.page.getByRole('dialog');
+    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: 20_000 });
+    expect(manifestRequests).toBe(1);
+    expect(service!.manifestRequests()).toBe(1);
+    await dialog.getByRole('button', { name: 'Install v1.2.0 & Restart' }).click();
+    await dialog.getByText('Update Interrupted (Shop Data Safe)').waitFor({ timeout: 20_000 });
+    await expect(s.page.locator('.update-error p').textContent()).resolves.toBe('Update URL must use secure HTTPS.');
+    expect(service!.downloads()).toBe(0);
+  });
+});
+
 describe('after an installed update', () => {
   test('the next start shows the notice with the fixes as plain text and runs no check', async () => {
     const s = await start();
