@@ -46,17 +46,26 @@ const stubPrint = () =>
     };
   });
 
-async function printedPdf(name: string): Promise<{ pages: number; size: string; text: string }> {
+/** The printed page as PDF, and how many labels the print area held. */
+async function printedPdf(name: string): Promise<{ pages: number; size: string; text: string; labels: number }> {
   await s.page.waitForFunction(() => (window as unknown as { printed?: number }).printed);
+  const labels = await s.page.evaluate(() => document.querySelectorAll('.barcode-print-area .label').length);
   const file = join(s.harness.home, name);
   await s.page.pdf({ path: file, preferCSSPageSize: true, printBackground: true });
-  return readPdf(file);
+  return { ...readPdf(file), labels };
 }
 
 function readPdf(file: string) {
   const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
   const [w, h] = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info)!.slice(1).map((v) => Number(v).toFixed(1));
   return { pages: Number(/Pages:\s+(\d+)/.exec(info)![1]), size: `${w} x ${h}`, text: execFileSync('pdftotext', ['-raw', file, '-'], { encoding: 'utf8' }) };
+}
+
+/** The page size within half a point: the browser's capture rounds the page to whole pixels. */
+function expectSize(size: string, width: number, height: number): void {
+  const [w, h] = size.split(' x ').map(Number);
+  expect(Math.abs(w - width)).toBeLessThan(0.5);
+  expect(Math.abs(h - height)).toBeLessThan(0.5);
 }
 
 const dialog = () => s.page.getByRole('dialog', { name: 'Label & Barcode Print Setup' });
@@ -71,7 +80,9 @@ describe('printing labels', () => {
     await dialog().getByLabel('Copies to Print').fill('3');
     await dialog().getByRole('button', { name: 'Print Labels (3)' }).click();
     const pdf = await printedPdf('roll.pdf');
-    expect(pdf).toMatchObject({ pages: 3, size: '141.7 x 70.9' });
+    expect(pdf.pages).toBe(3);
+    expect(pdf.labels).toBe(3);
+    expectSize(pdf.size, 141.7, 70.9);
     expect(pdf.text).toContain('Basmati Rice 1kg');
     expect(pdf.text).toContain('₹110');
     expect(await s.violations()).toEqual([]);
@@ -85,8 +96,9 @@ describe('printing labels', () => {
     await s.page.getByRole('button', { name: 'Print Labels', exact: true }).click();
     await dialog().getByRole('button', { name: 'Print Labels (65)' }).click();
     const pdf = await printedPdf('sheet.pdf');
-    expect(pdf).toMatchObject({ pages: 1, size: '595.3 x 841.9' });
-    expect(await s.page.evaluate(() => document.querySelectorAll('#retail-print-container .label').length)).toBe(65);
+    expect(pdf.pages).toBe(1);
+    expectSize(pdf.size, 595.3, 841.9);
+    expect(pdf.labels).toBe(65);
   });
 
   test('"Save as PDF" writes the vector label through the save dialog', async () => {
