@@ -18,7 +18,7 @@ import {
 import { jewelryTagElement, tagSizeCss } from './labelMarkup';
 import { JEWELRY_TAG_PRESETS, presetAt } from './labelPresets';
 import { setFields, type StudioState } from './studioRules';
-import { ChoiceField, CountField, NumberField, Panel, Switch, TextField, Tips } from './studioParts';
+import { ChoiceField, CountField, NumberField, OptionCard, Panel, Switch, TextField, Tips } from './studioParts';
 import { useNonceStyle, useQr } from './useLabelImages';
 
 interface Props {
@@ -54,10 +54,7 @@ export function JewelryDesigner({ state, update, onPrint }: Props) {
       <Panel title="Category Style Presets" sub="Click to apply standard tags">
         <div className="ls-formats">
           {JEWELRY_STYLE_PRESETS.map((p) => (
-            <button key={p.id} type="button" className={`ls-format${f.stylePreset === p.id ? ' on' : ''}`} aria-pressed={f.stylePreset === p.id} onClick={() => update((s) => ({ ...s, fields: applyStylePreset(s.fields, p) }))}>
-              <strong>{p.label}</strong>
-              <span>{p.sub}</span>
-            </button>
+            <OptionCard key={p.id} on={f.stylePreset === p.id} title={p.label} line={p.sub} onClick={() => update((s) => ({ ...s, fields: applyStylePreset(s.fields, p) }))} />
           ))}
         </div>
       </Panel>

@@ -20,7 +20,7 @@ import {
   setSymbology,
   type StudioState,
 } from './studioRules';
-import { ChoiceField, CountField, Panel, Tips } from './studioParts';
+import { ChoiceField, CountField, OptionCard, Panel, Tips } from './studioParts';
 import { useNonceStyle, useRetailCodeImage } from './useLabelImages';
 
 interface Props {
@@ -58,10 +58,7 @@ export function RetailDesigner({ state, update, onPrint, onSvg }: Props) {
       <Panel title="Label Format & Layout Style" sub="Select format for items or shelf edges">
         <div className="ls-formats">
           {formats.map((b) => (
-            <button key={b.format} type="button" className={`ls-format${state.format === b.format ? ' on' : ''}`} aria-pressed={state.format === b.format} onClick={() => update((s) => chooseFormat(s, b.format))}>
-              <strong>{b.title}</strong>
-              <span>{b.line}</span>
-            </button>
+            <OptionCard key={b.format} on={state.format === b.format} title={b.title} line={b.line} onClick={() => update((s) => chooseFormat(s, b.format))} />
           ))}
         </div>
       </Panel>
@@ -99,12 +96,18 @@ export function RetailDesigner({ state, update, onPrint, onSvg }: Props) {
           {presetsFor(state.mode).map((p, i) => {
             const badge = presetBadge(p.id);
             return (
-              <button key={p.id} type="button" className={`ls-preset${state.presetIndex === i ? ' on' : ''}`} aria-pressed={state.presetIndex === i} onClick={() => update((s) => pickPreset(s, i))}>
-                <strong>
-                  {p.name} {badge && <em className="ls-badge">{badge}</em>}
-                </strong>
-                <span>{p.desc}</span>
-              </button>
+              <OptionCard
+                key={p.id}
+                className="ls-preset"
+                on={state.presetIndex === i}
+                title={
+                  <>
+                    {p.name} {badge && <em className="ls-badge">{badge}</em>}
+                  </>
+                }
+                line={p.desc}
+                onClick={() => update((s) => pickPreset(s, i))}
+              />
             );
           })}
         </div>

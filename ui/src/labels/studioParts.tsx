@@ -18,6 +18,16 @@ export function Panel({ title, sub, children, className = '' }: { title: string;
   );
 }
 
+/** A choice shown as a card with its title and line, highlighted when chosen. */
+export function OptionCard({ on, title, line, onClick, className = 'ls-format' }: { on: boolean; title: ReactNode; line: string; onClick(): void; className?: string }) {
+  return (
+    <button type="button" className={`${className}${on ? ' on' : ''}`} aria-pressed={on} onClick={onClick}>
+      <strong>{title}</strong>
+      <span>{line}</span>
+    </button>
+  );
+}
+
 /** A print switch: a labelled check box, or an unlabelled one beside its field. */
 export function Switch({ on, onChange, label, title }: { on: boolean; onChange(on: boolean): void; label?: string; title?: string }) {
   return (
