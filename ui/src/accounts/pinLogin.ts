@@ -165,6 +165,19 @@ async function countMiss(db: LoginDb): Promise<PinOutcome> {
   return { kind: 'locked', until };
 }
 
+/**
+ * Whether the shop behind this login already has its business profile. A PC
+ * that joined a main counter in place started without it, and its Owner
+ * must not be sent through the first-run wizard of a shop that exists.
+ */
+export async function hasBusinessProfile(db: LoginDb): Promise<boolean> {
+  try {
+    return text(await readSetting(db, 'businessName')) !== '';
+  } catch {
+    return false;
+  }
+}
+
 /** The main counter checks the PIN and counts the misses; nothing is counted here. */
 async function checkPinOnMainCounter(db: LoginDb, pin: string, selectedName: string | null): Promise<PinOutcome> {
   const reply = await db.authenticateRemoteHost(pin, selectedName);
