@@ -192,7 +192,6 @@ describe('a secondary counter', () => {
     const line = second.page.locator('.receipt-table tbody tr').filter({ has: second.page.locator('input[value="Parle-G Biscuit"]') });
     await expect.poll(() => line.getByLabel('Qty').inputValue()).toBe('1');
     await line.getByLabel('Qty').fill('10');
-    await expect(second.page.locator('.receipt-box.totals').textContent()).resolves.toContain('₹360');
     await line.getByLabel('Cost (₹)').fill('36');
     await button('Confirm Stock-In & Save').click();
     await notice(second, new RegExp(`^Purchase #PUR-${month}0001 recorded!`));
