@@ -95,6 +95,7 @@ describe('a secondary counter', () => {
     await button('Connect & Start Billing').click();
     await second.page.getByText('Secondary Billing Counter Active').waitFor();
     await second.page.getByText(`Host Server: ${MAIN_URL}`).waitFor();
+    await second.page.getByText('Counter Terminal').waitFor(); // the title bar follows without a reload
     expect(sent.at(-1)).toMatchObject({ path: '/api/query', headers: { 'x-tarvenix-token': code, authorization: `Bearer ${code}` } });
 
     await second.page.getByRole('button', { name: /Show Account List \(2 users\)/ }).click();
