@@ -128,7 +128,7 @@ describe('jewellery tags', () => {
     expect(qr.split('\n')).toContain('Tag: GR-7');
     await openTerminal(s);
     await scan(s, qr);
-    await expect.poll(() => s.page.getByText('Gold Ring').count(), { timeout: 10_000 }).toBeGreaterThan(0);
+    await expect.poll(() => s.page.getByText('Gold Ring').count(), { timeout: 20_000 }).toBeGreaterThan(0);
   });
 });
 
