@@ -16,6 +16,7 @@ const Customers = lazy(() => import('../customers/Customers'));
 const Udhar = lazy(() => import('../customers/Udhar'));
 const Products = lazy(() => import('../catalogue/Products'));
 const Settings = lazy(() => import('../settings/Settings'));
+const CompanionApp = lazy(() => import('../lan/CompanionApp'));
 
 /**
  * The content area of a section whose screen is not part of this build yet.
@@ -57,6 +58,7 @@ export function AppRoutes() {
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.products} />}>
             <Route path="products" element={<Products />} />
           </Route>
+          <Route path="companion-app" element={<CompanionApp />} />
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.settings} />}>
             <Route path="settings" element={<Settings />} />
           </Route>
