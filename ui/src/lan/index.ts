@@ -1,3 +1,3 @@
 // Multi-counter sharing and phone pairing as the rest of the page sees them.
-export { completeHostAddress, hostServerAddress, linkActiveText, rotateFailureText, switchFailureText, switchSuccessText, type SwitchAction } from './pairing';
+export { hostServerAddress, linkActiveText, rotateFailureText, switchFailureText, switchSuccessText, type SwitchAction } from './pairing';
 export { loadLanInfo, regenerateLanToken, type LanInfo } from './lanData';

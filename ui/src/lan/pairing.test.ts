@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { completeHostAddress, hostServerAddress, linkActiveText, pairingPayload, switchFailureText, switchSuccessText } from './pairing';
+import { hostServerAddress, linkActiveText, pairingPayload, switchFailureText, switchSuccessText } from './pairing';
 
 describe('pairing QR payload', () => {
   it.each([
@@ -13,19 +13,6 @@ describe('pairing QR payload', () => {
 });
 
 describe('main-counter addresses', () => {
-  it.each([
-    ['192.168.1.50', 'http://192.168.1.50:8765'],
-    ['  192.168.1.50  ', 'http://192.168.1.50:8765'],
-    ['http://192.168.1.50', 'http://192.168.1.50:8765'],
-    ['http://192.168.1.50:9000', 'http://192.168.1.50:9000'],
-    ['https://shop.local', 'https://shop.local:8765'],
-    ['192.168.1.50:8765', 'http://192.168.1.50:8765'],
-    ['', ''],
-    ['   ', ''],
-  ])('typed %j becomes %j', (typed, complete) => {
-    expect(completeHostAddress(typed)).toBe(complete);
-  });
-
   it('shows the loopback address while this PC has none', () => {
     expect(hostServerAddress('')).toBe('http://127.0.0.1:8765');
     expect(hostServerAddress('192.168.0.7')).toBe('http://192.168.0.7:8765');

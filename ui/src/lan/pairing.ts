@@ -1,7 +1,6 @@
 // The texts of multi-counter sharing and phone pairing that do not depend on
-// the screen: the server address shown to other counters, the address a user
-// types into the switch dialog, the phone's pairing payload and the outcome
-// lines of a connection test.
+// the screen: the server address shown to other counters, the phone's
+// pairing payload and the outcome lines of a connection test.
 
 /** The port every counter's server listens on; the page's policy admits no other. */
 export const LAN_PORT = 8765;
@@ -10,18 +9,6 @@ export const LOOPBACK_ADDRESS = '127.0.0.1';
 /** The address other counters type in: plain HTTP on the shop network. */
 export function hostServerAddress(localAddress: string): string {
   return `http://${localAddress || LOOPBACK_ADDRESS}:${LAN_PORT}`;
-}
-
-/**
- * A typed main-counter address made complete: "http://" in front unless it
- * names a scheme, ":8765" behind when it names no port. Empty stays empty.
- */
-export function completeHostAddress(typed: string): string {
-  const trimmed = typed.trim();
-  if (trimmed === '') return '';
-  const withScheme = /^https?:\/\//.test(trimmed) ? trimmed : `http://${trimmed}`;
-  const afterScheme = withScheme.slice(withScheme.indexOf('//') + 2);
-  return afterScheme.includes(':') ? withScheme : `${withScheme}:${LAN_PORT}`;
 }
 
 /**

@@ -4,7 +4,7 @@
 // mode; on a secondary counter the main counter it works against.
 import { Check, Copy, KeyRound, MonitorSmartphone, RefreshCw, Server, Wifi } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { copyToClipboard } from '../shell/clipboard';
+import { writeClipboardText } from '../shell/clipboard';
 import { dbService } from '../shell/dbService';
 import { showConfirm } from '../shell/dialogs';
 import { isDesktopShell } from '../shell/host';
@@ -44,7 +44,7 @@ function CopyButton({ title, text, notice }: { title: string; text: string; noti
       aria-label={title}
       onClick={async () => {
         const { addToast } = useAppStore.getState();
-        if (await copyToClipboard(text)) addToast('success', notice);
+        if (await writeClipboardText(text)) addToast('success', notice);
         else addToast('error', 'Could not copy to the clipboard.');
       }}
     >
