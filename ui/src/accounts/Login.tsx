@@ -1,6 +1,6 @@
 // The login screen: the first-run form while the shop has no user, otherwise
 // the PIN pad with its account list and the lock after repeated misses.
-import { ChevronDown, Hourglass, KeyRound, LoaderCircle, Store } from 'lucide-react';
+import { ChevronDown, Hourglass, KeyRound, LoaderCircle } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { dbService } from '../shell/dbService';
@@ -12,6 +12,8 @@ import { RestoreLink, useLoginRestore } from './LoginRestore';
 import { OwnerSetup } from './OwnerSetup';
 import { EMPTY_PIN, EyeButton, PinBoxes, type PinBoxesHandle } from './PinBoxes';
 import { checkPin, clearLockout, currentLockout, readWorkspace, type LoginAccount } from './pinLogin';
+import { HostConnectDialog, type MainCounterJoined } from './HostConnectDialog';
+import { runStandalone, SecondaryCounterCard, StoreBadge, UnreachableCard } from './MainCounterCards';
 import { AccountsBackdrop, FormError, useFormFeedback } from './formParts';
 
 type Mode = 'loading' | 'setup' | 'pin';
@@ -75,7 +77,15 @@ function LockoutPanel({ message, seconds }: { message: string; seconds: number }
   );
 }
 
-function PinPad({ accounts, storeName, initialError }: { accounts: LoginAccount[]; storeName: string; initialError: string }) {
+interface PinPadProps {
+  accounts: LoginAccount[];
+  storeName: string;
+  initialError: string;
+  unreachable: string;
+  onConnect(): void;
+}
+
+function PinPad({ accounts, storeName, initialError, unreachable, onConnect }: PinPadProps) {
   const navigate = useNavigate();
   const [digits, setDigits] = useState<readonly string[]>(EMPTY_PIN);
   const [show, setShow] = useState(false);
@@ -90,9 +100,9 @@ function PinPad({ accounts, storeName, initialError }: { accounts: LoginAccount[
   const seconds = lockout ? Math.ceil((lockout.until - now) / 1000) : 0;
 
   const lockUntil = useCallback(
-    (until: number) => {
+    (until: number, message: string = LOCKOUT_MESSAGE) => {
       setNow(Date.now());
-      setLockout({ message: LOCKOUT_MESSAGE, until });
+      setLockout({ message, until });
       setError('');
     },
     [setError],
@@ -142,7 +152,7 @@ function PinPad({ accounts, storeName, initialError }: { accounts: LoginAccount[
         navigate('/', { replace: true });
         return;
       }
-      if (outcome.kind === 'locked') lockUntil(outcome.until);
+      if (outcome.kind === 'locked') lockUntil(outcome.until, outcome.message);
       else refuse(outcome.error);
       setDigits(EMPTY_PIN);
       setFocusRequest((n) => n + 1);
@@ -161,12 +171,14 @@ function PinPad({ accounts, storeName, initialError }: { accounts: LoginAccount[
         <EyeButton show={show} onToggle={() => setShow((s) => !s)} />
       </p>
 
-      <div className="store-badge">
-        <Store size={14} aria-hidden="true" />
-        <span>
-          <strong>{storeName || 'Store Workspace'}</strong> Active • PIN Login
-        </span>
-      </div>
+      {unreachable && (
+        <UnreachableCard text={unreachable} onChangeHost={onConnect} onStandalone={() => runStandalone(dbService)} />
+      )}
+      {dbService.isRemote && dbService.remoteHost ? (
+        <SecondaryCounterCard host={dbService.remoteHost} onDisconnect={() => runStandalone(dbService)} />
+      ) : (
+        <StoreBadge storeName={storeName} onConnect={onConnect} />
+      )}
 
       <AccountList
         accounts={accounts}
@@ -220,10 +232,18 @@ function PinPad({ accounts, storeName, initialError }: { accounts: LoginAccount[
   );
 }
 
+interface LoginWorkspace {
+  accounts: LoginAccount[];
+  storeName: string;
+  error: string;
+  unreachable: string;
+}
+
 export default function Login() {
   const [mode, setMode] = useState<Mode>('loading');
-  const [workspace, setWorkspace] = useState({ accounts: [] as LoginAccount[], storeName: '', error: '' });
+  const [workspace, setWorkspace] = useState<LoginWorkspace>({ accounts: [], storeName: '', error: '', unreachable: '' });
   const [backups, setBackups] = useState<BackupEntry[]>([]);
+  const [connecting, setConnecting] = useState(false);
 
   useEffect(() => {
     let live = true;
@@ -237,13 +257,20 @@ export default function Login() {
         setMode('setup');
         return;
       }
-      setWorkspace({ accounts: found.accounts, storeName: found.storeName, error: found.error ?? '' });
+      setWorkspace({ accounts: found.accounts, storeName: found.storeName, error: found.error ?? '', unreachable: found.unreachable ?? '' });
       setMode('pin');
     });
     return () => {
       live = false;
     };
   }, []);
+
+  // Joined in place: the same data-access object now works on the main counter.
+  const joined = ({ storeName, accounts }: MainCounterJoined) => {
+    setWorkspace((before) => ({ accounts: accounts ?? before.accounts, storeName, error: '', unreachable: '' }));
+    setConnecting(false);
+    setMode('pin');
+  };
 
   return (
     <AccountsBackdrop width={mode === 'setup' ? 'wide' : 'narrow'}>
@@ -253,10 +280,18 @@ export default function Login() {
             <span>Initializing...</span>
           </div>
         )}
-        {mode === 'setup' && <OwnerSetup backups={backups} />}
+        {mode === 'setup' && <OwnerSetup backups={backups} onConnect={() => setConnecting(true)} />}
         {mode === 'pin' && (
-          <PinPad accounts={workspace.accounts} storeName={workspace.storeName} initialError={workspace.error} />
+          <PinPad
+            key={dbService.remoteHost ?? 'this-pc'}
+            accounts={workspace.accounts}
+            storeName={workspace.storeName}
+            initialError={workspace.error}
+            unreachable={workspace.unreachable}
+            onConnect={() => setConnecting(true)}
+          />
         )}
+        {connecting && <HostConnectDialog onClose={() => setConnecting(false)} onConnected={joined} />}
     </AccountsBackdrop>
   );
 }
