@@ -2,15 +2,16 @@
 // and access code that other counters and phones need, the code's renewal,
 // the guide to connecting a second counter and the way into secondary
 // mode; on a secondary counter the main counter it works against.
-import { Check, Copy, KeyRound, MonitorSmartphone, RefreshCw, Server, Wifi } from 'lucide-react';
+import { Activity, Check, Copy, KeyRound, MonitorSmartphone, RefreshCw, Server, Unplug, Wifi } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { writeClipboardText } from '../shell/clipboard';
 import { dbService } from '../shell/dbService';
 import { showConfirm } from '../shell/dialogs';
 import { isDesktopShell } from '../shell/host';
 import { useAppStore } from '../shell/store';
-import { hostServerAddress, loadLanInfo, regenerateLanToken, rotateFailureText } from '../lan';
+import { hostServerAddress, linkActiveText, loadLanInfo, regenerateLanToken, rotateFailureText, SWITCH_ADDRESS_START } from '../lan';
 import { ActionButton } from './settingsParts';
+import { SwitchCounterDialog } from './SwitchCounterDialog';
 import './lanSection.css';
 
 const GUIDE_STEPS = (address: string) =>
@@ -178,8 +179,58 @@ function MainCounterPanel({ onSwitch }: { onSwitch?(): void }) {
   );
 }
 
-export function LanSection({ ringed }: { ringed: boolean }) {
+function SecondaryCounterPanel({ reload }: { reload(): void }) {
+  const [testing, setTesting] = useState(false);
+  const host = dbService.remoteHost ?? '';
+
+  const testLink = async () => {
+    const { addToast } = useAppStore.getState();
+    setTesting(true);
+    try {
+      const result = await dbService.testHostConnection(host, dbService.remoteToken ?? undefined);
+      if (result.ok) addToast('success', linkActiveText(result));
+      else addToast('error', result.error || 'Connection failed.');
+    } finally {
+      setTesting(false);
+    }
+  };
+
+  const disconnect = async () => {
+    const yes = await showConfirm('Disconnect this computer from the Main Counter and return to local mode?', 'Disconnect from Main Counter');
+    if (!yes) return;
+    dbService.setRemoteHost(null);
+    // The logged-in user was the main counter's; this PC's own accounts log in next.
+    useAppStore.getState().logout();
+    reload();
+  };
+
+  return (
+    <>
+      <div className="lan-box">
+        <div className="lan-box-head">
+          <Server size={16} aria-hidden="true" />
+          <span>Connected Main Counter (Host PC)</span>
+          <span className="set-tag green">Live Shared Database</span>
+        </div>
+        <div className="lan-value-row">
+          <code className="lan-value" data-testid="lan-remote-host">{host}</code>
+          <ActionButton kind="ghost" icon={Activity} busy={testing} onClick={testLink}>
+            Test Link
+          </ActionButton>
+          <ActionButton kind="danger" icon={Unplug} onClick={disconnect}>
+            Disconnect
+          </ActionButton>
+        </div>
+      </div>
+      <Note title="Live Synchronization:">Invoices and customer updates save directly to your main store computer in real time.</Note>
+      <Note title="Cashier Login:">Staff log in using their 4-digit PIN configured on the main computer.</Note>
+    </>
+  );
+}
+
+export function LanSection({ ringed, reload = () => window.location.reload() }: { ringed: boolean; reload?(): void }) {
   const role = useAppStore((s) => s.currentUser?.role);
+  const [switchAddress, setSwitchAddress] = useState<string | null>(null);
   if (role !== 'Owner' && role !== 'Admin') return null;
   const remote = dbService.isRemote;
   return (
@@ -194,8 +245,9 @@ export function LanSection({ ringed }: { ringed: boolean }) {
         <span className={`lan-badge${remote ? ' remote' : ''}`}>{remote ? 'Secondary Counter Connected' : 'Main Counter Active (Port 8765)'}</span>
       </header>
       <div className="set-card-body">
-        <MainCounterPanel />
+        {remote ? <SecondaryCounterPanel reload={reload} /> : <MainCounterPanel onSwitch={() => setSwitchAddress(SWITCH_ADDRESS_START)} />}
       </div>
+      {switchAddress !== null && <SwitchCounterDialog initialAddress={switchAddress} reload={reload} onClose={() => setSwitchAddress(null)} />}
     </section>
   );
 }
