@@ -153,6 +153,7 @@ export function HostConnectDialog({ onClose, onConnected }: { onClose(): void; o
           <input
             id={addressId}
             type="text"
+            autoFocus
             value={address}
             placeholder="http://192.168.1.50:8765"
             spellCheck={false}

@@ -11,7 +11,7 @@ import { formatCountdown, LOCKOUT_MESSAGE } from './lockout';
 import { RestoreLink, useLoginRestore } from './LoginRestore';
 import { OwnerSetup } from './OwnerSetup';
 import { EMPTY_PIN, EyeButton, PinBoxes, type PinBoxesHandle } from './PinBoxes';
-import { checkPin, clearLockout, currentLockout, readWorkspace, type LoginAccount } from './pinLogin';
+import { checkPin, clearLockout, currentLockout, hasBusinessProfile, readWorkspace, type LoginAccount } from './pinLogin';
 import { HostConnectDialog, type MainCounterJoined } from './HostConnectDialog';
 import { runStandalone, SecondaryCounterCard, StoreBadge, UnreachableCard } from './MainCounterCards';
 import { AccountsBackdrop, FormError, useFormFeedback } from './formParts';
@@ -146,6 +146,7 @@ function PinPad({ accounts, storeName, initialError, unreachable, onConnect }: P
       if (lockout) return;
       const outcome = await checkPin(dbService, pin, selected);
       if (outcome.kind === 'success') {
+        if (dbService.isRemote && (await hasBusinessProfile(dbService))) useAppStore.getState().setBusinessProfileComplete(true);
         const store = useAppStore.getState();
         store.setCurrentUser(outcome.user);
         store.setAuthenticated(true);

@@ -173,6 +173,7 @@ describe('loginErrorText', () => {
   it.each([
     [new Error('Failed to fetch'), true, 'Main Counter PC disconnected. Check Wi-Fi or run Standalone.'],
     [new Error('Failed to fetch'), false, 'Login failed due to database error. Please restart app or restore backup.'],
+    [new TypeError('Load failed'), true, 'Main Counter PC disconnected. Check Wi-Fi or run Standalone.'],
     ['SQLITE_BUSY: database is locked', false, 'Database is temporarily busy. Please try again in a moment.'],
     ['database disk image is malformed', false, 'Database integrity error detected. Please restore from backup below.'],
     ['File is CORRUPT', false, 'Database integrity error detected. Please restore from backup below.'],
@@ -247,6 +248,7 @@ describe('on a secondary counter', () => {
     ['a miss, in the main counter\'s words', { ok: false, error: 'Invalid PIN. 1 attempt remaining.' }, { kind: 'refused', error: 'Invalid PIN. 1 attempt remaining.' }],
     ['a refusal without text', { ok: false, error: '' }, { kind: 'refused', error: 'Invalid PIN.' }],
     ['a lost connection', { ok: false, error: 'Failed to fetch' }, { kind: 'refused', error: DISCONNECTED }],
+    ['a lost connection in the desktop window', { ok: false, error: 'Load failed' }, { kind: 'refused', error: DISCONNECTED }],
     ['no answer', { ok: false, error: 'Unable to reach Host PC for PIN authentication.' }, { kind: 'refused', error: DISCONNECTED }],
   ])('the main counter decides the PIN: %s', async (_, login, outcome) => {
     shop.asSecondary().login = login;

@@ -59,10 +59,13 @@ export function failureMessage(error: unknown): string {
 
 const isBusy = (error: unknown) => /locked|busy/.test(failureMessage(error).toLowerCase());
 
+// "Load failed" is how the desktop window's web view words a request that got no answer.
+const isLostConnection = (message: string) => /fetch|host|network|load failed/.test(message.toLowerCase());
+
 /** The text shown for a failure of the PIN check that no step handled itself. */
 export function loginErrorText(error: unknown, remote: boolean): string {
   const message = failureMessage(error).toLowerCase();
-  if (remote && /fetch|host|network/.test(message)) return 'Main Counter PC disconnected. Check Wi-Fi or run Standalone.';
+  if (remote && isLostConnection(message)) return 'Main Counter PC disconnected. Check Wi-Fi or run Standalone.';
   if (/locked|busy/.test(message)) return 'Database is temporarily busy. Please try again in a moment.';
   if (/corrupt|malformed/.test(message)) return 'Database integrity error detected. Please restore from backup below.';
   return 'Login failed due to database error. Please restart app or restore backup.';
@@ -165,6 +168,19 @@ async function countMiss(db: LoginDb): Promise<PinOutcome> {
   return { kind: 'locked', until };
 }
 
+/**
+ * Whether the shop behind this login already has its business profile. A PC
+ * that joined a main counter in place started without it, and its Owner
+ * must not be sent through the first-run wizard of a shop that exists.
+ */
+export async function hasBusinessProfile(db: LoginDb): Promise<boolean> {
+  try {
+    return text(await readSetting(db, 'businessName')) !== '';
+  } catch {
+    return false;
+  }
+}
+
 /** The main counter checks the PIN and counts the misses; nothing is counted here. */
 async function checkPinOnMainCounter(db: LoginDb, pin: string, selectedName: string | null): Promise<PinOutcome> {
   const reply = await db.authenticateRemoteHost(pin, selectedName);
@@ -172,7 +188,7 @@ async function checkPinOnMainCounter(db: LoginDb, pin: string, selectedName: str
   const seconds = reply.lockoutSeconds ?? 0;
   if (seconds > 0) return { kind: 'locked', until: Date.now() + seconds * 1000, message: reply.error || LOCKOUT_MESSAGE };
   const error = reply.error || 'Invalid PIN.';
-  return { kind: 'refused', error: /fetch|host|network/.test(error.toLowerCase()) ? loginErrorText(error, true) : error };
+  return { kind: 'refused', error: isLostConnection(error) ? loginErrorText(error, true) : error };
 }
 
 /**

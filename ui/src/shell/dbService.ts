@@ -105,6 +105,8 @@ export class DatabaseService {
   remoteHostToken: string | null = null;
   remoteSessionToken: string | null = null;
 
+  private readonly modeListeners = new Set<() => void>();
+
   /** Why the database could not be opened after every attempt. */
   dbLoadError: string | null = null;
   /** Why the host's integrity check refused the database file. */
@@ -193,6 +195,17 @@ export class DatabaseService {
    * code changes only when one is passed; an empty one forgets it.
    */
   setRemoteHost(address?: string | null, code?: string | null): void {
+    this.rememberHost(address, code);
+    for (const listener of this.modeListeners) listener();
+  }
+
+  /** Calls the listener whenever the main counter changes; answers the function that stops it. */
+  subscribeRemote = (listener: () => void): (() => void) => {
+    this.modeListeners.add(listener);
+    return () => this.modeListeners.delete(listener);
+  };
+
+  private rememberHost(address?: string | null, code?: string | null): void {
     const trimmed = typeof address === 'string' ? address.trim() : '';
     if (!trimmed) {
       this.remoteHostUrl = null;

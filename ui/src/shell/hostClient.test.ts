@@ -70,6 +70,8 @@ describe('addresses', () => {
 
   it('setRemoteHost keeps the code unless one is passed, and with no address forgets all three values', () => {
     const db = new DatabaseService();
+    const modes: boolean[] = [];
+    const stop = db.subscribeRemote(() => modes.push(db.isRemote));
     db.setRemoteHost(' 192.168.1.20:8765// ', ' qz-code ');
     expect([db.isRemote, db.remoteHost, db.remoteToken]).toEqual([true, HOST, 'qz-code']);
     expect(localStorage.getItem('tarvenix_host_server')).toBe(HOST);
@@ -86,6 +88,10 @@ describe('addresses', () => {
     expect([db.isRemote, db.remoteHost, db.remoteToken, db.remoteSessionToken]).toEqual([false, null, null, null]);
     for (const key of ['tarvenix_host_server', 'tarvenix_host_token']) expect(localStorage.getItem(key)).toBeNull();
     expect(sessionStorage.getItem('tarvenix_host_session')).toBeNull();
+    expect(modes).toEqual([true, true, true, true, false]); // every change is told, standalone last
+    stop();
+    db.setRemoteHost(HOST);
+    expect(modes).toHaveLength(5);
   });
 });
 
