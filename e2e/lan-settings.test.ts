@@ -2,24 +2,12 @@
 // against a real harness and its network server (on a private port of its
 // own): the code shown is the one the server checks, Rotate retires the old
 // one at once, and the pairing QR code carries this PC's address and code.
-import { createServer } from 'node:net';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
-import { openSession, type Session } from './harness';
+import { freePort, openSession, type Session } from './harness';
 import { notice, seedShop } from './posShop';
 
 let s: Session;
 let port: number;
-
-function freePort(): Promise<number> {
-  return new Promise((done, fail) => {
-    const probe = createServer();
-    probe.once('error', fail);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port: free } = probe.address() as { port: number };
-      probe.close(() => done(free));
-    });
-  });
-}
 
 beforeEach(async () => {
   port = await freePort();
