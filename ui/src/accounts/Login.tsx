@@ -1,7 +1,7 @@
 // The login screen: the first-run form while the shop has no user, otherwise
 // the PIN pad with its account list and the lock after repeated misses.
 import { ChevronDown, Hourglass, KeyRound, LoaderCircle } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { dbService } from '../shell/dbService';
 import { readBackupList, type BackupEntry } from '../backup';
@@ -12,11 +12,14 @@ import { RestoreLink, useLoginRestore } from './LoginRestore';
 import { OwnerSetup } from './OwnerSetup';
 import { EMPTY_PIN, EyeButton, PinBoxes, type PinBoxesHandle } from './PinBoxes';
 import { checkPin, clearLockout, currentLockout, hasBusinessProfile, readWorkspace, type LoginAccount } from './pinLogin';
-import { HostConnectDialog, type MainCounterJoined } from './HostConnectDialog';
+import type { MainCounterJoined } from './HostConnectDialog';
 import { runStandalone, SecondaryCounterCard, StoreBadge, UnreachableCard } from './MainCounterCards';
 import { AccountsBackdrop, FormError, useFormFeedback } from './formParts';
 
 type Mode = 'loading' | 'setup' | 'pin';
+
+// Loaded when first opened: most starts of the login screen never show it.
+const HostConnectDialog = lazy(() => import('./HostConnectDialog').then((m) => ({ default: m.HostConnectDialog })));
 
 const ROLE_CLASSES = new Set(['Owner', 'Admin', 'Accountant', 'Staff', 'Cashier']);
 
@@ -292,7 +295,11 @@ export default function Login() {
             onConnect={() => setConnecting(true)}
           />
         )}
-        {connecting && <HostConnectDialog onClose={() => setConnecting(false)} onConnected={joined} />}
+        {connecting && (
+          <Suspense fallback={null}>
+            <HostConnectDialog onClose={() => setConnecting(false)} onConnected={joined} />
+          </Suspense>
+        )}
     </AccountsBackdrop>
   );
 }
