@@ -247,6 +247,36 @@ TEST(SqlGuard, CustomerAndLedgerStatementsPass) {
   }
 }
 
+// The settings page and its user accounts, as a secondary counter sends their
+// statements for an Owner or an Admin (the only roles that open the page).
+// The PIN checks are not among them: the page keeps those on the main counter.
+TEST(SqlGuard, SettingsAndUserAccountStatementsPass) {
+  const std::vector<std::pair<const char*, SqlMode>> statements = {
+      {"SELECT * FROM settings", RO},
+      {"SELECT * FROM settings WHERE [key] = 'lastAutoBackup'", RO},
+      {"SELECT [key] as key, value FROM settings WHERE [key] IN ('state', 'gstin')", RO},
+      {"SELECT name, selling_price, stock FROM products WHERE barcode = ? OR sku = ? LIMIT 1", RO},
+      {"SELECT id, name, email, role, is_active, created_at FROM users", RO},
+      {"SELECT id FROM users WHERE LOWER(name) = LOWER(?)", RO},
+      {"SELECT id FROM users WHERE LOWER(email) = LOWER(?)", RO},
+      {"SELECT id FROM users WHERE LOWER(name) = LOWER(?) AND id != ?", RO},
+      {"SELECT id FROM users WHERE LOWER(email) = LOWER(?) AND id != ?", RO},
+      // a section's save is one transaction of these steps
+      {"INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)", W},
+      {"DELETE FROM settings WHERE [key] LIKE ?", W},
+      {"UPDATE users SET business_name = ? WHERE id = ?", W},
+      {"UPDATE users SET profile_pic = ? WHERE id = ?", W},
+      {"UPDATE users SET name = ?, email = ?, role = ? WHERE id = ? AND role != 'Owner'", W},
+      {"UPDATE users SET is_active = ? WHERE id = ? AND role != 'Owner'", W},
+      {"DELETE FROM users WHERE id = ? AND role != 'Owner'", W},
+  };
+  for (const char* role : {"Owner", "Admin"}) {
+    for (const auto& [sql, mode] : statements) {
+      EXPECT_EQ(check_lan_sql(sql, mode, std::string(role)).value_or(""), "") << sql << " as " << role;
+    }
+  }
+}
+
 TEST(SqlGuard, MaskAndWords) {
   struct Row {
     const char* text;

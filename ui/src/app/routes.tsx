@@ -17,6 +17,7 @@ const Udhar = lazy(() => import('../customers/Udhar'));
 const Products = lazy(() => import('../catalogue/Products'));
 const Settings = lazy(() => import('../settings/Settings'));
 const BarcodeGenerator = lazy(() => import('../labels/BarcodeGenerator'));
+const CompanionApp = lazy(() => import('../lan/CompanionApp'));
 
 /**
  * The content area of a section whose screen is not part of this build yet.
@@ -60,6 +61,7 @@ export function AppRoutes() {
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.products} />}>
             <Route path="products" element={<Products />} />
           </Route>
+          <Route path="companion-app" element={<CompanionApp />} />
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.settings} />}>
             <Route path="settings" element={<Settings />} />
           </Route>
