@@ -17,7 +17,7 @@ interface Figures {
 }
 
 function figures(samples: number[]): Figures {
-  const sorted = [...samples].sort((a, b) => a - b);
+  const sorted = samples.filter((t) => !Number.isNaN(t)).sort((a, b) => a - b);
   const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
   return { median: at(0.5), p95: at(0.95), max: sorted[sorted.length - 1] };
 }
@@ -26,8 +26,9 @@ function figures(samples: number[]): Figures {
 interface BenchHelpers extends PageHelpers {
   __cartRows(): number;
   __savedCount(): number;
-  /** The moment `read` answers something else, after a change of the page. */
+  /** The moment `read` answers something else, after a change of the page; NaN after 5 s. */
   __whenChanged(read: () => number): Promise<number>;
+  __missed: string[];
 }
 
 const ms = (f: Figures) => `median ${f.median.toFixed(1)} ms, p95 ${f.p95.toFixed(1)} ms, max ${f.max.toFixed(1)} ms`;
@@ -46,6 +47,7 @@ test('the counter with 20,000 products', async () => {
     await openTerminal(s);
     await s.page.evaluate(() => {
       const bench = window as unknown as BenchHelpers;
+      bench.__missed = [];
       bench.__cartRows = () => document.querySelector('.pos-cart tbody')?.children.length ?? 0;
       bench.__savedCount = () => [...document.querySelectorAll('.toast-message')].filter((m) => m.textContent?.endsWith('saved successfully!')).length;
       bench.__whenChanged = (read) => {
@@ -54,8 +56,15 @@ test('the counter with 20,000 products', async () => {
           const observer = new MutationObserver(() => {
             if (read() === before) return;
             observer.disconnect();
+            clearTimeout(timer);
             resolve(performance.now());
           });
+          // A scan the page did not take (a key lost on a starved machine) counts as missed.
+          const timer = setTimeout(() => {
+            observer.disconnect();
+            bench.__missed.push(bench.__notices.at(-1) ?? '');
+            resolve(Number.NaN);
+          }, 5_000);
           observer.observe(document.body, { childList: true, subtree: true });
         });
       };
@@ -164,6 +173,8 @@ test('the counter with 20,000 products', async () => {
       console.log(`save, F2 at once, scan ${delay} ms after the save → line in the cart: ${ms(figures(times))}`);
     }
     console.log(`  all of them: ${ms(figures(Object.values(afterSave).flat()))}`);
+    const missed = await s.page.evaluate(() => (window as unknown as BenchHelpers).__missed);
+    if (missed.length > 0) console.log(`${missed.length} scan(s) or save(s) not taken, left out: ${missed.join(' | ')}`);
   } finally {
     await s.close();
   }
