@@ -82,6 +82,9 @@ int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtim
   WebKitSettings* settings = webkit_web_view_get_settings(shell.view);
   webkit_settings_set_enable_developer_extras(settings, platform::env_nonempty("TARVENIX_DEVTOOLS").has_value());
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The page reads and writes the clipboard for the connect dialogs' Paste and
+  // the network panel's copy buttons; no other page is ever loaded here.
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   // Drawn by the processor: the page's flat panels gain nothing from the
   // graphics card's compositing, whose libraries and buffers would double the
