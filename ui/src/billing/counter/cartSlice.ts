@@ -1,0 +1,187 @@
+// The cart: products in by scan, search or click, the quantity prompt, and
+// the lines' quantities and discounts.
+
+import {
+  addProduct,
+  commitPrompt,
+  discountValue,
+  openPrompt,
+  setLineQuantity,
+  stepLineQuantity,
+  stepPrompt,
+  type CartLine,
+  type Feedback,
+  type PromptStep,
+} from './posCart';
+import { findProductByScan, productForEnter, type PosProduct } from './productLookup';
+import type { TerminalContext } from './terminalContext';
+import { SCAN_BEHIND_DIALOG_TEXT, type GetState, type ScannerSource, type SetState } from './terminalState';
+
+const SCANNER_IDLE_MS = 3000;
+const SEARCH_FOCUS_AFTER_COMMIT_MS = 50;
+
+export function cartSlice(get: GetState, set: SetState, ctx: TerminalContext) {
+  const { deps } = ctx;
+  let cancelScannerIdle = () => {};
+  const focusSearchSoon = () => ctx.later(SEARCH_FOCUS_AFTER_COMMIT_MS, ctx.screen.focusSearch);
+
+  /** Adds a product; false when it was refused. */
+  function add(product: PosProduct): boolean {
+    const s = get();
+    if (ctx.locked()) {
+      ctx.refuseLocked();
+      return false;
+    }
+    const current = s.products.find((p) => p.id === product.id) ?? product;
+    const result = addProduct({ cart: s.cart, prompt: s.prompt }, current, s.settings.enforceStock);
+    const outOfStock = s.settings.enforceStock && !current.is_service && current.stock <= 0;
+    ctx.give(result.feedback);
+    set({ cart: result.cart, prompt: result.prompt, ...(!outOfStock && s.view === 'terminal' ? { searchText: '' } : {}) });
+    return !result.refused;
+  }
+
+  function scan(raw: string, source: ScannerSource): void {
+    cancelScannerIdle();
+    set({ scanner: source });
+    cancelScannerIdle = ctx.later(SCANNER_IDLE_MS, () => set({ scanner: 'idle' }));
+
+    const code = raw.trim();
+    if (code === '') return;
+    if (ctx.overlayOpen()) {
+      deps.tone('error');
+      deps.notify('warning', SCAN_BEHIND_DIALOG_TEXT);
+      return;
+    }
+    set({ searchText: '' });
+    const { products, settings } = get();
+    const product = findProductByScan(products, code);
+    if (product) {
+      if (add(product) && settings.scannerBeep) deps.tone('scan');
+      return;
+    }
+    if (settings.scannerBeep) deps.tone('error');
+    deps.notify('warning', `Product "${code.slice(0, 25)}" not found in catalog.`);
+  }
+
+  /** A click in the search list or on a catalogue card. */
+  function addFromList(product: PosProduct): void {
+    if (!add(product)) return;
+    set({ searchText: '' });
+    deps.tone('scan');
+  }
+
+  function searchEnter(): void {
+    const text = get().searchText;
+    if (text.trim() === '') return;
+    const product = productForEnter(get().products, text);
+    if (product) {
+      addFromList(product);
+      return;
+    }
+    deps.tone('error');
+    deps.notify('warning', `No product found matching "${text}"`);
+  }
+
+  // ---- The quantity prompt ---------------------------------------------------------
+
+  /** A double-click on a line's quantity. */
+  function openPromptFor(productId: number): void {
+    if (ctx.locked()) return;
+    const s = get();
+    if (s.prompt?.product.id === productId) return;
+    const committed = s.prompt ? commitPrompt({ cart: s.cart, prompt: s.prompt }, s.settings.enforceStock) : { cart: s.cart, feedback: [] };
+    ctx.give(committed.feedback);
+    const line = committed.cart.find((l) => l.product.id === productId);
+    set({ cart: committed.cart, prompt: line ? openPrompt(line, s.settings.enforceStock) : null });
+  }
+
+  function setPromptText(text: string): void {
+    const { prompt } = get();
+    if (prompt) set({ prompt: { ...prompt, newQtyStr: text } });
+  }
+
+  function stepQuantityPrompt(step: PromptStep): void {
+    const { prompt, settings } = get();
+    if (!prompt) return;
+    const result = stepPrompt(prompt, step, settings.enforceStock);
+    ctx.give(result.feedback);
+    set({ prompt: result.prompt });
+  }
+
+  function commitQuantityPrompt(): void {
+    const s = get();
+    if (!s.prompt) return;
+    if (ctx.locked()) {
+      ctx.refuseLocked();
+      set({ prompt: null });
+      return;
+    }
+    const result = commitPrompt({ cart: s.cart, prompt: s.prompt }, s.settings.enforceStock);
+    ctx.give(result.feedback);
+    set({ cart: result.cart, prompt: null });
+    focusSearchSoon();
+  }
+
+  function cancelQuantityPrompt(): void {
+    if (!get().prompt) return;
+    set({ prompt: null });
+    focusSearchSoon();
+  }
+
+  function removePromptLine(): void {
+    const { prompt, cart } = get();
+    if (!prompt || ctx.locked()) return;
+    set({ cart: cart.filter((l) => l.product.id !== prompt.product.id), prompt: null });
+    focusSearchSoon();
+  }
+
+  // ---- Lines -------------------------------------------------------------------------
+
+  function changeLines(change: (cart: CartLine[], enforce: boolean) => { cart: CartLine[]; feedback: Feedback[] }): void {
+    if (ctx.locked()) return;
+    const { cart, settings } = get();
+    const result = change(cart, settings.enforceStock);
+    ctx.give(result.feedback);
+    set({ cart: result.cart });
+  }
+
+  const stepLine = (productId: number, direction: 1 | -1) =>
+    changeLines((cart, enforce) => stepLineQuantity(cart, productId, direction, enforce));
+  const setLineQty = (productId: number, quantity: number) =>
+    changeLines((cart, enforce) => setLineQuantity(cart, productId, quantity, enforce));
+  const removeLine = (productId: number) => changeLines((cart) => ({ cart: cart.filter((l) => l.product.id !== productId), feedback: [] }));
+  const updateLine = (productId: number, patch: Partial<CartLine>) =>
+    changeLines((cart) => ({ cart: cart.map((l) => (l.product.id === productId ? { ...l, ...patch } : l)), feedback: [] }));
+  const setLineDiscount = (productId: number, text: string) => updateLine(productId, { discount: discountValue(text) });
+  const toggleLineDiscountType = (productId: number) => {
+    const line = get().cart.find((l) => l.product.id === productId);
+    if (line) updateLine(productId, { discountType: line.discountType === '₹' ? '%' : '₹', discount: 0 });
+  };
+
+  /** The "+", "-" and Delete keys act on the last line. */
+  function quantityKey(change: 'raise' | 'lower' | 'remove'): void {
+    const last = get().cart.at(-1);
+    if (!last) return;
+    if (change === 'remove') removeLine(last.product.id);
+    else stepLine(last.product.id, change === 'raise' ? 1 : -1);
+  }
+
+  return {
+    scan,
+    addFromList,
+    searchEnter,
+    setSearchText: (searchText: string) => set({ searchText }),
+    openPromptFor,
+    setPromptText,
+    stepQuantityPrompt,
+    commitQuantityPrompt,
+    cancelQuantityPrompt,
+    removePromptLine,
+    stepLine,
+    setLineQty,
+    removeLine,
+    setLineDiscount,
+    toggleLineDiscountType,
+    quantityKey,
+  };
+}

@@ -1,0 +1,85 @@
+// The terminal's loading: the catalogue, the customers, the settings and the
+// coming document number.
+
+import { readSettings } from '../../shell/settings';
+import { composeDocumentNumber, documentPrefix, monthKey, nextDocumentNumber } from '../rules/billing';
+import { catalogueReload, mapInTurns } from './catalogueReload';
+import type { CustomerRow } from './customerPicker';
+import { readShortcuts } from './posShortcuts';
+import { normalizeProduct } from './productLookup';
+import { shopProfileFromSettings } from '../register/invoiceRows';
+import type { TerminalContext } from './terminalContext';
+import { clearNegativeStock, readCustomers, readProductRows } from './terminalData';
+import type { GetState, SetState } from './terminalState';
+
+export function loadSlice(get: GetState, set: SetState, ctx: TerminalContext) {
+  let numberRequest = 0;
+
+  async function readCatalogue(): Promise<void> {
+    try {
+      await clearNegativeStock(ctx.deps.db);
+    } catch {
+      // Reading goes on with the stock as stored.
+    }
+    try {
+      const rows = await readProductRows(ctx.deps.db);
+      // Scans meanwhile are served from the list in memory.
+      const products = await mapInTurns(rows, normalizeProduct);
+      if (ctx.alive()) set({ products });
+    } catch {
+      // The terminal works with the list it has.
+    }
+  }
+
+  const catalogue = catalogueReload(readCatalogue);
+
+  /** The catalogue read again; `afterWrite` when this terminal has just changed stock. */
+  const reloadProducts = (afterWrite = false): Promise<void> => catalogue.request(afterWrite);
+
+  /** Reads the customer list; rejects when the read fails (quick add must know). */
+  async function loadCustomers(): Promise<CustomerRow[]> {
+    const rows = await readCustomers(ctx.deps.db);
+    if (ctx.alive()) set({ customers: rows });
+    return rows;
+  }
+
+  async function loadSettings(): Promise<void> {
+    let values: Map<string, string>;
+    try {
+      values = await readSettings(ctx.deps.db);
+    } catch {
+      return;
+    }
+    const v = (key: string) => values.get(key) ?? '';
+    set({
+      shop: shopProfileFromSettings(values),
+      settings: {
+        scannerBeep: v('scannerBeepEnabled') !== 'false',
+        autoPrintOnSave: v('autoPrintOnSave') === 'true',
+        confirmBeforePrint: v('confirmBeforePrint') !== 'false',
+        enforceStock: v('enforceStockOnPOS') !== 'false',
+      },
+      shortcuts: readShortcuts(values),
+    });
+  }
+
+  /** The number the next document of the chosen kind takes; only the latest request lands. */
+  async function refreshNumber(): Promise<void> {
+    const request = ++numberRequest;
+    const { kind } = get();
+    let number: string;
+    try {
+      number = await nextDocumentNumber(ctx.deps.db, kind, ctx.now());
+    } catch {
+      number = composeDocumentNumber(documentPrefix(kind), monthKey(ctx.now()), 1);
+    }
+    if (request === numberRequest && ctx.alive() && !get().saved) set({ number });
+  }
+
+  async function init(): Promise<void> {
+    await Promise.all([loadCustomers().catch(() => undefined), reloadProducts(), loadSettings()]);
+    await refreshNumber();
+  }
+
+  return { init, reloadProducts, loadCustomers, refreshNumber };
+}
