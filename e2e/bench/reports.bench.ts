@@ -6,6 +6,8 @@ import { test } from 'vitest';
 import { openSession, type Session } from '../harness';
 import { seedShop } from '../posShop';
 import { write } from '../workspace';
+import { DASHBOARD_STATEMENTS } from '../../ui/src/dashboard/dashboardData';
+import { CASH_EXPENSES_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_LEDGER_SQL, GST_BILLS_SQL, GST_CANCELLED_SQL, GST_ITEMS_SQL, SALES_SQL } from '../../ui/src/reports/reportData';
 
 const INVOICES = 100_000;
 const PRODUCTS = 20_000;
@@ -60,45 +62,30 @@ async function seedLargeShop(s: Session): Promise<void> {
   );
 }
 
-interface Timing {
-  total: number;
-  reads: number;
+/** One statement sent alone through the page's host bridge: its time and the size of its rows. */
+async function timeRead(s: Session, query: string, values: unknown[] = []) {
+  return s.page.evaluate(
+    async ({ query, values }) => {
+      const bridge = (window as unknown as { __TARVENIX__: { invoke(cmd: string, args: unknown): Promise<unknown> } }).__TARVENIX__;
+      const start = performance.now();
+      const rows = (await bridge.invoke('plugin:sql|select', { db: 'sqlite:tarvenix.db', query, values })) as unknown[];
+      return { ms: performance.now() - start, rows: rows.length, mb: JSON.stringify(rows).length / 1e6 };
+    },
+    { query, values },
+  );
 }
 
-/** Clicks a link or tab and waits until the figures show; the time spent in the bridge's SQL reads is counted apart. */
-async function timeOpen(s: Session, click: string, ready: 'dashboard' | 'report'): Promise<Timing> {
-  return s.page.evaluate(
-    async ({ click, ready, products }) => {
-      const bridge = (window as unknown as { __TARVENIX__: { invoke(cmd: string, args: unknown): Promise<unknown> } }).__TARVENIX__;
-      const invoke = bridge.invoke.bind(bridge);
-      let reads = 0;
-      bridge.invoke = async (cmd, args) => {
-        const start = performance.now();
-        try {
-          return await invoke(cmd, args);
-        } finally {
-          if (cmd === 'plugin:sql|select') reads += performance.now() - start;
-        }
-      };
-      const isReady =
-        ready === 'dashboard'
-          ? () => document.querySelector('.db-card:nth-child(4) .db-card-value')?.textContent === String(products) && !!document.querySelector('.db-chart svg')
-          : () => !document.querySelector('.rp-loading') && /of [1-9][0-9]* records/.test(document.querySelector('.rp-count')?.textContent ?? '');
-      const start = performance.now();
-      (document.querySelector(click) as HTMLElement).click();
-      const total = await new Promise<number>((resolve, reject) => {
-        const check = () => {
-          if (isReady()) resolve(performance.now() - start);
-          else if (performance.now() - start > 120_000) reject(new Error(`not ready after 120 s: ${document.querySelector('main')?.textContent?.slice(0, 300)}`));
-          else requestAnimationFrame(check);
-        };
-        requestAnimationFrame(check);
-      });
-      bridge.invoke = invoke;
-      return { total, reads };
-    },
-    { click, ready, products: PRODUCTS },
-  );
+const REPORT_READY = () =>
+  !document.querySelector('.rp-loading') && /^[0-9]+ of [1-9][0-9]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '');
+const DASHBOARD_READY = (products: number) =>
+  document.querySelector('.db-card:nth-child(4) .db-card-value')?.textContent === String(products) && !!document.querySelector('.db-chart svg');
+
+/** Milliseconds from the action to the screen showing its figures. */
+async function timeOpen(s: Session, act: () => Promise<unknown>, ready: () => Promise<unknown>): Promise<number> {
+  const start = Date.now();
+  await act();
+  await ready();
+  return Date.now() - start;
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -106,35 +93,45 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floo
 test('the dashboard and the reports at 100,000 invoices', async () => {
   const s = await openSession();
   try {
-    const seeding = Date.now();
     await seedLargeShop(s);
-    console.log(`seeded in ${((Date.now() - seeding) / 1000).toFixed(0)} s`);
-    await s.page.goto(s.harness.url + '/reports');
-    await s.page.getByRole('heading', { name: 'Reports & Financial Analytics' }).waitFor({ timeout: 60_000 });
-    const tab = (name: string) => `[aria-label="Reports"] button:nth-child(${['SALES', 'GST', 'P&L', 'EXPENSES', 'CUSTOMERS', 'STOCK', 'DAYBOOK'].indexOf(name) + 1})`;
-    const cases: [string, () => Promise<Timing>][] = [
-      ['dashboard', async () => {
-        const t = await timeOpen(s, 'a[href="/"]', 'dashboard');
-        await s.page.goto(s.harness.url + '/reports');
-        await s.page.getByRole('heading', { name: 'Reports & Financial Analytics' }).waitFor({ timeout: 60_000 });
-        return t;
-      }],
-      ['SALES', () => timeOpen(s, tab('SALES'), 'report')],
-      ['GST', () => timeOpen(s, tab('GST'), 'report')],
-      ['DAYBOOK', () => timeOpen(s, tab('DAYBOOK'), 'report')],
+    await s.page.goto(s.harness.url + '/expenses');
+    await s.page.getByRole('heading', { name: 'Expense Manager' }).waitFor({ timeout: 60_000 });
+    await s.page.waitForTimeout(20_000); // the start-up's repair pass over every bill
+
+    const reads: [string, string[]][] = [
+      ['dashboard', [...DASHBOARD_STATEMENTS]],
+      ['SALES', [SALES_SQL]],
+      ['GST', [GST_BILLS_SQL, GST_CANCELLED_SQL, GST_ITEMS_SQL]],
+      ['DAYBOOK', [DAYBOOK_BILLS_SQL, CASH_EXPENSES_SQL, DAYBOOK_LEDGER_SQL]],
     ];
-    const results: Record<string, Timing[]> = {};
-    for (let run = 0; run < RUNS; run++) {
-      for (const [name, open] of cases) {
-        if (name !== 'dashboard') await timeOpen(s, tab(name === 'SALES' ? 'EXPENSES' : 'SALES'), 'report');
-        (results[name] ??= []).push(await open());
-        console.log(`run ${run + 1}, ${name}: ${results[name][run].total.toFixed(0)} ms`);
+    const readTimes: Record<string, string> = {};
+    for (const [name, statements] of reads) {
+      let ms = 0;
+      let mb = 0;
+      for (const query of statements) {
+        const t = await timeRead(s, query, query.includes('?') ? ['businessName'] : []);
+        ms += t.ms;
+        mb += t.mb;
       }
+      readTimes[name] = `its reads alone ${ms.toFixed(0)} ms for ${mb.toFixed(1)} MB of rows`;
+    }
+
+    const wait = { timeout: 180_000, polling: 50 };
+    // Screens are opened from the sidebar, as a user does: the page's own start-up is not counted.
+    const link = (label: string) => () => s.page.getByRole('link', { name: label, exact: true }).click();
+    const tab = (label: string) => () => s.page.locator('.rp-tab', { hasText: label }).click();
+    const results: Record<string, number[]> = { dashboard: [], GST: [], SALES: [], DAYBOOK: [] };
+    for (let run = 0; run < RUNS; run++) {
+      results.dashboard.push(
+        await timeOpen(s, link('Dashboard'), () => s.page.waitForFunction(DASHBOARD_READY, PRODUCTS, wait)),
+      );
+      results.GST.push(await timeOpen(s, link('Reports'), () => s.page.waitForFunction(REPORT_READY, undefined, wait)));
+      results.SALES.push(await timeOpen(s, tab('Sales Report'), () => s.page.waitForFunction(REPORT_READY, undefined, wait)));
+      results.DAYBOOK.push(await timeOpen(s, tab('Day Book'), () => s.page.waitForFunction(REPORT_READY, undefined, wait)));
+      console.log(`run ${run + 1}: ${Object.entries(results).map(([name, list]) => `${name} ${list[run]} ms`).join(', ')}`);
     }
     console.log(`\n${INVOICES} invoices (${INVOICES * 2} lines), ${PRODUCTS} products, ${CUSTOMERS} customers; median of ${RUNS}:`);
-    for (const [name, list] of Object.entries(results)) {
-      console.log(`${name}: open to figures ${median(list.map((t) => t.total)).toFixed(0)} ms, SQL reads (summed, some run side by side) ${median(list.map((t) => t.reads)).toFixed(0)} ms`);
-    }
+    for (const [name, list] of Object.entries(results)) console.log(`${name}: open to figures ${median(list)} ms; ${readTimes[name]}`);
   } finally {
     await s.close();
   }
