@@ -100,7 +100,7 @@ export function sharedBrowser(): Promise<Browser> {
   return shared;
 }
 
-export async function launchBrowser(): Promise<Browser> {
+export async function launchBrowser(extraArgs: readonly string[] = []): Promise<Browser> {
   return chromium.launch({
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
@@ -112,6 +112,7 @@ export async function launchBrowser(): Promise<Browser> {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      ...extraArgs,
     ],
   });
 }
@@ -125,10 +126,11 @@ export interface Session {
   close(): Promise<void>;
 }
 
-// A harness, a browser and one page that records every policy violation.
-export async function openSession(env: Record<string, string> = {}): Promise<Session> {
+// A harness, a browser and one page that records every policy violation. A
+// test may pass a browser of its own (with flags of its own); it stays open.
+export async function openSession(env: Record<string, string> = {}, own?: Browser): Promise<Session> {
   const harness = await startHarness(env);
-  const browser = await sharedBrowser();
+  const browser = own ?? (await sharedBrowser());
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   await context.addInitScript(() => {
     const seen: string[] = [];
