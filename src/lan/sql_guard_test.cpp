@@ -143,6 +143,20 @@ TEST(SqlGuard, LabelStudioStatementsPass) {
   EXPECT_EQ(check_lan_sql("INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)", W, "Admin").value_or(""), "");
 }
 
+// The start screen's reads: every role that opens it reads the same lists.
+TEST(SqlGuard, DashboardReadsPassForEveryRoleThatOpensIt) {
+  const char* statements[] = {
+      "SELECT * FROM settings WHERE [key] = ?",
+      "SELECT id FROM customers",
+      "SELECT id, name, stock, low_stock_alert, reorder_level, is_service FROM products",
+      "SELECT id, invoice_number, type, total, status, created_at FROM invoices ORDER BY id DESC",
+      "SELECT amount, expense_date, created_at FROM expenses",
+  };
+  for (const char* role : {"Owner", "Admin", "Staff", "Accountant"}) {
+    for (const char* sql : statements) EXPECT_EQ(check_lan_sql(sql, RO, role).value_or(""), "") << role << ": " << sql;
+  }
+}
+
 TEST(SqlGuard, Writes) {
   expect_cases({
       {"INSERT INTO products (name) VALUES (?)", W, kNoSession, kNoWrites},

@@ -18,20 +18,14 @@ const Products = lazy(() => import('../catalogue/Products'));
 const Settings = lazy(() => import('../settings/Settings'));
 const BarcodeGenerator = lazy(() => import('../labels/BarcodeGenerator'));
 const CompanionApp = lazy(() => import('../lan/CompanionApp'));
-
-/**
- * The content area of a section whose screen is not part of this build yet.
- * It stays empty rather than pretending to be the screen.
- */
-function PendingScreen() {
-  return <div className="pending-screen" />;
-}
+const Reports = lazy(() => import('../reports/Reports'));
+const Dashboard = lazy(() => import('../dashboard/Dashboard'));
 
 /** "/": a Cashier starts at the invoices, everyone else at the dashboard. */
 function StartPage() {
   const role = useAppStore((s) => s.currentUser?.role);
   if (role === 'Cashier') return <Navigate to={CASHIER_START_PATH} replace />;
-  return <PendingScreen />;
+  return <Dashboard />;
 }
 
 export function AppRoutes() {
@@ -62,6 +56,9 @@ export function AppRoutes() {
             <Route path="products" element={<Products />} />
           </Route>
           <Route path="companion-app" element={<CompanionApp />} />
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.reports} />}>
+            <Route path="reports" element={<Reports />} />
+          </Route>
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.settings} />}>
             <Route path="settings" element={<Settings />} />
           </Route>

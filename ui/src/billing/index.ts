@@ -15,6 +15,7 @@ export { findProductByScan, normalizeProduct } from './counter/productLookup';
 export { commandForKey, DEFAULT_SHORTCUTS, readShortcuts, SHORTCUTS, type ShortcutAction, type ShortcutKeys } from './counter/posShortcuts';
 export { DEFAULT_RECEIPT_TERMS, paperForWidth, receiptDateTime, receiptSettingsFromRows, STANDARD_TERMS } from './documents/receipt';
 export {
+  buildGstr1Json,
   getB2clThreshold,
   getPlaceOfSupplyCode,
   isInterstateInvoice,
