@@ -25,6 +25,8 @@ export interface A4PrintJob {
   orientation?: 'portrait' | 'landscape';
   /** Millimetres. */
   margins?: PageMargins;
+  /** The document's own style sheet, scoped to its classes; it joins the print rule under the page's nonce. */
+  css?: string;
 }
 
 const PRINT_DELAY_MS = 150;
@@ -65,7 +67,8 @@ export async function printA4(job: A4PrintJob): Promise<void> {
   style.id = job.styleId;
   const nonce = pageStyleNonce();
   if (nonce) style.nonce = nonce;
-  style.textContent = a4PrintRule(job.containerId, job.orientation ?? 'portrait', job.margins ?? NO_MARGINS);
+  const rule = a4PrintRule(job.containerId, job.orientation ?? 'portrait', job.margins ?? NO_MARGINS);
+  style.textContent = job.css ? `${job.css}\n${rule}` : rule;
   document.head.appendChild(style);
 
   const container = document.createElement('div');
