@@ -16,6 +16,7 @@ const Customers = lazy(() => import('../customers/Customers'));
 const Udhar = lazy(() => import('../customers/Udhar'));
 const Products = lazy(() => import('../catalogue/Products'));
 const Settings = lazy(() => import('../settings/Settings'));
+const Reports = lazy(() => import('../reports/Reports'));
 
 /**
  * The content area of a section whose screen is not part of this build yet.
@@ -56,6 +57,9 @@ export function AppRoutes() {
           </Route>
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.products} />}>
             <Route path="products" element={<Products />} />
+          </Route>
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.reports} />}>
+            <Route path="reports" element={<Reports />} />
           </Route>
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.settings} />}>
             <Route path="settings" element={<Settings />} />

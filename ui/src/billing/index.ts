@@ -13,6 +13,7 @@ export { useBarcodeScanDetector } from './counter/useBarcodeScanDetector';
 export { commandForKey, DEFAULT_SHORTCUTS, readShortcuts, SHORTCUTS, type ShortcutAction, type ShortcutKeys } from './counter/posShortcuts';
 export { DEFAULT_RECEIPT_TERMS, paperForWidth, receiptDateTime, receiptSettingsFromRows, STANDARD_TERMS } from './documents/receipt';
 export {
+  buildGstr1Json,
   getB2clThreshold,
   getPlaceOfSupplyCode,
   isInterstateInvoice,

@@ -5,7 +5,7 @@ import { ChevronDown, Download, FileCode2, FileJson, FileSpreadsheet, FileText, 
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { usePressOutside } from '../shell/usePressOutside';
 import { exportReportCsv, exportReportExcel, exportReportHtml, exportReportJson, printReport } from './reportActions';
-import type { ReportView } from './reportView';
+import type { ReportView } from './panelView';
 import './reportPanels.css';
 
 export interface ExportMenuProps {

@@ -10,7 +10,7 @@ import {
 import { formatCurrency } from '../shell/money';
 import { buildChartPoints, CHART_META, hasChartActivity, type ChartMeta, type ChartPoint } from './chartPoints';
 import { CHART_COLORS, formatMoneyTick } from './reportFormats';
-import type { ReportView } from './reportView';
+import type { ReportView } from './panelView';
 import './reportPanels.css';
 
 const HEIGHT = 260;

@@ -5,7 +5,7 @@ import { Lightbulb, Receipt } from 'lucide-react';
 import { formatCurrency } from '../shell/money';
 import { buildReportInsights, NO_INSIGHTS_TEXT } from './insights';
 import { formatSummaryValue, summaryCardLabel } from './reportFormats';
-import type { ReportView } from './reportView';
+import type { ReportView } from './panelView';
 import './reportPanels.css';
 
 export function ReportInsights({ view }: { view: ReportView }) {

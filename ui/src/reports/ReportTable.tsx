@@ -6,11 +6,12 @@ import type { ReactNode } from 'react';
 import type { GstInvoiceRow } from '../billing/index';
 import { formatDate } from '../shell/dates';
 import { formatCurrency, safeNumber } from '../shell/money';
+import { Pagination } from '../shell/Pagination';
 import { expenseDateText } from './exportTable';
 import { getBillGstBreakdown } from './gstBreakdown';
 import { stockThreshold, type ReportRow } from './recordFilters';
 import { formatSignedCurrency } from './reportFormats';
-import { storeGstOf, textOf, type ReportView } from './reportView';
+import { storeGstOf, textOf, type ReportView } from './panelView';
 import './reportPanels.css';
 
 const money = formatCurrency;
@@ -295,5 +296,31 @@ export function ReportTable({ view, pageRows, onClearFilters }: ReportTableProps
         )}
       </table>
     </div>
+  );
+}
+
+export interface PagedReportTableProps {
+  view: ReportView;
+  page: number;
+  pageSize: number;
+  onPageChange(page: number): void;
+  onPageSizeChange(size: number): void;
+  onClearFilters(): void;
+}
+
+/** The table of the current page with the pager under it. */
+export function PagedReportTable({ view, page, pageSize, onPageChange, onPageSizeChange, onClearFilters }: PagedReportTableProps) {
+  const pageRows = view.records.slice((page - 1) * pageSize, page * pageSize);
+  return (
+    <section className="rpt-panel rpt-table-card">
+      <ReportTable view={view} pageRows={pageRows} onClearFilters={onClearFilters} />
+      <Pagination
+        currentPage={page}
+        totalItems={view.records.length}
+        itemsPerPage={pageSize}
+        onPageChange={onPageChange}
+        onItemsPerPageChange={onPageSizeChange}
+      />
+    </section>
   );
 }

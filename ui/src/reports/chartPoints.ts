@@ -4,7 +4,7 @@ import { formatDate } from '../shell/dates';
 import { roundTo, safeNumber } from '../shell/money';
 import { expenseCategoryOf, sumsBy } from './insights';
 import type { ReportRow } from './recordFilters';
-import { textOf } from './reportView';
+import { textOf } from './panelView';
 
 export interface ChartPoint {
   name: string;

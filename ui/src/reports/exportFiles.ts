@@ -8,7 +8,7 @@ import { safeFixed } from '../shell/money';
 import { buildBrandedFilename, escapeHtml, sanitizeFileSlug, sanitizeSpreadsheetFormula } from '../shell/sanitize';
 import { buildExportTable, isNumberColumn, type ExportCell } from './exportTable';
 import { buildReportInsights } from './insights';
-import { textOf, type ReportView } from './reportView';
+import { textOf, type ReportView } from './panelView';
 
 /** The period label with every character but letters, digits, "_" and "-" made "_". */
 export const periodFilePart = (periodLabel: string): string => periodLabel.replace(/[^A-Za-z0-9_-]/g, '_');

@@ -6,7 +6,7 @@ import { formatDate } from '../shell/dates';
 import { safeFixed, safeNumber } from '../shell/money';
 import { getBillGstBreakdown } from './gstBreakdown';
 import type { ReportRow } from './recordFilters';
-import { storeGstOf, textOf, type ReportView } from './reportView';
+import { storeGstOf, textOf, type ReportView } from './panelView';
 
 export type ExportCell = string | number;
 

@@ -3,7 +3,7 @@
 import { formatCurrency, roundTo, safeNumber, safePercent } from '../shell/money';
 import { gstinStateOf } from './gstBreakdown';
 import type { ReportRow } from './recordFilters';
-import { textOf } from './reportView';
+import { textOf } from './panelView';
 
 export const NO_RECORDS_INSIGHT = 'No transaction records match the active date range or search filter.';
 export const NO_INSIGHTS_TEXT = 'No insights available for this period.';

@@ -30,7 +30,7 @@ describe('printed report', () => {
 
   it('keeps the empty 0, 5, 12 and 18 % slabs, drops empty 0.25, 3 and 28 %, and shares of no GST read 0.0%', () => {
     const doc = render(buildPrintDocument(testView('GST', [bill(1)]), OPTIONS).html);
-    const slabTable = doc.querySelectorAll('table.rp-table')[0];
+    const slabTable = doc.querySelectorAll('table.rpd-table')[0];
     const rows = [...slabTable.querySelectorAll('tbody tr')];
     expect(rows.map((tr) => tr.querySelector('b')?.textContent)).toEqual(['0%', '5%', '12%', '18%'].map((rate) => expect.stringContaining(rate)));
     expect(rows.map((tr) => tr.lastElementChild?.textContent)).toEqual(['0.0%', '0.0%', '0.0%', '0.0%']);
@@ -40,7 +40,7 @@ describe('printed report', () => {
   it('lists an empty rare slab when it has tax, with its share', () => {
     const items = [{ invoice_id: 1, tax_rate: 28, tax_amount: 280, total: 1280, quantity: 1, price: 1000 }];
     const doc = render(buildPrintDocument(testView('GST', [bill(1, { tax_total: 280, total: 1280 })], { items }), OPTIONS).html);
-    const last = [...doc.querySelectorAll('table.rp-table')[0].querySelectorAll('tbody tr')].at(-1)!;
+    const last = [...doc.querySelectorAll('table.rpd-table')[0].querySelectorAll('tbody tr')].at(-1)!;
     expect(last.querySelector('b')?.textContent).toContain('28%');
     expect(last.lastElementChild?.textContent).toBe('100.0%');
   });
@@ -52,8 +52,8 @@ describe('printed report', () => {
     const { html, title } = buildPrintDocument(testView('SALES', rows, { profile, filtersActive: true }), { ...OPTIONS, logoSrc });
     const doc = render(html);
     expect(doc.textContent).toContain('12 Entries (Filtered)');
-    expect(doc.querySelector('.rp-store')?.textContent).toBe('<B>X</B>');
-    expect(doc.querySelector('b.rp-store, .rp-store b')).toBeNull();
+    expect(doc.querySelector('.rpd-store')?.textContent).toBe('<B>X</B>');
+    expect(doc.querySelector('b.rpd-store, .rpd-store b')).toBeNull();
     const img = doc.querySelector('img')!;
     expect(img.getAttribute('src')).toBe(logoSrc);
     expect(img.getAttribute('onerror')).toBeNull();
@@ -70,8 +70,8 @@ describe('printed report', () => {
     expect(await resolvePrintLogo('javascript:alert(1)', '', async () => true)).toBe('');
     const doc = render(buildPrintDocument(testView('SALES', []), OPTIONS).html);
     expect(doc.querySelector('img')).toBeNull();
-    expect(doc.querySelector('.rp-monogram')?.textContent).toBe('RA');
-    expect(doc.querySelector('.rp-empty')?.textContent).toBe('No sales invoices recorded for this period.');
+    expect(doc.querySelector('.rpd-monogram')?.textContent).toBe('RA');
+    expect(doc.querySelector('.rpd-empty')?.textContent).toBe('No sales invoices recorded for this period.');
   });
 
   it('writes the statement rows signed, the loss in red, without a footer', () => {
@@ -81,10 +81,10 @@ describe('printed report', () => {
       { label: 'NET REAL PROFIT / (LOSS)', amount: -500, type: 'total' },
     ];
     const doc = render(buildPrintDocument(testView('P&L', rows, { summary: { netProfit: -500 } }), OPTIONS).html);
-    const loss = doc.querySelector('.rp-st-total .rp-num')!;
+    const loss = doc.querySelector('.rpd-st-total .rpd-num')!;
     expect(loss.textContent).toBe('-₹500.00');
-    expect(loss.classList.contains('rp-red')).toBe(true);
-    expect(doc.querySelector('.rp-card-value')?.textContent).toBe('-₹500.00');
+    expect(loss.classList.contains('rpd-red')).toBe(true);
+    expect(doc.querySelector('.rpd-card-value')?.textContent).toBe('-₹500.00');
     expect(doc.querySelector('tfoot')).toBeNull();
   });
 
@@ -94,7 +94,7 @@ describe('printed report', () => {
     expect(doc.documentElement.lang).toBe('en');
     expect(doc.title).toBe(title);
     expect(doc.querySelector('style')?.textContent).toContain('size: A4 portrait');
-    expect(doc.querySelector('.rp-actions button')?.textContent).toBe('🖨️ Print / Save as PDF');
-    expect(doc.querySelector('.rp-badge')?.textContent).toBe('STATEMENT OF PROFIT & LOSS (TRADING & P&L)');
+    expect(doc.querySelector('.rpd-actions button')?.textContent).toBe('🖨️ Print / Save as PDF');
+    expect(doc.querySelector('.rpd-badge')?.textContent).toBe('STATEMENT OF PROFIT & LOSS (TRADING & P&L)');
   });
 });

@@ -14,7 +14,7 @@ import { getBillGstBreakdown } from './gstBreakdown';
 import { buildReportInsights } from './insights';
 import { stockThreshold, type ReportRow } from './recordFilters';
 import { formatSignedCurrency, formatSummaryValue, summaryCardLabel } from './reportFormats';
-import { storeGstOf, textOf, type ReportView } from './reportView';
+import { storeGstOf, textOf, type ReportView } from './panelView';
 
 export interface PrintOptions {
   now: Date;
@@ -56,13 +56,13 @@ const operatorOf = (options: PrintOptions): string => textOf(options.operator) |
 function letterhead(view: ReportView, options: PrintOptions): string {
   const p = view.profile;
   const name = p.businessName;
-  const monogram = `<div class="rp-monogram">${esc((name.slice(0, 2) || 'S').toUpperCase())}</div>`;
-  const mark = options.logoSrc ? `<img class="rp-logo" src="${esc(options.logoSrc)}" alt="${esc(name)}">` : monogram;
+  const monogram = `<div class="rpd-monogram">${esc((name.slice(0, 2) || 'S').toUpperCase())}</div>`;
+  const mark = options.logoSrc ? `<img class="rpd-logo" src="${esc(options.logoSrc)}" alt="${esc(name)}">` : monogram;
   const code = getGstStateCode(p.gstin, p.state) || 'N/A';
   const contact = [p.phone && `Ph: ${p.phone}`, p.email && `Email: ${p.email}`, `State: ${p.state || '(Not Set)'} (${code})`].filter(Boolean);
   const chips = [['GSTIN', p.gstin], ['PAN', p.pan], ['FSSAI', p.fssai], ['CIN', p.cin]]
     .filter(([, value]) => value)
-    .map(([label, value]) => `<span class="rp-chip">${esc(`${label}: ${value}`)}</span>`)
+    .map(([label, value]) => `<span class="rpd-chip">${esc(`${label}: ${value}`)}</span>`)
     .join('');
   const filtered = view.filtersActive ? ' (Filtered)' : '';
   const meta: [string, string][] = [
@@ -72,14 +72,14 @@ function letterhead(view: ReportView, options: PrintOptions): string {
     ['RECORD COUNT:', `${view.records.length} Entries${filtered}`],
   ];
   return (
-    '<header class="rp-letterhead"><div class="rp-brand">' + mark + '<div class="rp-brand-text">' +
-    `<div class="rp-store">${esc((name || 'My Store').toUpperCase())}</div>` +
-    (p.address ? `<div class="rp-small">${esc(p.pincode ? `${p.address} - ${p.pincode}` : p.address)}</div>` : '') +
-    `<div class="rp-small">${contact.map(esc).join(' | ')}</div>` +
-    (chips ? `<div class="rp-chips">${chips}</div>` : '') +
-    '</div></div><div class="rp-meta">' +
-    `<div class="rp-badge">${esc(REPORT_BADGES[view.report] ?? `${view.report} REPORT`)}</div>` +
-    `<table class="rp-meta-table">${meta.map(([k, v]) => `<tr><th>${esc(k)}</th><td>${esc(v)}</td></tr>`).join('')}</table>` +
+    '<header class="rpd-letterhead"><div class="rpd-brand">' + mark + '<div class="rpd-brand-text">' +
+    `<div class="rpd-store">${esc((name || 'My Store').toUpperCase())}</div>` +
+    (p.address ? `<div class="rpd-small">${esc(p.pincode ? `${p.address} - ${p.pincode}` : p.address)}</div>` : '') +
+    `<div class="rpd-small">${contact.map(esc).join(' | ')}</div>` +
+    (chips ? `<div class="rpd-chips">${chips}</div>` : '') +
+    '</div></div><div class="rpd-meta">' +
+    `<div class="rpd-badge">${esc(REPORT_BADGES[view.report] ?? `${view.report} REPORT`)}</div>` +
+    `<table class="rpd-meta-table">${meta.map(([k, v]) => `<tr><th>${esc(k)}</th><td>${esc(v)}</td></tr>`).join('')}</table>` +
     '</div></header>'
   );
 }
@@ -87,25 +87,25 @@ function letterhead(view: ReportView, options: PrintOptions): string {
 function figureCards(view: ReportView): string {
   const cards = Object.entries(view.summary).map(
     ([key, value]) =>
-      `<div class="rp-card"><div class="rp-card-label">${esc(summaryCardLabel(key))}</div>` +
-      `<div class="rp-card-value">${esc(formatSummaryValue(key, value, formatSignedCurrency))}</div></div>`,
+      `<div class="rpd-card"><div class="rpd-card-label">${esc(summaryCardLabel(key))}</div>` +
+      `<div class="rpd-card-value">${esc(formatSummaryValue(key, value, formatSignedCurrency))}</div></div>`,
   );
-  return `<section class="rp-cards">${cards.join('')}</section>`;
+  return `<section class="rpd-cards">${cards.join('')}</section>`;
 }
 
 function insightsBox(lines: readonly string[]): string {
   if (lines.length === 0) return '';
   return (
-    '<section class="rp-insights"><div class="rp-insights-title">Executive Performance Summary &amp; Insights</div>' +
-    lines.map((line) => `<div class="rp-insight">${esc(`• ${line}`)}</div>`).join('') +
+    '<section class="rpd-insights"><div class="rpd-insights-title">Executive Performance Summary &amp; Insights</div>' +
+    lines.map((line) => `<div class="rpd-insight">${esc(`• ${line}`)}</div>`).join('') +
     '</section>'
   );
 }
 
 const headRow = (cells: readonly string[]): string => `<thead><tr>${cells.map((c) => `<th>${esc(c)}</th>`).join('')}</tr></thead>`;
-const num = (content: string, extra = ''): string => `<td class="rp-num${extra ? ` ${extra}` : ''}">${content}</td>`;
+const num = (content: string, extra = ''): string => `<td class="rpd-num${extra ? ` ${extra}` : ''}">${content}</td>`;
 const sectionTitle = (title: string, note = ''): string =>
-  `<div class="rp-section-title"><span>${esc(title)}</span>${note ? `<span class="rp-side-note">${esc(note)}</span>` : ''}</div>`;
+  `<div class="rpd-section-title"><span>${esc(title)}</span>${note ? `<span class="rpd-side-note">${esc(note)}</span>` : ''}</div>`;
 
 /** The slabs a printout lists: those with a taxable value or tax, and the core 0, 5, 12 and 18 % always. */
 export function printedSlabs(rows: readonly GstSlabRow[]): GstSlabRow[] {
@@ -133,12 +133,12 @@ function gstTables(view: ReportView): string {
   };
   return (
     sectionTitle('1. Rate-Wise Tax Slab Summary (Form GSTR-3B Table 3.1 & GSTR-1 Table 12)', 'Reconciled Outward Supplies') +
-    '<table class="rp-table">' +
+    '<table class="rpd-table">' +
     headRow(['TAX SLAB', 'TAXABLE VALUE (₹)', 'CGST (50%)', 'SGST (50%)', 'IGST', 'TOTAL GST (₹)', 'BILLS', 'TAX SHARE']) +
     `<tbody>${slabRows.join('')}</tbody>` +
     `<tfoot><tr><td>TOTAL TAX LIABILITY:</td>${[t.taxable, t.cgst, t.sgst, t.igst, t.tax].map((v) => num(money(v))).join('')}${num(esc(count))}${num('100.0%')}</tr></tfoot></table>` +
     sectionTitle('2. Filing Classification Summary: B2B (Registered) vs B2C (Retail Consumers)', 'GSTR-1 Portal Mapping') +
-    '<table class="rp-table">' +
+    '<table class="rpd-table">' +
     headRow(['PORTAL FILING TABLE & CLASSIFICATION', 'BILLS', 'TAXABLE VALUE (₹)', 'CGST (₹)', 'SGST (₹)', 'IGST (₹)', 'TOTAL GST (₹)', 'GROSS VALUE (₹)']) +
     '<tbody>' +
     group('Table 4A, 4B - B2B Invoices:', ' Registered Taxpayers (with Valid GSTIN)', 'b2b') +
@@ -150,28 +150,28 @@ function gstTables(view: ReportView): string {
   );
 }
 
-const badge = (text: string, tone: 'green' | 'amber' | 'grey'): string => `<span class="rp-pill rp-pill-${tone}">${esc(text)}</span>`;
+const badge = (text: string, tone: 'green' | 'amber' | 'grey'): string => `<span class="rpd-pill rpd-pill-${tone}">${esc(text)}</span>`;
 const statusBadge = (status: unknown): string => {
   const text = textOf(status) || 'Unpaid';
   return badge(text, text === 'Paid' ? 'green' : 'amber');
 };
 const stockTone = (r: ReportRow): string => {
   const stock = safeNumber(r.stock);
-  return stock <= 0 ? 'rp-red' : stock <= stockThreshold(r) ? 'rp-amber' : 'rp-green';
+  return stock <= 0 ? 'rpd-red' : stock <= stockThreshold(r) ? 'rpd-amber' : 'rpd-green';
 };
 
 const STATEMENT_ROW_CLASS: Readonly<Record<string, string>> = {
-  separator: 'rp-st-separator', total: 'rp-st-total', subtotal: 'rp-st-subtotal', subtotal_in: 'rp-st-subtotal',
-  subtotal_out: 'rp-st-subtotal', memo: 'rp-st-memo',
+  separator: 'rpd-st-separator', total: 'rpd-st-total', subtotal: 'rpd-st-subtotal', subtotal_in: 'rpd-st-subtotal',
+  subtotal_out: 'rpd-st-subtotal', memo: 'rpd-st-memo',
 };
 
 function statementRow(label: unknown, amount: unknown, type: unknown): string {
   const kind = textOf(type);
-  if (kind === 'separator') return '<tr class="rp-st-separator"><td colspan="2"></td></tr>';
+  if (kind === 'separator') return '<tr class="rpd-st-separator"><td colspan="2"></td></tr>';
   const n = safeNumber(amount);
-  const tone = kind === 'memo' ? 'rp-violet' : n < 0 ? 'rp-red' : kind === 'total' ? 'rp-green' : '';
+  const tone = kind === 'memo' ? 'rpd-violet' : n < 0 ? 'rpd-red' : kind === 'total' ? 'rpd-green' : '';
   return (
-    `<tr class="${STATEMENT_ROW_CLASS[kind] ?? 'rp-st-line'}"><td class="rp-st-label">${esc(label)}</td>` +
+    `<tr class="${STATEMENT_ROW_CLASS[kind] ?? 'rpd-st-line'}"><td class="rpd-st-label">${esc(label)}</td>` +
     num(esc(formatSignedCurrency(n)), tone) + '</tr>'
   );
 }
@@ -188,7 +188,7 @@ const MAIN_TABLES: Readonly<Record<string, MainTable>> = {
   SALES: {
     headers: ['DATE', 'INVOICE #', 'CUSTOMER', 'SUBTOTAL ₹', 'DISCOUNT ₹', 'TOTAL AMOUNT ₹', 'STATUS', 'BILLED BY'],
     row: (r) =>
-      `<td>${esc(formatDate(textOf(r.created_at)))}</td><td class="rp-mono">${esc(r.invoice_number)}</td><td>${esc(textOf(r.customer_name) || 'Walk-in Customer')}</td>` +
+      `<td>${esc(formatDate(textOf(r.created_at)))}</td><td class="rpd-mono">${esc(r.invoice_number)}</td><td>${esc(textOf(r.customer_name) || 'Walk-in Customer')}</td>` +
       `${num(money(r.subtotal))}${num(safeNumber(r.discount) > 0 ? esc(`-${formatCurrency(r.discount)}`) : '—')}${num(money(r.total))}` +
       `<td>${statusBadge(r.status)}</td><td>${esc(textOf(r.created_by) || 'Admin')}</td>`,
     foot: (v, n) =>
@@ -204,7 +204,7 @@ const MAIN_TABLES: Readonly<Record<string, MainTable>> = {
           ? badge(textOf(r.customer_gstin), 'green')
           : badge(b.gstinState === 'invalid' ? `INVALID GSTIN (POS: ${pos})` : `B2C (POS: ${pos})`, 'grey');
       return (
-        `<td>${esc(formatDate(textOf(r.created_at)))}</td><td class="rp-mono">${esc(r.invoice_number)}</td><td>${esc(textOf(r.customer_name) || 'Walk-in Retail Buyer')}</td>` +
+        `<td>${esc(formatDate(textOf(r.created_at)))}</td><td class="rpd-mono">${esc(r.invoice_number)}</td><td>${esc(textOf(r.customer_name) || 'Walk-in Retail Buyer')}</td>` +
         `<td>${gstin}</td>${num(money(b.taxable))}${num(dashOr(b.cgst))}${num(dashOr(b.sgst))}${num(dashOr(b.igst))}${num(money(r.tax_total))}${num(money(r.total))}`
       );
     },
@@ -217,7 +217,7 @@ const MAIN_TABLES: Readonly<Record<string, MainTable>> = {
     headers: ['DATE', 'CATEGORY', 'PARTICULARS / DESCRIPTION', 'PAYMENT MODE', 'AMOUNT (₹)'],
     row: (r) =>
       `<td>${esc(expenseDateText(r))}</td><td>${badge(textOf(r.category), 'grey')}</td><td>${esc(textOf(r.description) || '—')}</td>` +
-      `<td>${esc(textOf(r.payment_mode) || 'Cash')}</td>${num(money(r.amount), 'rp-red')}`,
+      `<td>${esc(textOf(r.payment_mode) || 'Cash')}</td>${num(money(r.amount), 'rpd-red')}`,
     foot: (v, n) => `${footLabel(`TOTAL OPERATING EXPENSES (${n} ENTRIES):`, 4)}${num(money(v.grandTotal))}`,
   },
   CUSTOMERS: {
@@ -225,15 +225,15 @@ const MAIN_TABLES: Readonly<Record<string, MainTable>> = {
     row: (r) => {
       const balance = safeNumber(r.balance);
       const status =
-        balance > 0 ? num(esc(`${formatCurrency(balance)} Dr (Due)`), 'rp-red') : balance < 0 ? num(esc(`${formatCurrency(-balance)} Cr (Adv)`), 'rp-green') : num(money(0));
+        balance > 0 ? num(esc(`${formatCurrency(balance)} Dr (Due)`), 'rpd-red') : balance < 0 ? num(esc(`${formatCurrency(-balance)} Cr (Adv)`), 'rpd-green') : num(money(0));
       return (
-        `<td>${esc(r.name)}</td><td>${esc(textOf(r.phone) || '—')}</td><td class="rp-mono">${esc(textOf(r.gstin) || '—')}</td>` +
+        `<td>${esc(r.name)}</td><td>${esc(textOf(r.phone) || '—')}</td><td class="rpd-mono">${esc(textOf(r.gstin) || '—')}</td>` +
         `${num(safeNumber(r.credit_limit) > 0 ? money(r.credit_limit) : 'None')}${status}`
       );
     },
     foot: (v) => {
       const total = safeNumber(v.grandTotal);
-      const cellHtml = total > 0 ? num(esc(`${formatCurrency(total)} Dr`), 'rp-red') : num(esc(`${formatCurrency(Math.abs(total))} Cr`), 'rp-green');
+      const cellHtml = total > 0 ? num(esc(`${formatCurrency(total)} Dr`), 'rpd-red') : num(esc(`${formatCurrency(Math.abs(total))} Cr`), 'rpd-green');
       return `${footLabel('NET RECEIVABLES / PAYABLES POSITION:', 4)}${cellHtml}`;
     },
   },
@@ -241,7 +241,7 @@ const MAIN_TABLES: Readonly<Record<string, MainTable>> = {
   STOCK: {
     headers: ['PRODUCT NAME', 'SKU / BARCODE', 'CATEGORY', 'STOCK QTY', 'PURCHASE ₹', 'SELLING ₹', 'STOCK VALUATION'],
     row: (r) =>
-      `<td>${esc(r.name)}</td><td class="rp-mono">${esc(textOf(r.sku) || textOf(r.barcode) || '—')}</td><td>${esc(textOf(r.category) || '—')}</td>` +
+      `<td>${esc(r.name)}</td><td class="rpd-mono">${esc(textOf(r.sku) || textOf(r.barcode) || '—')}</td><td>${esc(textOf(r.category) || '—')}</td>` +
       `${num(esc(`${safeNumber(r.stock)} ${textOf(r.unit) || 'PCS'}`), stockTone(r))}${num(money(r.purchase_price))}${num(money(r.selling_price))}` +
       num(money(safeNumber(r.stock) * safeNumber(r.purchase_price))),
     foot: (v, n) => `${footLabel(`TOTAL STOCK VALUATION AT PURCHASE COST (${n} PRODUCTS):`, 6)}${num(money(v.grandTotal))}`,
@@ -251,8 +251,8 @@ const MAIN_TABLES: Readonly<Record<string, MainTable>> = {
     row: (r) => {
       const type = textOf(r.type);
       return (
-        `<td>${esc(formatDate(textOf(r.date)))}</td><td class="rp-mono">${esc(r.ref)}</td><td>${badge(type, /Sale|Recd/.test(type) ? 'green' : 'grey')}</td>` +
-        `<td>${esc(r.party)}</td>${num(dashOr(r.debit), 'rp-red')}${num(dashOr(r.credit), 'rp-green')}`
+        `<td>${esc(formatDate(textOf(r.date)))}</td><td class="rpd-mono">${esc(r.ref)}</td><td>${badge(type, /Sale|Recd/.test(type) ? 'green' : 'grey')}</td>` +
+        `<td>${esc(r.party)}</td>${num(dashOr(r.debit), 'rpd-red')}${num(dashOr(r.credit), 'rpd-green')}`
       );
     },
     foot: (v) => `${footLabel('DAY BOOK SUMMARY (TOTAL RECEIPTS / PAYMENTS):', 4)}${num(money(v.summary.totalOutflow))}${num(money(v.summary.totalInflow))}`,
@@ -269,26 +269,26 @@ function mainTable(view: ReportView): string {
   const rows = view.records.map((r) => (isStatement(view.report) ? table.row(r, view) : `<tr>${table.row(r, view)}</tr>`));
   if (n === 0) {
     const empty = EMPTY_TEXTS[view.report] ?? 'No records found for the selected period or filters.';
-    rows.push(`<tr><td class="rp-empty" colspan="${table.headers.length}">${esc(empty)}</td></tr>`);
+    rows.push(`<tr><td class="rpd-empty" colspan="${table.headers.length}">${esc(empty)}</td></tr>`);
   }
   const foot = table.foot && n > 0 ? `<tfoot><tr>${table.foot(view, n)}</tr></tfoot>` : '';
-  return `<table class="rp-table rp-main${isStatement(view.report) ? ' rp-statement' : ''}">${headRow(table.headers)}<tbody>${rows.join('')}</tbody>${foot}</table>`;
+  return `<table class="rpd-table rpd-main${isStatement(view.report) ? ' rpd-statement' : ''}">${headRow(table.headers)}<tbody>${rows.join('')}</tbody>${foot}</table>`;
 }
 
 function footer(view: ReportView, options: PrintOptions): string {
   const name = view.profile.businessName;
   return (
-    '<footer class="rp-footer"><div class="rp-footer-notes">' +
+    '<footer class="rpd-footer"><div class="rpd-footer-notes">' +
     '<div>✓ <b>Record-Keeping Notice:</b> This report is system-generated for internal accounting and store management records. Figures are compiled from registered business transactions.</div>' +
-    `<div class="rp-small">${esc(`System Verification: Generated on ${generatedOnText(options.now)} • Operator: ${operatorOf(options)} • ${name || 'Store Accounting Register'}`)}</div>` +
-    `</div><div class="rp-sign"><div>${esc(`For ${name || 'Business Owner'}`)}</div><div class="rp-sign-line"></div><div class="rp-small">Authorized Signatory / Seal</div></div></footer>`
+    `<div class="rpd-small">${esc(`System Verification: Generated on ${generatedOnText(options.now)} • Operator: ${operatorOf(options)} • ${name || 'Store Accounting Register'}`)}</div>` +
+    `</div><div class="rpd-sign"><div>${esc(`For ${name || 'Business Owner'}`)}</div><div class="rpd-sign-line"></div><div class="rpd-small">Authorized Signatory / Seal</div></div></footer>`
   );
 }
 
 /** The report document's body markup and its title (also the saved file's name). */
 export function buildPrintDocument(view: ReportView, options: PrintOptions): { html: string; title: string } {
   const html =
-    `<div class="rp-doc rp-${view.report === 'P&L' ? 'pnl' : view.report.toLowerCase()}">` +
+    `<div class="rpd-doc rpd-${view.report === 'P&L' ? 'pnl' : view.report.toLowerCase()}">` +
     letterhead(view, options) +
     figureCards(view) +
     insightsBox(view.records.length > 0 ? buildReportInsights(view.report, view.records, view.summary) : []) +

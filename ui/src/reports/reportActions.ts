@@ -9,7 +9,7 @@ import { buildReportCsv, buildReportJson, buildReportXls, reportDocumentBase, sp
 import { buildPrintDocument, type PrintOptions } from './printDocument';
 import { getPrintStyles, REPORT_PAGE_MARGINS, reportOrientation } from './printStyles';
 import { buildReportHtmlFile } from './reportHtml';
-import type { ReportView } from './reportView';
+import type { ReportView } from './panelView';
 
 const notify = (message: string) => useAppStore.getState().addToast('success', message);
 const operatorName = (): string => useAppStore.getState().currentUser?.name ?? '';

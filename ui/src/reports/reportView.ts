@@ -1,44 +1,71 @@
-// What the panels, exports and the printed document read of the reports
-// screen: the report, its period, the filtered records over all pages and
-// the figures computed from them.
+// What the screen shows of the loaded rows: the report's own rows (the P&L and
+// the cash-flow statements and the day book are built from the reads), the
+// filtered records and their summary record, and for GST the classification
+// and the rate slabs.
 
-import type { GstSlabRow } from '../billing/index';
-import type { BusinessProfile } from './businessProfile';
-import type { GstClassification, StoreGst } from './gstBreakdown';
+import { buildDayBookAndCashFlow } from './dayBook';
+import { classifyGstBills, summarizeSlabs, type StoreGst } from './gstBreakdown';
+import { getRecordDateYmd, type PeriodRange } from './periods';
+import { buildProfitAndLoss } from './profitAndLoss';
 import type { ReportRow } from './recordFilters';
+import type { LoadedReport } from './reportData';
+import { summarizeCustomers, summarizeDayBook, summarizeExpenses, summarizeGst, summarizeSales, summarizeStock } from './summaries';
 
-export interface SlabTotals {
-  taxable: number;
-  cgst: number;
-  sgst: number;
-  igst: number;
-  tax: number;
+export type Summary = Record<string, number>;
+
+export interface ReportBase {
+  /** The rows the filters and the search run over. */
+  rows: ReportRow[];
+  /** The statement's own summary (P&L, CASHFLOW); the others are summed from the filtered records. */
+  statementSummary: Summary | null;
 }
 
-export interface GstFigures {
-  slabs: { rows: readonly GstSlabRow[]; totals: SlabTotals };
-  classification: GstClassification;
+/** The rows of a report before the filters; statements apply the period themselves. */
+export function buildReportBase(report: string, loaded: LoadedReport, range: PeriodRange, isAllTime: boolean): ReportBase {
+  const period = { isAllTime, startYmd: range.startYmd, endYmd: range.endYmd, getRecordDateYmd };
+  if (report === 'P&L') {
+    const { summary, rows } = buildProfitAndLoss({ ...period, invoices: loaded.rows, cogsItems: loaded.cogsItems, expenses: loaded.pnlExpenses });
+    return { rows: rows as unknown as ReportRow[], statementSummary: summary };
+  }
+  if (report === 'DAYBOOK' || report === 'CASHFLOW') {
+    const built = buildDayBookAndCashFlow({
+      ...period,
+      invoices: loaded.cashInvoices,
+      cancelledInvoiceNumbers: loaded.cancelledNumbers,
+      expenses: loaded.cashExpenses,
+      udharEntries: loaded.ledger,
+    });
+    return report === 'DAYBOOK'
+      ? { rows: built.daybookRows as unknown as ReportRow[], statementSummary: null }
+      : { rows: built.cashflowRows as unknown as ReportRow[], statementSummary: built.cashflowSummary };
+  }
+  return { rows: loaded.rows, statementSummary: null };
 }
 
-export interface ReportView {
-  /** The report code: SALES, GST, P&L, EXPENSES, CUSTOMERS, STOCK, DAYBOOK or CASHFLOW. */
-  report: string;
-  periodLabel: string;
-  /** The filtered records, every page of them. */
-  records: readonly ReportRow[];
-  /** The summary record, its keys in card order. */
-  summary: Readonly<Record<string, number>>;
-  /** The table's grand total; null for the statements. */
-  grandTotal: number | null;
-  filtersActive: boolean;
-  profile: BusinessProfile;
-  /** The GST report's slabs and GSTR-1 classification. */
-  gst?: GstFigures;
+/** The summary record of the filtered records, its keys in card order. */
+export function summarizeReport(report: string, records: readonly ReportRow[], base: ReportBase, store: StoreGst): Summary {
+  switch (report) {
+    case 'SALES':
+      return summarizeSales(records);
+    case 'GST':
+      return summarizeGst(records, store.gstin, store.state);
+    case 'EXPENSES':
+      return summarizeExpenses(records);
+    case 'CUSTOMERS':
+      return summarizeCustomers(records);
+    case 'STOCK':
+      return summarizeStock(records);
+    case 'DAYBOOK':
+      return summarizeDayBook(records);
+    default:
+      return base.statementSummary ?? {};
+  }
 }
 
-export const storeGstOf = (profile: BusinessProfile): StoreGst => ({ gstin: profile.gstin, state: profile.state });
-
-export const textOf = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
-
-/** The reports drawn in landscape: their tables are wide. */
-export const isLandscapeReport = (report: string): boolean => report === 'GST' || report === 'SALES' || report === 'STOCK';
+/** The GST report's classification record and rate slabs over the filtered bills. */
+export function buildGstFigures(records: readonly ReportRow[], items: readonly ReportRow[], store: StoreGst) {
+  return {
+    classification: classifyGstBills(records, store, getRecordDateYmd),
+    slabs: summarizeSlabs(records, items, store),
+  };
+}

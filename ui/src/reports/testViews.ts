@@ -6,7 +6,7 @@ import type { BusinessProfile } from './businessProfile';
 import { classifyGstBills, summarizeSlabs } from './gstBreakdown';
 import { getRecordDateYmd } from './periods';
 import type { ReportRow } from './recordFilters';
-import type { ReportView } from './reportView';
+import type { ReportView } from './panelView';
 import { getReportGrandTotal, summarizeCustomers, summarizeDayBook, summarizeExpenses, summarizeGst, summarizeSales, summarizeStock } from './summaries';
 
 export const TEST_PROFILE: BusinessProfile = {
