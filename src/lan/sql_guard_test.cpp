@@ -133,6 +133,17 @@ TEST(SqlGuard, ReportReadsPassForAnAccountant) {
   for (const char* sql : statements) EXPECT_EQ(check_lan_sql(sql, RO, "Accountant").value_or(""), "") << sql;
 }
 
+// The start screen's reads: every role that opens it reads the same lists.
+TEST(SqlGuard, DashboardReadsPassForEveryRoleThatOpensIt) {
+  const char* statements[] = {
+      "SELECT * FROM settings WHERE [key] = ?", "SELECT * FROM customers", "SELECT * FROM products",
+      "SELECT * FROM invoices ORDER BY id DESC", "SELECT * FROM expenses",
+  };
+  for (const char* role : {"Owner", "Admin", "Staff", "Accountant"}) {
+    for (const char* sql : statements) EXPECT_EQ(check_lan_sql(sql, RO, role).value_or(""), "") << role << ": " << sql;
+  }
+}
+
 TEST(SqlGuard, Writes) {
   expect_cases({
       {"INSERT INTO products (name) VALUES (?)", W, kNoSession, kNoWrites},

@@ -17,20 +17,13 @@ const Udhar = lazy(() => import('../customers/Udhar'));
 const Products = lazy(() => import('../catalogue/Products'));
 const Settings = lazy(() => import('../settings/Settings'));
 const Reports = lazy(() => import('../reports/Reports'));
-
-/**
- * The content area of a section whose screen is not part of this build yet.
- * It stays empty rather than pretending to be the screen.
- */
-function PendingScreen() {
-  return <div className="pending-screen" />;
-}
+const Dashboard = lazy(() => import('../dashboard/Dashboard'));
 
 /** "/": a Cashier starts at the invoices, everyone else at the dashboard. */
 function StartPage() {
   const role = useAppStore((s) => s.currentUser?.role);
   if (role === 'Cashier') return <Navigate to={CASHIER_START_PATH} replace />;
-  return <PendingScreen />;
+  return <Dashboard />;
 }
 
 export function AppRoutes() {
