@@ -53,6 +53,7 @@ test-smoke:
 	scripts/smoke-test $(BUILD)
 	scripts/print-smoke-test $(BUILD)
 	scripts/statement-print-test $(BUILD)
+	scripts/report-print-test $(BUILD)
 
 bench: build
 	cmake --build $(BUILD) -j$(JOBS) --target benchmarks

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { buildPrintDocument, type PrintOptions } from './printDocument';
+import { pageCuts } from './printPages';
 import { getPrintStyles } from './printStyles';
 import { resolvePrintLogo } from './reportActions';
 import { buildReportHtmlFile } from './reportHtml';
@@ -96,5 +97,16 @@ describe('printed report', () => {
     expect(doc.querySelector('style')?.textContent).toContain('size: A4 portrait');
     expect(doc.querySelector('.rpd-actions button')?.textContent).toBe('🖨️ Print / Save as PDF');
     expect(doc.querySelector('.rpd-badge')?.textContent).toBe('STATEMENT OF PROFIT & LOSS (TRADING & P&L)');
+  });
+});
+
+describe('page cuts of a long table', () => {
+  it.each([
+    ['everything on one page', 100, 20, [30, 30, 30], 400, []],
+    ['a new page when the next row would overflow, its head repeated', 0, 20, [50, 50, 50, 50, 50], 130, [2, 4]],
+    ['the first page starts lower after the letterhead', 300, 20, [50, 50, 50], 400, [1]],
+    ['a row taller than a page still moves on', 0, 20, [500, 10], 100, [1]],
+  ])('%s', (_name, top, head, rows, page, cuts) => {
+    expect(pageCuts(top, head, rows, page)).toEqual(cuts);
   });
 });

@@ -6,6 +6,13 @@ import { isLandscapeReport } from './panelView';
 /** Millimetres: a little less at the top, where the letterhead's rule already spaces the page. */
 export const REPORT_PAGE_MARGINS = { top: 8, right: 10, bottom: 10, left: 10 } as const;
 
+/** The paper's printable area, in millimetres, inside the report's margins. */
+export function reportPrintableArea(report: string): { widthMm: number; heightMm: number } {
+  const m = REPORT_PAGE_MARGINS;
+  const [width, height] = isLandscapeReport(report) ? [297, 210] : [210, 297];
+  return { widthMm: width - m.left - m.right, heightMm: height - m.top - m.bottom };
+}
+
 export const reportOrientation = (report: string): 'landscape' | 'portrait' => (isLandscapeReport(report) ? 'landscape' : 'portrait');
 
 export function reportPageRule(report: string, important = false): string {
@@ -43,6 +50,8 @@ const SHEET = `
 .rpd-table thead { display: table-header-group; }
 .rpd-table tfoot { display: table-row-group; }
 .rpd-table tr { break-inside: avoid; page-break-inside: avoid; }
+.rpd-page-break { break-before: page; page-break-before: always; }
+.rpd-main { margin-bottom: 0; }
 .rpd-table th { background: #52377c; color: #fff; font-size: 7.5px; text-transform: uppercase; text-align: left; white-space: nowrap; padding: 4px 5px; }
 .rpd-table td { padding: 3.5px 5px; border-bottom: 1px solid #e2e8f0; vertical-align: top; }
 .rpd-table tbody tr:nth-child(even) td { background: #f8fafc; }

@@ -7,7 +7,8 @@ import { sanitizeImageSrc } from '../shell/sanitize';
 import { useAppStore } from '../shell/store';
 import { buildReportCsv, buildReportJson, buildReportXls, reportDocumentBase, spreadsheetFileName } from './exportFiles';
 import { buildPrintDocument, type PrintOptions } from './printDocument';
-import { getPrintStyles, REPORT_PAGE_MARGINS, reportOrientation } from './printStyles';
+import { repeatTableHeads } from './printPages';
+import { getPrintStyles, REPORT_PAGE_MARGINS, reportOrientation, reportPrintableArea } from './printStyles';
 import { buildReportHtmlFile } from './reportHtml';
 import type { ReportView } from './panelView';
 
@@ -101,5 +102,6 @@ export async function printReport(view: ReportView, productLogo: string): Promis
     styleId: 'report-print-style',
     orientation: reportOrientation(view.report),
     margins: { ...REPORT_PAGE_MARGINS },
+    prepare: (container) => repeatTableHeads(container, 'table.rpd-main', reportPrintableArea(view.report)),
   });
 }

@@ -27,6 +27,8 @@ export interface A4PrintJob {
   margins?: PageMargins;
   /** The document's own style sheet, scoped to its classes; it joins the print rule under the page's nonce. */
   css?: string;
+  /** Runs once the document is in its container, before printing (for example to lay it out in pages). */
+  prepare?(container: HTMLElement): void;
 }
 
 const PRINT_DELAY_MS = 150;
@@ -75,6 +77,7 @@ export async function printA4(job: A4PrintJob): Promise<void> {
   container.id = job.containerId;
   container.innerHTML = job.html;
   document.body.appendChild(container);
+  job.prepare?.(container);
 
   const previousTitle = document.title;
   document.title = job.title;
