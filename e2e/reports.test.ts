@@ -67,6 +67,15 @@ describe('reports screen', () => {
     await expect.poll(() => s.page.locator('.rp-count').textContent()).toBe('1 of 4 records');
     await s.page.getByRole('button', { name: 'Reset' }).click();
     await expect.poll(() => s.page.locator('.rp-count').textContent()).toBe('3 of 4 records');
+
+    // A new report clears the search and the filters but keeps the period.
+    await s.page.getByRole('button', { name: 'All Time' }).click();
+    await s.page.getByLabel('Search report').fill('GST-OLD');
+    await expect.poll(() => s.page.locator('.rp-count').textContent()).toBe('1 of 4 records');
+    await s.page.locator('.rp-tab', { hasText: 'Sales Report' }).click();
+    await expect.poll(() => s.page.locator('.rp-count').textContent()).toBe('5 of 5 records');
+    await expect(s.page.getByLabel('Search report').inputValue()).resolves.toBe('');
+    await expect(s.page.locator('.rp-period-bar .rp-chip.active').textContent()).resolves.toBe('All Time');
     expect(await s.violations()).toEqual([]);
   });
 

@@ -136,8 +136,11 @@ TEST(SqlGuard, ReportReadsPassForAnAccountant) {
 // The start screen's reads: every role that opens it reads the same lists.
 TEST(SqlGuard, DashboardReadsPassForEveryRoleThatOpensIt) {
   const char* statements[] = {
-      "SELECT * FROM settings WHERE [key] = ?", "SELECT * FROM customers", "SELECT * FROM products",
-      "SELECT * FROM invoices ORDER BY id DESC", "SELECT * FROM expenses",
+      "SELECT * FROM settings WHERE [key] = ?",
+      "SELECT id FROM customers",
+      "SELECT id, name, stock, low_stock_alert, reorder_level, is_service FROM products",
+      "SELECT id, invoice_number, type, total, status, created_at FROM invoices ORDER BY id DESC",
+      "SELECT amount, expense_date, created_at FROM expenses",
   };
   for (const char* role : {"Owner", "Admin", "Staff", "Accountant"}) {
     for (const char* sql : statements) EXPECT_EQ(check_lan_sql(sql, RO, role).value_or(""), "") << role << ": " << sql;

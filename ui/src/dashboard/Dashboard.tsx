@@ -61,6 +61,24 @@ function useClock(): Date {
   return now;
 }
 
+/** The greeting and the clock, the one part of the screen redrawn every second. */
+function Greeting({ name }: { name: string }) {
+  const now = useClock();
+  const clock = clockTexts(now);
+  return (
+    <div className="db-greeting-row">
+      <h1>
+        {greetingFor(now.getHours())}, {name}!
+      </h1>
+      <span className="db-clock">
+        <span>{clock.time}</span>
+        <span className="db-clock-dot" aria-hidden="true" />
+        <span>{clock.date}</span>
+      </span>
+    </div>
+  );
+}
+
 function useDashboardRows() {
   const [state, setState] = useState<{ storeName: string; rows: DashboardRows; figures: DashboardFigures }>({
     storeName: '',
@@ -85,12 +103,10 @@ function useDashboardRows() {
 export default function Dashboard() {
   const user = useAppStore((s) => s.currentUser);
   const navigate = useNavigate();
-  const now = useClock();
   const { storeName, rows, figures } = useDashboardRows();
   const [trendPeriod, setTrendPeriod] = useState<TrendPeriod>('7d');
   const trend = useMemo(() => buildSalesTrend(rows.invoices, trendPeriod, new Date()), [rows, trendPeriod]);
   const accountant = user?.role === 'Accountant';
-  const clock = clockTexts(now);
   const stats = figures.stats;
   const go = (action: Pick<Action, 'to' | 'createNew'>) => navigate(action.to, action.createNew ? { state: { createNew: true } } : undefined);
 
@@ -98,16 +114,7 @@ export default function Dashboard() {
     <div className="db-screen">
       <header className="db-head">
         <div className="db-hello">
-          <div className="db-greeting-row">
-            <h1>
-              {greetingFor(now.getHours())}, {user?.name || 'Partner'}!
-            </h1>
-            <span className="db-clock">
-              <span>{clock.time}</span>
-              <span className="db-clock-dot" aria-hidden="true" />
-              <span>{clock.date}</span>
-            </span>
-          </div>
+          <Greeting name={user?.name || 'Partner'} />
           <p>{storeName ? `Welcome to ${storeName}` : 'Here is your business overview'}</p>
         </div>
         {accountant ? (

@@ -1,14 +1,16 @@
 // The start screen's reads, sent once when it opens. Each list fails alone:
-// a list that cannot be read stays empty.
+// a list that cannot be read stays empty. Only the columns the figures use are
+// read: with 100,000 bills the whole rows are over three times the bytes and
+// the transfer, not the query, is what the screen waits for.
 
 import { dbService } from '../shell/dbService';
 import type { DashboardRows, Row } from './dashboardStats';
 
 export const STORE_NAME_SQL = 'SELECT * FROM settings WHERE [key] = ?';
-export const CUSTOMERS_SQL = 'SELECT * FROM customers';
-export const PRODUCTS_SQL = 'SELECT * FROM products';
-export const INVOICES_SQL = 'SELECT * FROM invoices ORDER BY id DESC';
-export const EXPENSES_SQL = 'SELECT * FROM expenses';
+export const CUSTOMERS_SQL = 'SELECT id FROM customers';
+export const PRODUCTS_SQL = 'SELECT id, name, stock, low_stock_alert, reorder_level, is_service FROM products';
+export const INVOICES_SQL = 'SELECT id, invoice_number, type, total, status, created_at FROM invoices ORDER BY id DESC';
+export const EXPENSES_SQL = 'SELECT amount, expense_date, created_at FROM expenses';
 
 export const DASHBOARD_STATEMENTS: readonly string[] = [STORE_NAME_SQL, CUSTOMERS_SQL, PRODUCTS_SQL, INVOICES_SQL, EXPENSES_SQL];
 

@@ -10,7 +10,7 @@ import { getReportPeriodLabel, getReportPeriodRange, initialCustomRange, areFilt
 import { countTaxTypes, filterReportRecords } from './recordFilters';
 import type { FilterKey } from './reportCatalogue';
 import { loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
-import { buildGstFigures, buildReportBase, summarizeReport } from './reportView';
+import { buildGstFigures, buildReportBase, indexGstItems, summarizeReport } from './reportView';
 
 export const DEFAULT_LOGO = '/favicon.png';
 export const FIRST_PAGE_SIZE = 20;
@@ -91,7 +91,8 @@ export function useReportScreen() {
     [report, base, range, isAllTime, search, filters],
   );
   const summary = useMemo(() => summarizeReport(report, records, base, store), [report, records, base, store]);
-  const gst = useMemo(() => (report === 'GST' ? buildGstFigures(records, data.gstItems, store) : null), [report, records, data, store]);
+  const gstItems = useMemo(() => indexGstItems(data.gstItems), [data]);
+  const gst = useMemo(() => (report === 'GST' ? buildGstFigures(records, gstItems, store) : null), [report, records, gstItems, store]);
   const taxTypeCounts = useMemo(() => countTaxTypes(report === 'GST' ? data.rows : []), [report, data]);
 
   const resetFilters = useCallback(() => {
