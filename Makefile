@@ -56,6 +56,7 @@ test-smoke:
 	scripts/statement-print-test $(BUILD)
 	scripts/studio-label-print-test $(BUILD)
 	scripts/settings-label-print-test $(BUILD)
+	scripts/report-print-test $(BUILD)
 
 bench: build
 	cmake --build $(BUILD) -j$(JOBS) --target benchmarks

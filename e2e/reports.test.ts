@@ -49,7 +49,7 @@ async function shop(role = 'Owner'): Promise<void> {
 async function openReports(): Promise<void> {
   await s.page.goto(s.harness.url + '/reports');
   await s.page.getByRole('heading', { name: 'Reports & Financial Analytics' }).waitFor({ timeout: 20_000 });
-  await s.page.locator('.rp-table tbody tr').first().waitFor();
+  await s.page.locator('.rpt-main tbody tr').first().waitFor();
 }
 
 const filterButton = (name: RegExp) => s.page.locator('.rp-filter-group button', { hasText: name });

@@ -1,18 +1,20 @@
-// The actions in the heading of the reports screen.
+// The actions in the heading of the reports screen: the GSTR-1 file of the
+// GST report, the export menu, the Excel button and the print.
 import { FileJson } from 'lucide-react';
 import { useMemo } from 'react';
 import { useAppStore } from '../shell/store';
+import { ExportMenu } from './ExportMenu';
 import { exportGstr1Json, getGstr1Invoices } from './gstr1Export';
-import type { ReportScreen } from './useReportScreen';
+import type { ReportView } from './panelView';
+import { DEFAULT_LOGO, type ReportScreen } from './useReportScreen';
 
-export function ReportActions({ screen }: { screen: ReportScreen }) {
+export function ReportActions({ screen, view }: { screen: ReportScreen; view: ReportView }) {
   const gstBills = screen.report === 'GST' ? screen.loaded.rows : null;
   const period = { range: screen.range, isAllTime: screen.isAllTime };
   const hasReturn = useMemo(
     () => (gstBills ? getGstr1Invoices(gstBills, { range: screen.range, isAllTime: screen.isAllTime }).length > 0 : false),
     [gstBills, screen.range, screen.isAllTime],
   );
-  if (!gstBills) return null;
 
   function saveReturn() {
     const { addToast } = useAppStore.getState();
@@ -30,14 +32,19 @@ export function ReportActions({ screen }: { screen: ReportScreen }) {
   }
 
   return (
-    <button
-      type="button"
-      className="btn soft rp-action"
-      title="Export official Government GSTR-1 Offline Tool JSON (*.json) directly compatible with GST Portal"
-      disabled={!hasReturn}
-      onClick={saveReturn}
-    >
-      <FileJson size={16} /> GST Portal JSON
-    </button>
+    <>
+      {gstBills ? (
+        <button
+          type="button"
+          className="btn soft rp-action"
+          title="Export official Government GSTR-1 Offline Tool JSON (*.json) directly compatible with GST Portal"
+          disabled={!hasReturn}
+          onClick={saveReturn}
+        >
+          <FileJson size={16} /> GST Portal JSON
+        </button>
+      ) : null}
+      <ExportMenu view={view} productLogo={DEFAULT_LOGO} onGstr1={saveReturn} />
+    </>
   );
 }

@@ -1,16 +1,35 @@
 // The reports screen: one of eight reports over a period, with its filters,
-// search and table. The screen only reads.
+// search, figures, chart and table, its exports and its print. The screen only reads.
 import { ChartColumn, Loader2 } from 'lucide-react';
+import { useMemo } from 'react';
 import '../shell/formModal.css';
 import '../shell/listScreen.css';
 import './reports.css';
+import type { ReportView } from './panelView';
 import { ReportActions } from './ReportActions';
+import { ReportChart } from './ReportChart';
 import { FilterBar, PeriodBar, ReportGuide, ReportTabs } from './ReportControls';
-import { ReportTable } from './ReportTable';
+import { GstTaxPanels, ReportInsights, SummaryCards } from './ReportPanels';
+import { PagedReportTable } from './ReportTable';
+import { getReportGrandTotal } from './summaries';
 import { useReportScreen } from './useReportScreen';
 
 export default function Reports() {
   const screen = useReportScreen();
+  const { report, periodLabel, records, summary, filtersActive, profile, gst } = screen;
+  const view = useMemo<ReportView>(
+    () => ({
+      report,
+      periodLabel,
+      records,
+      summary,
+      grandTotal: getReportGrandTotal(report, records),
+      filtersActive,
+      profile,
+      gst: gst ?? undefined,
+    }),
+    [report, periodLabel, records, summary, filtersActive, profile, gst],
+  );
   return (
     <div className="ls-screen rp-screen">
       <header className="ls-head">
@@ -22,7 +41,7 @@ export default function Reports() {
           <p>Real-time tax audits, GST reconciliation, and executive A4 document exports</p>
         </div>
         <div className="ls-actions">
-          <ReportActions screen={screen} />
+          <ReportActions screen={screen} view={view} />
         </div>
       </header>
       <ReportTabs screen={screen} />
@@ -34,13 +53,17 @@ export default function Reports() {
           <Loader2 size={16} className="spin" /> Updating financial records...
         </div>
       ) : null}
-      <ReportTable
-        report={screen.report}
-        records={screen.records}
+      <ReportInsights view={view} />
+      <SummaryCards summary={view.summary} />
+      <ReportChart view={view} />
+      {report === 'GST' ? <GstTaxPanels view={view} /> : null}
+      <PagedReportTable
+        view={view}
         page={screen.page}
         pageSize={screen.pageSize}
         onPageChange={screen.setPage}
         onPageSizeChange={screen.setPageSize}
+        onClearFilters={screen.reset}
       />
     </div>
   );

@@ -25,6 +25,10 @@ export interface A4PrintJob {
   orientation?: 'portrait' | 'landscape';
   /** Millimetres. */
   margins?: PageMargins;
+  /** The document's own style sheet, scoped to its classes; it joins the print rule under the page's nonce. */
+  css?: string;
+  /** Runs once the document is in its container, before printing (for example to lay it out in pages). */
+  prepare?(container: HTMLElement): void;
 }
 
 const PRINT_DELAY_MS = 150;
@@ -65,13 +69,15 @@ export async function printA4(job: A4PrintJob): Promise<void> {
   style.id = job.styleId;
   const nonce = pageStyleNonce();
   if (nonce) style.nonce = nonce;
-  style.textContent = a4PrintRule(job.containerId, job.orientation ?? 'portrait', job.margins ?? NO_MARGINS);
+  const rule = a4PrintRule(job.containerId, job.orientation ?? 'portrait', job.margins ?? NO_MARGINS);
+  style.textContent = job.css ? `${job.css}\n${rule}` : rule;
   document.head.appendChild(style);
 
   const container = document.createElement('div');
   container.id = job.containerId;
   container.innerHTML = job.html;
   document.body.appendChild(container);
+  job.prepare?.(container);
 
   const previousTitle = document.title;
   document.title = job.title;

@@ -1,0 +1,116 @@
+// The chart panel: the report's chart of its points, or a placeholder when
+// the filter holds no activity. Recharts draws SVG with style props only, so
+// it lives under the page's policy.
+
+import { BarChart3 } from 'lucide-react';
+import type { ReactElement } from 'react';
+import {
+  Area, AreaChart, Bar, BarChart, CartesianGrid, Cell, Legend, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis,
+} from 'recharts';
+import { formatCurrency } from '../shell/money';
+import { buildChartPoints, CHART_META, hasChartActivity, type ChartMeta, type ChartPoint } from './chartPoints';
+import { CHART_COLORS, formatMoneyTick } from './reportFormats';
+import type { ReportView } from './panelView';
+import './reportPanels.css';
+
+const HEIGHT = 260;
+const tooltipMoney = (series: string) => (value: unknown) => [formatCurrency(value), series] as [string, string];
+
+function chartOf(meta: ChartMeta, points: ChartPoint[]): ReactElement {
+  const tooltip = <Tooltip formatter={tooltipMoney(meta.series)} />;
+  const grid = <CartesianGrid strokeDasharray="3 3" stroke="#e2e8f0" vertical={false} />;
+  switch (meta.kind) {
+    case 'area':
+      return (
+        <AreaChart data={points}>
+          <defs>
+            <linearGradient id="report-area-fill" x1="0" y1="0" x2="0" y2="1">
+              <stop offset="5%" stopColor={meta.color} stopOpacity={0.35} />
+              <stop offset="95%" stopColor={meta.color} stopOpacity={0} />
+            </linearGradient>
+          </defs>
+          {grid}
+          <XAxis dataKey="name" tick={{ fontSize: 11 }} />
+          <YAxis tickFormatter={formatMoneyTick} tick={{ fontSize: 11 }} width={56} />
+          {tooltip}
+          <Area type="monotone" dataKey="value" name={meta.series} stroke={meta.color} strokeWidth={2} fill="url(#report-area-fill)" />
+        </AreaChart>
+      );
+    case 'pie':
+      return (
+        <PieChart>
+          <Pie data={points} dataKey="value" nameKey="name" innerRadius={45} outerRadius={75} paddingAngle={3} stroke="#fff">
+            {points.map((p, i) => (
+              <Cell key={p.name} fill={CHART_COLORS[i % CHART_COLORS.length]} />
+            ))}
+          </Pie>
+          {tooltip}
+          <Legend
+            formatter={(_value, entry) => {
+              const point = (entry as { payload?: ChartPoint }).payload;
+              return `${point?.name ?? ''} (${formatCurrency(point?.value)})`;
+            }}
+            wrapperStyle={{ fontSize: 11 }}
+          />
+        </PieChart>
+      );
+    case 'hbars':
+      return (
+        <BarChart data={points} layout="vertical" margin={{ left: 8 }}>
+          <CartesianGrid strokeDasharray="3 3" stroke="#e2e8f0" horizontal={false} />
+          <XAxis type="number" tickFormatter={formatMoneyTick} tick={{ fontSize: 11 }} />
+          <YAxis type="category" dataKey="name" width={95} tick={{ fontSize: 11 }} />
+          {tooltip}
+          <Bar dataKey="value" name={meta.series} fill={meta.color} radius={[0, 4, 4, 0]} />
+        </BarChart>
+      );
+    default:
+      return (
+        <BarChart data={points}>
+          {grid}
+          <XAxis dataKey="name" tick={{ fontSize: 11 }} />
+          <YAxis tickFormatter={formatMoneyTick} tick={{ fontSize: 11 }} width={56} />
+          {tooltip}
+          <Bar dataKey="value" name={meta.series} fill={meta.color ?? '#52377c'} radius={[4, 4, 0, 0]}>
+            {points.map((p) => (
+              <Cell key={p.name} fill={p.color ?? meta.color ?? '#52377c'} />
+            ))}
+          </Bar>
+        </BarChart>
+      );
+  }
+}
+
+/** A chart that follows its panel's width where the engine can measure it, else a fixed one. */
+function Sized({ children }: { children: ReactElement }) {
+  if (typeof ResizeObserver === 'undefined') return <div className="rpt-chart-fixed">{children}</div>;
+  return (
+    <ResponsiveContainer width="100%" height={HEIGHT}>
+      {children}
+    </ResponsiveContainer>
+  );
+}
+
+export function ReportChart({ view }: { view: ReportView }) {
+  const meta = CHART_META[view.report];
+  if (!meta) return null;
+  const points = buildChartPoints(view.report, view.records, view.summary);
+  return (
+    <section className="rpt-panel rpt-chart" aria-label={meta.title}>
+      <header className="rpt-panel-head">
+        <h3>
+          <BarChart3 size={16} /> {meta.title}
+        </h3>
+        <span className="rpt-badge">{view.periodLabel}</span>
+      </header>
+      {hasChartActivity(points) ? (
+        <Sized>{chartOf(meta, points)}</Sized>
+      ) : (
+        <div className="rpt-chart-empty">
+          <strong>No Activity in this Filter</strong>
+          <span>Records for {view.periodLabel} will appear here automatically.</span>
+        </div>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,101 @@
+// The points each report's chart draws, and the chart's title and series name.
+
+import { formatDate } from '../shell/dates';
+import { roundTo, safeNumber } from '../shell/money';
+import { expenseCategoryOf, sumsBy } from './insights';
+import type { ReportRow } from './recordFilters';
+import { textOf } from './panelView';
+
+export interface ChartPoint {
+  name: string;
+  value: number;
+  /** The bar's own colour where the report gives each bar one. */
+  color?: string;
+}
+
+export type ChartKind = 'bars' | 'area' | 'pie' | 'hbars';
+
+export interface ChartMeta {
+  title: string;
+  kind: ChartKind;
+  series: string;
+  color?: string;
+}
+
+export const CHART_META: Readonly<Record<string, ChartMeta>> = {
+  SALES: { title: 'Revenue & Sales Velocity', kind: 'bars', series: 'Revenue', color: '#52377c' },
+  GST: { title: 'GST Tax Collection Trend', kind: 'area', series: 'GST Tax', color: '#52377c' },
+  'P&L': { title: 'Profit & Loss Component Breakdown', kind: 'bars', series: 'Amount' },
+  EXPENSES: { title: 'Operating Expense Distribution', kind: 'pie', series: 'Total' },
+  CUSTOMERS: { title: 'Top Customer Receivables', kind: 'hbars', series: 'Receivable Due', color: '#ef4444' },
+  STOCK: { title: 'Inventory Valuation by Category', kind: 'pie', series: 'Total' },
+  DAYBOOK: { title: 'Day Book: Receipts vs Payments', kind: 'bars', series: 'Amount' },
+  CASHFLOW: { title: 'Cash Movement: Inflow vs Outflow', kind: 'bars', series: 'Amount' },
+};
+
+const GREEN = '#10b981';
+const RED = '#ef4444';
+const VIOLET = '#52377c';
+const TREND_DAYS = 15;
+const TOP_CUSTOMERS = 10;
+const NAME_LENGTH = 12;
+
+/** Sums per bill date, the first 15 dates met (the records come newest first), put oldest first. */
+function dailyTrend(rows: readonly ReportRow[], value: (row: ReportRow) => number): ChartPoint[] {
+  const byDay = sumsBy(rows, (row) => formatDate(textOf(row.created_at)), value);
+  return [...byDay.entries()].slice(0, TREND_DAYS).reverse().map(([name, sum]) => ({ name, value: sum }));
+}
+
+const toPoints = (sums: Map<string, number>): ChartPoint[] =>
+  [...sums.entries()].filter(([, sum]) => sum > 0).map(([name, value]) => ({ name, value }));
+
+export function buildChartPoints(report: string, rows: readonly ReportRow[], summary: Readonly<Record<string, number>>): ChartPoint[] {
+  const s = (key: string) => safeNumber(summary[key]);
+  switch (report) {
+    case 'SALES':
+      return dailyTrend(rows, (r) => safeNumber(r.total));
+    case 'GST':
+      return dailyTrend(rows, (r) => safeNumber(r.tax_total));
+    case 'P&L': {
+      const net = s('netProfit');
+      return [
+        { name: 'Net Sales', value: s('netSales'), color: VIOLET },
+        { name: 'COGS', value: s('cogs'), color: '#f59e0b' },
+        { name: 'Expenses', value: s('totalExpenses'), color: RED },
+        net < 0 ? { name: 'Net Loss', value: -net, color: RED } : { name: 'Net Profit', value: net, color: GREEN },
+      ];
+    }
+    case 'EXPENSES':
+      return toPoints(sumsBy(rows, expenseCategoryOf, (r) => safeNumber(r.amount)));
+    case 'CUSTOMERS':
+      return rows
+        .filter((r) => safeNumber(r.balance) > 0)
+        .sort((a, b) => safeNumber(b.balance) - safeNumber(a.balance))
+        .slice(0, TOP_CUSTOMERS)
+        .map((r) => ({ name: textOf(r.name).slice(0, NAME_LENGTH), value: safeNumber(r.balance) }));
+    case 'STOCK':
+      return toPoints(
+        sumsBy(
+          rows.filter((r) => !safeNumber(r.is_service)),
+          (r) => textOf(r.category) || 'Uncategorized',
+          (r) => roundTo(safeNumber(r.stock) * safeNumber(r.purchase_price)),
+        ),
+      );
+    case 'DAYBOOK':
+      return [
+        { name: 'Receipts (Credit)', value: roundTo(rows.reduce((sum, r) => sum + safeNumber(r.credit), 0)), color: GREEN },
+        { name: 'Payments (Debit)', value: roundTo(rows.reduce((sum, r) => sum + safeNumber(r.debit), 0)), color: RED },
+      ];
+    case 'CASHFLOW':
+      return [
+        { name: 'Inflow', value: s('totalInflow'), color: GREEN },
+        { name: 'Outflow', value: s('totalOutflow'), color: RED },
+        { name: 'Net Cash', value: roundTo(Math.abs(s('totalInflow') - s('totalOutflow'))), color: VIOLET },
+      ];
+    default:
+      return [];
+  }
+}
+
+/** A chart is drawn only when some point has a positive value. */
+export const hasChartActivity = (points: readonly ChartPoint[]): boolean => points.some((p) => p.value > 0);
