@@ -252,6 +252,17 @@ describe('useBarcodeScanDetector', () => {
     expect(onScan).toHaveBeenCalledWith('ABC');
   });
 
+  it('hands over a burst long enough to be a scan when a slow key ends it, so none of its keys is lost', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan, maxDelay: 80, minLength: 3 }));
+    type(field, chars('123'), 10);
+    wait(120);
+    type(field, chars('45'), 150);
+    wait(500);
+    expect(onScan.mock.calls).toEqual([['123']]);
+    expect(field.value).toBe('45');
+  });
+
   it('starts a new burst after a slow key', () => {
     const onScan = vi.fn();
     renderHook(() => useBarcodeScanDetector({ onScan, maxDelay: 80 }));

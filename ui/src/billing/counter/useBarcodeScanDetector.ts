@@ -123,7 +123,13 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
       else buffer += '\n';
     }
 
-    if (gap > maxDelay && buffer !== '') reset();
+    // A slow key ends the burst. One long enough to be a scan is handed over
+    // as the pause after it would have: its keys were kept from the field,
+    // and dropping it would lose them.
+    if (gap > maxDelay && buffer !== '') {
+      if (scanning && buffer.length >= minLength) handOver();
+      else reset();
+    }
 
     if (event.key === 'Enter' || event.key === 'Tab') {
       if (scanning && buffer.length >= minLength) {
