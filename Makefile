@@ -52,6 +52,7 @@ test-e2e:
 test-smoke:
 	scripts/smoke-test $(BUILD)
 	scripts/print-smoke-test $(BUILD)
+	scripts/lan-window-test $(BUILD)
 	scripts/statement-print-test $(BUILD)
 
 bench: build

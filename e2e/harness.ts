@@ -24,6 +24,8 @@ export interface Harness {
   ipc<T = unknown>(cmd: string, args?: unknown): Promise<IpcReply<T>>;
   queueDialog(answer: string | string[] | null): Promise<void>;
   calls(): Promise<Array<{ kind: string; cmd: string; args: unknown }>>;
+  /** Settles with the program's exit code once it has ended on its own or been stopped. */
+  exited: Promise<number | null>;
   stop(): Promise<void>;
 }
 
@@ -43,6 +45,15 @@ export async function startHarness(env: Record<string, string> = {}): Promise<Ha
   });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
+  let ended = false;
+  const exited = new Promise<number | null>((done) =>
+    child.once('exit', (code) => {
+      ended = true;
+      done(code);
+    }),
+  );
+  // A program that ended by itself has closed its end of the pipe.
+  child.stdin.on('error', () => {});
   const first = await new Promise<string>((resolveLine, reject) => {
     const lines = createInterface({ input: child.stdout });
     lines.once('line', resolveLine);
@@ -67,12 +78,14 @@ export async function startHarness(env: Record<string, string> = {}): Promise<Ha
       const r = await fetch(`${url}/__harness/calls`, { headers });
       return r.json();
     },
+    exited,
     async stop() {
-      const exited = new Promise((done) => child.once('exit', done));
-      child.stdin.end();
-      const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
-      await exited;
-      clearTimeout(timer);
+      if (!ended) {
+        child.stdin.end();
+        const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+        await exited;
+        clearTimeout(timer);
+      }
       rmSync(home, { recursive: true, force: true });
     },
   };
@@ -87,7 +100,7 @@ export function sharedBrowser(): Promise<Browser> {
   return shared;
 }
 
-export async function launchBrowser(): Promise<Browser> {
+export async function launchBrowser(extraArgs: readonly string[] = []): Promise<Browser> {
   return chromium.launch({
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
@@ -99,6 +112,7 @@ export async function launchBrowser(): Promise<Browser> {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      ...extraArgs,
     ],
   });
 }
@@ -112,10 +126,11 @@ export interface Session {
   close(): Promise<void>;
 }
 
-// A harness, a browser and one page that records every policy violation.
-export async function openSession(env: Record<string, string> = {}): Promise<Session> {
+// A harness, a browser and one page that records every policy violation. A
+// test may pass a browser of its own (with flags of its own); it stays open.
+export async function openSession(env: Record<string, string> = {}, own?: Browser): Promise<Session> {
   const harness = await startHarness(env);
-  const browser = await sharedBrowser();
+  const browser = own ?? (await sharedBrowser());
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   await context.addInitScript(() => {
     const seen: string[] = [];

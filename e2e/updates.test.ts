@@ -2,27 +2,38 @@
 // the maker's address (the one the content-security policy admits), and the
 // test answers that address from a loopback server of its own. The host's
 // own commands run for real: the pending-update record in the safety vault,
-// the pre-update backup, and a download that cannot reach the maker's
-// service from the test machine.
+// the pre-update backup, the download and the hand-over to the launcher.
+// Without a release service of the test's (see releaseService.ts) the host
+// cannot reach the maker's service from the test machine.
+import { randomBytes } from 'node:crypto';
 import { createServer, type Server } from 'node:http';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import type { Route } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
+import { notice, seedShop } from './posShop';
+import { startReleaseService, type ReleaseService } from './releaseService';
 
 const MANIFEST_ROUTE = 'https://api.vantorelli.example/api/check_update.php';
 const SHOTS = process.env.TARVENIX_SCREENSHOTS ?? join(import.meta.dirname, '..', 'build', 'screenshots', 'updates');
 
-let s: Session;
+let s: Session | undefined;
 let server: Server;
+let loopback: string;
 let manifest: { status: number; body: string };
 let manifestRequests = 0;
+// While set, the page's manifest requests wait for it.
+let manifestHold: Promise<void> | null = null;
 let vaultBase: string;
+let service: ReleaseService | undefined;
+let scratch: string;
 
 function listen(): Promise<string> {
-  server = createServer((_req, res) => {
+  server = createServer(async (_req, res) => {
     manifestRequests += 1;
+    if (manifestHold) await manifestHold;
     res.writeHead(manifest.status, { 'Content-Type': 'application/json' });
     res.end(manifest.body);
   });
@@ -31,22 +42,67 @@ function listen(): Promise<string> {
 
 beforeEach(async () => {
   manifestRequests = 0;
+  manifestHold = null;
   manifest = { status: 500, body: '' };
-  const loopback = await listen();
-  // The vault goes into the session's folder, not the machine's shared one.
+  loopback = await listen();
+  // The vault goes into the test's folder, not the machine's shared one.
   vaultBase = mkdtempSync(join(tmpdir(), 'tarvenix-vault-'));
-  s = await openSession({ ProgramData: vaultBase });
+  scratch = mkdtempSync(join(tmpdir(), 'tarvenix-update-run-'));
+  mkdirSync(SHOTS, { recursive: true });
+});
+afterEach(async () => {
+  await s?.close();
+  s = undefined;
+  await service?.close();
+  service = undefined;
+  server.closeAllConnections();
+  await new Promise((done) => server.close(done));
+  rmSync(vaultBase, { recursive: true, force: true });
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+async function start(env: Record<string, string> = {}): Promise<Session> {
+  s = await openSession({ ProgramData: vaultBase, ...env });
   await s.page.setViewportSize({ width: 1366, height: 768 });
   await s.page.route(MANIFEST_ROUTE, async (route) => {
     const answer = await fetch(`${loopback}/api/check_update.php`);
     await route.fulfill({ status: answer.status, body: await answer.text(), headers: { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': '*' } });
   });
-  mkdirSync(SHOTS, { recursive: true });
-});
-afterEach(async () => {
-  await s.close();
-  await new Promise((done) => server.close(done));
-});
+  return s;
+}
+
+/** A session whose host asks the test's release service, trusting only its certificate. */
+async function startWithService(env: Record<string, string> = {}): Promise<Session> {
+  service = await startReleaseService(() => manifest);
+  return start({ TARVENIX_HARNESS_UPDATE_SERVICE: service.origin, TARVENIX_HARNESS_UPDATE_CA: service.caFile, ...env });
+}
+
+/** Holds the page's next call of a host command until `release`; `reached` once it was sent. */
+async function holdCommand(session: Session, cmd: string) {
+  let release!: () => void;
+  let reached!: () => void;
+  const released = new Promise<void>((done) => (release = done));
+  const reachedP = new Promise<void>((done) => (reached = done));
+  const handler = async (route: Route) => {
+    if ((route.request().postDataJSON() as { cmd?: string } | null)?.cmd !== cmd) return route.fallback();
+    reached();
+    await released;
+    await route.fallback();
+  };
+  // It stays in place and passes every other call on; a later call of the
+  // same command goes through at once.
+  await session.page.route('**/__ipc', handler);
+  return { reached: reachedP, release };
+}
+
+/** A shell script in the run's folder, in place of a program. */
+function stubProgram(name: string, body: string): string {
+  const file = join(scratch, name);
+  writeFileSync(file, `#!/bin/sh\n${body}\n`, { mode: 0o755 });
+  return file;
+}
+
+const vaultDir = () => join(vaultBase, 'Tarvenix Pro', 'ZidoviVuzav');
 
 const release = (extra: Record<string, unknown> = {}) =>
   JSON.stringify({
@@ -62,6 +118,7 @@ const release = (extra: Record<string, unknown> = {}) =>
 
 describe('update offer at start', () => {
   test('a mandatory release has no close, installs through the real backup, and a failed download leaves only Retry', async () => {
+    const s = await start();
     manifest = { status: 200, body: release({ mandatory: true }) };
     await s.page.goto(s.harness.url + '/');
     const dialog = s.page.getByRole('dialog');
@@ -81,13 +138,14 @@ describe('update offer at start', () => {
     await expect(dialog.getByRole('button', { name: 'Close' }).count()).resolves.toBe(0);
     await expect(dialog.getByRole('button', { name: 'Retry Update' }).count()).resolves.toBe(1);
     // The safety backup ran before the download was tried.
-    const vault = join(vaultBase, 'Tarvenix Pro', 'ZidoviVuzav');
+    const vault = vaultDir();
     const overview = await s.harness.ipc<{ backups: Array<{ file_path: string }> }>('get_backup_overview');
     expect(overview.value?.backups.some((b) => b.file_path.includes('pre_update'))).toBe(true);
     expect(vault).toBeTruthy();
   });
 
   test('a page manifest that is not usable falls back to the host, which cannot reach its service: nothing shows', async () => {
+    const s = await start();
     manifest = { status: 200, body: release({ update_url: 'http://downloads.vantorelli.example/Setup.exe' }) };
     await s.page.goto(s.harness.url + '/');
     await s.page.getByText('Setup Your Workspace').waitFor({ timeout: 20_000 });
@@ -97,9 +155,26 @@ describe('update offer at start', () => {
   });
 });
 
+describe('the host check in place of the page check', () => {
+  test('an http address the page refuses is offered from the host reading, and the host will not download it', async () => {
+    const s = await startWithService();
+    manifest = { status: 200, body: release({ update_url: 'http://127.0.0.1:9/Setup.exe' }) };
+    await s.page.goto(s.harness.url + '/');
+    const dialog = s.page.getByRole('dialog');
+    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: 20_000 });
+    expect(manifestRequests).toBe(1);
+    expect(service!.manifestRequests()).toBe(1);
+    await dialog.getByRole('button', { name: 'Install v1.2.0 & Restart' }).click();
+    await dialog.getByText('Update Interrupted (Shop Data Safe)').waitFor({ timeout: 20_000 });
+    await expect(s.page.locator('.update-error p').textContent()).resolves.toBe('Update URL must use secure HTTPS.');
+    expect(service!.downloads()).toBe(0);
+  });
+});
+
 describe('after an installed update', () => {
   test('the next start shows the notice with the fixes as plain text and runs no check', async () => {
-    const vault = join(vaultBase, 'Tarvenix Pro', 'ZidoviVuzav');
+    const s = await start();
+    const vault = vaultDir();
     mkdirSync(vault, { recursive: true });
     writeFileSync(
       join(vault, 'pending_update.json'),
@@ -118,5 +193,165 @@ describe('after an installed update', () => {
     expect(manifestRequests).toBe(0);
     await expect(s.page.getByRole('dialog').count()).resolves.toBe(0);
     await expect(s.violations()).resolves.toEqual([]);
+  });
+});
+
+describe('installing a release from the test release service', () => {
+  test('a slow download shows its progress; the hand-over ends the program, the launcher installs and restarts, and the next start tells what changed', { timeout: 120_000 }, async () => {
+    const ran = join(scratch, 'installer-ran');
+    const restarted = join(scratch, 'restarted');
+    const runner = stubProgram('install-runner', `printf '%s\\n' "$@" > '${ran}'`);
+    // A name of its own: the launcher stops every process running a file of that name.
+    const program = stubProgram(`tarvenix-stand-in-${randomBytes(6).toString('hex')}`, `touch '${restarted}'`);
+    const s = await startWithService({ TARVENIX_TEST_INSTALLER_RUNNER: runner, TARVENIX_HARNESS_RESTART_PROGRAM: program });
+    manifest = { status: 200, body: release({ update_url: service!.installerUrl, sha256: service!.installer.sha256 }) };
+    await s.page.goto(s.harness.url + '/');
+    const dialog = s.page.getByRole('dialog');
+    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: 20_000 });
+    await expect(dialog.getByRole('button', { name: 'Remind Me Later' }).count()).resolves.toBe(1);
+
+    const backup = await holdCommand(s, 'create_safe_backup');
+    const download = service!.holdAt(1_572_864);
+    await dialog.getByRole('button', { name: 'Install v1.2.0 & Restart' }).click();
+    await backup.reached;
+    await dialog.getByText('Step 1 of 3: Creating Pre-Update Backup...').waitFor();
+    await expect(dialog.getByRole('button').count()).resolves.toBe(0);
+    await s.page.screenshot({ path: join(SHOTS, 'dialog-backing-up.png') });
+    backup.release();
+
+    await download.reached;
+    await dialog.getByText('Step 2 of 3: Downloading Update Package...').waitFor({ timeout: 20_000 });
+    await expect.poll(() => s.page.locator('.update-sizes').textContent(), { timeout: 10_000 }).toBe('1.5 MB / 10.0 MB');
+    // The host reports the size of the file written so far; the transfer
+    // program may still hold the last few kilobytes it received.
+    await expect(s.page.locator('.update-percent').textContent()).resolves.toMatch(/^1[45]%$/);
+    await expect(s.page.locator('.update-source').textContent()).resolves.toBe('Source: 127.0.0.1');
+    await expect(dialog.getByRole('button').count()).resolves.toBe(0);
+    await s.page.screenshot({ path: join(SHOTS, 'dialog-downloading.png') });
+
+    const handOver = await holdCommand(s, 'apply_update_and_restart');
+    download.release();
+    await handOver.reached;
+    await dialog.getByText('Step 3 of 3: Installing Update & Restarting...').waitFor();
+    await s.page.screenshot({ path: join(SHOTS, 'dialog-installing.png') });
+    handOver.release();
+
+    // The host asks the program to end; the launcher then runs the installer
+    // and starts the program again.
+    await expect(s.harness.exited).resolves.toBe(0);
+    await expect.poll(() => existsSync(restarted), { timeout: 20_000 }).toBe(true);
+    const [installer, silent] = readFileSync(ran, 'utf8').trim().split('\n');
+    expect(installer).toMatch(/\/Tarvenix_Updates\/Tarvenix_Pro_1\.2\.0_setup\.exe$/);
+    expect(silent).toBe('/S');
+    expect(service!.downloads()).toBe(1);
+    expect(existsSync(join(vaultDir(), 'pending_update.json'))).toBe(true);
+    await s.close();
+
+    // The next start is the installed release.
+    const next = await start({ TARVENIX_HARNESS_VERSION: '1.2.0' });
+    manifestRequests = 0;
+    await next.page.goto(next.harness.url + '/');
+    const shown = next.page.getByRole('dialog');
+    await shown.getByText('Updated to Tarvenix Pro v1.2.0').waitFor({ timeout: 20_000 });
+    await expect(shown.getByText('Upgraded from v1.0.1 • Store database verified').count()).resolves.toBe(1);
+    await expect(shown.getByText('Faster product search. GSTR-1 export fixes.').count()).resolves.toBe(1);
+    await expect(shown.getByText('<b>Stock</b> journal totals').count()).resolves.toBe(1);
+    await expect(shown.locator('b').count()).resolves.toBe(0);
+    await next.page.screenshot({ path: join(SHOTS, 'updated-notice-after-install.png') });
+    expect(manifestRequests).toBe(0);
+    expect(existsSync(join(vaultDir(), 'pending_update.json'))).toBe(false);
+  });
+
+  test('a safety backup that cannot be written stops the update before anything is downloaded', async () => {
+    // Every backup folder is in the test's reach: the vault and its fallbacks
+    // share one base, and Documents is the session's own.
+    const s = await startWithService({ LOCALAPPDATA: vaultBase, SystemDrive: vaultBase });
+    manifest = { status: 200, body: release({ update_url: service!.installerUrl, sha256: service!.installer.sha256 }) };
+    await s.page.goto(s.harness.url + '/');
+    const dialog = s.page.getByRole('dialog');
+    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: 20_000 });
+    for (const folder of [vaultDir(), join(s.harness.home, 'Documents')]) {
+      if (existsSync(folder)) renameSync(folder, `${folder}.away`);
+      writeFileSync(folder, 'not a folder');
+    }
+
+    await dialog.getByRole('button', { name: 'Install v1.2.0 & Restart' }).click();
+    await dialog.getByText('Update Interrupted (Shop Data Safe)').waitFor({ timeout: 20_000 });
+    await expect(s.page.locator('.update-error p').textContent()).resolves.toMatch(/^Safety backup failed before update: Backup failed: .+/);
+    await s.page.screenshot({ path: join(SHOTS, 'dialog-backup-failed.png') });
+    for (const name of ['Retry Update', 'Remind Me Later', 'Close']) {
+      await expect(dialog.getByRole('button', { name }).count()).resolves.toBe(1);
+    }
+    expect(service!.downloads()).toBe(0);
+    expect(existsSync(join(s.harness.home, 'Tarvenix_Updates'))).toBe(false);
+  });
+});
+
+describe('the Settings card', () => {
+  test('checks by hand and shows each state: checking, up to date, error, and an offer that reopens', { timeout: 90_000 }, async () => {
+    const s = await startWithService();
+    manifest = { status: 200, body: release({ latest_version: '1.0.1' }) };
+    await seedShop(s);
+    manifestRequests = 0;
+    await s.page.goto(`${s.harness.url}/settings`);
+    await s.page.getByRole('heading', { name: 'Settings', exact: true }).waitFor({ timeout: 20_000 });
+    const card = s.page.locator('.release-card');
+    const button = card.getByRole('button');
+    const label = async () => (await button.textContent())?.trim();
+    const shot = (name: string) => card.screenshot({ path: join(SHOTS, `release-card-${name}.png`) });
+    await expect(card.locator('.release-label').textContent()).resolves.toBe('Software Release');
+    await expect(card.locator('.release-version').textContent()).resolves.toBe('Tarvenix Pro v1.0.1');
+    await expect(label()).resolves.toBe('Check Update');
+    // The start-up check finds nothing to offer; the card's checks follow it.
+    await expect.poll(() => manifestRequests, { timeout: 15_000 }).toBeGreaterThanOrEqual(1);
+    await expect(card.getAttribute('data-state')).resolves.toBe('idle');
+    await shot('idle');
+    await s.page.screenshot({ path: join(SHOTS, 'settings-title-row.png') });
+
+    let answer!: () => void;
+    manifestHold = new Promise((done) => (answer = done));
+    await button.click();
+    await expect.poll(label).toBe('Checking...');
+    await expect(button.isDisabled()).resolves.toBe(true);
+    await expect(card.getAttribute('data-state')).resolves.toBe('checking');
+    await shot('checking');
+    manifestHold = null;
+    answer();
+    await notice(s, 'Tarvenix Pro v1.0.1 is up to date.');
+    await expect(card.getAttribute('data-state')).resolves.toBe('up_to_date');
+    await expect(label()).resolves.toBe('Check Update');
+    await shot('up-to-date');
+
+    // The page's request fails and the host's service answers 500 as well.
+    manifest = { status: 500, body: '' };
+    const hostAsked = service!.manifestRequests();
+    await button.click();
+    await expect.poll(() => card.getAttribute('data-state'), { timeout: 20_000 }).toBe('error');
+    expect(service!.manifestRequests()).toBe(hostAsked + 1);
+    const reason = card.locator('.release-error');
+    const text = (await reason.textContent()) ?? '';
+    expect(text).toMatch(/^Unable to reach update server/);
+    await expect(reason.getAttribute('title')).resolves.toBe(text);
+    await notice(s, text);
+    await expect(label()).resolves.toBe('Retry Check');
+    await shot('error');
+    await s.page.screenshot({ path: join(SHOTS, 'settings-release-error.png') });
+
+    manifest = { status: 200, body: release({ update_url: service!.installerUrl }) };
+    await button.click();
+    const dialog = s.page.getByRole('dialog');
+    await dialog.getByText('Tarvenix Pro Update Available').waitFor();
+    await notice(s, 'Update v1.2.0 is ready to install!');
+    await dialog.getByRole('button', { name: 'Close' }).click();
+    await expect.poll(() => dialog.count()).toBe(0);
+    // Closing the card's dialog is no dismissal.
+    await expect(s.page.evaluate(() => sessionStorage.getItem('qz_dismissed_update_ver'))).resolves.toBeNull();
+    await expect(label()).resolves.toBe('Update v1.2.0');
+    await expect(card.getAttribute('data-state')).resolves.toBe('available');
+    await shot('available');
+    const asked = manifestRequests;
+    await button.click();
+    await dialog.getByText('Tarvenix Pro Update Available').waitFor();
+    expect(manifestRequests).toBe(asked);
   });
 });

@@ -11,7 +11,16 @@
 //   POST /__harness/dialog  queues the next dialog answer: {"answer": path | [paths] | null}
 //   GET  /__harness/calls   the recorded window, dialog and address calls
 //   GET  /__harness/events  server-sent events {"event", "payload"} (?token=)
-// It ends when its standard input closes.
+// It ends when its standard input closes, or with the code of a requested
+// exit (an update's hand-over asks for 0).
+//
+// For the update tests, and read by no other program:
+//   TARVENIX_HARNESS_VERSION         the running version, major.minor.patch
+//   TARVENIX_HARNESS_UPDATE_SERVICE  the release service, https://host[:port]
+//   TARVENIX_HARNESS_UPDATE_CA       the only certificates its transfers trust
+//   TARVENIX_HARNESS_RESTART_PROGRAM the program a hand-over starts again; set
+//     it whenever a test hands over: the launcher stops every process of the
+//     user that runs a file of that program's name.
 #include <httplib.h>
 
 #include <cstdio>
@@ -20,6 +29,7 @@
 #include <thread>
 
 #include "app/host.h"
+#include "platform/env.h"
 #include "platform/random.h"
 #include "shell/bridge_script.h"
 #include "shell/config.h"
@@ -36,15 +46,36 @@ using harness::HarnessDesktop;
 using harness::SerialExecutor;
 using harness::insert_bridge;
 
+std::string env_or_empty(const char* name) { return platform::env_nonempty(name).value_or(""); }
+
+// The test's stand-in release: its version replaces the build's.
+void apply_test_version(AppConfig& config) {
+  auto text = platform::env_nonempty("TARVENIX_HARNESS_VERSION");
+  if (!text) return;
+  config.version = parse_semver(*text);
+  config.version_text = *text;
+}
+
+UpdateTarget test_update_target() {
+  UpdateTarget target{env_or_empty("TARVENIX_HARNESS_UPDATE_SERVICE"), env_or_empty("TARVENIX_HARNESS_UPDATE_CA"),
+                      env_or_empty("TARVENIX_HARNESS_RESTART_PROGRAM")};
+  if (!target.service.empty() && target.service.rfind("https://", 0) != 0) {
+    std::fprintf(stderr, "tarvenix-harness: TARVENIX_HARNESS_UPDATE_SERVICE must be an https:// address\n");
+    std::exit(2);
+  }
+  return target;
+}
+
 int harness_main(int argc, char** argv) {
   int port = 0;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::string(argv[i]) == "--port") port = std::atoi(argv[i + 1]);
 
   AppConfig config = build_config_on_thread(embedded_assets());
+  apply_test_version(config);
   TaskRuntime runtime;
   CommandTable commands;
-  register_commands(commands, runtime, config);
+  register_commands(commands, runtime, config, test_update_target());
   Invoker invoker(commands, runtime);
   SerialExecutor main_thread;
   EventHub events;

@@ -30,14 +30,19 @@ AppHandlePtr current_handle() {
   return running_handle;
 }
 
-updater::UpdateHost update_host(const AppConfig& config) {
+updater::UpdateHost update_host(const AppConfig& config, const UpdateTarget& target) {
   updater::UpdateHost host;
   host.version = config.version_text;
-  host.manifest_url = std::string(TARVENIX_PRODUCT_SERVICE) + "/api/check_update.php";
+  const std::string service = target.service.empty() ? std::string(TARVENIX_PRODUCT_SERVICE) : target.service;
+  host.manifest_url = service + "/api/check_update.php";
+  host.programs.ca_file = target.ca_file;
   std::error_code ec;
   host.program_path = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) host.program_path.clear();
+  // The launcher is ours and lies beside this program, whichever program the
+  // hand-over names.
   host.programs.script_host = launcher_path(host.program_path).string();
+  if (!target.program_path.empty()) host.program_path = target.program_path;
   AppHandlePtr handle = current_handle();
   host.emit = [handle](const std::string& event, const Json& payload) {
     if (handle) (void)handle->emit_event(event, payload);
@@ -50,7 +55,8 @@ updater::UpdateHost update_host(const AppConfig& config) {
 
 }  // namespace
 
-void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfig& config) {
+void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfig& config,
+                       const UpdateTarget& target) {
   table.add("execute_db_transaction", CommandMode::Sync, execute_db_transaction_command);
   table.add("check_db_integrity", CommandMode::Sync, [](const Json&) { return Reply::success(check_db_integrity()); });
   table.add("checkpoint_db", CommandMode::Sync, [](const Json&) { return checkpoint_db(); });
@@ -72,13 +78,14 @@ void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfi
   table.add("restore_safe_backup", CommandMode::Async, [&runtime, &config](const Json& args) {
     return restore_safe_backup_command(args, runtime, config.version_text);
   });
-  table.add("check_update_manifest", CommandMode::Async,
-            [&runtime, &config](const Json&) { return check_update_manifest_command(update_host(config), runtime); });
-  table.add("download_update_installer", CommandMode::Async, [&runtime, &config](const Json& args) {
-    return download_update_installer_command(args, update_host(config), runtime);
+  table.add("check_update_manifest", CommandMode::Async, [&runtime, &config, target](const Json&) {
+    return check_update_manifest_command(update_host(config, target), runtime);
   });
-  table.add("apply_update_and_restart", CommandMode::Async, [&runtime, &config](const Json& args) {
-    return apply_update_and_restart_command(args, update_host(config), runtime);
+  table.add("download_update_installer", CommandMode::Async, [&runtime, &config, target](const Json& args) {
+    return download_update_installer_command(args, update_host(config, target), runtime);
+  });
+  table.add("apply_update_and_restart", CommandMode::Async, [&runtime, &config, target](const Json& args) {
+    return apply_update_and_restart_command(args, update_host(config, target), runtime);
   });
   table.add("consume_pending_update", CommandMode::Sync,
             [&config](const Json&) { return consume_pending_update_command(config.version_text); });

@@ -2,6 +2,8 @@
 // The program's assembly, shared by the window and the test harness: its
 // command table, its plug-ins in their order, the setup hook and the exit
 // handler.
+#include <string>
+
 #include "platform/net.h"
 #include "shell/app_handle.h"
 #include "shell/command_table.h"
@@ -10,10 +12,22 @@
 
 namespace tarvenix {
 
+// Where the update commands find releases and which program a hand-over
+// starts again. The program itself always takes the defaults: the maker's
+// service, the system's certificate authorities and its own file. Only the
+// test harness sets them, to a loopback release service with a certificate
+// of the test's making and a stand-in for the program.
+struct UpdateTarget {
+  std::string service;       // "https://host[:port]"; empty: the maker's product service
+  std::string ca_file;       // empty: the system's certificate authorities
+  std::string program_path;  // empty: this program's own file
+};
+
 // Fills the table of the program's named commands. The backup commands hand
 // their work to the runtime's blocking pool and stamp backups with the
 // configuration's version.
-void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfig& config);
+void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfig& config,
+                       const UpdateTarget& target = {});
 
 // Registers the plug-ins: the shell's built-in group (window, app, event),
 // then OS information, window-state persistence, URL opening, file dialogs

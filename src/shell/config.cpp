@@ -42,7 +42,7 @@ std::string configured_policy(const PolicyHosts& h) {
   return policy;
 }
 
-static SemVer parse_semver(const std::string& text) {
+SemVer parse_semver(const std::string& text) {
   SemVer v;
   char tail = 0;
   if (std::sscanf(text.c_str(), "%d.%d.%d%c", &v.major, &v.minor, &v.patch, &tail) != 3)

@@ -12,6 +12,9 @@ struct SemVer {
   int major = 0, minor = 0, patch = 0;
 };
 
+// "major.minor.patch" and nothing after it; throws std::runtime_error otherwise.
+SemVer parse_semver(const std::string& text);
+
 struct WindowConfig {
   std::string label = "main";
   std::string url = "index.html";

@@ -79,8 +79,9 @@ class ProgressReporter {
 // Runs the transfer and its fallback; the error text of the transfer, or nothing.
 std::optional<std::string> transfer(const UpdateHost& host, const std::string& url, const fs::path& partial) {
   auto curl = platform::run_captured(
-      host.programs.transfer, {"-fL", "--proto", "=https", "--max-redirs", "5", "--retry", "2", "--max-time", "300",
-                               "-A", kUpdateUserAgent, "-o", partial.string(), url});
+      host.programs.transfer,
+      transfer_args(host.programs, {"-fL", "--proto", "=https", "--max-redirs", "5", "--retry", "2", "--max-time",
+                                    "300", "-A", kUpdateUserAgent, "-o", partial.string(), url}));
   if (!curl.start_error && curl.exit_code == 0) return std::nullopt;
   std::string script =
       "[Net.ServicePointManager]::SecurityProtocol = [Net.SecurityProtocolType]::Tls12; $wc = New-Object "
@@ -142,8 +143,8 @@ std::uint64_t content_length_of(std::string_view headers) {
 }
 
 std::uint64_t probe_download_size(const std::string& url, const UpdatePrograms& programs) {
-  auto curl = platform::run_captured(programs.transfer,
-                                     {"-fsSIL", "--proto", "=https", "--max-time", "5", "-A", kUpdateUserAgent, url});
+  auto curl = platform::run_captured(
+      programs.transfer, transfer_args(programs, {"-fsSIL", "--proto", "=https", "--max-time", "5", "-A", kUpdateUserAgent, url}));
   if (curl.start_error || curl.exit_code != 0) return 0;
   return content_length_of(curl.out);
 }

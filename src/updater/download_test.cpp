@@ -88,6 +88,25 @@ TEST_F(InstallerDownload, OtherAddressIsCheckedAgainstOneFreshManifest) {
   EXPECT_EQ(last_verified_release()->latest_version, "1.3.0");
 }
 
+// A certificate file named in the programs is the only trust the manifest
+// check, the size probe and the transfer have; without it (and without
+// curl's own setting) the system's authorities do not know the server.
+TEST_F(InstallerDownload, CertificateFileIsTheTrustOfEveryTransfer) {
+  unsetenv("CURL_CA_BUNDLE");
+  server_.set_manifest(R"({"version":"1.2.0","url":")" + server_.url("/setup.exe") + R"(","sha256":")" +
+                       digest_of_installer() + R"("})");
+  EXPECT_EQ(check_update_manifest(recorder_.host).status, "error");
+  EXPECT_FALSE(download(server_.url("/setup.exe")).ok());
+  EXPECT_EQ(probe_download_size(server_.url("/setup.exe"), recorder_.host.programs), 0u);
+
+  recorder_.host.programs.ca_file = sandbox_.cert().string();
+  EXPECT_EQ(check_update_manifest(recorder_.host).status, "available");
+  EXPECT_EQ(probe_download_size(server_.url("/setup.exe"), recorder_.host.programs), 150000u);
+  auto r = download(server_.url("/setup.exe"));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(read_text(r.value().installer_path), server_.installer());
+}
+
 TEST_F(InstallerDownload, DigestChoice) {
   const std::string real = digest_of_installer();
   std::string upper = real;

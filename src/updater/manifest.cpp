@@ -184,8 +184,9 @@ std::string utf8_lossy(std::string_view bytes) {
 
 Result<std::string> fetch_update_manifest(const std::string& url, const UpdatePrograms& programs) {
   // "--proto =https" keeps a redirect from taking the request to plain http.
-  auto curl = platform::run_captured(programs.transfer, {"-fsSL", "--proto", "=https", "--max-time", "5", "-A",
-                                                         kUpdateUserAgent, "-H", "Accept: application/json", url});
+  auto curl = platform::run_captured(programs.transfer,
+                                     transfer_args(programs, {"-fsSL", "--proto", "=https", "--max-time", "5", "-A",
+                                                              kUpdateUserAgent, "-H", "Accept: application/json", url}));
   if (!curl.start_error && curl.exit_code == 0) {
     if (auto bad = utf8_error(curl.out)) return Failure{*bad};
     return std::move(curl.out);

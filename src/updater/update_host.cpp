@@ -34,6 +34,11 @@ std::string map_quotes(const std::string& text, bool keep, bool twice) {
 
 std::filesystem::path update_dir() { return platform::user_temp_dir() / "Tarvenix_Updates"; }
 
+std::vector<std::string> transfer_args(const UpdatePrograms& programs, std::vector<std::string> args) {
+  if (!programs.ca_file.empty()) args.insert(args.begin(), {"--cacert", programs.ca_file});
+  return args;
+}
+
 std::vector<std::string> script_host_command(const std::string& script) {
   return {"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command", script};
 }

@@ -18,7 +18,14 @@ namespace tarvenix::updater {
 struct UpdatePrograms {
   std::string transfer = "curl";
   std::string script_host;
+  // A file of the only certificate authorities the transfers trust; empty
+  // (the program's case) leaves them to the system's own.
+  std::string ca_file;
 };
+
+// The transfer program's arguments: `args` after the certificate file, when
+// one is set.
+std::vector<std::string> transfer_args(const UpdatePrograms& programs, std::vector<std::string> args);
 
 struct UpdateHost {
   std::string version;       // the running version, major.minor.patch

@@ -66,6 +66,9 @@ int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtim
   WebKitSettings* settings = webkit_web_view_get_settings(shell.view);
   webkit_settings_set_enable_developer_extras(settings, platform::env_nonempty("TARVENIX_DEVTOOLS").has_value());
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The page reads and writes the clipboard for the connect dialogs' Paste and
+  // the network panel's copy buttons; no other page is ever loaded here.
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   if (platform::env_nonempty("TARVENIX_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);

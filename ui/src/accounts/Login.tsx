@@ -1,7 +1,7 @@
 // The login screen: the first-run form while the shop has no user, otherwise
 // the PIN pad with its account list and the lock after repeated misses.
-import { ChevronDown, Hourglass, KeyRound, LoaderCircle, Store } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { ChevronDown, Hourglass, KeyRound, LoaderCircle } from 'lucide-react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { dbService } from '../shell/dbService';
 import { readBackupList, type BackupEntry } from '../backup';
@@ -11,10 +11,15 @@ import { formatCountdown, LOCKOUT_MESSAGE } from './lockout';
 import { RestoreLink, useLoginRestore } from './LoginRestore';
 import { OwnerSetup } from './OwnerSetup';
 import { EMPTY_PIN, EyeButton, PinBoxes, type PinBoxesHandle } from './PinBoxes';
-import { checkPin, clearLockout, currentLockout, readWorkspace, type LoginAccount } from './pinLogin';
+import { checkPin, clearLockout, currentLockout, hasBusinessProfile, readWorkspace, type LoginAccount } from './pinLogin';
+import type { MainCounterJoined } from './HostConnectDialog';
+import { runStandalone, SecondaryCounterCard, StoreBadge, UnreachableCard } from './MainCounterCards';
 import { AccountsBackdrop, FormError, useFormFeedback } from './formParts';
 
 type Mode = 'loading' | 'setup' | 'pin';
+
+// Loaded when first opened: most starts of the login screen never show it.
+const HostConnectDialog = lazy(() => import('./HostConnectDialog').then((m) => ({ default: m.HostConnectDialog })));
 
 const ROLE_CLASSES = new Set(['Owner', 'Admin', 'Accountant', 'Staff', 'Cashier']);
 
@@ -75,7 +80,15 @@ function LockoutPanel({ message, seconds }: { message: string; seconds: number }
   );
 }
 
-function PinPad({ accounts, storeName, initialError }: { accounts: LoginAccount[]; storeName: string; initialError: string }) {
+interface PinPadProps {
+  accounts: LoginAccount[];
+  storeName: string;
+  initialError: string;
+  unreachable: string;
+  onConnect(): void;
+}
+
+function PinPad({ accounts, storeName, initialError, unreachable, onConnect }: PinPadProps) {
   const navigate = useNavigate();
   const [digits, setDigits] = useState<readonly string[]>(EMPTY_PIN);
   const [show, setShow] = useState(false);
@@ -90,9 +103,9 @@ function PinPad({ accounts, storeName, initialError }: { accounts: LoginAccount[
   const seconds = lockout ? Math.ceil((lockout.until - now) / 1000) : 0;
 
   const lockUntil = useCallback(
-    (until: number) => {
+    (until: number, message: string = LOCKOUT_MESSAGE) => {
       setNow(Date.now());
-      setLockout({ message: LOCKOUT_MESSAGE, until });
+      setLockout({ message, until });
       setError('');
     },
     [setError],
@@ -136,13 +149,14 @@ function PinPad({ accounts, storeName, initialError }: { accounts: LoginAccount[
       if (lockout) return;
       const outcome = await checkPin(dbService, pin, selected);
       if (outcome.kind === 'success') {
+        if (dbService.isRemote && (await hasBusinessProfile(dbService))) useAppStore.getState().setBusinessProfileComplete(true);
         const store = useAppStore.getState();
         store.setCurrentUser(outcome.user);
         store.setAuthenticated(true);
         navigate('/', { replace: true });
         return;
       }
-      if (outcome.kind === 'locked') lockUntil(outcome.until);
+      if (outcome.kind === 'locked') lockUntil(outcome.until, outcome.message);
       else refuse(outcome.error);
       setDigits(EMPTY_PIN);
       setFocusRequest((n) => n + 1);
@@ -161,12 +175,14 @@ function PinPad({ accounts, storeName, initialError }: { accounts: LoginAccount[
         <EyeButton show={show} onToggle={() => setShow((s) => !s)} />
       </p>
 
-      <div className="store-badge">
-        <Store size={14} aria-hidden="true" />
-        <span>
-          <strong>{storeName || 'Store Workspace'}</strong> Active • PIN Login
-        </span>
-      </div>
+      {unreachable && (
+        <UnreachableCard text={unreachable} onChangeHost={onConnect} onStandalone={() => runStandalone(dbService)} />
+      )}
+      {dbService.isRemote && dbService.remoteHost ? (
+        <SecondaryCounterCard host={dbService.remoteHost} onDisconnect={() => runStandalone(dbService)} />
+      ) : (
+        <StoreBadge storeName={storeName} onConnect={onConnect} />
+      )}
 
       <AccountList
         accounts={accounts}
@@ -220,10 +236,18 @@ function PinPad({ accounts, storeName, initialError }: { accounts: LoginAccount[
   );
 }
 
+interface LoginWorkspace {
+  accounts: LoginAccount[];
+  storeName: string;
+  error: string;
+  unreachable: string;
+}
+
 export default function Login() {
   const [mode, setMode] = useState<Mode>('loading');
-  const [workspace, setWorkspace] = useState({ accounts: [] as LoginAccount[], storeName: '', error: '' });
+  const [workspace, setWorkspace] = useState<LoginWorkspace>({ accounts: [], storeName: '', error: '', unreachable: '' });
   const [backups, setBackups] = useState<BackupEntry[]>([]);
+  const [connecting, setConnecting] = useState(false);
 
   useEffect(() => {
     let live = true;
@@ -237,13 +261,20 @@ export default function Login() {
         setMode('setup');
         return;
       }
-      setWorkspace({ accounts: found.accounts, storeName: found.storeName, error: found.error ?? '' });
+      setWorkspace({ accounts: found.accounts, storeName: found.storeName, error: found.error ?? '', unreachable: found.unreachable ?? '' });
       setMode('pin');
     });
     return () => {
       live = false;
     };
   }, []);
+
+  // Joined in place: the same data-access object now works on the main counter.
+  const joined = ({ storeName, accounts }: MainCounterJoined) => {
+    setWorkspace((before) => ({ accounts: accounts ?? before.accounts, storeName, error: '', unreachable: '' }));
+    setConnecting(false);
+    setMode('pin');
+  };
 
   return (
     <AccountsBackdrop width={mode === 'setup' ? 'wide' : 'narrow'}>
@@ -253,9 +284,21 @@ export default function Login() {
             <span>Initializing...</span>
           </div>
         )}
-        {mode === 'setup' && <OwnerSetup backups={backups} />}
+        {mode === 'setup' && <OwnerSetup backups={backups} onConnect={() => setConnecting(true)} />}
         {mode === 'pin' && (
-          <PinPad accounts={workspace.accounts} storeName={workspace.storeName} initialError={workspace.error} />
+          <PinPad
+            key={dbService.remoteHost ?? 'this-pc'}
+            accounts={workspace.accounts}
+            storeName={workspace.storeName}
+            initialError={workspace.error}
+            unreachable={workspace.unreachable}
+            onConnect={() => setConnecting(true)}
+          />
+        )}
+        {connecting && (
+          <Suspense fallback={null}>
+            <HostConnectDialog onClose={() => setConnecting(false)} onConnected={joined} />
+          </Suspense>
         )}
     </AccountsBackdrop>
   );

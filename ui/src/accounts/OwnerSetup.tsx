@@ -9,9 +9,10 @@ import { FormError, IconField, SubmitButton, useFormFeedback } from './formParts
 import { EMPTY_PIN, EyeButton, PinBoxes } from './PinBoxes';
 import { PreviousBackupCard, RestoreCard, useLoginRestore } from './LoginRestore';
 import { createOwner, ownerFormError } from './setup';
+import { JoinMainCounterCard } from './MainCounterCards';
 import type { BackupEntry } from '../backup';
 
-export function OwnerSetup({ backups = [] }: { backups?: readonly BackupEntry[] }) {
+export function OwnerSetup({ backups = [], onConnect }: { backups?: readonly BackupEntry[]; onConnect(): void }) {
   const navigate = useNavigate();
   const restore = useLoginRestore();
   const [name, setName] = useState('');
@@ -52,6 +53,7 @@ export function OwnerSetup({ backups = [] }: { backups?: readonly BackupEntry[] 
       <h2 id="setup-title">Setup Your Workspace</h2>
       <p className="login-lead">Create your business account</p>
       {backups.length > 0 && <PreviousBackupCard backup={backups[0]} restore={restore} />}
+      <JoinMainCounterCard onConnect={onConnect} />
       <form
         className="setup-form"
         onSubmit={(e) => {

@@ -8,7 +8,15 @@ vi.mock('../shell/host', () => ({ invoke: vi.fn(), openDialog: vi.fn() }));
 function surroundings(rows: (sql: string) => unknown[]) {
   const did: string[] = [];
   const s: RestoreSurroundings = {
-    db: { isRemote: false, select: async (sql: string) => rows(sql) as never[], execute: async () => ({}) },
+    db: {
+      isRemote: false,
+      remoteHost: null,
+      remoteToken: null,
+      select: async (sql: string) => rows(sql) as never[],
+      execute: async () => ({}),
+      testHostConnection: async () => ({ ok: false, error: 'standalone' }),
+      authenticateRemoteHost: async () => ({ ok: false, error: 'standalone' }),
+    },
     showError: async (message, title) => void did.push(`error ${title}: ${message}`),
     showAlert: async (message, title) => void did.push(`alert ${title}: ${message}`),
     forgetSession: () => void did.push('forget session'),

@@ -1,13 +1,28 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { hashPin } from '../shell/pinHash';
-import type { Row } from '../shell/dbService';
-import { checkPin, currentLockout, DEACTIVATED_ERROR, loginErrorText, readWorkspace, USERS_READ_ERROR, type LoginDb } from './pinLogin';
+import type { HostConnectionResult, RemoteLoginResult, Row } from '../shell/dbService';
+import {
+  checkPin,
+  currentLockout,
+  DEACTIVATED_ERROR,
+  loginErrorText,
+  readWorkspace,
+  unreachableText,
+  USERS_READ_ERROR,
+  type LoginDb,
+} from './pinLogin';
 
 const NOW = 1_767_225_600_000;
 
 /** The users and settings tables as far as the login reads and writes them. */
 class FakeShop implements LoginDb {
   isRemote = false;
+  remoteHost: string | null = null;
+  remoteToken: string | null = null;
+  /** What the main counter answers, when this PC is a secondary counter. */
+  connection: HostConnectionResult | Error = { ok: true, storeName: 'Main Shop', usersCount: 2, securityWarning: '' };
+  login: RemoteLoginResult = { ok: false, error: 'no main counter' };
+  logins: Array<[string, string | null | undefined]> = [];
   settings = new Map<string, string>();
   users: Row[] = [];
   /** Failures to throw once, for the first statement that contains the text. */
@@ -38,6 +53,24 @@ class FakeShop implements LoginDb {
     else if (query.startsWith('UPDATE users SET pin_hash')) this.users.find((u) => u.id === values[1])!.pin_hash = values[0];
     else throw new Error(`unexpected statement ${query}`);
     return { rowsAffected: 1, lastInsertId: 0 };
+  }
+
+  async testHostConnection(): Promise<HostConnectionResult> {
+    if (this.connection instanceof Error) throw this.connection;
+    return this.connection;
+  }
+
+  async authenticateRemoteHost(pin: string, name?: string | null): Promise<RemoteLoginResult> {
+    this.logins.push([pin, name]);
+    return this.login;
+  }
+
+  /** Makes this PC a secondary counter of a main counter whose users are this shop's. */
+  asSecondary(): this {
+    this.isRemote = true;
+    this.remoteHost = 'http://192.168.1.20:8765';
+    this.remoteToken = 'QZ-ABCD-EFGH-JKLM';
+    return this;
   }
 
   async addUser(id: number, name: string, pin: string, extra: Row = {}): Promise<void> {
@@ -140,6 +173,7 @@ describe('loginErrorText', () => {
   it.each([
     [new Error('Failed to fetch'), true, 'Main Counter PC disconnected. Check Wi-Fi or run Standalone.'],
     [new Error('Failed to fetch'), false, 'Login failed due to database error. Please restart app or restore backup.'],
+    [new TypeError('Load failed'), true, 'Main Counter PC disconnected. Check Wi-Fi or run Standalone.'],
     ['SQLITE_BUSY: database is locked', false, 'Database is temporarily busy. Please try again in a moment.'],
     ['database disk image is malformed', false, 'Database integrity error detected. Please restore from backup below.'],
     ['File is CORRUPT', false, 'Database integrity error detected. Please restore from backup below.'],
@@ -176,6 +210,52 @@ describe('opening the screen', () => {
     expect(await currentLockout(shop, NOW)).toBe(NOW + 61_500);
     shop.settings.set('pinLockoutUntil', String(NOW - 1));
     expect(await currentLockout(shop, NOW)).toBe(0);
+    expect(shop.settings.has('pinLockoutUntil')).toBe(false);
+  });
+});
+
+describe('on a secondary counter', () => {
+  const DISCONNECTED = 'Main Counter PC disconnected. Check Wi-Fi or run Standalone.';
+
+  it('lists the main counter\'s active accounts with its store name', async () => {
+    await shop.addUser(3, 'Off Duty', '1111', { is_active: 0 });
+    expect(await readWorkspace(shop.asSecondary())).toEqual({
+      mode: 'pin',
+      accounts: [
+        { id: 1, name: 'Asha', role: 'Owner' },
+        { id: 2, name: 'Ravi', role: 'Staff' },
+      ],
+      storeName: 'Main Shop',
+    });
+  });
+
+  it.each<[string, HostConnectionResult | Error, string]>([
+    ['a refused code', { ok: false, error: 'Invalid or missing Host Access Code.' }, 'Invalid or missing Host Access Code.'],
+    ['a refusal without text', { ok: false, error: '' }, unreachableText('http://192.168.1.20:8765')],
+    ['an exception', new Error('Load failed'), 'Load failed'],
+  ])('a main counter that cannot be reached (%s) gives the pad with the unreachable text', async (_, connection, unreachable) => {
+    shop.asSecondary().connection = connection;
+    expect(await readWorkspace(shop)).toEqual({ mode: 'pin', accounts: [], storeName: '', unreachable });
+  });
+
+  it.each<[string, RemoteLoginResult, unknown]>([
+    ['a success', { ok: true, user: { id: 2, name: 'Ravi', role: 'Staff' }, sessionToken: 't' }, { kind: 'success', user: { id: 2, name: 'Ravi', role: 'Staff' } }],
+    [
+      'a lockout with its seconds and text',
+      { ok: false, error: 'Too many failed attempts. Please wait.', lockoutSeconds: 90 },
+      { kind: 'locked', until: NOW + 90_000, message: 'Too many failed attempts. Please wait.' },
+    ],
+    ['a miss, in the main counter\'s words', { ok: false, error: 'Invalid PIN. 1 attempt remaining.' }, { kind: 'refused', error: 'Invalid PIN. 1 attempt remaining.' }],
+    ['a refusal without text', { ok: false, error: '' }, { kind: 'refused', error: 'Invalid PIN.' }],
+    ['a lost connection', { ok: false, error: 'Failed to fetch' }, { kind: 'refused', error: DISCONNECTED }],
+    ['a lost connection in the desktop window', { ok: false, error: 'Load failed' }, { kind: 'refused', error: DISCONNECTED }],
+    ['no answer', { ok: false, error: 'Unable to reach Host PC for PIN authentication.' }, { kind: 'refused', error: DISCONNECTED }],
+  ])('the main counter decides the PIN: %s', async (_, login, outcome) => {
+    shop.asSecondary().login = login;
+    shop.settings.set('failedPinAttempts', '1');
+    expect(await checkPin(shop, '0000', 'Ravi')).toEqual(outcome);
+    expect(shop.logins).toEqual([['0000', 'Ravi']]);
+    expect(shop.settings.get('failedPinAttempts')).toBe('1'); // nothing counted on this PC
     expect(shop.settings.has('pinLockoutUntil')).toBe(false);
   });
 });

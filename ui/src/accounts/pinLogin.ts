@@ -1,8 +1,9 @@
 // What the login screen asks of the database: whether the shop has users yet,
 // the current lock, and the check of a PIN with its miss counting.
 import { hashPin } from '../shell/pinHash';
-import type { Row } from '../shell/dbService';
+import type { HostConnectionResult, RemoteLoginResult, Row } from '../shell/dbService';
 import {
+  LOCKOUT_MESSAGE,
   FAILED_ATTEMPTS_KEY,
   LOCKOUT_UNTIL_KEY,
   lockoutMsForCount,
@@ -16,6 +17,10 @@ export interface LoginDb {
   select<T = Row>(query: string, values?: unknown[]): Promise<T[]>;
   execute(query: string, values?: unknown[]): Promise<unknown>;
   readonly isRemote: boolean;
+  readonly remoteHost: string | null;
+  readonly remoteToken: string | null;
+  testHostConnection(address: string, code?: string | null): Promise<HostConnectionResult>;
+  authenticateRemoteHost(pin: string, name?: string | null): Promise<RemoteLoginResult>;
 }
 
 export interface LoginAccount {
@@ -26,11 +31,11 @@ export interface LoginAccount {
 
 export type Workspace =
   | { mode: 'setup' }
-  | { mode: 'pin'; accounts: LoginAccount[]; storeName: string; error?: string };
+  | { mode: 'pin'; accounts: LoginAccount[]; storeName: string; error?: string; unreachable?: string };
 
 export type PinOutcome =
   | { kind: 'success'; user: Row }
-  | { kind: 'locked'; until: number }
+  | { kind: 'locked'; until: number; message?: string }
   | { kind: 'refused'; error: string };
 
 export const USERS_READ_ERROR =
@@ -54,17 +59,54 @@ export function failureMessage(error: unknown): string {
 
 const isBusy = (error: unknown) => /locked|busy/.test(failureMessage(error).toLowerCase());
 
+// "Load failed" is how the desktop window's web view words a request that got no answer.
+const isLostConnection = (message: string) => /fetch|host|network|load failed/.test(message.toLowerCase());
+
 /** The text shown for a failure of the PIN check that no step handled itself. */
 export function loginErrorText(error: unknown, remote: boolean): string {
   const message = failureMessage(error).toLowerCase();
-  if (remote && /fetch|host|network/.test(message)) return 'Main Counter PC disconnected. Check Wi-Fi or run Standalone.';
+  if (remote && isLostConnection(message)) return 'Main Counter PC disconnected. Check Wi-Fi or run Standalone.';
   if (/locked|busy/.test(message)) return 'Database is temporarily busy. Please try again in a moment.';
   if (/corrupt|malformed/.test(message)) return 'Database integrity error detected. Please restore from backup below.';
   return 'Login failed due to database error. Please restart app or restore backup.';
 }
 
+const activeAccounts = (users: Row[]): LoginAccount[] =>
+  users.filter(isActive).map((u) => ({ id: Number(u.id), name: text(u.name), role: text(u.role) }));
+
+/** The main counter's active accounts, as the connect dialog and the start check list them. */
+export async function readAccounts(db: LoginDb): Promise<LoginAccount[]> {
+  return activeAccounts(await db.select<Row>(ACCOUNTS_READ));
+}
+
+export const unreachableText = (host: string) =>
+  `Cannot reach Main Counter at ${host}. Make sure PC 1 is on and connected to the same Wi-Fi.`;
+
+/**
+ * A secondary counter's start check: the main counter's accounts when it
+ * answers and has users, its refusal as the unreachable text, or null to go
+ * on as a PC with its own users.
+ */
+async function mainCounterWorkspace(db: LoginDb, host: string): Promise<Workspace | null> {
+  let storeName = '';
+  try {
+    const test = await db.testHostConnection(host, db.remoteToken ?? '');
+    if (!test.ok) return { mode: 'pin', accounts: [], storeName, unreachable: test.error || unreachableText(host) };
+    storeName = test.storeName;
+    const users = await db.select<Row>(ACCOUNTS_READ);
+    if (users.length === 0) return null;
+    return { mode: 'pin', accounts: activeAccounts(users), storeName };
+  } catch (error) {
+    return { mode: 'pin', accounts: [], storeName, unreachable: failureMessage(error) || unreachableText(host) };
+  }
+}
+
 /** Whether the shop has users yet (the PIN pad) or not (the first-run form). */
 export async function readWorkspace(db: LoginDb): Promise<Workspace> {
+  if (db.isRemote && db.remoteHost) {
+    const found = await mainCounterWorkspace(db, db.remoteHost);
+    if (found) return found;
+  }
   try {
     const users = await db.select<Row>(ACCOUNTS_READ);
     let storeName = '';
@@ -74,8 +116,7 @@ export async function readWorkspace(db: LoginDb): Promise<Workspace> {
       // The badge then shows the generic workspace name.
     }
     if (users.length === 0) return { mode: 'setup' };
-    const accounts = users.filter(isActive).map((u) => ({ id: Number(u.id), name: text(u.name), role: text(u.role) }));
-    return { mode: 'pin', accounts, storeName };
+    return { mode: 'pin', accounts: activeAccounts(users), storeName };
   } catch (error) {
     console.error('Error checking users:', error);
     return { mode: 'pin', accounts: [], storeName: '', error: USERS_READ_ERROR };
@@ -128,6 +169,29 @@ async function countMiss(db: LoginDb): Promise<PinOutcome> {
 }
 
 /**
+ * Whether the shop behind this login already has its business profile. A PC
+ * that joined a main counter in place started without it, and its Owner
+ * must not be sent through the first-run wizard of a shop that exists.
+ */
+export async function hasBusinessProfile(db: LoginDb): Promise<boolean> {
+  try {
+    return text(await readSetting(db, 'businessName')) !== '';
+  } catch {
+    return false;
+  }
+}
+
+/** The main counter checks the PIN and counts the misses; nothing is counted here. */
+async function checkPinOnMainCounter(db: LoginDb, pin: string, selectedName: string | null): Promise<PinOutcome> {
+  const reply = await db.authenticateRemoteHost(pin, selectedName);
+  if (reply.ok) return { kind: 'success', user: reply.user };
+  const seconds = reply.lockoutSeconds ?? 0;
+  if (seconds > 0) return { kind: 'locked', until: Date.now() + seconds * 1000, message: reply.error || LOCKOUT_MESSAGE };
+  const error = reply.error || 'Invalid PIN.';
+  return { kind: 'refused', error: isLostConnection(error) ? loginErrorText(error, true) : error };
+}
+
+/**
  * Checks a 4-digit PIN against the users of this PC (only the selected
  * account's rows when one is chosen). A right PIN clears the counters and
  * upgrades a row that still holds the bare PIN to its hash; a wrong one is
@@ -137,6 +201,7 @@ export async function checkPin(db: LoginDb, pin: string, selectedName: string | 
   const lockedUntil = await currentLockout(db);
   if (lockedUntil > 0) return { kind: 'locked', until: lockedUntil };
   try {
+    if (db.isRemote) return await checkPinOnMainCounter(db, pin, selectedName);
     const hash = await hashPin(pin);
     const rows = await readPinRows(db, selectedName);
     const match = rows.find((row) => {

@@ -5,6 +5,7 @@ import { FolderOpen, LifeBuoy, LoaderCircle, RotateCcw, ShieldCheck, TriangleAle
 import { useEffect, useRef, useState } from 'react';
 import { openExternalUrl } from '../shell/externalLinks';
 import { invoke, isDesktopShell, openDialog } from '../shell/host';
+import { hostErrorText } from '../shell/hostError';
 import { SUPPORT_CONTACT, SUPPORT_PAGE_URL } from '../shell/makerService';
 import './recovery.css';
 import { SESSION_KEY, STORE_KEY, useAppStore } from '../shell/store';
@@ -34,8 +35,6 @@ export async function readBackupList(): Promise<BackupEntry[]> {
   }
 }
 
-const failureText = (error: unknown) => (error instanceof Error ? error.message : String(error));
-
 /**
  * Restores a backup file through the host. On success the remembered login
  * and the persisted store are removed, so the reloaded page starts afresh.
@@ -54,7 +53,7 @@ export async function restoreBackupFile(filePath: string): Promise<{ restored: b
     }
     return { restored: true, status: 'Recovery complete! Reloading Tarvenix Pro...' };
   } catch (error) {
-    return { restored: false, status: `Recovery error: ${failureText(error)}` };
+    return { restored: false, status: `Recovery error: ${hostErrorText(error, String(error))}` };
   }
 }
 

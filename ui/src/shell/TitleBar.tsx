@@ -1,7 +1,7 @@
 // The frameless window's own title bar. Its empty parts carry the bridge's
 // drag mark: a press there moves the window, a double press maximises it.
 import { Copy, Minus, Square, X } from 'lucide-react';
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
 import { dbService } from './dbService';
 import { isDesktopShell, windowCommand, windowIsMaximized, type WindowCommand } from './host';
 import './titlebar.css';
@@ -9,6 +9,8 @@ import './titlebar.css';
 function WindowBar() {
   const [maximized, setMaximized] = useState(false);
   const [iconFailed, setIconFailed] = useState(false);
+  // A PC that joins a main counter from the login screen does so without a reload.
+  const remote = useSyncExternalStore(dbService.subscribeRemote, () => dbService.isRemote);
 
   const readState = useCallback(() => {
     windowIsMaximized().then(setMaximized, () => undefined);
@@ -33,7 +35,7 @@ function WindowBar() {
         <span className="title-name">
           Tarvenix <span>Pro</span>
         </span>
-        {dbService.isRemote && (
+        {remote && (
           <span className="counter-badge">
             <span className="pulse-dot" aria-hidden="true" />
             Counter Terminal

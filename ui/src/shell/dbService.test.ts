@@ -290,17 +290,24 @@ describe('secondary-counter values', () => {
 
   it('with a main counter set, data calls never fall back to the local file', async () => {
     fakeHost();
+    const mainCounter = vi.fn(async () => new Response('{"error":"down"}', { status: 500 }));
+    vi.stubGlobal('fetch', mainCounter);
     localStorage.setItem('tarvenix_host_server', '192.168.1.20');
     const db = new DatabaseService();
     await db.init();
     expect(db.isReady).toBe(true); // the local file is still checked and migrated
     mExecute.mockClear();
-    await expect(db.select('SELECT * FROM products')).rejects.toThrow('192.168.1.20');
-    await expect(db.execute('DELETE FROM products')).rejects.toThrow('192.168.1.20');
-    await expect(db.executeTransaction([{ query: 'DELETE FROM products' }])).rejects.toThrow('192.168.1.20');
+    mainCounter.mockClear();
+    await expect(db.select('SELECT * FROM products')).rejects.toThrow('Host query error (500)');
+    await expect(db.execute('DELETE FROM products')).rejects.toThrow('Host execute error (500)');
+    await expect(db.executeTransaction([{ query: 'DELETE FROM products' }])).rejects.toThrow('down');
+    expect(mainCounter.mock.calls.map((c) => (c as unknown[])[0])).toEqual(
+      ['/api/query', '/api/execute', '/api/transaction'].map((p) => `http://192.168.1.20${p}`),
+    );
     expect(mSelect).not.toHaveBeenCalled();
     expect(mExecute).not.toHaveBeenCalled();
     expect(mInvoke).not.toHaveBeenCalledWith('execute_db_transaction', expect.anything());
+    vi.unstubAllGlobals();
   });
 
   it('setRemoteSession remembers a trimmed token for this window and forgets an empty one', () => {

@@ -3,6 +3,18 @@
 // command.
 import { getGstStateCode } from './gstStates';
 import { invoke, sqlExecute, sqlLoad, sqlSelect, type SqlExecuteResult } from './host';
+import {
+  NO_HOST_ERROR,
+  executeOnHost,
+  hostHeaders,
+  loginOnHost,
+  normalizeHostAddress,
+  selectOnHost,
+  testConnection,
+  transactionOnHost,
+  type HostConnectionResult,
+  type RemoteLoginResult,
+} from './hostClient';
 import { REPAIR_INVOICE_UPDATE, repairInvoice, type RepairCustomerRow, type RepairInvoiceRow } from './invoiceRepair';
 import { MIGRATIONS } from './migrations';
 import { SCHEMA_SQL } from './schema';
@@ -72,11 +84,17 @@ function readStored(area: StorageArea, key: string): string | null {
   }
 }
 
-/** A main counter's address as requests are built on it: no trailing "/", a scheme in front. */
-export function normalizeHostAddress(address: string): string {
-  const trimmed = address.trim().replace(/\/+$/, '');
-  return /^https?:\/\//.test(trimmed) ? trimmed : `http://${trimmed}`;
+/** Writes or removes a remembered value; storage errors are ignored (memory is what requests use). */
+function writeStored(area: StorageArea, key: string, value: string | null): void {
+  try {
+    if (value) storageArea(area)?.setItem(key, value);
+    else storageArea(area)?.removeItem(key);
+  } catch {
+    // Storage only carries the value across restarts.
+  }
 }
+
+export { completeHostAddress, normalizeHostAddress, type HostConnectionResult, type RemoteLoginResult } from './hostClient';
 
 export class DatabaseService {
   private connection: string | null = null;
@@ -86,6 +104,8 @@ export class DatabaseService {
   remoteHostUrl: string | null = null;
   remoteHostToken: string | null = null;
   remoteSessionToken: string | null = null;
+
+  private readonly modeListeners = new Set<() => void>();
 
   /** Why the database could not be opened after every attempt. */
   dbLoadError: string | null = null;
@@ -117,7 +137,7 @@ export class DatabaseService {
 
   /** Rows of one query. Before the database is open it answers no rows. */
   async select<T = Row>(query: string, values: unknown[] = []): Promise<T[]> {
-    if (this.remoteHostUrl) return this.mainCounterUnreachable();
+    if (this.remoteHostUrl) return this.remoteSelect<T>(query, values);
     const db = this.openConnection();
     if (!db) return [];
     return sqlSelect<T>(db, query, values);
@@ -125,20 +145,21 @@ export class DatabaseService {
 
   /** Runs one write. Before the database is open it writes nothing and answers no change. */
   async execute(query: string, values: unknown[] = []): Promise<SqlExecuteResult> {
-    if (this.remoteHostUrl) return this.mainCounterUnreachable();
+    if (this.remoteHostUrl) return this.remoteExecute(query, values);
     const db = this.openConnection();
     if (!db) return { lastInsertId: 0, rowsAffected: 0 };
     return sqlExecute(db, query, values);
   }
 
   /**
-   * Runs the steps as one transaction in the host, all or nothing. The host
-   * opens its own connection, so this works whether or not the page's
-   * database is open. Rejects with the host's error text.
+   * Runs the steps as one transaction in the host (on a secondary counter, in
+   * the main counter's), all or nothing. The host opens its own connection,
+   * so this works whether or not the page's database is open. Rejects with
+   * the host's error text.
    */
   async executeTransaction(steps?: readonly TransactionStep[]): Promise<TransactionResult> {
     if (!Array.isArray(steps) || steps.length === 0) throw new Error('Transaction cannot be empty');
-    if (this.remoteHostUrl) return this.mainCounterUnreachable();
+    if (this.remoteHostUrl) return transactionOnHost<TransactionResult>(this.remoteHostUrl, this.getRemoteHeaders(), steps);
     return invoke<TransactionResult>('execute_db_transaction', { steps });
   }
 
@@ -165,13 +186,71 @@ export class DatabaseService {
   setRemoteSession(token?: string | null): void {
     const trimmed = typeof token === 'string' ? token.trim() : '';
     this.remoteSessionToken = trimmed || null;
-    try {
-      const session = storageArea('sessionStorage');
-      if (trimmed) session?.setItem(HOST_SESSION_KEY, trimmed);
-      else session?.removeItem(HOST_SESSION_KEY);
-    } catch {
-      // The token in memory is what requests use; storage only carries it across reloads.
+    writeStored('sessionStorage', HOST_SESSION_KEY, this.remoteSessionToken);
+  }
+
+  /**
+   * Switches to secondary-counter mode on this main counter, or, with no
+   * address, back to standalone (forgetting address, code and session). The
+   * code changes only when one is passed; an empty one forgets it.
+   */
+  setRemoteHost(address?: string | null, code?: string | null): void {
+    this.rememberHost(address, code);
+    for (const listener of this.modeListeners) listener();
+  }
+
+  /** Calls the listener whenever the main counter changes; answers the function that stops it. */
+  subscribeRemote = (listener: () => void): (() => void) => {
+    this.modeListeners.add(listener);
+    return () => this.modeListeners.delete(listener);
+  };
+
+  private rememberHost(address?: string | null, code?: string | null): void {
+    const trimmed = typeof address === 'string' ? address.trim() : '';
+    if (!trimmed) {
+      this.remoteHostUrl = null;
+      this.remoteHostToken = null;
+      writeStored('localStorage', HOST_SERVER_KEY, null);
+      writeStored('localStorage', HOST_TOKEN_KEY, null);
+      this.setRemoteSession(null);
+      return;
     }
+    this.remoteHostUrl = normalizeHostAddress(trimmed);
+    writeStored('localStorage', HOST_SERVER_KEY, this.remoteHostUrl);
+    if (code === undefined || code === null) return;
+    this.remoteHostToken = code.trim() || null;
+    writeStored('localStorage', HOST_TOKEN_KEY, this.remoteHostToken);
+  }
+
+  /** The headers of a request to the main counter; an explicitly empty code sends none. */
+  getRemoteHeaders(code?: string | null): Record<string, string> {
+    const used = code === undefined || code === null ? (this.remoteHostToken ?? '') : code.trim();
+    return hostHeaders(used, this.remoteSessionToken);
+  }
+
+  /** Asks a main counter whether it answers this code; remembers nothing and never throws. */
+  testHostConnection(address: string, code?: string | null): Promise<HostConnectionResult> {
+    return testConnection(normalizeHostAddress(address), this.getRemoteHeaders(code));
+  }
+
+  /** The PIN login on the main counter; a success's session token goes with every later request. */
+  async authenticateRemoteHost(pin: string, name?: string | null): Promise<RemoteLoginResult> {
+    if (!this.remoteHostUrl) return { ok: false, error: NO_HOST_ERROR };
+    const result = await loginOnHost(this.remoteHostUrl, this.getRemoteHeaders(), pin, name?.trim() || null);
+    if (result.ok) this.setRemoteSession(result.sessionToken);
+    return result;
+  }
+
+  /** `select` on the main counter. */
+  async remoteSelect<T = Row>(query: string, values: unknown[] = []): Promise<T[]> {
+    if (!this.remoteHostUrl) return [];
+    return selectOnHost<T>(this.remoteHostUrl, this.getRemoteHeaders(), query, values);
+  }
+
+  /** `execute` on the main counter. */
+  async remoteExecute(query: string, values: unknown[] = []): Promise<SqlExecuteResult> {
+    if (!this.remoteHostUrl) return { lastInsertId: 0, rowsAffected: 0 };
+    return executeOnHost(this.remoteHostUrl, this.getRemoteHeaders(), query, values);
   }
 
   /** Runs a schema text statement by statement; a failing statement is logged and the rest still run. */
@@ -303,13 +382,6 @@ export class DatabaseService {
   /** The handle to use for screen calls: only once the schema is in place. */
   private openConnection(): string | null {
     return this._initialized ? this.connection : null;
-  }
-
-  // A secondary counter's calls belong to the main counter; sending them to
-  // the local file instead would split the shop's data. Until this build can
-  // reach a main counter they fail openly.
-  private mainCounterUnreachable(): Promise<never> {
-    return Promise.reject(new Error(`Main counter ${this.remoteHostUrl} cannot be reached from this version of the program`));
   }
 }
 
