@@ -54,6 +54,8 @@ test-smoke:
 	scripts/print-smoke-test $(BUILD)
 	scripts/lan-window-test $(BUILD)
 	scripts/statement-print-test $(BUILD)
+	scripts/studio-label-print-test $(BUILD)
+	scripts/settings-label-print-test $(BUILD)
 
 bench: build
 	cmake --build $(BUILD) -j$(JOBS) --target benchmarks

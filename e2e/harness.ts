@@ -2,6 +2,7 @@
 // drives its page from headless Chromium.
 import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -27,6 +28,18 @@ export interface Harness {
   /** Settles with the program's exit code once it has ended on its own or been stopped. */
   exited: Promise<number | null>;
   stop(): Promise<void>;
+}
+
+/** A loopback port that nothing listens on just now, for a harness's private network server. */
+export async function freePort(): Promise<number> {
+  const probe = createServer();
+  await new Promise<void>((done, fail) => {
+    probe.once('error', fail);
+    probe.listen(0, '127.0.0.1', done);
+  });
+  const { port } = probe.address() as { port: number };
+  await new Promise((done) => probe.close(done));
+  return port;
 }
 
 export async function startHarness(env: Record<string, string> = {}): Promise<Harness> {

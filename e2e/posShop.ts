@@ -154,7 +154,8 @@ async function pageHelpers(s: Session): Promise<void> {
     }).observe(document, { childList: true, subtree: true });
 
     helpers.__scanKeys = async (text) => {
-      const events = [...text, 'Enter'].map((key, i) => {
+      // A scanner types the line break of a code of several lines as Enter.
+      const events = [...[...text].map((ch) => (ch === '\n' ? 'Enter' : ch)), 'Enter'].map((key, i) => {
         const due = performance.now() + (i > 0 ? 10 : 0);
         while (performance.now() < due) {
           // the scanner's pace

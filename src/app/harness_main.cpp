@@ -123,8 +123,8 @@ int harness_main(int argc, char** argv) {
       invoker.invoke(cmd, args, CallOrigin{true, config.window.label, config.window.label},
                      [done](Reply r) { done->set_value(std::move(r)); });
     });
-    Reply r = reply.get();
-    send_json(res, r.ok ? Json{{"ok", true}, {"value", r.value}} : Json{{"ok", false}, {"error", r.error}});
+    res.status = 200;
+    set_uncompressed_body(res, wire_text(reply.get()), "application/json");
   });
 
   server.Post("/__harness/dialog", [&](const httplib::Request& req, httplib::Response& res) {

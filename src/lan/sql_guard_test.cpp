@@ -133,6 +133,30 @@ TEST(SqlGuard, ReportReadsPassForAnAccountant) {
   for (const char* sql : statements) EXPECT_EQ(check_lan_sql(sql, RO, "Accountant").value_or(""), "") << sql;
 }
 
+// The label studio's reads from any signed-in counter, and its saved presets
+// written by an owner or admin.
+TEST(SqlGuard, LabelStudioStatementsPass) {
+  for (const char* sql : {"SELECT * FROM settings", "SELECT * FROM products ORDER BY id DESC",
+                          "SELECT value FROM settings WHERE [key] = ?"}) {
+    EXPECT_EQ(check_lan_sql(sql, RO, "Cashier").value_or(""), "") << sql;
+  }
+  EXPECT_EQ(check_lan_sql("INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)", W, "Admin").value_or(""), "");
+}
+
+// The start screen's reads: every role that opens it reads the same lists.
+TEST(SqlGuard, DashboardReadsPassForEveryRoleThatOpensIt) {
+  const char* statements[] = {
+      "SELECT * FROM settings WHERE [key] = ?",
+      "SELECT id FROM customers",
+      "SELECT id, name, stock, low_stock_alert, reorder_level, is_service FROM products",
+      "SELECT id, invoice_number, type, total, status, created_at FROM invoices ORDER BY id DESC",
+      "SELECT amount, expense_date, created_at FROM expenses",
+  };
+  for (const char* role : {"Owner", "Admin", "Staff", "Accountant"}) {
+    for (const char* sql : statements) EXPECT_EQ(check_lan_sql(sql, RO, role).value_or(""), "") << role << ": " << sql;
+  }
+}
+
 TEST(SqlGuard, Writes) {
   expect_cases({
       {"INSERT INTO products (name) VALUES (?)", W, kNoSession, kNoWrites},
@@ -229,6 +253,36 @@ TEST(SqlGuard, CustomerAndLedgerStatementsPass) {
       {"DELETE FROM udhar_ledger WHERE id = ?", W},
       {"UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status != 'Cancelled' AND COALESCE(paid_amount, 0) = ?",
        W},
+  };
+  for (const char* role : {"Owner", "Admin"}) {
+    for (const auto& [sql, mode] : statements) {
+      EXPECT_EQ(check_lan_sql(sql, mode, std::string(role)).value_or(""), "") << sql << " as " << role;
+    }
+  }
+}
+
+// The settings page and its user accounts, as a secondary counter sends their
+// statements for an Owner or an Admin (the only roles that open the page).
+// The PIN checks are not among them: the page keeps those on the main counter.
+TEST(SqlGuard, SettingsAndUserAccountStatementsPass) {
+  const std::vector<std::pair<const char*, SqlMode>> statements = {
+      {"SELECT * FROM settings", RO},
+      {"SELECT * FROM settings WHERE [key] = 'lastAutoBackup'", RO},
+      {"SELECT [key] as key, value FROM settings WHERE [key] IN ('state', 'gstin')", RO},
+      {"SELECT name, selling_price, stock FROM products WHERE barcode = ? OR sku = ? LIMIT 1", RO},
+      {"SELECT id, name, email, role, is_active, created_at FROM users", RO},
+      {"SELECT id FROM users WHERE LOWER(name) = LOWER(?)", RO},
+      {"SELECT id FROM users WHERE LOWER(email) = LOWER(?)", RO},
+      {"SELECT id FROM users WHERE LOWER(name) = LOWER(?) AND id != ?", RO},
+      {"SELECT id FROM users WHERE LOWER(email) = LOWER(?) AND id != ?", RO},
+      // a section's save is one transaction of these steps
+      {"INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)", W},
+      {"DELETE FROM settings WHERE [key] LIKE ?", W},
+      {"UPDATE users SET business_name = ? WHERE id = ?", W},
+      {"UPDATE users SET profile_pic = ? WHERE id = ?", W},
+      {"UPDATE users SET name = ?, email = ?, role = ? WHERE id = ? AND role != 'Owner'", W},
+      {"UPDATE users SET is_active = ? WHERE id = ? AND role != 'Owner'", W},
+      {"DELETE FROM users WHERE id = ? AND role != 'Owner'", W},
   };
   for (const char* role : {"Owner", "Admin"}) {
     for (const auto& [sql, mode] : statements) {

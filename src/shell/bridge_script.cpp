@@ -11,7 +11,7 @@ constexpr const char* kWebKitTransport = R"JS(
   const send = (cmd, args, bytes) =>
     window.webkit.messageHandlers.tarvenix
       .postMessage(JSON.stringify({ token: TOKEN, cmd, args, bytes }))
-      .then((text) => JSON.parse(text));
+      .then(decode);
   const startEvents = () => {};
   // The host reports how each print ended (see afterprint below).
   const PRINT_REPORTS = true;
@@ -176,7 +176,7 @@ constexpr const char* kHarnessTransport = R"JS(
       method: 'POST',
       headers: { 'Content-Type': 'application/json', 'X-Harness-Token': TOKEN },
       body: JSON.stringify({ cmd, args, bytes }),
-    }).then((r) => r.json());
+    }).then((r) => r.text()).then(decode);
   let hostAfterprint = false;
   const PRINT_REPORTS = false;
   const startEvents = () => {
@@ -190,6 +190,47 @@ constexpr const char* kHarnessTransport = R"JS(
       }
     };
   };
+)JS";
+
+// A reply's text is read here. Rows of a large select come in chunks, a
+// newline before the comma between two rows (blank space to JSON): the text
+// is read a chunk at a time, giving the page's other work a turn between
+// chunks, so that a large read never holds the page for long. Replies settle
+// in the order they arrived, as they would if each were read at once.
+constexpr const char* kDecode = R"JS(
+  const ROWS_HEAD = '{"ok":true,"value":[';
+  const ROWS_TAIL = ']}';
+  const CHUNK_MARK = '\n,';
+  const nextTurn = (() => {
+    const channel = new MessageChannel();
+    const waiting = [];
+    channel.port1.onmessage = () => waiting.shift()();
+    return () => new Promise((resolve) => {
+      waiting.push(resolve);
+      channel.port2.postMessage(0);
+    });
+  })();
+
+  async function readChunks(text) {
+    const inner = text.slice(ROWS_HEAD.length, text.length - ROWS_TAIL.length);
+    const rows = [];
+    for (let from = 0; ;) {
+      const cut = inner.indexOf(CHUNK_MARK, from);
+      const piece = JSON.parse('[' + inner.slice(from, cut < 0 ? inner.length : cut) + ']');
+      for (const row of piece) rows.push(row);
+      if (cut < 0) return { ok: true, value: rows };
+      from = cut + CHUNK_MARK.length;
+      await nextTurn();
+    }
+  }
+
+  let settled = Promise.resolve();
+  function decode(text) {
+    const chunked = text.startsWith(ROWS_HEAD) && text.endsWith(ROWS_TAIL) && text.includes(CHUNK_MARK);
+    const reply = settled.then(() => (chunked ? readChunks(text) : JSON.parse(text)));
+    settled = reply.catch(() => undefined);
+    return reply;
+  }
 )JS";
 
 constexpr const char* kCore = R"JS(
@@ -274,6 +315,7 @@ constexpr const char* kCore = R"JS(
 
 std::string bridge_script(BridgeTransport transport, const std::string& token) {
   std::string script = "(() => {\n  'use strict';\n  const TOKEN = " + dump_compact(Json(token)) + ";\n";
+  script += kDecode;
   script += transport == BridgeTransport::WebKitMessage ? kWebKitTransport : kHarnessTransport;
   script += kCore;
   script += "})();\n";

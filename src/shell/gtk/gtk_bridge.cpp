@@ -58,8 +58,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   JSCContext* context = jsc_value_get_context(value);
   g_object_ref(context);
   auto respond = [reply, context](Reply r) {
-    Json wire = r.ok ? Json{{"ok", true}, {"value", r.value}} : Json{{"ok", false}, {"error", r.error}};
-    std::string text = dump_compact(wire);
+    std::string text = wire_text(std::move(r));
     post_to_main([reply, context, text = std::move(text)] {
       JSCValue* answer = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, answer);

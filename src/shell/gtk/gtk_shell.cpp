@@ -13,6 +13,10 @@ namespace tarvenix {
 
 using namespace gtk_window;
 
+// Memory each of the engine's processes may use before it must give back
+// its caches (half of it) and more (three quarters).
+constexpr guint kMemoryLimitMb = 600;
+
 int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtime, const ShellHooks& hooks,
                   const std::function<void(DesktopBackend&, const AppHandlePtr&)>& add_plugins) {
   gtk_init(nullptr, nullptr);
@@ -41,10 +45,22 @@ int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtim
   // Web storage persists under the application-data folder.
   std::filesystem::path data_dir = platform::user_data_home() / config.identifier / "webview";
   platform::make_dirs(data_dir);
+  // The engine's memory caches and back-forward pages serve browsing; one
+  // page that never navigates away needs neither. Past the thresholds, the
+  // web and network processes give back what they hold in caches.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kMemoryLimitMb);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.5);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.75);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, 10);
+  webkit_website_data_manager_set_memory_pressure_settings(pressure);
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", (data_dir / "data").c_str(), "base-cache-directory", (data_dir / "cache").c_str(),
       nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager,
+                                                  "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(context, kScheme, on_scheme_request, &shell, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
@@ -70,6 +86,10 @@ int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtim
   // the network panel's copy buttons; no other page is ever loaded here.
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Drawn by the processor: the page's flat panels gain nothing from the
+  // graphics card's compositing, whose libraries and buffers would double the
+  // web process's memory and lengthen its start.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (platform::env_nonempty("TARVENIX_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(shell.view, "button-press-event", G_CALLBACK(on_button_press), &shell);

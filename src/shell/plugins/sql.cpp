@@ -14,6 +14,7 @@
 #include "db/statement.h"
 #include "db/transaction_records.h"
 #include "core/command_args.h"
+#include "shell/plugins/sql_rows.h"
 #include "shell/runtime.h"
 
 namespace tarvenix {
@@ -144,43 +145,14 @@ Reply run_execute(sqlite3* db, const std::string& query, const std::vector<SqlVa
                              {"lastInsertId", sqlite3_last_insert_rowid(db)}});
 }
 
-Json column_value(sqlite3_stmt* s, int i) {
-  switch (sqlite3_column_type(s, i)) {
-    case SQLITE_INTEGER: return sqlite3_column_int64(s, i);
-    case SQLITE_FLOAT: return sqlite3_column_double(s, i);
-    case SQLITE_TEXT: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-      return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
-    }
-    case SQLITE_BLOB: {
-      const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, i));
-      int size = sqlite3_column_bytes(s, i);
-      Json out = Json::array();
-      for (int k = 0; k < size; ++k) out.push_back(bytes[k]);
-      return out;
-    }
-    default: return nullptr;
-  }
-}
-
 Reply run_select(sqlite3* db, const std::string& query, const std::vector<SqlValue>& values) {
   auto statement = prepare_bound(db, query, values);
   if (!statement.ok()) return Reply::failure(statement.error());
-  Json rows = Json::array();
   sqlite3_stmt* s = statement.value().get();
-  if (s == nullptr) return Reply::success(std::move(rows));
-  int columns = sqlite3_column_count(s);
-  int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    Json row = Json::object();
-    for (int i = 0; i < columns; ++i) {
-      const char* name = sqlite3_column_name(s, i);
-      row[name != nullptr ? name : ""] = column_value(s, i);
-    }
-    rows.push_back(std::move(row));
-  }
-  if (rc != SQLITE_DONE) return Reply::failure(engine_message(db));
-  return Reply::success(std::move(rows));
+  if (s == nullptr) return Reply::success(Json::array());
+  auto rows = encode_rows(db, s);
+  if (!rows.ok()) return Reply::failure(rows.error());
+  return Reply::success_encoded(std::move(rows).value());
 }
 
 class SqlPlugin : public Plugin {

@@ -20,11 +20,15 @@ using testing::TestConnection;
 
 const std::string kDb = "sqlite:tarvenix.db";
 
-// Starts one call; the future holds its reply.
+// Starts one call; the future holds its reply, with a result written as
+// text read back into `value`.
 std::future<Reply> start(Plugin& plugin, std::string_view cmd, Json args) {
   auto done = std::make_shared<std::promise<Reply>>();
   auto reply = done->get_future();
-  EXPECT_TRUE(plugin.call(cmd, args, [done](Reply r) { done->set_value(std::move(r)); })) << cmd;
+  EXPECT_TRUE(plugin.call(cmd, args, [done](Reply r) {
+    if (r.ok) r.value = r.result();
+    done->set_value(std::move(r));
+  })) << cmd;
   return reply;
 }
 

@@ -17,6 +17,7 @@ import {
   PIN_TAKEN_BY_OTHER,
   PIN_RESET,
   PIN_UPDATE,
+  PINS_ON_MAIN_COUNTER,
   pinDigits,
   resetUserPin,
   ROLE_NOT_OFFERED,
@@ -293,5 +294,32 @@ describe('changeOwnPin', () => {
     db.failOn = OWN_PIN_READ;
     vi.spyOn(console, 'error').mockImplementationOnce(() => {});
     expect((await changeOwnPin(db, owner, '1111', '7777')).notice).toEqual({ type: 'error', message: 'Failed to change PIN' });
+  });
+});
+
+describe('on a secondary counter', () => {
+  // The main counter never lets another counter read a PIN hash, so the
+  // uniqueness of a PIN cannot be checked from here.
+  it.each([
+    ['a new account', () => createUser(db, { name: 'Priya Nair', email: '', pin: '4444', role: 'Cashier' })],
+    ['a PIN reset', async () => resetUserPin(db, await account(ravi), '4444')],
+    ['one\'s own PIN change', () => changeOwnPin(db, owner, '1111', '4444')],
+  ])('refuses %s before sending anything', async (_, action) => {
+    const remote = Object.assign(db, { isRemote: true });
+    const select = vi.spyOn(remote, 'select');
+    const execute = vi.spyOn(remote, 'execute');
+    const before = structuredClone(db.rows);
+    select.mockClear();
+    expect(await action()).toEqual({ done: false, notice: { type: 'warning', message: PINS_ON_MAIN_COUNTER } });
+    expect(select.mock.calls.filter(([q]) => q !== USERS_LIST)).toEqual([]);
+    expect(execute).not.toHaveBeenCalled();
+    expect(db.rows).toEqual(before);
+  });
+
+  it('still edits, switches off and deletes accounts', async () => {
+    Object.assign(db, { isRemote: true });
+    expect((await updateUser(db, await account(ravi), { name: 'Ravi K', email: '', role: 'Staff' })).done).toBe(true);
+    expect((await toggleUserActive(db, await account(ravi), owner)).done).toBe(true);
+    expect((await deleteUser(db, await account(ravi), owner, async () => true)).done).toBe(true);
   });
 });

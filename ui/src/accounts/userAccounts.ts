@@ -12,6 +12,8 @@ import type { ToastType } from '../shell/store';
 import { PIN_LENGTH } from './PinBoxes';
 
 export interface UsersDb {
+  /** On a secondary counter the calls go to the main counter, which never lets a PIN hash be read. */
+  readonly isRemote?: boolean;
   select<T = Row>(query: string, values?: unknown[]): Promise<T[]>;
   execute(query: string, values?: unknown[]): Promise<{ rowsAffected?: number } | unknown>;
 }
@@ -67,6 +69,9 @@ export const NAME_REQUIRED = 'Please enter the full name of the user';
 export const ROLE_NOT_OFFERED = 'Please choose one of the offered roles';
 export const OWNER_PROTECTED = 'The Owner account is protected and cannot be changed here.';
 export const OWNER_NOT_DEACTIVATED = 'The Owner account cannot be deactivated.';
+// A PIN must be unique, and only the main counter can compare it with the
+// stored ones: it refuses to read PIN hashes for another counter.
+export const PINS_ON_MAIN_COUNTER = 'PINs can only be set on the Main Counter PC, where each new PIN is checked against every account.';
 
 const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
 const notice = (type: ToastType, message: string): Notice => ({ type, message });
@@ -74,6 +79,7 @@ const refused = (type: ToastType, message: string): ActionOutcome => ({ done: fa
 const silent: ActionOutcome = { done: false, notice: null };
 const isPin = (pin: string): boolean => new RegExp(`^\\d{${PIN_LENGTH}}$`).test(pin);
 const isOffered = (role: string): role is AssignableRole => ASSIGNABLE_ROLES.some((r) => r.role === role);
+const onSecondary = (db: UsersDb): ActionOutcome | null => (db.isRemote ? refused('warning', PINS_ON_MAIN_COUNTER) : null);
 
 /** What a PIN field keeps of a typed text: its digits, at most four. */
 export function pinDigits(typed: string): string {
@@ -127,6 +133,8 @@ export interface NewUserForm {
  */
 export async function createUser(db: UsersDb, form: NewUserForm, now: Date = new Date()): Promise<ActionOutcome> {
   if (!isPin(form.pin)) return refused('warning', PIN_FORMAT);
+  const remote = onSecondary(db);
+  if (remote) return remote;
   const name = form.name.trim();
   const email = form.email.trim();
   if (name === '') return refused('warning', NAME_REQUIRED);
@@ -187,6 +195,8 @@ export async function updateUser(db: UsersDb, user: UserAccount, form: EditUserF
 export async function resetUserPin(db: UsersDb, user: UserAccount, pin: string): Promise<ActionOutcome> {
   if (isOwner(user)) return refused('warning', OWNER_PROTECTED);
   if (!isPin(pin)) return refused('warning', PIN_FORMAT);
+  const remote = onSecondary(db);
+  if (remote) return remote;
   let hash: string;
   try {
     hash = await hashPin(pin);
@@ -245,6 +255,8 @@ export async function changeOwnPin(db: UsersDb, userId: number | null, currentPi
   if (userId === null) return silent;
   if (!isPin(newPin)) return refused('warning', 'New PIN must be exactly 4 numeric digits');
   if (!isPin(currentPin)) return refused('warning', 'Current PIN must be 4 numeric digits');
+  const remote = onSecondary(db);
+  if (remote) return remote;
   try {
     const [currentHash, newHash] = await Promise.all([hashPin(currentPin), hashPin(newPin)]);
     const [row] = await db.select<Row>(OWN_PIN_READ, [userId]);

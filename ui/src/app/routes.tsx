@@ -16,20 +16,16 @@ const Customers = lazy(() => import('../customers/Customers'));
 const Udhar = lazy(() => import('../customers/Udhar'));
 const Products = lazy(() => import('../catalogue/Products'));
 const Settings = lazy(() => import('../settings/Settings'));
-
-/**
- * The content area of a section whose screen is not part of this build yet.
- * It stays empty rather than pretending to be the screen.
- */
-function PendingScreen() {
-  return <div className="pending-screen" />;
-}
+const BarcodeGenerator = lazy(() => import('../labels/BarcodeGenerator'));
+const CompanionApp = lazy(() => import('../lan/CompanionApp'));
+const Reports = lazy(() => import('../reports/Reports'));
+const Dashboard = lazy(() => import('../dashboard/Dashboard'));
 
 /** "/": a Cashier starts at the invoices, everyone else at the dashboard. */
 function StartPage() {
   const role = useAppStore((s) => s.currentUser?.role);
   if (role === 'Cashier') return <Navigate to={CASHIER_START_PATH} replace />;
-  return <PendingScreen />;
+  return <Dashboard />;
 }
 
 export function AppRoutes() {
@@ -42,6 +38,8 @@ export function AppRoutes() {
           <Route index element={<StartPage />} />
           {/* The Cashier's start page must exist, or "/" and the fallback would send each other round. */}
           <Route path="invoices" element={<Invoices />} />
+          <Route path="barcode-generator" element={<BarcodeGenerator />} />
+          <Route path="jewelry-tags" element={<BarcodeGenerator initialMode="jewelry" />} />
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.vendors} />}>
             <Route path="vendors" element={<Vendors />} />
           </Route>
@@ -56,6 +54,10 @@ export function AppRoutes() {
           </Route>
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.products} />}>
             <Route path="products" element={<Products />} />
+          </Route>
+          <Route path="companion-app" element={<CompanionApp />} />
+          <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.reports} />}>
+            <Route path="reports" element={<Reports />} />
           </Route>
           <Route element={<ProtectedRoute allowedRoles={ROUTE_ROLES.settings} />}>
             <Route path="settings" element={<Settings />} />

@@ -1,7 +1,8 @@
 // What other features use of billing: the document numbering that purchase
 // receipts share with bills, the payment settlement rules, the counter's
 // reading of a mobile number and of the state a customer is stored with, the
-// barcode-scanner detector with its tones for screens that take scans, for
+// barcode-scanner detector with its tones for screens that take scans, the
+// scan look-up that label QR texts are written for, for
 // the Settings page the counter's shortcut table and the receipt's settings
 // and print texts (its test receipt), and the GST rules over stored bills that
 // the reports compute with.
@@ -10,9 +11,11 @@ export { allocatePaymentFifo, reversePaymentFifo, type SettlementDocument, type 
 export { normalizePhone, quickAddState } from './counter/customerPicker';
 export { getAudioVolume, playCashRegister, playErrorBuzz, playScanChime, setAudioVolume } from './counter/tones';
 export { useBarcodeScanDetector } from './counter/useBarcodeScanDetector';
+export { findProductByScan, normalizeProduct } from './counter/productLookup';
 export { commandForKey, DEFAULT_SHORTCUTS, readShortcuts, SHORTCUTS, type ShortcutAction, type ShortcutKeys } from './counter/posShortcuts';
 export { DEFAULT_RECEIPT_TERMS, paperForWidth, receiptDateTime, receiptSettingsFromRows, STANDARD_TERMS } from './documents/receipt';
 export {
+  buildGstr1Json,
   getB2clThreshold,
   getPlaceOfSupplyCode,
   isInterstateInvoice,

@@ -2,6 +2,7 @@
 // secondary counter sends unchanged to the main counter.
 
 import { dbService } from '../shell/dbService';
+import { settingsMap } from '../shell/settings';
 import type { ReportRow } from './recordFilters';
 
 const BILL_CUSTOMER = (column: string, customerColumn: string) =>
@@ -134,4 +135,9 @@ export async function loadReportRows(report: string, read: Select = select): Pro
     };
   }
   return EMPTY;
+}
+
+/** The settings as a key-to-value map, for the business profile. */
+export async function loadSettingsMap(read: Select = select): Promise<Map<string, string>> {
+  return settingsMap((await read(SETTINGS_SQL)) as { key?: unknown; value?: unknown }[]);
 }

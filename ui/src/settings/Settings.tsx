@@ -10,6 +10,7 @@ import { ScannerSection, ShortcutsSection } from './DeviceSections';
 import { LabelPrinterSection, ReceiptPrinterSection } from './PrinterSections';
 import { BusinessProfileCard, ProfilePictureCard } from './ProfileSections';
 import { EMPTY_PROFILE, mergeStoredProfile, type BusinessProfile } from './profileForm';
+import { LanSection } from './LanSection';
 import { SecuritySection } from './SecuritySection';
 import './settings.css';
 import { UserAccountsSection } from './UserAccountsSection';
@@ -158,8 +159,7 @@ export function Settings() {
       <LabelPrinterSection stored={stored} businessName={profile.businessName} />
       <ShortcutsSection stored={stored} />
       <ScannerSection stored={stored} />
-      {/* The multi-counter network section takes this place. */}
-      <div id="lan-configuration" className="set-slot" />
+      <LanSection ringed={highlighted === 'lan-configuration'} />
     </div>
   );
 }

@@ -120,7 +120,28 @@ export function testLabelCss(form: LabelPrinterForm): string {
     `@media print { @page { size: ${width}mm ${height}mm; margin: ${margins.map((m) => `${m}mm`).join(' ')}; } ` +
     `body * { visibility: hidden !important; } ${id}, ${id} * { visibility: visible !important; } ` +
     `${id} { display: flex !important; position: fixed; top: 0; left: 0; width: ${width}mm; height: ${height}mm; ` +
-    `flex-direction: column; align-items: center; justify-content: center; margin: 0; padding: 2mm; box-sizing: border-box; background: #fff; } }`
+    `flex-direction: column; align-items: center; justify-content: center; margin: 0; padding: 2mm; box-sizing: border-box; background: #fff; } ` +
+    labelFrameCss(width, height) +
+    ` }`
+  );
+}
+
+/**
+ * The sample label's own layout, sized from its page so that it stays on a
+ * narrow label: every line is kept to the frame's width, long texts end in
+ * an ellipsis, the type grows and shrinks with the label.
+ */
+function labelFrameCss(width: number, height: number): string {
+  const points = Math.min(12, Math.max(4, Math.min(width / 6, height / 3.2)));
+  const frame = `#${TEST_LABEL_CONTAINER_ID} .test-label-frame`;
+  return (
+    `${frame} { width: 100%; height: 100%; box-sizing: border-box; border: 0.3mm dashed #000; padding: 0.8mm; overflow: hidden; ` +
+    `display: flex; flex-direction: column; align-items: center; justify-content: center; gap: 0.4mm; color: #000; font-size: ${points.toFixed(1)}pt; line-height: 1.15; text-align: center; } ` +
+    `${frame} > div { max-width: 100%; overflow: hidden; white-space: nowrap; text-overflow: ellipsis; } ` +
+    `${frame} .test-label-shop { font-weight: 700; } ` +
+    `${frame} .test-label-kind { font-size: 0.8em; } ` +
+    `${frame} .test-label-bars { font-family: monospace; letter-spacing: -0.05em; text-overflow: clip; } ` +
+    `${frame} .test-label-code { font-family: monospace; font-size: 0.8em; }`
   );
 }
 

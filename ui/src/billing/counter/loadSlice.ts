@@ -3,6 +3,7 @@
 
 import { readSettings } from '../../shell/settings';
 import { composeDocumentNumber, documentPrefix, monthKey, nextDocumentNumber } from '../rules/billing';
+import { catalogueReload, mapInTurns } from './catalogueReload';
 import type { CustomerRow } from './customerPicker';
 import { readShortcuts } from './posShortcuts';
 import { normalizeProduct } from './productLookup';
@@ -14,7 +15,7 @@ import type { GetState, SetState } from './terminalState';
 export function loadSlice(get: GetState, set: SetState, ctx: TerminalContext) {
   let numberRequest = 0;
 
-  async function reloadProducts(): Promise<void> {
+  async function readCatalogue(): Promise<void> {
     try {
       await clearNegativeStock(ctx.deps.db);
     } catch {
@@ -22,11 +23,18 @@ export function loadSlice(get: GetState, set: SetState, ctx: TerminalContext) {
     }
     try {
       const rows = await readProductRows(ctx.deps.db);
-      if (ctx.alive()) set({ products: rows.map(normalizeProduct) });
+      // Scans meanwhile are served from the list in memory.
+      const products = await mapInTurns(rows, normalizeProduct);
+      if (ctx.alive()) set({ products });
     } catch {
       // The terminal works with the list it has.
     }
   }
+
+  const catalogue = catalogueReload(readCatalogue);
+
+  /** The catalogue read again; `afterWrite` when this terminal has just changed stock. */
+  const reloadProducts = (afterWrite = false): Promise<void> => catalogue.request(afterWrite);
 
   /** Reads the customer list; rejects when the read fails (quick add must know). */
   async function loadCustomers(): Promise<CustomerRow[]> {

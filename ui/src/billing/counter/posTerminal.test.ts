@@ -218,6 +218,7 @@ describe('the terminal', () => {
 
     // The quantity prompt keeps its rule: a scan of its product adds one there.
     await terminal.newBill();
+    await terminal.reloadProducts(); // the catalogue as the new bill reads it
     terminal.scan('12345', 'usb');
     terminal.scan('12345', 'usb');
     terminal.scan('12345', 'usb');

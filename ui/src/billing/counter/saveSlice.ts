@@ -12,7 +12,8 @@ import { draftOf, type GetState, type SetState } from './terminalState';
 const AUTO_PRINT_DELAY_MS = 200;
 
 export interface SaveNeeds extends TerminalContext {
-  reloadProducts(): Promise<void>;
+  /** `afterWrite`: the save changed stock, so a read begun before it does not answer. */
+  reloadProducts(afterWrite?: boolean): Promise<void>;
 }
 
 export function saveSlice(get: GetState, set: SetState, ctx: SaveNeeds) {
@@ -65,7 +66,7 @@ export function saveSlice(get: GetState, set: SetState, ctx: SaveNeeds) {
       number: outcome.number,
       saved: true,
     });
-    void ctx.reloadProducts();
+    void ctx.reloadProducts(true);
     deps.notify('success', `${documentTitle(s.kind)} ${outcome.number} saved successfully!`);
     if (get().settings.autoPrintOnSave) {
       deps.notify('info', 'Auto-printing...');

@@ -1,0 +1,154 @@
+// The reports screen and the start screen against the real engine on a seeded
+// shop: the GST tab's counts and its GSTR-1 file through the save dialog, the
+// dashboard for an Owner and for an Accountant, and screenshots of each.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { openSession, type Session } from './harness';
+import { notice, pageMonth, seedShop } from './posShop';
+import { write } from './workspace';
+
+const SHOTS = process.env.TARVENIX_SCREENSHOTS ?? join(import.meta.dirname, '..', 'build', 'screenshots', 'reports');
+const B2B_GSTIN = '27AAPFU0939F1ZV';
+
+let s: Session;
+beforeEach(async () => {
+  s = await openSession();
+  await s.page.setViewportSize({ width: 1366, height: 768 });
+});
+afterEach(async () => {
+  await s.close();
+});
+
+/** GST bills this month (two B2C, one B2B), one older B2C, one cancelled, one plain bill and an estimate. */
+async function shop(role = 'Owner'): Promise<void> {
+  await seedShop(s, { name: role === 'Owner' ? 'Asha Mehta' : 'Ravi Kumar', role });
+  const now = new Date().toISOString();
+  const bills: [string, string, number, string, string, string, string][] = [
+    ['GST-1', 'GST', 1180, 'Paid', '', now, 'Cash'],
+    ['GST-2', 'GST', 590, 'Unpaid', B2B_GSTIN, now, 'Credit'],
+    ['GST-3', 'GST', 236, 'Paid', '27ABCDE1234F1Z9', now, 'UPI'],
+    ['GST-OLD', 'GST', 118, 'Paid', '', '2024-01-10T06:00:00.000Z', 'Cash'],
+    ['GST-X', 'GST', 500, 'Cancelled', B2B_GSTIN, now, 'Cash'],
+    ['BILL-1', 'NON_GST', 300, 'Paid', '', now, 'Cash'],
+    ['EST-1', 'ESTIMATE', 999, 'Unpaid', '', now, ''],
+  ];
+  for (const [number, type, total, status, gstin, created, method] of bills) {
+    const subtotal = type === 'GST' ? Math.round((total / 1.18) * 100) / 100 : total;
+    await write(
+      s,
+      `INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total, status, customer_gstin, customer_name, created_at, payment_method)
+       VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
+      [number, type, subtotal, Math.round((total - subtotal) * 100) / 100, total, status, gstin, gstin ? 'Ravi Traders' : '', created, method],
+    );
+  }
+  await write(s, "INSERT INTO customers (name, phone, balance) VALUES ('Ravi Traders', '9800000000', 590)");
+  await write(s, "INSERT INTO products (name, unit, purchase_price, selling_price, stock, gst_rate, created_at) VALUES ('Sugar 1kg', 'PCS', 40, 48, 2, 5, ?)", [now]);
+}
+
+async function openReports(): Promise<void> {
+  await s.page.goto(s.harness.url + '/reports');
+  await s.page.getByRole('heading', { name: 'Reports & Financial Analytics' }).waitFor({ timeout: 20_000 });
+  await s.page.locator('.rp-table tbody tr').first().waitFor();
+}
+
+const filterButton = (name: RegExp) => s.page.locator('.rp-filter-group button', { hasText: name });
+
+describe('reports screen', () => {
+  test('opens on GST this month; the tax-type counts cover every non-cancelled GST bill, whatever its date', async () => {
+    await shop();
+    await openReports();
+    await expect(s.page.locator('.rp-tab.active').textContent()).resolves.toBe('GST Collection');
+    await expect(s.page.locator('.rp-period-bar .rp-chip.active').textContent()).resolves.toBe('This Month');
+    expect(await s.page.locator('.rp-filter-group button').allTextContents()).toEqual(['All (4)', 'B2B Registered (1)', 'B2C Retail (3)']);
+    await expect(s.page.locator('.rp-count').textContent()).resolves.toBe('3 of 4 records');
+
+    await filterButton(/^B2B Registered/).click();
+    await expect.poll(() => s.page.locator('.rp-count').textContent()).toBe('1 of 4 records');
+    await s.page.getByRole('button', { name: 'Reset' }).click();
+    await expect.poll(() => s.page.locator('.rp-count').textContent()).toBe('3 of 4 records');
+
+    // A new report clears the search and the filters but keeps the period.
+    await s.page.getByRole('button', { name: 'All Time' }).click();
+    await s.page.getByLabel('Search report').fill('GST-OLD');
+    await expect.poll(() => s.page.locator('.rp-count').textContent()).toBe('1 of 4 records');
+    await s.page.locator('.rp-tab', { hasText: 'Sales Report' }).click();
+    await expect.poll(() => s.page.locator('.rp-count').textContent()).toBe('5 of 5 records');
+    await expect(s.page.getByLabel('Search report').inputValue()).resolves.toBe('');
+    await expect(s.page.locator('.rp-period-bar .rp-chip.active').textContent()).resolves.toBe('All Time');
+    expect(await s.violations()).toEqual([]);
+  });
+
+  test('"GST Portal JSON" saves the period\'s return, UNREGISTERED for a store without a GSTIN', async () => {
+    await shop();
+    await openReports();
+    const month = await pageMonth(s); // YYYYMM
+    const fp = month.slice(4) + month.slice(0, 4);
+    const file = join(s.harness.home, 'return.json');
+    await s.harness.queueDialog(file);
+    await s.page.getByRole('button', { name: 'GST Portal JSON' }).click();
+    await notice(s, `Official GSTR-1 JSON "Mehta_Kirana_Stores_GSTR1_Filing_${fp}.json" saved for GST Portal upload!`);
+    const payload = JSON.parse(readFileSync(file, 'utf8'));
+    expect(payload.gstin).toBe('UNREGISTERED');
+    expect(payload.fp).toBe(fp);
+    expect(payload.cur_gt).toBe(2006);
+  });
+
+  test('with a search typed the bypass notice comes first and the file still holds every bill of the period', async () => {
+    await shop();
+    await openReports();
+    await filterButton(/^B2B Registered/).click();
+    await s.page.getByLabel('Search report').fill('GST-2');
+    await expect.poll(() => s.page.locator('.rp-count').textContent()).toBe('1 of 4 records');
+    const file = join(s.harness.home, 'filtered.json');
+    await s.harness.queueDialog(file);
+    await s.page.getByRole('button', { name: 'GST Portal JSON' }).click();
+    await notice(s, /^Official GSTR-1 JSON/);
+    const seen = await s.page.evaluate(() => (window as unknown as { __notices: string[] }).__notices);
+    expect(seen.indexOf('Table search and B2B/B2C filters were bypassed so the GSTR-1 JSON contains the complete period return.')).toBe(0);
+    const payload = JSON.parse(readFileSync(file, 'utf8'));
+    expect(payload.b2b.flatMap((p: { inv: { inum: string }[] }) => p.inv.map((i) => i.inum))).toEqual(['GST-2']);
+    expect(payload.cur_gt).toBe(2006);
+    expect(payload.doc_issue.doc_det[0].docs.reduce((n: number, d: { cancel: number }) => n + d.cancel, 0)).toBe(1);
+  });
+
+  test('each tab, screenshotted', async () => {
+    await shop();
+    await openReports();
+    for (const tab of ['Sales Report', 'GST Collection', 'Profit & Loss', 'Expenses', 'Customer Balances', 'Stock / Inventory', 'Day Book', 'Cash Flow']) {
+      await s.page.locator('.rp-tab', { hasText: tab }).click();
+      await expect.poll(() => s.page.locator('.rp-loading').count()).toBe(0);
+      await s.page.screenshot({ path: join(SHOTS, `report-${tab.replace(/[^A-Za-z]+/g, '-').toLowerCase()}.png`), fullPage: true });
+      // Customers and stock show every record: only "All Time" can be chosen.
+      const choosable = await s.page.locator('.rp-period-bar .rp-chip:not([disabled])').count();
+      expect(choosable).toBe(tab === 'Customer Balances' || tab === 'Stock / Inventory' ? 1 : 8);
+    }
+    expect(await s.violations()).toEqual([]);
+  });
+});
+
+describe('dashboard', () => {
+  test("an Owner sees the six figures and the week's sales chart", async () => {
+    await shop();
+    await s.page.goto(s.harness.url + '/');
+    await s.page.getByText('Welcome to Mehta Kirana Stores').waitFor({ timeout: 20_000 });
+    await expect.poll(() => s.page.locator('.db-card', { hasText: "Today's Sales" }).locator('.db-card-value').textContent()).toBe('₹2,306.00');
+    expect(await s.page.locator('.db-card-label').allTextContents()).toEqual(["Today's Sales", 'Monthly Sales', 'Customers', 'Products', 'Outstanding', 'Low Stock']);
+    await s.page.locator('.db-chart svg.recharts-surface path.recharts-area-area').waitFor();
+    await expect(s.page.getByRole('button', { name: 'POS Billing' }).count()).resolves.toBe(2);
+    await s.page.screenshot({ path: join(SHOTS, 'dashboard-owner.png'), fullPage: true });
+    expect(await s.violations()).toEqual([]);
+  });
+
+  test("an Accountant gets the reports' layout; a recent document opens in the register", async () => {
+    await shop('Accountant');
+    await s.page.goto(s.harness.url + '/');
+    await s.page.getByText('Welcome to Mehta Kirana Stores').waitFor({ timeout: 20_000 });
+    expect(await s.page.locator('.db-action strong').allTextContents()).toEqual(['Financial Reports', 'View Products', 'Udhar Ledger', 'Add Expense']);
+    await expect(s.page.getByRole('button', { name: 'POS Billing' }).count()).resolves.toBe(0);
+    await s.page.screenshot({ path: join(SHOTS, 'dashboard-accountant.png'), fullPage: true });
+    await s.page.locator('.db-table tbody tr', { hasText: 'GST-3' }).click();
+    await s.page.locator('#preview-title', { hasText: 'GST-3' }).waitFor();
+    expect(new URL(s.page.url()).pathname).toBe('/invoices');
+  });
+});

@@ -1,0 +1,211 @@
+// The start screen: greeting and clock, six figures, quick actions by role,
+// the sales trend, insights, the products running low and the newest
+// documents. It reads the database once when it opens.
+import {
+  AlertTriangle,
+  BadgeIndianRupee,
+  ChartColumn,
+  ClipboardList,
+  FileText,
+  Package,
+  Receipt,
+  ShoppingCart,
+  Sparkles,
+  TrendingUp,
+  UserPlus,
+  Users,
+  type LucideIcon,
+} from 'lucide-react';
+import { useEffect, useMemo, useState } from 'react';
+import { useNavigate } from 'react-router-dom';
+import { formatCurrency } from '../shell/money';
+import { useAppStore } from '../shell/store';
+import '../shell/formModal.css';
+import './dashboard.css';
+import { loadDashboardRows } from './dashboardData';
+import { buildSalesTrend, clockTexts, computeDashboard, EMPTY_STATS, greetingFor, TREND_PERIODS, type DashboardFigures, type DashboardRows, type TrendPeriod } from './dashboardStats';
+import { FigureCard, LowStockPanel, RecentDocuments } from './DashboardPanels';
+import { SalesTrendChart } from './SalesTrendChart';
+
+const NO_ROWS: DashboardRows = { customers: [], products: [], invoices: [], expenses: [] };
+const NO_FIGURES: DashboardFigures = { stats: EMPTY_STATS, monthExpenses: 0, recent: [], lowStock: [], insights: [] };
+
+interface Action {
+  label: string;
+  line: string;
+  icon: LucideIcon;
+  to: string;
+  createNew?: boolean;
+}
+
+const ACCOUNTANT_ACTIONS: readonly Action[] = [
+  { label: 'Financial Reports', line: 'P&L, GST & Tax Audit', icon: ChartColumn, to: '/reports' },
+  { label: 'View Products', line: 'Inspect stock & GST rates', icon: Package, to: '/products' },
+  { label: 'Udhar Ledger', line: 'Customer khata & balances', icon: ClipboardList, to: '/udhar' },
+  { label: 'Add Expense', line: 'Record shop spending', icon: Receipt, to: '/expenses' },
+];
+
+const SHOP_ACTIONS: readonly Action[] = [
+  { label: 'POS Billing', line: 'Fast retail checkout', icon: ShoppingCart, to: '/invoices', createNew: true },
+  { label: 'Add Product', line: 'Manage stock & items', icon: Package, to: '/products' },
+  { label: 'Add Customer', line: 'New ledger contact', icon: UserPlus, to: '/customers' },
+  { label: 'Add Expense', line: 'Record shop spending', icon: Receipt, to: '/expenses' },
+];
+
+function useClock(): Date {
+  const [now, setNow] = useState(() => new Date());
+  useEffect(() => {
+    const timer = window.setInterval(() => setNow(new Date()), 1000);
+    return () => window.clearInterval(timer);
+  }, []);
+  return now;
+}
+
+/** The greeting and the clock, the one part of the screen redrawn every second. */
+function Greeting({ name }: { name: string }) {
+  const now = useClock();
+  const clock = clockTexts(now);
+  return (
+    <div className="db-greeting-row">
+      <h1>
+        {greetingFor(now.getHours())}, {name}!
+      </h1>
+      <span className="db-clock">
+        <span>{clock.time}</span>
+        <span className="db-clock-dot" aria-hidden="true" />
+        <span>{clock.date}</span>
+      </span>
+    </div>
+  );
+}
+
+function useDashboardRows() {
+  const [state, setState] = useState<{ storeName: string; rows: DashboardRows; figures: DashboardFigures }>({
+    storeName: '',
+    rows: NO_ROWS,
+    figures: NO_FIGURES,
+  });
+  useEffect(() => {
+    let live = true;
+    loadDashboardRows()
+      .then(({ storeName, rows }) => {
+        const figures = computeDashboard(rows, new Date());
+        if (live) setState({ storeName, rows, figures });
+      })
+      .catch((error) => console.error('Error loading dashboard stats', error));
+    return () => {
+      live = false;
+    };
+  }, []);
+  return state;
+}
+
+export default function Dashboard() {
+  const user = useAppStore((s) => s.currentUser);
+  const navigate = useNavigate();
+  const { storeName, rows, figures } = useDashboardRows();
+  const [trendPeriod, setTrendPeriod] = useState<TrendPeriod>('7d');
+  const trend = useMemo(() => buildSalesTrend(rows.invoices, trendPeriod, new Date()), [rows, trendPeriod]);
+  const accountant = user?.role === 'Accountant';
+  const stats = figures.stats;
+  const go = (action: Pick<Action, 'to' | 'createNew'>) => navigate(action.to, action.createNew ? { state: { createNew: true } } : undefined);
+
+  return (
+    <div className="db-screen">
+      <header className="db-head">
+        <div className="db-hello">
+          <Greeting name={user?.name || 'Partner'} />
+          <p>{storeName ? `Welcome to ${storeName}` : 'Here is your business overview'}</p>
+        </div>
+        {accountant ? (
+          <button type="button" className="btn primary" title="View Financial & Tax Reports" onClick={() => go({ to: '/reports' })}>
+            <ChartColumn size={17} /> Financial Reports
+          </button>
+        ) : (
+          <button type="button" className="btn primary" title="Open POS Terminal (Fast Billing)" onClick={() => go(SHOP_ACTIONS[0])}>
+            <ShoppingCart size={17} /> POS Billing
+          </button>
+        )}
+      </header>
+
+      <div className="db-cards">
+        <FigureCard label="Today's Sales" value={formatCurrency(stats.todaySales)} icon={BadgeIndianRupee} />
+        <FigureCard label="Monthly Sales" value={formatCurrency(stats.monthlySales)} icon={TrendingUp} />
+        <FigureCard label="Customers" value={stats.totalCustomers.toLocaleString('en-IN')} icon={Users} />
+        <FigureCard label="Products" value={String(stats.totalProducts)} icon={Package} />
+        <FigureCard label="Outstanding" value={formatCurrency(stats.outstanding)} icon={FileText} />
+        <FigureCard
+          label="Low Stock"
+          value={String(stats.lowStockItems)}
+          icon={AlertTriangle}
+          tone={stats.lowStockItems > 0 ? 'alert' : 'ok'}
+        />
+      </div>
+
+      <div className="db-actions">
+        {(accountant ? ACCOUNTANT_ACTIONS : SHOP_ACTIONS).map((a) => (
+          <button key={a.label} type="button" className="db-action" onClick={() => go(a)}>
+            <span className="db-action-icon">
+              <a.icon size={20} />
+            </span>
+            <span>
+              <strong>{a.label}</strong>
+              <small>{a.line}</small>
+            </span>
+          </button>
+        ))}
+      </div>
+
+      <div className="db-middle">
+        <section className="db-panel db-trend">
+          <div className="db-panel-head">
+            <div>
+              <h2>Sales Trend</h2>
+              <p>Revenue analysis over time</p>
+            </div>
+            <div className="db-periods">
+              {TREND_PERIODS.map((p) => (
+                <button
+                  key={p.code}
+                  type="button"
+                  className={`db-period${p.code === trendPeriod ? ' active' : ''}`}
+                  aria-pressed={p.code === trendPeriod}
+                  onClick={() => setTrendPeriod(p.code)}
+                >
+                  {p.label}
+                </button>
+              ))}
+            </div>
+          </div>
+          <SalesTrendChart points={trend} />
+        </section>
+        <div className="db-side">
+          <section className="db-panel">
+            <div className="db-panel-head">
+              <h2>Smart Insights</h2>
+              <span className="db-badge">
+                <Sparkles size={12} /> AI Driven
+              </span>
+            </div>
+            <ul className="db-insights">
+              {figures.insights.map((line) => (
+                <li key={line}>{line}</li>
+              ))}
+            </ul>
+          </section>
+          <LowStockPanel products={figures.lowStock} onOpen={() => navigate('/products')} />
+        </div>
+      </div>
+
+      <RecentDocuments
+        documents={figures.recent}
+        onAll={() => navigate('/invoices')}
+        onOpen={(number) => navigate('/invoices', { state: { openInvoice: number } })}
+      />
+
+      <footer className="db-footer">
+        <strong>Tarvenix Pro</strong> Version v1.0.1
+      </footer>
+    </div>
+  );
+}

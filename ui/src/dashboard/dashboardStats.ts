@@ -1,0 +1,226 @@
+// The start screen's figures: today's and the month's sales, what customers
+// owe, the products running low, the newest documents and the insight lines,
+// all from the rows read once when the screen opens. Dates are local: a bare
+// stored date is that day's local midnight.
+
+import { toDateInputValue } from '../shell/dates';
+import { roundTo, safeNumber } from '../shell/money';
+
+export type Row = Record<string, unknown>;
+
+const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
+
+/** A stored date or time as a local instant; a bare date is local midnight; unreadable gives null. */
+export function parseLocalDate(value: unknown): Date | null {
+  const trimmed = text(value).trim();
+  if (trimmed === '') return null;
+  const ymd = /^(\d{4})-(\d{2})-(\d{2})$/.exec(trimmed);
+  const date = ymd ? new Date(Number(ymd[1]), Number(ymd[2]) - 1, Number(ymd[3])) : new Date(trimmed);
+  return Number.isNaN(date.getTime()) ? null : date;
+}
+
+const dayKeyOf = (value: unknown): string | null => {
+  const date = parseLocalDate(value);
+  return date ? toDateInputValue(date) : null;
+};
+
+export function greetingFor(hour: number): string {
+  if (hour >= 4 && hour <= 11) return 'Good Morning';
+  if (hour >= 12 && hour <= 16) return 'Good Afternoon';
+  if (hour >= 17 && hour <= 21) return 'Good Evening';
+  return 'Working Late Night';
+}
+
+export function clockTexts(now: Date): { time: string; date: string } {
+  return {
+    time: now.toLocaleTimeString('en-IN', { hour: '2-digit', minute: '2-digit', second: '2-digit', hour12: true }),
+    date: now.toLocaleDateString('en-IN', { weekday: 'short', day: '2-digit', month: 'short', year: 'numeric' }),
+  };
+}
+
+const SALE_TYPES = new Set(['GST', 'NON_GST']);
+export const isCountedSale = (doc: Row): boolean => doc.status !== 'Cancelled' && SALE_TYPES.has(text(doc.type));
+
+/** The dashboard's own low-stock line: the alert, else the reorder level when the alert is null, else 10. */
+export function dashboardThreshold(product: Row): number {
+  const alert = product.low_stock_alert;
+  const found = alert === null || alert === undefined ? product.reorder_level : alert;
+  if (found === null || found === undefined || found === '') return 10;
+  const value = Number(found);
+  return Number.isFinite(value) ? value : 10;
+}
+
+const stockOf = (product: Row): number => {
+  const value = Number(product.stock);
+  return Number.isFinite(value) ? value : 0;
+};
+
+export interface DashboardStats {
+  todaySales: number;
+  monthlySales: number;
+  totalCustomers: number;
+  totalProducts: number;
+  lowStockItems: number;
+  totalInvoices: number;
+  outstanding: number;
+}
+
+export const EMPTY_STATS: DashboardStats = {
+  todaySales: 0, monthlySales: 0, totalCustomers: 0, totalProducts: 0, lowStockItems: 0, totalInvoices: 0, outstanding: 0,
+};
+
+export interface DashboardRows {
+  customers: readonly Row[];
+  products: readonly Row[];
+  /** Every document, newest id first. */
+  invoices: readonly Row[];
+  expenses: readonly Row[];
+}
+
+export interface DashboardFigures {
+  stats: DashboardStats;
+  monthExpenses: number;
+  recent: Row[];
+  lowStock: Row[];
+  insights: string[];
+}
+
+export function computeDashboard(rows: DashboardRows, now: Date): DashboardFigures {
+  const today = toDateInputValue(now);
+  const month = today.slice(0, 7);
+  let todaySales = 0;
+  let monthlySales = 0;
+  let outstanding = 0;
+  for (const doc of rows.invoices) {
+    if (!isCountedSale(doc)) continue;
+    const amount = safeNumber(doc.total);
+    const day = dayKeyOf(doc.created_at);
+    if (day === today) todaySales = roundTo(todaySales + amount);
+    if (day?.startsWith(month)) monthlySales = roundTo(monthlySales + amount);
+    // An unpaid bill counts whole, whatever part of it has been paid.
+    if (doc.status === 'Unpaid') outstanding = roundTo(outstanding + amount);
+  }
+  const monthExpenses = rows.expenses.reduce<number>((sum, expense) => {
+    const day = dayKeyOf(text(expense.expense_date) || expense.created_at);
+    return day?.startsWith(month) ? roundTo(sum + safeNumber(expense.amount)) : sum;
+  }, 0);
+  const low = rows.products.filter((p) => !safeNumber(p.is_service) && stockOf(p) <= dashboardThreshold(p));
+  const stats: DashboardStats = {
+    todaySales,
+    monthlySales,
+    totalCustomers: rows.customers.length,
+    totalProducts: rows.products.length,
+    lowStockItems: low.length,
+    totalInvoices: rows.invoices.length,
+    outstanding,
+  };
+  return {
+    stats,
+    monthExpenses,
+    recent: rows.invoices.slice(0, 5),
+    lowStock: [...low].sort((a, b) => stockOf(a) - stockOf(b)).slice(0, 5),
+    insights: dashboardInsights(stats, monthExpenses, rows.invoices.length > 0, now),
+  };
+}
+
+export function dashboardInsights(stats: DashboardStats, monthExpenses: number, hasDocuments: boolean, now: Date): string[] {
+  const lines: string[] = [];
+  const low = stats.lowStockItems;
+  if (low > 0) {
+    lines.push(`${low} ${low === 1 ? 'product is' : 'products are'} running low on stock. Restock soon to avoid missed sales.`);
+  }
+  if (stats.outstanding > 0) {
+    lines.push(`You have ₹${stats.outstanding.toLocaleString()} in outstanding payments. Follow up with customers to improve cash flow.`);
+  }
+  const dailyAverage = stats.monthlySales / Math.max(1, now.getDate());
+  if (stats.todaySales > 0 && stats.todaySales > 1.2 * dailyAverage) {
+    lines.push("Today's sales are above your daily average. Keep up the momentum!");
+  }
+  if (stats.totalCustomers > 0 && hasDocuments) {
+    lines.push(`Average revenue per customer this month: ₹${(stats.monthlySales / stats.totalCustomers).toFixed(0)}`);
+  }
+  if (monthExpenses > 0 && stats.monthlySales > 0) {
+    const margin = ((stats.monthlySales - monthExpenses) / stats.monthlySales) * 100;
+    lines.push(`Your net profit margin this month is ${margin.toFixed(1)}% (Monthly Sales - Monthly Expenses).`);
+  }
+  return lines.length > 0 ? lines : ['Start adding products and creating invoices to see smart insights here.'];
+}
+
+export type TrendPeriod = '7d' | '30d' | 'month';
+
+export const TREND_PERIODS: readonly { code: TrendPeriod; label: string }[] = [
+  { code: '7d', label: '7 Days' },
+  { code: '30d', label: '30 Days' },
+  { code: 'month', label: 'This Month' },
+];
+
+export interface TrendPoint {
+  name: string;
+  sales: number;
+}
+
+const dayAt = (now: Date, offset: number): Date => new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset);
+const shortMonth = (date: Date): string => date.toLocaleDateString('en-IN', { month: 'short' });
+
+interface Sale {
+  day: string;
+  time: number;
+  date: Date;
+  amount: number;
+}
+
+function countedSales(invoices: readonly Row[]): Sale[] {
+  const sales: Sale[] = [];
+  for (const doc of invoices) {
+    if (!isCountedSale(doc)) continue;
+    const date = parseLocalDate(doc.created_at);
+    if (date) sales.push({ day: toDateInputValue(date), time: date.getTime(), date, amount: safeNumber(doc.total) });
+  }
+  return sales;
+}
+
+const point = (name: string, sales: readonly Sale[], keep: (sale: Sale) => boolean): TrendPoint => ({
+  name,
+  sales: Math.round(sales.reduce((sum, sale) => (keep(sale) ? sum + sale.amount : sum), 0)),
+});
+
+export function buildSalesTrend(invoices: readonly Row[], period: TrendPeriod, now: Date): TrendPoint[] {
+  const sales = countedSales(invoices);
+  if (period === '7d') {
+    return Array.from({ length: 7 }, (_, i) => {
+      const day = dayAt(now, i - 6);
+      const key = toDateInputValue(day);
+      return point(day.toLocaleDateString('en-IN', { weekday: 'short' }), sales, (s) => s.day === key);
+    });
+  }
+  if (period === '30d') {
+    // Six buckets of five days, the last one ending with today.
+    return Array.from({ length: 6 }, (_, i) => {
+      const k = 5 - i;
+      const from = dayAt(now, -(5 * (k + 1) - 1));
+      const to = dayAt(now, -(5 * k - 1)).getTime();
+      const label = `${from.getDate()} ${shortMonth(from)}`;
+      return point(label, sales, (s) => s.time >= from.getTime() && s.time < to);
+    });
+  }
+  const year = now.getFullYear();
+  const month = now.getMonth();
+  const lastDay = new Date(year, month + 1, 0).getDate();
+  const name = shortMonth(now);
+  const buckets: [number, number][] = [[1, 7], [8, 14], [15, 21], [22, 28]];
+  if (lastDay > 28) buckets.push([29, lastDay]);
+  return buckets.map(([first, last]) =>
+    point(first === last ? `${first} ${name}` : `${first}-${last} ${name}`, sales, (s) => {
+      const d = s.date;
+      return d.getFullYear() === year && d.getMonth() === month && d.getDate() >= first && d.getDate() <= last;
+    }),
+  );
+}
+
+/** The chart's value ticks: crores and lakhs to one decimal, thousands without. */
+export function formatTrendTick(value: number): string {
+  if (value >= 10_000_000) return `₹${(value / 10_000_000).toFixed(1)}Cr`;
+  if (value >= 100_000) return `₹${(value / 100_000).toFixed(1)}L`;
+  if (value >= 1_000) return `₹${(value / 1_000).toFixed(0)}k`;
+  return `₹${value}`;
+}

@@ -1,0 +1,64 @@
+import { describe, expect, it } from 'vitest';
+import { filterReportRecords } from './recordFilters';
+import type { LoadedReport } from './reportData';
+import { summarizeSlabs } from './gstBreakdown';
+import { buildGstFigures, buildReportBase, indexGstItems, summarizeReport } from './reportView';
+
+const EMPTY: LoadedReport = {
+  rows: [], gstItems: [], cancelledGst: [], cogsItems: [], pnlExpenses: [], cashInvoices: [], cancelledNumbers: [], cashExpenses: [], ledger: [],
+};
+const MARCH = { startYmd: '2025-03-01', endYmd: '2025-03-31' };
+const STORE = { gstin: '', state: 'Maharashtra' };
+const filters = (search = '') => ({ range: MARCH, isAllTime: false, search, statusFilter: 'ALL', taxTypeFilter: 'ALL', stockFilter: 'ALL', balanceFilter: 'ALL' });
+
+describe('the rows and summary a report shows', () => {
+  const cash: LoadedReport = {
+    ...EMPTY,
+    cashInvoices: [
+      { invoice_number: 'A1', total: 500, status: 'Paid', payment_method: 'Cash', created_at: '2025-03-05T06:00:00.000Z', customer_name: 'Asha' },
+      { invoice_number: 'A0', total: 900, status: 'Paid', payment_method: 'Cash', created_at: '2025-02-05T06:00:00.000Z', customer_name: 'Old' },
+    ],
+    cashExpenses: [{ reference: '', category: 'Rent', amount: 200, payment_mode: 'Cash', description: 'Shop rent', expense_date: '2025-03-10' }],
+  };
+
+  it('builds the day book for the period, then searches its rows and sums what is left', () => {
+    const base = buildReportBase('DAYBOOK', cash, MARCH, false);
+    expect(base.rows.map((r) => r.ref)).toEqual(['EXP', 'A1']);
+    const records = filterReportRecords('DAYBOOK', base.rows, filters('sale'));
+    expect(summarizeReport('DAYBOOK', records, base, STORE)).toEqual({ totalInflow: 500, totalOutflow: 0, netPosition: 500, daybookEntries: 1 });
+  });
+
+  it("keeps a statement's own summary whatever the search leaves of its rows", () => {
+    const base = buildReportBase('CASHFLOW', cash, MARCH, false);
+    const records = filterReportRecords('CASHFLOW', base.rows, filters('overheads'));
+    expect(records.map((r) => r.particulars)).toEqual(['Operating Store Overheads Paid']);
+    expect(summarizeReport('CASHFLOW', records, base, STORE)).toEqual({ totalInflow: 500, totalOutflow: 200, netCashFlow: 300 });
+  });
+
+  it('hands the P&L its three reads and the period', () => {
+    const loaded = { ...EMPTY, rows: [{ subtotal: 1000, discount: 100, tax_total: 0, status: 'Paid', type: 'GST', created_at: '2025-03-02' }] };
+    const base = buildReportBase('P&L', loaded, MARCH, false);
+    expect(base.statementSummary).toMatchObject({ netSales: 900, netProfit: 900 });
+    expect(buildReportBase('P&L', loaded, { startYmd: '2025-04-01', endYmd: '2025-04-30' }, false).statementSummary).toMatchObject({ netSales: 0 });
+  });
+});
+
+describe('buildGstFigures', () => {
+  it("takes each filtered bill's own lines from the index, as the slabs over every line would", () => {
+    const bills = [
+      { id: 1, subtotal: 100, discount: 0, tax_total: 5, total: 105, created_at: '2025-03-02' },
+      { id: 2, subtotal: 200, discount: 0, tax_total: 30, total: 230, created_at: '2025-03-03' },
+    ];
+    const items = [
+      { invoice_id: 1, name: 'Tea', hsn: '0902', quantity: 1, price: 100, tax_rate: 5, tax_amount: 5, total: 105 },
+      { invoice_id: 2, name: 'Soap', hsn: '3401', quantity: 1, price: 100, tax_rate: 18, tax_amount: 18, total: 118 },
+      { invoice_id: 2, name: 'Ghee', hsn: '0405', quantity: 1, price: 100, tax_rate: 12, tax_amount: 12, total: 112 },
+      { invoice_id: 3, name: 'Other bill', hsn: '3401', quantity: 9, price: 100, tax_rate: 28, tax_amount: 252, total: 1152 },
+    ];
+    const figures = buildGstFigures([bills[1]], indexGstItems(items), STORE);
+    expect(figures.slabs).toEqual(summarizeSlabs([bills[1]], items, STORE));
+    const used = figures.slabs.rows.filter((row) => row.itemCount > 0).map((row) => [row.rate, row.taxable]);
+    expect(used).toEqual([[12, 100], [18, 100]]);
+    expect(figures.classification.b2csCount).toBe(1);
+  });
+});

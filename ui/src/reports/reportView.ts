@@ -1,0 +1,84 @@
+// What the screen shows of the loaded rows: the report's own rows (the P&L and
+// the cash-flow statements and the day book are built from the reads), the
+// filtered records and their summary record, and for GST the classification
+// and the rate slabs.
+
+import { buildDayBookAndCashFlow } from './dayBook';
+import { classifyGstBills, summarizeSlabs, type StoreGst } from './gstBreakdown';
+import { getRecordDateYmd, type PeriodRange } from './periods';
+import { buildProfitAndLoss } from './profitAndLoss';
+import type { ReportRow } from './recordFilters';
+import type { LoadedReport } from './reportData';
+import { summarizeCustomers, summarizeDayBook, summarizeExpenses, summarizeGst, summarizeSales, summarizeStock } from './summaries';
+
+export type Summary = Record<string, number>;
+
+export interface ReportBase {
+  /** The rows the filters and the search run over. */
+  rows: ReportRow[];
+  /** The statement's own summary (P&L, CASHFLOW); the others are summed from the filtered records. */
+  statementSummary: Summary | null;
+}
+
+/** The rows of a report before the filters; statements apply the period themselves. */
+export function buildReportBase(report: string, loaded: LoadedReport, range: PeriodRange, isAllTime: boolean): ReportBase {
+  const period = { isAllTime, startYmd: range.startYmd, endYmd: range.endYmd, getRecordDateYmd };
+  if (report === 'P&L') {
+    const { summary, rows } = buildProfitAndLoss({ ...period, invoices: loaded.rows, cogsItems: loaded.cogsItems, expenses: loaded.pnlExpenses });
+    return { rows: rows as unknown as ReportRow[], statementSummary: summary };
+  }
+  if (report === 'DAYBOOK' || report === 'CASHFLOW') {
+    const built = buildDayBookAndCashFlow({
+      ...period,
+      invoices: loaded.cashInvoices,
+      cancelledInvoiceNumbers: loaded.cancelledNumbers,
+      expenses: loaded.cashExpenses,
+      udharEntries: loaded.ledger,
+    });
+    return report === 'DAYBOOK'
+      ? { rows: built.daybookRows as unknown as ReportRow[], statementSummary: null }
+      : { rows: built.cashflowRows as unknown as ReportRow[], statementSummary: built.cashflowSummary };
+  }
+  return { rows: loaded.rows, statementSummary: null };
+}
+
+/** The summary record of the filtered records, its keys in card order. */
+export function summarizeReport(report: string, records: readonly ReportRow[], base: ReportBase, store: StoreGst): Summary {
+  switch (report) {
+    case 'SALES':
+      return summarizeSales(records);
+    case 'GST':
+      return summarizeGst(records, store.gstin, store.state);
+    case 'EXPENSES':
+      return summarizeExpenses(records);
+    case 'CUSTOMERS':
+      return summarizeCustomers(records);
+    case 'STOCK':
+      return summarizeStock(records);
+    case 'DAYBOOK':
+      return summarizeDayBook(records);
+    default:
+      return base.statementSummary ?? {};
+  }
+}
+
+/** The GST report's item lines by bill id, made once per load so a search need not group them all again. */
+export function indexGstItems(items: readonly ReportRow[]): Map<string, ReportRow[]> {
+  const index = new Map<string, ReportRow[]>();
+  for (const item of items) {
+    const key = String(item.invoice_id ?? '');
+    const list = index.get(key);
+    if (list) list.push(item);
+    else index.set(key, [item]);
+  }
+  return index;
+}
+
+/** The GST report's classification record and rate slabs over the filtered bills and their own lines. */
+export function buildGstFigures(records: readonly ReportRow[], items: ReadonlyMap<string, readonly ReportRow[]>, store: StoreGst) {
+  const lines = records.flatMap((bill) => items.get(String(bill.id ?? '')) ?? []);
+  return {
+    classification: classifyGstBills(records, store, getRecordDateYmd),
+    slabs: summarizeSlabs(records, lines, store),
+  };
+}

@@ -1,0 +1,157 @@
+// The reports screen's state: which report over which period, the search and
+// the four filters, the page, the loaded rows and what is computed from them.
+// Changing the report or the period reads the database again; the search and
+// the filters work on the rows already loaded.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useAppStore } from '../shell/store';
+import { buildBusinessProfile, type BusinessProfile } from './businessProfile';
+import { getReportPeriodLabel, getReportPeriodRange, initialCustomRange, areFiltersActive, type CustomRange } from './periods';
+import { countTaxTypes, filterReportRecords } from './recordFilters';
+import type { FilterKey } from './reportCatalogue';
+import { loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
+import { buildGstFigures, buildReportBase, indexGstItems, summarizeReport } from './reportView';
+
+export const DEFAULT_LOGO = '/favicon.png';
+export const FIRST_PAGE_SIZE = 20;
+
+const ALL_FILTERS: Record<FilterKey, string> = { statusFilter: 'ALL', taxTypeFilter: 'ALL', stockFilter: 'ALL', balanceFilter: 'ALL' };
+
+const EMPTY_PROFILE: BusinessProfile = {
+  businessName: '', gstin: '', phone: '', email: '', address: '', state: '', logo_url: '', fssai: '', cin: '', pan: '', pincode: '',
+};
+
+const EMPTY_LOAD: LoadedReport = {
+  rows: [], gstItems: [], cancelledGst: [], cogsItems: [], pnlExpenses: [], cashInvoices: [], cancelledNumbers: [], cashExpenses: [], ledger: [],
+};
+
+function storedText(key: string): string | null {
+  try {
+    return window.localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+function useBusinessProfile(): BusinessProfile {
+  const [profile, setProfile] = useState(EMPTY_PROFILE);
+  useEffect(() => {
+    let live = true;
+    loadSettingsMap()
+      .then((settings) => {
+        const user = useAppStore.getState().currentUser;
+        if (live) setProfile(buildBusinessProfile({ settings, user, stored: storedText, defaultLogo: DEFAULT_LOGO }));
+      })
+      .catch((error) => console.error('Error loading business profile:', error));
+    return () => {
+      live = false;
+    };
+  }, []);
+  return profile;
+}
+
+/** The rows of the current report, read again on every change of report or period. */
+function useLoadedReport(report: string, period: string, custom: CustomRange) {
+  const [loaded, setLoaded] = useState<{ report: string; data: LoadedReport } | null>(null);
+  const [loading, setLoading] = useState(false);
+  const latest = useRef(0);
+  useEffect(() => {
+    const request = ++latest.current;
+    setLoading(true);
+    loadReportRows(report)
+      .then((data) => {
+        if (request === latest.current) setLoaded({ report, data });
+      })
+      .catch((error) => console.error('Error generating report:', error))
+      .finally(() => {
+        if (request === latest.current) setLoading(false);
+      });
+  }, [report, period, custom.from, custom.to]);
+  // Rows of another report never show under this one's tab.
+  return { data: loaded?.report === report ? loaded.data : EMPTY_LOAD, loading };
+}
+
+export function useReportScreen() {
+  const [report, setReport] = useState('GST');
+  const [period, setPeriod] = useState('MONTH');
+  const [custom, setCustom] = useState<CustomRange>(() => initialCustomRange(new Date()));
+  const [search, setSearch] = useState('');
+  const [filters, setFilters] = useState(ALL_FILTERS);
+  const [page, setPage] = useState(1);
+  const [pageSize, setPageSize] = useState(FIRST_PAGE_SIZE);
+  const profile = useBusinessProfile();
+  const { data, loading } = useLoadedReport(report, period, custom);
+
+  const range = useMemo(() => getReportPeriodRange(period, custom, new Date()), [period, custom]);
+  const isAllTime = period === 'ALL';
+  const store = useMemo(() => ({ gstin: profile.gstin, state: profile.state }), [profile.gstin, profile.state]);
+  const base = useMemo(() => buildReportBase(report, data, range, isAllTime), [report, data, range, isAllTime]);
+  const records = useMemo(
+    () => filterReportRecords(report, base.rows, { range, isAllTime, search, ...filters }),
+    [report, base, range, isAllTime, search, filters],
+  );
+  const summary = useMemo(() => summarizeReport(report, records, base, store), [report, records, base, store]);
+  const gstItems = useMemo(() => indexGstItems(data.gstItems), [data]);
+  const gst = useMemo(() => (report === 'GST' ? buildGstFigures(records, gstItems, store) : null), [report, records, gstItems, store]);
+  const taxTypeCounts = useMemo(() => countTaxTypes(report === 'GST' ? data.rows : []), [report, data]);
+
+  const resetFilters = useCallback(() => {
+    setSearch('');
+    setFilters(ALL_FILTERS);
+    setPage(1);
+  }, []);
+
+  return {
+    report,
+    period,
+    custom,
+    search,
+    filters,
+    page: Math.min(page, Math.max(1, Math.ceil(records.length / pageSize))),
+    pageSize,
+    profile,
+    loaded: data,
+    loading,
+    range,
+    isAllTime,
+    periodLabel: getReportPeriodLabel(period, range),
+    rows: base.rows,
+    records,
+    summary,
+    gst,
+    taxTypeCounts,
+    filtersActive: areFiltersActive({ period, search, ...filters }),
+    selectReport(code: string) {
+      if (code === report) return;
+      setReport(code);
+      resetFilters();
+    },
+    selectPeriod(code: string) {
+      setPeriod(code);
+      setPage(1);
+    },
+    setCustomDate(side: keyof CustomRange, value: string) {
+      setCustom((current) => ({ ...current, [side]: value }));
+      setPage(1);
+    },
+    setSearch(value: string) {
+      setSearch(value);
+      setPage(1);
+    },
+    setFilter(key: FilterKey, value: string) {
+      setFilters((current) => ({ ...current, [key]: value }));
+      setPage(1);
+    },
+    reset() {
+      resetFilters();
+      setPeriod('MONTH');
+    },
+    setPage,
+    setPageSize(size: number) {
+      setPageSize(size);
+      setPage(1);
+    },
+  };
+}
+
+export type ReportScreen = ReturnType<typeof useReportScreen>;
