@@ -1,31 +1,23 @@
 // The counter's keys as a cashier meets them: scans while a dialog is open or
 // while the bill is being saved, quick typing in the quantity prompt, and PIN
 // boxes typed over.
-import { afterEach, beforeEach, describe, expect, test } from 'vitest';
-import { openSession, type Session } from './harness';
-import { count, notice, openTerminal, scan, seedProducts, seedShop } from './posShop';
+import { describe, expect, test } from 'vitest';
+import type { Session } from './harness';
+import { BISCUIT, count, counterRows, lineQuantity, notice, openTerminal, promptQuantity, scan, seedCounterShop, sessionPerTest } from './posShop';
 import { firstStart, sql } from './workspace';
 
 let s: Session;
-beforeEach(async () => {
-  s = await openSession();
-});
-afterEach(async () => {
-  expect(await s.violations()).toEqual([]);
-  await s.close();
-});
+sessionPerTest((session) => (s = session));
 
-async function shop(): Promise<void> {
-  await seedShop(s);
-  await seedProducts(s, [
-    { name: 'Parle-G Biscuit', barcode: '12345', sku: 'PG-100', price: 50, mrp: 60, gst: 18, stock: 30 },
+const shop = () =>
+  seedCounterShop(s, [
+    { ...BISCUIT, stock: 30 },
     { name: 'Cotton Kurta', barcode: '880011', sku: 'KRT-M', price: 450, mrp: 499, gst: 5, stock: 30 },
   ]);
-}
 
-const cartRows = () => s.page.locator('.pos-cart tbody tr');
-const biscuitQty = () => s.page.getByLabel('Quantity of Parle-G Biscuit');
-const promptQty = () => s.page.getByLabel('New quantity');
+const cartRows = () => counterRows(s);
+const biscuitQty = () => lineQuantity(s, BISCUIT.name);
+const promptQty = () => promptQuantity(s);
 const BEHIND_DIALOG = 'Scan not added: close the open dialog first.';
 
 describe('scans the bill must not take', () => {
@@ -77,8 +69,7 @@ describe('scans the bill must not take', () => {
 });
 
 describe('typing', () => {
-  // At 40 ms apart Chromium still loses the first digit: that pace is not handled yet.
-  test.each([70])('"12" typed %i ms apart into the quantity prompt stays 12', async (delay) => {
+  test.each([40, 70])('"12" typed %i ms apart into the quantity prompt stays 12', async (delay) => {
     await shop();
     await openTerminal(s);
     await scan(s, '12345');

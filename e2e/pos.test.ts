@@ -1,34 +1,39 @@
 // The counter terminal against the real host: scanning, the quantity prompt,
 // saving with its stock, credit and numbering effects, the stock checks,
 // parking, the Accountant's refusal and the scanner's keys.
-import { afterEach, beforeEach, describe, expect, test } from 'vitest';
-import { openSession, type Session } from './harness';
-import { count, notice, openInvoices, openTerminal, pageMonth, scan, seedProducts, seedShop, terminalReady } from './posShop';
+import { describe, expect, test } from 'vitest';
+import type { Session } from './harness';
+import {
+  BISCUIT,
+  count,
+  counterRows,
+  lineQuantity,
+  notice,
+  openInvoices,
+  openTerminal,
+  pageMonth,
+  promptQuantity,
+  scan,
+  seedCounterShop,
+  seedShop,
+  sessionPerTest,
+  terminalReady,
+} from './posShop';
 import { sql, write } from './workspace';
 
 let s: Session;
-beforeEach(async () => {
-  s = await openSession();
-});
-afterEach(async () => {
-  expect(await s.violations()).toEqual([]);
-  await s.close();
-});
+sessionPerTest((session) => (s = session));
 
 /** The Owner's shop with a product of stock 3, a service and a customer. */
 async function shop(): Promise<void> {
-  await seedShop(s);
-  await seedProducts(s, [
-    { name: 'Parle-G Biscuit', barcode: '12345', sku: 'PG-100', price: 50, mrp: 60, gst: 18, stock: 3 },
-    { name: 'Gift Wrapping', barcode: '880011', sku: 'SRV-WRAP', price: 20, service: true },
-  ]);
+  await seedCounterShop(s, [BISCUIT, { name: 'Gift Wrapping', barcode: '880011', sku: 'SRV-WRAP', price: 20, service: true }]);
   await write(s, "INSERT INTO customers (name, phone, state, balance) VALUES ('Meera Joshi', '+91 98220 12345', 'Maharashtra', 0)");
 }
 
 const search = () => s.page.getByLabel('Product search');
-const biscuitQty = () => s.page.getByLabel('Quantity of Parle-G Biscuit');
-const cartRows = () => s.page.locator('.pos-cart tbody tr');
-const promptQty = () => s.page.getByLabel('New quantity');
+const biscuitQty = () => lineQuantity(s, BISCUIT.name);
+const cartRows = () => counterRows(s);
+const promptQty = () => promptQuantity(s);
 
 describe('scanning', () => {
   test('a scan adds one line, a repeat opens the quantity prompt, a scan into the prompt raises it', async () => {

@@ -2,9 +2,22 @@
 // test adds the shop's settings, one user and the catalogue through the
 // harness's own SQL, and logs the user in for the window (the login screen
 // has tests of its own).
-import { expect } from 'vitest';
-import type { Session } from './harness';
+import { afterEach, beforeEach, expect } from 'vitest';
+import { openSession, type Session } from './harness';
 import { seedUsers, sql, write } from './workspace';
+
+/** A fresh session for each test of the file, handed to `use`; each page must end without a policy violation. */
+export function sessionPerTest(use: (s: Session) => void): void {
+  let current: Session;
+  beforeEach(async () => {
+    current = await openSession();
+    use(current);
+  });
+  afterEach(async () => {
+    expect(await current.violations()).toEqual([]);
+    await current.close();
+  });
+}
 
 export const count = async (s: Session, from: string): Promise<number> => Number((await sql(s, `SELECT COUNT(*) AS n FROM ${from}`))[0].n);
 
@@ -50,6 +63,15 @@ export interface SeedProduct {
   category?: string;
 }
 
+/** The biscuit both counter test files sell; each gives it the stock its cases need. */
+export const BISCUIT: SeedProduct = { name: 'Parle-G Biscuit', barcode: '12345', sku: 'PG-100', price: 50, mrp: 60, gst: 18, stock: 3 };
+
+/** The shop and its catalogue, the Owner logged in. */
+export async function seedCounterShop(s: Session, products: readonly SeedProduct[]): Promise<void> {
+  await seedShop(s);
+  await seedProducts(s, products);
+}
+
 export async function seedProducts(s: Session, products: readonly SeedProduct[]): Promise<void> {
   for (const p of products) {
     await write(
@@ -78,11 +100,18 @@ export async function terminalReady(s: Session): Promise<void> {
   await expect.poll(() => s.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Product search');
 }
 
+/** The terminal's bill lines, a line's quantity field, and the quantity prompt's field. */
+export const counterRows = (s: Session) => s.page.locator('.pos-cart tbody tr');
+export const lineQuantity = (s: Session, product: string) => s.page.getByLabel(`Quantity of ${product}`);
+export const promptQuantity = (s: Session) => s.page.getByLabel('New quantity');
+
 /** Scans a code with the page's scanner (see `pageHelpers`). */
 export async function scan(s: Session, code: string): Promise<void> {
   await s.page.evaluate((text) => (window as unknown as PageHelpers).__scanKeys(text), code);
-  // The detector hands the code over 35 ms after the Enter.
-  await s.page.waitForTimeout(60);
+  // The detector hands the code over 35 ms after the Enter, and a key within
+  // 75 ms of that Enter would continue the code on a new line: the next scan
+  // starts after both.
+  await s.page.waitForTimeout(100);
 }
 
 /** The local year and month of the page, as document numbers carry it. */

@@ -13,6 +13,7 @@ import { formatCurrency, safeNumber } from '../shell/money';
 import { showConfirm } from '../shell/dialogs';
 import { hostErrorText } from '../shell/hostError';
 import { printA4 } from '../shell/printA4';
+import { printFailureText } from '../shell/printOutcome';
 import { useAppStore } from '../shell/store';
 import {
   db,
@@ -191,6 +192,9 @@ export default function Udhar() {
       styleId: 'udhar-fallback-print-style',
       orientation: 'portrait',
       margins: { top: 10, right: 12, bottom: 10, left: 12 },
+    }).then((outcome) => {
+      const failure = printFailureText(outcome);
+      if (failure) notify('error', failure);
     });
   };
 

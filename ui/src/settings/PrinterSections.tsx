@@ -241,7 +241,7 @@ export function LabelPrinterSection({ stored, businessName }: { stored: Readonly
         </div>
       </div>
       <div className="set-actions">
-        <ActionButton kind="ghost" icon={Printer} onClick={() => printTestLabel(form, businessName)}>
+        <ActionButton kind="ghost" icon={Printer} onClick={() => void printTestLabel(form, businessName).then(showPrintFailure)}>
           Test Print Label ({size})
         </ActionButton>
         <ActionButton

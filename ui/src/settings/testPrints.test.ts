@@ -75,6 +75,18 @@ describe('test prints on the page', () => {
     expect(document.getElementById(TEST_LABEL_STYLE_ID)).toBeNull();
   });
 
+  it('a test label that does not print says why, as a receipt does', async () => {
+    vi.useFakeTimers();
+    window.__TARVENIX__ = { invoke: vi.fn(), listen: vi.fn(), printReports: true };
+    const detail = { ok: false, error: 'Printer not found' };
+    window.print = () => void setTimeout(() => window.dispatchEvent(new CustomEvent('tarvenix:printed', { detail })), 10);
+    const outcome = printTestLabel(LABEL_DEFAULTS, '');
+    await vi.advanceTimersByTimeAsync(500);
+    delete window.__TARVENIX__;
+    await expect(outcome).resolves.toMatchObject(detail);
+    expect(document.getElementById(TEST_LABEL_CONTAINER_ID)).toBeNull();
+  });
+
   it('the label shows the shop name in capitals, "TARVENIX STORE" without one', () => {
     expect(testLabelHtml('mehta & sons')).toContain('MEHTA &amp; SONS');
     expect(testLabelHtml(' ')).toContain('TARVENIX STORE');

@@ -6,6 +6,7 @@ import { receiptDateTime, STANDARD_TERMS } from '../billing';
 import { numberToIndianWords } from '../shell/indianWords';
 import { formatCurrency } from '../shell/money';
 import { escapeHtml, sanitizeImageSrc } from '../shell/sanitize';
+import { inTurn, printAndHear } from '../shell/printOutcome';
 import { dispatchThermalPrint, pageStyleNonce, type PrintOutcome } from '../shell/thermalPrint';
 import { labelPage, type LabelPrinterForm, type ReceiptPrinterForm } from './printerSettings';
 import type { BusinessProfile } from './profileForm';
@@ -154,8 +155,21 @@ export function testLabelHtml(businessName: string): string {
   );
 }
 
-/** Prints one sample label on a page of the label's size; the page is cleaned up once, after the print or a minute. */
-export function printTestLabel(form: LabelPrinterForm, businessName: string): void {
+interface WaitingLabel {
+  block: HTMLElement;
+  style: HTMLStyleElement;
+  outcome: Promise<PrintOutcome>;
+}
+
+/** The label asked for and not printed yet: a newer one takes its place on the same print. */
+let waitingLabel: WaitingLabel | null = null;
+
+/**
+ * Prints one sample label on a page of the label's size, in its turn among
+ * the page's prints; the page is cleaned up once, after the print or a
+ * minute. Resolves with how the print ended.
+ */
+export function printTestLabel(form: LabelPrinterForm, businessName: string): Promise<PrintOutcome> {
   document.getElementById(TEST_LABEL_CONTAINER_ID)?.remove();
   document.getElementById(TEST_LABEL_STYLE_ID)?.remove();
 
@@ -171,19 +185,43 @@ export function printTestLabel(form: LabelPrinterForm, businessName: string): vo
   block.innerHTML = testLabelHtml(businessName);
   document.body.appendChild(block);
 
-  setTimeout(() => {
-    let done = false;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const cleanup = () => {
-      if (done) return;
-      done = true;
-      clearTimeout(timer);
-      window.removeEventListener('afterprint', cleanup);
-      block.remove();
-      style.remove();
-    };
-    window.addEventListener('afterprint', cleanup);
-    timer = setTimeout(cleanup, LABEL_CLEANUP_AFTER_MS);
-    window.print();
-  }, LABEL_PRINT_DELAY_MS);
+  if (waitingLabel) {
+    waitingLabel.block = block;
+    waitingLabel.style = style;
+    return waitingLabel.outcome;
+  }
+  const label: WaitingLabel = { block, style, outcome: Promise.resolve({ ok: true }) };
+  waitingLabel = label;
+  label.outcome = inTurn(
+    () =>
+      new Promise<PrintOutcome>((resolve) => {
+        setTimeout(() => {
+          if (waitingLabel === label) waitingLabel = null;
+          const cleanup = labelCleanup(label.block, label.style);
+          resolve(
+            printAndHear().then((outcome) => {
+              if (!outcome.ok) cleanup();
+              return outcome;
+            }),
+          );
+        }, LABEL_PRINT_DELAY_MS);
+      }),
+  );
+  return label.outcome;
+}
+
+/** Takes the label and its page rule away after the print, or a minute at the latest (once); answers the clean-up. */
+function labelCleanup(block: HTMLElement, style: HTMLStyleElement): () => void {
+  let done = false;
+  const cleanup = () => {
+    if (done) return;
+    done = true;
+    clearTimeout(timer);
+    window.removeEventListener('afterprint', cleanup);
+    block.remove();
+    style.remove();
+  };
+  window.addEventListener('afterprint', cleanup);
+  const timer = setTimeout(cleanup, LABEL_CLEANUP_AFTER_MS);
+  return cleanup;
 }

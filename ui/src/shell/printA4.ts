@@ -5,6 +5,7 @@
 // only that container. The rule's @page size and margins are what the
 // bridge's print wrapper hands to the host, which sets the paper natively.
 
+import { inTurn, printAndHear, type PrintOutcome } from './printOutcome';
 import { pageStyleNonce } from './thermalPrint';
 
 export interface PageMargins {
@@ -55,13 +56,52 @@ export function a4PrintRule(containerId: string, orientation: 'portrait' | 'land
 }
 
 /**
- * Puts the document into its container, sets the page's title and prints
- * 150 ms later. After printing, or 60 seconds at the latest, the title comes
- * back and container and rule go (once). Resolves once print was called.
+ * In its turn among the page's prints, puts the document into its container,
+ * sets the page's title and prints 150 ms later. After printing, or 60
+ * seconds at the latest, the title comes back and container and rule go
+ * (once). Resolves with how the print ended; a print that a newer one of the
+ * same kind replaced before it printed counts as cancelled.
  */
-export async function printA4(job: A4PrintJob): Promise<void> {
-  if (typeof document === 'undefined') return;
+export function printA4(job: A4PrintJob): Promise<PrintOutcome> {
+  if (typeof document === 'undefined') return Promise.resolve({ ok: false, error: 'Nothing to print from.' });
   pending.get(job.containerId)?.();
+  let replaced = false;
+  let wake = () => {};
+  const replace = () => {
+    replaced = true;
+    wake();
+  };
+  pending.set(job.containerId, replace);
+  return inTurn(async () => {
+    if (replaced) return REPLACED;
+    const cleanup = showDocument(job);
+    const withdraw = () => {
+      cleanup();
+      replace();
+    };
+    pending.set(job.containerId, withdraw);
+    await new Promise<void>((resolve) => {
+      wake = resolve;
+      setTimeout(resolve, PRINT_DELAY_MS);
+    });
+    if (replaced) return REPLACED;
+    // Printing now: a newer print of the kind waits for its turn instead of taking this one's pages away.
+    if (pending.get(job.containerId) === withdraw) pending.delete(job.containerId);
+    window.addEventListener('afterprint', cleanup);
+    const timer = setTimeout(cleanup, CLEANUP_AFTER_MS);
+    const outcome = await printAndHear();
+    if (!outcome.ok) {
+      clearTimeout(timer);
+      cleanup();
+    }
+    return outcome;
+  });
+}
+
+const REPLACED: PrintOutcome = { ok: false, cancelled: true };
+
+/** Puts the document and its print rule on the page; answers the clean-up that takes them away again (once). */
+function showDocument(job: A4PrintJob): () => void {
   document.getElementById(job.containerId)?.remove();
   document.getElementById(job.styleId)?.remove();
 
@@ -82,28 +122,14 @@ export async function printA4(job: A4PrintJob): Promise<void> {
   const previousTitle = document.title;
   document.title = job.title;
 
-  let timer: ReturnType<typeof setTimeout> | undefined;
   let done = false;
   const cleanup = () => {
     if (done) return;
     done = true;
-    clearTimeout(timer);
     window.removeEventListener('afterprint', cleanup);
-    if (pending.get(job.containerId) === cleanup) pending.delete(job.containerId);
     document.title = previousTitle;
     container.remove();
     style.remove();
   };
-  pending.set(job.containerId, cleanup);
-
-  await new Promise((resolve) => setTimeout(resolve, PRINT_DELAY_MS));
-  if (done) return; // a newer print of the same kind took over
-  window.addEventListener('afterprint', cleanup);
-  timer = setTimeout(cleanup, CLEANUP_AFTER_MS);
-  try {
-    window.print();
-  } catch (error) {
-    console.error('Print failed to start', error);
-    cleanup();
-  }
+  return cleanup;
 }

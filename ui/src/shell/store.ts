@@ -157,6 +157,8 @@ export const useAppStore = create<AppState>()(
         }),
 
       addToast(type, message) {
+        // What the person was told, in the window's console log (TARVENIX_CONSOLE) for support and the window checks.
+        console.info(`[Notice] ${type}: ${message}`);
         const id = ++lastToastId;
         set((s) => ({ toasts: [...s.toasts, { id, type, message }] }));
         setTimeout(() => get().removeToast(id), TOAST_DURATION_MS);

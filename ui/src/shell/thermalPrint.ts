@@ -1,7 +1,9 @@
 // Thermal receipt printing through the web view's print, with its page CSS.
 
-import { hostReportsPrinting } from './host';
+import { inTurn, printAndHear, type PrintOutcome } from './printOutcome';
 import './printStyles.css';
+
+export { PRINT_NO_ANSWER_TEXT, printFailureText, type PrintOutcome } from './printOutcome';
 
 export type ThermalPaper = '58mm' | '80mm' | '110mm';
 
@@ -11,23 +13,6 @@ const PAPER_BODY_CLASSES = ['print-58mm', 'print-110mm'];
 const IMAGE_WAIT_MS = 500;
 const PRINT_DELAY_MS = 60;
 const CLEANUP_AFTER_MS = 60_000;
-/** A print the host has not reported on by then counts as failed, so the next one is not held forever. */
-const OUTCOME_WAIT_MS = 120_000;
-
-/** How a print ended: sent to the printer, failed with the host's text, or cancelled in the print dialog. */
-export interface PrintOutcome {
-  ok: boolean;
-  error?: string;
-  cancelled?: boolean;
-}
-
-export const PRINT_NO_ANSWER_TEXT = 'The printer did not answer.';
-
-/** The text a failed print shows; none for a print cancelled in its dialog. */
-export function printFailureText(outcome: PrintOutcome): string | null {
-  if (outcome.ok || outcome.cancelled) return null;
-  return `Not printed: ${outcome.error?.trim() || 'the print failed.'}`;
-}
 
 /** The nonce that the policy grants to style elements (the `nonce` property: the attribute reads ""). */
 export function pageStyleNonce(): string {
@@ -65,26 +50,6 @@ function nextFrame(): Promise<void> {
   });
 }
 
-/** The host's report on the print about to start. */
-function hostOutcome(): Promise<PrintOutcome> {
-  return new Promise<PrintOutcome>((resolve) => {
-    const timer = setTimeout(() => finish({ ok: false, error: PRINT_NO_ANSWER_TEXT }), OUTCOME_WAIT_MS);
-    function finish(result: PrintOutcome) {
-      clearTimeout(timer);
-      window.removeEventListener('tarvenix:printed', onReport);
-      resolve(result);
-    }
-    function onReport(event: Event) {
-      const detail = (event as CustomEvent<Partial<PrintOutcome> | null>).detail;
-      finish({ ok: detail?.ok === true, error: typeof detail?.error === 'string' ? detail.error : undefined, cancelled: detail?.cancelled === true });
-    }
-    window.addEventListener('tarvenix:printed', onReport);
-  });
-}
-
-/** Prints run one after the other: the engine must never have two print operations at once. */
-let printQueue: Promise<unknown> = Promise.resolve();
-
 /**
  * Prints a receipt fragment on thermal paper: puts it into the print area,
  * sets the printed page to the paper width, waits for its images and calls
@@ -92,9 +57,7 @@ let printQueue: Promise<unknown> = Promise.resolve();
  * before it has ended.
  */
 export function dispatchThermalPrint(html: string, width: string = '80mm'): Promise<PrintOutcome> {
-  const run = printQueue.then(() => printOne(html, width));
-  printQueue = run.catch(() => undefined);
-  return run;
+  return inTurn(() => printOne(html, width));
 }
 
 async function printOne(html: string, width: string): Promise<PrintOutcome> {
@@ -144,8 +107,5 @@ async function printOne(html: string, width: string): Promise<PrintOutcome> {
   cancelPendingPrintCleanup = detach;
   window.addEventListener('afterprint', cleanup);
   timer = setTimeout(cleanup, CLEANUP_AFTER_MS);
-  // Without the host's report (the test harness), print() returning is all there is to know.
-  const outcome = hostReportsPrinting() ? hostOutcome() : null;
-  window.print();
-  return outcome ?? { ok: true };
+  return printAndHear();
 }

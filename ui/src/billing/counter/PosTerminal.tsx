@@ -337,10 +337,10 @@ function TerminalHeader({ terminal: t }: { terminal: Terminal }) {
       </button>
       <div className="pos-view-toggle" role="group" aria-label="View">
         <button type="button" className={view === 'terminal' ? 'active' : undefined} onClick={() => t.setView('terminal')}>
-          <Table2 size={15} /> ERP Grid
+          <Table2 size={15} /> <span className="pos-head-text">ERP Grid</span>
         </button>
         <button type="button" className={view === 'split' ? 'active' : undefined} onClick={() => t.setView('split')}>
-          <LayoutGrid size={15} /> Catalog Cards
+          <LayoutGrid size={15} /> <span className="pos-head-text">Catalog Cards</span>
         </button>
       </div>
       {userName ? (

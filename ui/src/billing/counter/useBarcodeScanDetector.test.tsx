@@ -15,11 +15,11 @@ function setNativeValue(field: HTMLInputElement, value: string) {
  * then, unless a handler prevented it, the character lands in the field with
  * an input event.
  */
-function press(field: HTMLInputElement, key: string) {
-  const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+function press(field: HTMLInputElement, key: string, modifiers: KeyboardEventInit = {}) {
+  const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...modifiers });
   act(() => {
     const allowed = field.dispatchEvent(event);
-    if (allowed && key.length === 1) {
+    if (allowed && key.length === 1 && !modifiers.ctrlKey) {
       setNativeValue(field, field.value + key);
       field.dispatchEvent(new Event('input', { bubbles: true }));
     }
@@ -197,12 +197,70 @@ describe('useBarcodeScanDetector', () => {
     expect(screen.getByText('state:12')).toBeTruthy();
   });
 
+  it.each([
+    ['Ctrl+A', { ctrlKey: true }],
+    ['Alt+A', { altKey: true }],
+    ['Meta+A', { metaKey: true }],
+  ])('keeps "12" typed 40 ms after %s: the chord is no part of a burst', (_chord, modifiers) => {
+    const onScan = vi.fn();
+    render(<QuantityField onScan={onScan} />);
+    const qty = screen.getByLabelText('Qty') as HTMLInputElement;
+    qty.focus();
+    press(qty, 'a', modifiers);
+    qty.select(); // what Ctrl+A does to the field
+    setNativeValue(qty, '');
+    act(() => void qty.dispatchEvent(new Event('input', { bubbles: true })));
+    wait(20);
+    type(qty, chars('12'), 40);
+    wait(500);
+    expect(onScan).not.toHaveBeenCalled();
+    expect(qty.value).toBe('12');
+    expect(screen.getByText('state:12')).toBeTruthy();
+  });
+
+  it('takes AltGr (Ctrl+Alt on some layouts) as a character of the code', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan }));
+    type(field, chars('AB'), 10);
+    wait(10);
+    press(field, '@', { ctrlKey: true, altKey: true, modifierAltGraph: true } as KeyboardEventInit);
+    wait(10);
+    type(field, [...chars('C1'), 'Enter'], 10);
+    wait(35);
+    expect(onScan.mock.calls).toEqual([['AB@C1']]);
+  });
+
+  it('hands over two scans whole when the second begins before the first was handed over', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan, maxDelay: 80 }));
+    type(field, [...chars('12345'), 'Enter'], 10);
+    // The page is too busy to run the hand-over: the next scan's keys come first, 100 ms on.
+    const queued = [...chars('12345'), 'Enter'].map((key, i) => {
+      vi.setSystemTime(Date.now() + (i === 0 ? 100 : 10));
+      return new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+    });
+    act(() => queued.forEach((event) => field.dispatchEvent(event)));
+    wait(35);
+    expect(onScan.mock.calls).toEqual([['12345'], ['12345']]);
+  });
+
   it('ignores Shift and other named keys inside a burst', () => {
     const onScan = vi.fn();
     renderHook(() => useBarcodeScanDetector({ onScan }));
     type(field, ['Shift', 'A', 'Shift', 'B', 'C', 'Enter'], 5);
     wait(35);
     expect(onScan).toHaveBeenCalledWith('ABC');
+  });
+
+  it('hands over a burst long enough to be a scan when a slow key ends it, so none of its keys is lost', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan, maxDelay: 80, minLength: 3 }));
+    type(field, chars('123'), 10);
+    wait(120);
+    type(field, chars('45'), 150);
+    wait(500);
+    expect(onScan.mock.calls).toEqual([['123']]);
+    expect(field.value).toBe('45');
   });
 
   it('starts a new burst after a slow key', () => {

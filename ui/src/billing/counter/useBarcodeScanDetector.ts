@@ -116,14 +116,20 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
 
     if (commitTimer !== null) {
       cancelCommit();
-      if (gap >= maxDelay) {
-        handOver();
-        return;
-      }
-      buffer += '\n'; // the scanner goes on: a code of several lines
+      // A key long after the Enter (the page was too busy to run the
+      // hand-over in time) starts the next code; within the pause the
+      // scanner goes on with a code of several lines.
+      if (gap >= maxDelay) handOver();
+      else buffer += '\n';
     }
 
-    if (gap > maxDelay && buffer !== '') reset();
+    // A slow key ends the burst. One long enough to be a scan is handed over
+    // as the pause after it would have: its keys were kept from the field,
+    // and dropping it would lose them.
+    if (gap > maxDelay && buffer !== '') {
+      if (scanning && buffer.length >= minLength) handOver();
+      else reset();
+    }
 
     if (event.key === 'Enter' || event.key === 'Tab') {
       if (scanning && buffer.length >= minLength) {
@@ -140,6 +146,13 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
     }
 
     if (event.key.length > 1) return; // Shift, arrows, function keys
+    // A chord (Ctrl+A before typing over a field) comes from a person: no
+    // scanner sends one, and its letter must not lengthen a burst. AltGr,
+    // which some layouts report as Ctrl+Alt, types characters and is no chord.
+    if ((event.ctrlKey || event.altKey || event.metaKey) && !event.getModifierState?.('AltGraph')) {
+      reset();
+      return;
+    }
 
     if (buffer === '') burstField = remember(event.target);
     buffer += event.key;

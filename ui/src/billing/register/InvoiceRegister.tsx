@@ -172,7 +172,8 @@ export function InvoiceRegister() {
     const job = printing;
     if (!job) return;
     setPrinting(null);
-    notify('success', `Printing Invoice #${job.doc.invoice_number}...`);
+    // Only the print's outcome may say it printed: a failure follows with its reason.
+    notify('info', `Printing Invoice #${job.doc.invoice_number}...`);
     void printNow(job.doc, job.items ?? undefined);
   }, [printing, printNow]);
 
