@@ -8,6 +8,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { useLocation, useSearchParams } from 'react-router-dom';
 import { parseBusinessType } from '../accounts';
 import { dbService } from '../shell/dbService';
+import { printFailureText } from '../shell/printOutcome';
 import { useAppStore } from '../shell/store';
 import { JewelryDesigner } from './JewelryDesigner';
 import { LabelPrintSetupModal } from './LabelPrintSetupModal';
@@ -23,6 +24,13 @@ import './labelPrint.css';
 import './labels.css';
 
 const notify = (type: 'success' | 'error' | 'warning' | 'info', message: string) => useAppStore.getState().addToast(type, message);
+
+/** Prints the labels and says so when the printer did not take them. */
+async function printLabels(job: LabelPrintJob | null, pageSize: string, margins: string, copies: number) {
+  const outcome = await dispatchLabelPrint(job, pageSize, margins, copies);
+  const failure = outcome && printFailureText(outcome);
+  if (failure) notify('error', failure);
+}
 
 const MODE_BUTTONS: readonly (readonly [LabelMode, string])[] = [
   ['retail', 'Retail & Kirana'],
@@ -122,7 +130,7 @@ export default function BarcodeGenerator({ initialMode }: { initialMode?: string
       <LabelPrintSetupModal
         isOpen={setupOpen}
         onClose={() => setSetupOpen(false)}
-        onPrint={({ pageSize, margins, copies }) => dispatchLabelPrint(job, pageSize, margins, copies)}
+        onPrint={({ pageSize, margins, copies }) => void printLabels(job, pageSize, margins, copies)}
         labelType={job?.labelType}
         currentPageSize={job?.currentPageSize}
         copies={job?.copies}

@@ -3,6 +3,7 @@
 // through the web view's print, with the page rules the host reads for the
 // paper.
 
+import { inTurn, printAndHear, type PrintOutcome } from '../shell/printOutcome';
 import { pageStyleNonce } from '../shell/thermalPrint';
 import type { LabelFields } from './labelFields';
 import type { LabelProduct } from './labelFields';
@@ -117,11 +118,13 @@ function clearEarlierPrints(): void {
 
 /**
  * Puts the job's labels for the confirmed count into the page with their
- * page rules and prints the page 150 ms later; the print area goes again
- * after the print, or a minute after the print call at the latest.
+ * page rules and prints the page 150 ms later, in its turn among the page's
+ * prints; answers how the print ended, or null when a second print within
+ * the delay took its place. The print area goes again after the print, or a
+ * minute after the print call at the latest.
  */
-export function dispatchLabelPrint(job: LabelPrintJob | null, pageSize: string, margins: string, copies: number): void {
-  if (!job || typeof document === 'undefined') return;
+export function dispatchLabelPrint(job: LabelPrintJob | null, pageSize: string, margins: string, copies: number): Promise<PrintOutcome | null> {
+  if (!job || typeof document === 'undefined') return Promise.resolve(null);
   clearEarlierPrints();
 
   const style = document.createElement('style');
@@ -137,22 +140,37 @@ export function dispatchLabelPrint(job: LabelPrintJob | null, pageSize: string, 
   area.innerHTML = job.markup.html(Math.max(1, Math.trunc(copies) || 1));
   document.body.appendChild(area);
 
-  const pending = setTimeout(() => {
-    cancelEarlierPrint = null;
-    let done = false;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const cleanup = () => {
-      if (done) return;
-      done = true;
-      clearTimeout(timer);
-      window.removeEventListener('afterprint', cleanup);
-      area.remove();
-      style.remove();
+  return new Promise((resolve) => {
+    const pending = setTimeout(() => {
+      cancelEarlierPrint = null;
+      let done = false;
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const cleanup = () => {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        window.removeEventListener('afterprint', cleanup);
+        area.remove();
+        style.remove();
+      };
+      // The clean-up listens only once this print has its turn: an earlier
+      // print's afterprint must not take this label away.
+      const printed = inTurn(() => {
+        window.addEventListener('afterprint', cleanup);
+        timer = setTimeout(cleanup, CLEANUP_AFTER_MS);
+        return printAndHear();
+      });
+      resolve(
+        printed.then((outcome) => {
+          if (!outcome.ok) cleanup();
+          return outcome;
+        }),
+      );
+    }, PRINT_DELAY_MS);
+    // A second print within the delay takes the place of this one.
+    cancelEarlierPrint = () => {
+      clearTimeout(pending);
+      resolve(null);
     };
-    window.addEventListener('afterprint', cleanup);
-    timer = setTimeout(cleanup, CLEANUP_AFTER_MS);
-    window.print();
-  }, PRINT_DELAY_MS);
-  // A second print within the delay takes the place of this one.
-  cancelEarlierPrint = () => clearTimeout(pending);
+  });
 }
