@@ -21,6 +21,18 @@ describe('formatting', () => {
     expect(formatDate(new Date(2026, 8, 5))).toMatch(/^05\D+Sept?\D+2026$/);
   });
 
+  it('writes exactly what toLocaleDateString writes, for times, bare dates, numbers and far years', () => {
+    const values: (string | number | Date)[] = [
+      '2025-03-31T20:00:00.000Z', '2025-03-31T18:29:59.999Z', '2025-03-31T18:30:00.000Z', '2024-02-29', '2025-04-01 10:00:00',
+      '1999-12-31T23:59:59+05:30', 0, 1_700_000_000_000, -62_198_755_200_000, new Date(9999, 11, 31), new Date(1, 0, 1), new Date(-50, 5, 1),
+    ];
+    for (const value of values) {
+      const expected = new Date(value).toLocaleDateString('en-IN', { day: '2-digit', month: 'short', year: 'numeric' });
+      expect(formatDate(value), String(value)).toBe(expected);
+    }
+    expect(formatDate('2025-03-31T20:00:00.000Z', { month: 'short' })).toBe(new Date('2025-03-31T20:00:00.000Z').toLocaleDateString('en-IN', { month: 'short' }));
+  });
+
   it('toDateInputValue uses the local calendar date, today when invalid', () => {
     vi.useFakeTimers({ now: new Date('2026-03-31T20:00:00Z') }); // 1 April 01:30 in India
     try {

@@ -1,6 +1,10 @@
 // Dates as the screens show them (en-IN) and as date inputs take them.
 
 const DEFAULT_DATE_OPTIONS: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short', year: 'numeric' };
+// Made once: building a formatter for every date is what made long lists and
+// charts slow. With day, month and year asked for it writes exactly what
+// toLocaleDateString does.
+const DEFAULT_DATE_FORMAT = new Intl.DateTimeFormat('en-IN', DEFAULT_DATE_OPTIONS);
 
 /** The en-IN date text; "—" for an empty, unreadable or invalid date. */
 export function formatDate(value: Date | string | number | null | undefined, options?: Intl.DateTimeFormatOptions): string {
@@ -8,7 +12,8 @@ export function formatDate(value: Date | string | number | null | undefined, opt
   try {
     const date = value instanceof Date ? value : new Date(value);
     if (Number.isNaN(date.getTime())) return '—';
-    return date.toLocaleDateString('en-IN', options ?? DEFAULT_DATE_OPTIONS);
+    if (options === undefined) return DEFAULT_DATE_FORMAT.format(date);
+    return date.toLocaleDateString('en-IN', options);
   } catch {
     return '—';
   }

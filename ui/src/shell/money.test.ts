@@ -33,6 +33,91 @@ describe('roundTo', () => {
   });
 });
 
+/** The text-only rounding the quick path must agree with, to the last bit. */
+function textRoundTo(value: unknown, digits: unknown = 2): number {
+  const n = safeNumber(value);
+  if (n === 0 || !Number.isFinite(n)) return 0;
+  const d = Math.min(10, Math.max(0, Math.trunc(safeNumber(digits))));
+  const shift = (m: number, by: number) => {
+    const [mantissa, exponent] = String(m).split('e');
+    return Number(`${mantissa}e${Number(exponent ?? 0) + by}`);
+  };
+  const sign = n < 0 ? -1 : 1;
+  const magnitude = Math.abs(n);
+  const shifted = shift(magnitude, d);
+  if (!Number.isFinite(shifted)) {
+    const fallback = (Math.round(magnitude * 10 ** d) / 10 ** d) * sign;
+    return fallback === 0 ? 0 : fallback;
+  }
+  const whole = Math.round(shifted);
+  if (whole === 0) return 0;
+  const result = shift(whole, -d) * sign;
+  return result === 0 ? 0 : result;
+}
+
+/** A small seeded generator, so a failure names a case that comes back. */
+function generator(seed: number) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(state ^ (state >>> 15), 1 | state);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+describe('roundTo agrees with rounding through decimal text', () => {
+  const awkward: unknown[] = [
+    1.005, 2.675, 1.045, 8.345, 0.125, 0.375, 1.255, 10.235, 1234.565, 4.35, 0.5, 1.5, 2.5, -0.5, -1.005, -2.675,
+    0.1 + 0.2, 0.7 + 0.1, 1.1 * 3, 236 * 0.18, 99.995, 9.995, 0.045, 0.0005, 0.00049999999999999, 5e-11, 4.9999999999e-11,
+    1e21, -1e21, 1e15 + 0.5, 2 ** 52 + 0.5, 2 ** 53, 2 ** 53 + 2, 4503599627370495.5, 123456789012.345, 9007199254740.993,
+    1.7976931348623157e308, -1.7976931348623157e308, Number.MIN_VALUE, -Number.MIN_VALUE, 2.2250738585072014e-308,
+    NaN, Infinity, -Infinity, 0, -0, '1.005', ' 2.675 ', '1e3', '0x10', 'abc', '', null, undefined, true, [], [2.675], {},
+  ];
+  it('on the awkward values at every digit count', () => {
+    for (const value of awkward) {
+      for (const digits of [0, 1, 2, 3, 4, 6, 10, -1, 11, 2.7, '2', null, undefined, NaN]) {
+        const expected = textRoundTo(value, digits);
+        const got = digits === undefined ? roundTo(value) : roundTo(value, digits);
+        expect(Object.is(got, expected), `roundTo(${String(value)}, ${String(digits)}) = ${got}, expected ${expected}`).toBe(true);
+      }
+    }
+  });
+
+  it('on many random amounts, halves and their neighbours', () => {
+    const random = generator(20240601);
+    const bits = new DataView(new ArrayBuffer(8));
+    const mismatches: string[] = [];
+    const check = (value: number, digits: number) => {
+      const expected = textRoundTo(value, digits);
+      const got = roundTo(value, digits);
+      if (!Object.is(got, expected)) mismatches.push(`roundTo(${value}, ${digits}) = ${got}, expected ${expected}`);
+    };
+    for (let i = 0; i < 200_000; i++) {
+      const digits = Math.floor(random() * 11);
+      const places = Math.floor(random() * 8);
+      const magnitude = 10 ** Math.floor(random() * 16 - 4);
+      const amount = (Math.round(random() * 1e7) / 10 ** places) * magnitude * (random() < 0.3 ? -1 : 1);
+      check(amount, digits);
+      // A half at the rounding place and the doubles on either side of it.
+      const half = (Math.floor(random() * 1e9) + 0.5) / 10 ** digits;
+      check(half, digits);
+      check(half * (1 + Number.EPSILON), digits);
+      check(half * (1 - Number.EPSILON), digits);
+      // Sums and products as the reports make them.
+      check(amount + random() * 1000, digits);
+      check(amount * 0.18, 2);
+      // Past the point where whole numbers stop being written digit for digit.
+      check(Math.round(2 ** (50 + random() * 20)) / 10 ** digits, digits);
+      // Any double at all.
+      bits.setUint32(0, Math.floor(random() * 2 ** 32));
+      bits.setUint32(4, Math.floor(random() * 2 ** 32));
+      check(bits.getFloat64(0), digits);
+    }
+    expect(mismatches.slice(0, 10)).toEqual([]);
+  });
+});
+
 describe('number readers', () => {
   it.each([
     ['', 0],

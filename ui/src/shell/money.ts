@@ -3,6 +3,7 @@
 
 /** The value as a number; null, undefined, "" and anything unreadable give 0. */
 export function safeNumber(value: unknown): number {
+  if (typeof value === 'number') return Number.isNaN(value) ? 0 : value;
   if (value === null || value === undefined || value === '') return 0;
   try {
     const n = Number(value);
@@ -18,17 +19,8 @@ function shiftDecimal(magnitude: number, digits: number): number {
   return Number(`${mantissa}e${Number(exponent ?? 0) + digits}`);
 }
 
-/**
- * Rounds half away from zero at `digits` decimals (0..10). Shifting by decimal
- * text instead of multiplying keeps binary error out: 1.005 gives 1.01.
- * Unreadable and non-finite values give 0, and -0 never comes back.
- */
-export function roundTo(value: unknown, digits: unknown = 2): number {
-  const n = safeNumber(value);
-  if (n === 0 || !Number.isFinite(n)) return 0;
-  const d = Math.min(10, Math.max(0, Math.trunc(safeNumber(digits))));
-  const sign = n < 0 ? -1 : 1;
-  const magnitude = Math.abs(n);
+/** The exact rounding through decimal text, for values the quick path cannot decide. */
+function roundByText(magnitude: number, d: number, sign: number): number {
   const shifted = shiftDecimal(magnitude, d);
   if (!Number.isFinite(shifted)) {
     const scale = 10 ** d;
@@ -39,6 +31,36 @@ export function roundTo(value: unknown, digits: unknown = 2): number {
   if (whole === 0) return 0;
   const result = shiftDecimal(whole, -d) * sign;
   return result === 0 ? 0 : result;
+}
+
+const POWERS_OF_TEN = [1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10];
+// The product in binary and the shifted decimal text differ by a few units in
+// the last place; a generous multiple of that keeps the quick path's rounding
+// on the same side of every half. It also keeps the quick path below 2^45,
+// where a whole number's text is its exact digits and dividing it by a power
+// of ten gives the same double as moving the point in its text.
+const QUICK_MARGIN = 2 ** -46;
+
+/**
+ * Rounds half away from zero at `digits` decimals (0..10), as if the point were
+ * moved in the number's shortest decimal text, so binary error stays out: 1.005
+ * gives 1.01. A value whose scaled product lies clearly away from a half rounds
+ * the same either way and skips the text. Unreadable and non-finite values give
+ * 0, and -0 never comes back.
+ */
+export function roundTo(value: unknown, digits: unknown = 2): number {
+  const n = safeNumber(value);
+  if (n === 0 || !Number.isFinite(n)) return 0;
+  const d = digits === 2 ? 2 : Math.min(10, Math.max(0, Math.trunc(safeNumber(digits))));
+  const sign = n < 0 ? -1 : 1;
+  const magnitude = Math.abs(n);
+  const scale = POWERS_OF_TEN[d];
+  const scaled = magnitude * scale;
+  if (Math.abs(scaled - Math.floor(scaled) - 0.5) > scaled * QUICK_MARGIN) {
+    const whole = Math.round(scaled);
+    return whole === 0 ? 0 : (whole / scale) * sign;
+  }
+  return roundByText(magnitude, d, sign);
 }
 
 /** `safeNumber` of the value written with exactly `digits` decimals. */
