@@ -18,6 +18,7 @@ export {
   buildGstr1Json,
   getB2clThreshold,
   getPlaceOfSupplyCode,
+  groupItemsByInvoice,
   isInterstateInvoice,
   splitGst,
   summarizeGstRateSlabs,

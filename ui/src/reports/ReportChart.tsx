@@ -3,7 +3,7 @@
 // it lives under the page's policy.
 
 import { BarChart3 } from 'lucide-react';
-import type { ReactElement } from 'react';
+import { useMemo, type ReactElement } from 'react';
 import {
   Area, AreaChart, Bar, BarChart, CartesianGrid, Cell, Legend, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis,
 } from 'recharts';
@@ -92,9 +92,11 @@ function Sized({ children }: { children: ReactElement }) {
 }
 
 export function ReportChart({ view }: { view: ReportView }) {
-  const meta = CHART_META[view.report];
+  const { report, records, summary } = view;
+  // Built again only when the records change, not when the page or the loading line does.
+  const points = useMemo(() => buildChartPoints(report, records, summary), [report, records, summary]);
+  const meta = CHART_META[report];
   if (!meta) return null;
-  const points = buildChartPoints(view.report, view.records, view.summary);
   return (
     <section className="rpt-panel rpt-chart" aria-label={meta.title}>
       <header className="rpt-panel-head">

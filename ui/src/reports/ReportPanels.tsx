@@ -2,6 +2,7 @@
 // summary figure and, for GST, the rate slabs and the GSTR-1 split.
 
 import { Lightbulb, Receipt } from 'lucide-react';
+import { useMemo } from 'react';
 import { formatCurrency } from '../shell/money';
 import { buildReportInsights, NO_INSIGHTS_TEXT } from './insights';
 import { formatSummaryValue, summaryCardLabel } from './reportFormats';
@@ -9,7 +10,8 @@ import type { ReportView } from './panelView';
 import './reportPanels.css';
 
 export function ReportInsights({ view }: { view: ReportView }) {
-  const lines = buildReportInsights(view.report, view.records, view.summary);
+  const { report, records, summary } = view;
+  const lines = useMemo(() => buildReportInsights(report, records, summary), [report, records, summary]);
   return (
     <section className="rpt-panel rpt-insights">
       <header className="rpt-panel-head">

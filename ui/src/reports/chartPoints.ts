@@ -40,9 +40,22 @@ const TREND_DAYS = 15;
 const TOP_CUSTOMERS = 10;
 const NAME_LENGTH = 12;
 
+// Each loaded bill's date text, kept while the bill is: a search or a filter
+// sums the same bills again and need not read their dates again.
+const billDays = new WeakMap<ReportRow, string>();
+
+function billDayOf(row: ReportRow): string {
+  let day = billDays.get(row);
+  if (day === undefined) {
+    day = formatDate(textOf(row.created_at));
+    billDays.set(row, day);
+  }
+  return day;
+}
+
 /** Sums per bill date, the first 15 dates met (the records come newest first), put oldest first. */
 function dailyTrend(rows: readonly ReportRow[], value: (row: ReportRow) => number): ChartPoint[] {
-  const byDay = sumsBy(rows, (row) => formatDate(textOf(row.created_at)), value);
+  const byDay = sumsBy(rows, billDayOf, value);
   return [...byDay.entries()].slice(0, TREND_DAYS).reverse().map(([name, sum]) => ({ name, value: sum }));
 }
 

@@ -56,41 +56,51 @@ const GROUPS = ['b2b', 'b2c', 'b2cl', 'b2cs'] as const;
 const ENDINGS = ['Count', 'Taxable', 'Tax', 'Cgst', 'Sgst', 'Igst', 'Gross'] as const;
 export type GstClassification = Record<`${(typeof GROUPS)[number]}${(typeof ENDINGS)[number]}` | 'invalidGstinCount', number>;
 
+type Group = (typeof GROUPS)[number];
+const GROUP_KEYS = Object.fromEntries(
+  GROUPS.map((group) => [group, Object.fromEntries(ENDINGS.map((ending) => [ending, `${group}${ending}` as const]))]),
+) as { [G in Group]: { [E in (typeof ENDINGS)[number]]: `${G}${E}` } };
+
 export function classifyGstBills(
   bills: readonly GstInvoiceRow[],
   store: StoreGst,
   getRecordDateYmd: (value: unknown) => string,
 ): GstClassification {
   const result = { invalidGstinCount: 0 } as GstClassification;
-  for (const group of GROUPS) for (const ending of ENDINGS) result[`${group}${ending}`] = 0;
-  const add = (group: (typeof GROUPS)[number], bill: GstInvoiceRow, interState: boolean) => {
-    const split = splitGst(bill.tax_total, interState);
-    result[`${group}Count`] += 1;
-    result[`${group}Taxable`] = roundTo(result[`${group}Taxable`] + safeNumber(bill.subtotal) - safeNumber(bill.discount));
-    result[`${group}Tax`] = roundTo(result[`${group}Tax`] + safeNumber(bill.tax_total));
-    result[`${group}Cgst`] = roundTo(result[`${group}Cgst`] + split.cgst);
-    result[`${group}Sgst`] = roundTo(result[`${group}Sgst`] + split.sgst);
-    result[`${group}Igst`] = roundTo(result[`${group}Igst`] + split.igst);
-    result[`${group}Gross`] = roundTo(result[`${group}Gross`] + safeNumber(bill.total));
+  for (const group of GROUPS) for (const ending of ENDINGS) result[GROUP_KEYS[group][ending]] = 0;
+  const add = (group: Group, bill: GstInvoiceRow, split: ReturnType<typeof splitGst>) => {
+    const k = GROUP_KEYS[group];
+    result[k.Count] += 1;
+    result[k.Taxable] = roundTo(result[k.Taxable] + safeNumber(bill.subtotal) - safeNumber(bill.discount));
+    result[k.Tax] = roundTo(result[k.Tax] + safeNumber(bill.tax_total));
+    result[k.Cgst] = roundTo(result[k.Cgst] + split.cgst);
+    result[k.Sgst] = roundTo(result[k.Sgst] + split.sgst);
+    result[k.Igst] = roundTo(result[k.Igst] + split.igst);
+    result[k.Gross] = roundTo(result[k.Gross] + safeNumber(bill.total));
   };
   for (const bill of bills) {
     const interState = isInterstateInvoice(bill, store.gstin, store.state);
+    const split = splitGst(bill.tax_total, interState);
     const state = gstinStateOf(bill.customer_gstin);
     if (state === 'invalid') result.invalidGstinCount += 1;
     if (state === 'valid') {
-      add('b2b', bill, interState);
+      add('b2b', bill, split);
       continue;
     }
-    add('b2c', bill, interState);
+    add('b2c', bill, split);
     // The limit must be exceeded: a bill of exactly the threshold stays B2CS.
     const large = interState && safeNumber(bill.total) > getB2clThreshold(getRecordDateYmd(bill.created_at));
-    add(large ? 'b2cl' : 'b2cs', bill, interState);
+    add(large ? 'b2cl' : 'b2cs', bill, split);
   }
   return result;
 }
 
 /** The rate slabs of the period's bills and their column totals. */
-export function summarizeSlabs(bills: readonly GstInvoiceRow[], items: readonly GstItemRow[], store: StoreGst) {
+export function summarizeSlabs(
+  bills: readonly GstInvoiceRow[],
+  items: readonly GstItemRow[] | ReadonlyMap<string, readonly GstItemRow[]>,
+  store: StoreGst,
+) {
   const rows: GstSlabRow[] = summarizeGstRateSlabs(bills, items, store.gstin, store.state);
   const totals = { taxable: 0, cgst: 0, sgst: 0, igst: 0, tax: 0 };
   for (const row of rows) {

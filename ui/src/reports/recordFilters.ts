@@ -48,7 +48,7 @@ function recordDateOf(report: string, row: ReportRow): string {
   return getRecordDateYmd(text(row.created_at) || text(row.expense_date) || text(row.date));
 }
 
-function keepsReportFilter(report: string, row: ReportRow, filters: ReportFilters): boolean {
+function keepsReportFilter(report: string, row: ReportRow, filters: Omit<ReportFilters, 'range' | 'isAllTime'>): boolean {
   switch (report) {
     case 'SALES':
       return filters.statusFilter === 'ALL' || row.status === filters.statusFilter;
@@ -89,14 +89,30 @@ export interface ReportFilters {
   balanceFilter: string;
 }
 
-export function filterReportRecords<T extends ReportRow>(report: string, rows: readonly T[], filters: ReportFilters): T[] {
-  const limitByPeriod = PERIOD_LIMITED.has(report) && !filters.isAllTime;
+/**
+ * The rows inside the report's period. Reading every row's date is the costly
+ * step, so the screen does it once per load and period, not on every keystroke.
+ */
+export function limitToPeriod<T extends ReportRow>(report: string, rows: readonly T[], range: PeriodRange, isAllTime: boolean): readonly T[] {
+  if (!PERIOD_LIMITED.has(report) || isAllTime) return rows;
+  return rows.filter((row) => isYmdInRange(recordDateOf(report, row), range));
+}
+
+/** The rows of the period that pass the report's own filter and the search. */
+export function filterPeriodRecords<T extends ReportRow>(
+  report: string,
+  rows: readonly T[],
+  filters: Omit<ReportFilters, 'range' | 'isAllTime'>,
+): T[] {
   const needle = filters.search.trim().toLowerCase();
   const fields = SEARCH_FIELDS[report] ?? [];
   return rows.filter(
     (row) =>
-      (!limitByPeriod || isYmdInRange(recordDateOf(report, row), filters.range)) &&
       keepsReportFilter(report, row, filters) &&
       (needle === '' || fields.some((field) => text(row[field]).toLowerCase().includes(needle))),
   );
+}
+
+export function filterReportRecords<T extends ReportRow>(report: string, rows: readonly T[], filters: ReportFilters): T[] {
+  return filterPeriodRecords(report, limitToPeriod(report, rows, filters.range, filters.isAllTime), filters);
 }

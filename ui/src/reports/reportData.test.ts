@@ -43,7 +43,10 @@ describe('loadReportRows', () => {
     const loaded = await loadReportRows('GST', failItems);
     expect(loaded.rows).toEqual(rows);
     expect(loaded.gstItems).toEqual([]);
-    await expect(loadReportRows('SALES', () => Promise.reject(new Error('gone')))).rejects.toThrow('gone');
+    // The reads go out together: a failed main read still rejects, and the others' failures stay quiet.
+    for (const report of ['SALES', 'GST', 'P&L', 'DAYBOOK', 'CASHFLOW']) {
+      await expect(loadReportRows(report, () => Promise.reject(new Error('gone')))).rejects.toThrow('gone');
+    }
   });
 
   it('splits the cancelled bills off into their trimmed numbers for the day book', async () => {

@@ -109,22 +109,32 @@ const SIMPLE: Readonly<Record<string, string>> = {
   SALES: SALES_SQL, EXPENSES: EXPENSES_SQL, CUSTOMERS: CUSTOMERS_SQL, STOCK: STOCK_SQL,
 };
 
-/** The rows one report is built from. A failed main read rejects; secondary reads fail alone. */
+/**
+ * The rows one report is built from. A failed main read rejects; secondary
+ * reads fail alone. All of a report's reads are sent at once, so the host
+ * reads the next while the page takes in the one before.
+ */
 export async function loadReportRows(report: string, read: Select = select): Promise<LoadedReport> {
   if (SIMPLE[report]) return { ...EMPTY, rows: await read(SIMPLE[report]) };
   if (report === 'GST') {
-    const rows = await read(GST_BILLS_SQL);
-    const [cancelledGst, gstItems] = await Promise.all([orEmpty(read(GST_CANCELLED_SQL)), orEmpty(read(GST_ITEMS_SQL))]);
+    const [rows, cancelledGst, gstItems] = await Promise.all([
+      read(GST_BILLS_SQL),
+      orEmpty(read(GST_CANCELLED_SQL)),
+      orEmpty(read(GST_ITEMS_SQL)),
+    ]);
     return { ...EMPTY, rows, cancelledGst, gstItems };
   }
   if (report === 'P&L') {
-    const [rows, pnlExpenses] = await Promise.all([read(PNL_INVOICES_SQL), read(PNL_EXPENSES_SQL)]);
-    return { ...EMPTY, rows, pnlExpenses, cogsItems: await orEmpty(read(PNL_COST_LINES_SQL)) };
+    const [rows, pnlExpenses, cogsItems] = await Promise.all([read(PNL_INVOICES_SQL), read(PNL_EXPENSES_SQL), orEmpty(read(PNL_COST_LINES_SQL))]);
+    return { ...EMPTY, rows, pnlExpenses, cogsItems };
   }
   if (report === 'DAYBOOK' || report === 'CASHFLOW') {
     const dayBook = report === 'DAYBOOK';
-    const [bills, cashExpenses] = await Promise.all([read(dayBook ? DAYBOOK_BILLS_SQL : CASHFLOW_BILLS_SQL), read(CASH_EXPENSES_SQL)]);
-    const ledger = await orEmpty(read(dayBook ? DAYBOOK_LEDGER_SQL : CASHFLOW_LEDGER_SQL));
+    const [bills, cashExpenses, ledger] = await Promise.all([
+      read(dayBook ? DAYBOOK_BILLS_SQL : CASHFLOW_BILLS_SQL),
+      read(CASH_EXPENSES_SQL),
+      orEmpty(read(dayBook ? DAYBOOK_LEDGER_SQL : CASHFLOW_LEDGER_SQL)),
+    ]);
     const cancelled = (bill: ReportRow) => bill.status === 'Cancelled';
     return {
       ...EMPTY,

@@ -3,6 +3,7 @@
 // filtered records and their summary record, and for GST the classification
 // and the rate slabs.
 
+import { groupItemsByInvoice } from '../billing/index';
 import { buildDayBookAndCashFlow } from './dayBook';
 import { classifyGstBills, summarizeSlabs, type StoreGst } from './gstBreakdown';
 import { getRecordDateYmd, type PeriodRange } from './periods';
@@ -64,21 +65,13 @@ export function summarizeReport(report: string, records: readonly ReportRow[], b
 
 /** The GST report's item lines by bill id, made once per load so a search need not group them all again. */
 export function indexGstItems(items: readonly ReportRow[]): Map<string, ReportRow[]> {
-  const index = new Map<string, ReportRow[]>();
-  for (const item of items) {
-    const key = String(item.invoice_id ?? '');
-    const list = index.get(key);
-    if (list) list.push(item);
-    else index.set(key, [item]);
-  }
-  return index;
+  return groupItemsByInvoice(items);
 }
 
 /** The GST report's classification record and rate slabs over the filtered bills and their own lines. */
 export function buildGstFigures(records: readonly ReportRow[], items: ReadonlyMap<string, readonly ReportRow[]>, store: StoreGst) {
-  const lines = records.flatMap((bill) => items.get(String(bill.id ?? '')) ?? []);
   return {
     classification: classifyGstBills(records, store, getRecordDateYmd),
-    slabs: summarizeSlabs(records, lines, store),
+    slabs: summarizeSlabs(records, items, store),
   };
 }

@@ -3,11 +3,11 @@
 // Changing the report or the period reads the database again; the search and
 // the filters work on the rows already loaded.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { useAppStore } from '../shell/store';
 import { buildBusinessProfile, type BusinessProfile } from './businessProfile';
 import { getReportPeriodLabel, getReportPeriodRange, initialCustomRange, areFiltersActive, type CustomRange } from './periods';
-import { countTaxTypes, filterReportRecords } from './recordFilters';
+import { countTaxTypes, filterPeriodRecords, limitToPeriod } from './recordFilters';
 import type { FilterKey } from './reportCatalogue';
 import { loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
 import { buildGstFigures, buildReportBase, indexGstItems, summarizeReport } from './reportView';
@@ -86,10 +86,10 @@ export function useReportScreen() {
   const isAllTime = period === 'ALL';
   const store = useMemo(() => ({ gstin: profile.gstin, state: profile.state }), [profile.gstin, profile.state]);
   const base = useMemo(() => buildReportBase(report, data, range, isAllTime), [report, data, range, isAllTime]);
-  const records = useMemo(
-    () => filterReportRecords(report, base.rows, { range, isAllTime, search, ...filters }),
-    [report, base, range, isAllTime, search, filters],
-  );
+  const periodRows = useMemo(() => limitToPeriod(report, base.rows, range, isAllTime), [report, base, range, isAllTime]);
+  // The box shows each key at once; the records follow as soon as they are counted.
+  const searched = useDeferredValue(search);
+  const records = useMemo(() => filterPeriodRecords(report, periodRows, { search: searched, ...filters }), [report, periodRows, searched, filters]);
   const summary = useMemo(() => summarizeReport(report, records, base, store), [report, records, base, store]);
   const gstItems = useMemo(() => indexGstItems(data.gstItems), [data]);
   const gst = useMemo(() => (report === 'GST' ? buildGstFigures(records, gstItems, store) : null), [report, records, gstItems, store]);

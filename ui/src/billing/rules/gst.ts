@@ -314,8 +314,9 @@ export interface GstSlabRow {
   itemCount: number;
 }
 
-function groupItemsByInvoice(items: readonly GstItemRow[]): Map<string, GstItemRow[]> {
-  const groups = new Map<string, GstItemRow[]>();
+/** Items by the text of their invoice id, each list in the items' order. */
+export function groupItemsByInvoice<T extends GstItemRow>(items: readonly T[]): Map<string, T[]> {
+  const groups = new Map<string, T[]>();
   for (const item of items) {
     const key = text(item.invoice_id);
     const list = groups.get(key);
@@ -331,10 +332,14 @@ function slabTexts(rate: number): { label: string; desc: string } {
   return { label: `${rate}% Special Rate`, desc: `GSTR-3B Table 3.1(a) ${rate}% Outward Supply` };
 }
 
-/** GST per rate slab, ascending by rate; the core slabs are always present. */
+/**
+ * GST per rate slab, ascending by rate; the core slabs are always present. The
+ * items may come already grouped by the text of their invoice id, as a screen
+ * that sums many selections of one load keeps them.
+ */
 export function summarizeGstRateSlabs(
   invoices: readonly GstInvoiceRow[],
-  items: readonly GstItemRow[],
+  items: readonly GstItemRow[] | ReadonlyMap<string, readonly GstItemRow[]>,
   shopGstin: unknown,
   shopState: unknown,
 ): GstSlabRow[] {
@@ -349,7 +354,7 @@ export function summarizeGstRateSlabs(
   };
   for (const slab of GST_RATE_SLABS) if (slab.core) slabFor(slab.rate);
 
-  const itemsByInvoice = groupItemsByInvoice(items);
+  const itemsByInvoice = items instanceof Map ? items : groupItemsByInvoice(items as readonly GstItemRow[]);
   for (const invoice of invoices) {
     const interState = isInterstateInvoice(invoice, shopGstin, shopState);
     const lines = buildInvoiceTaxLines(invoice, itemsByInvoice.get(text(invoice.id)) ?? []);
