@@ -115,18 +115,29 @@ export function buildDayBookAndCashFlow(input: DayBookInput) {
   const paidBills = input.invoices.filter(
     (bill) => bill.status === 'Paid' && (bill.type === null || bill.type === undefined || SALES_TYPES.has(text(bill.type))),
   );
-  const paidIndex = new Map(paidBills.map((bill) => [text(bill.invoice_number).trim(), bill]));
   const ledger = orderedLedger(input.udharEntries);
 
   const ledgerPayments = new Map<string, number>();
   const markedUnpaid = new Set<string>();
+  // The bills some ledger note names: only theirs are ever looked up below, so
+  // the thousands of bills no note names need no entry in the lookups.
+  const named = new Set<string>();
   for (const entry of ledger) {
     const paid = extractPaidBillNumber(entry.note);
+    if (paid) named.add(paid);
     if (entry.kind === 'PAYMENT' && entry.amount > 0 && !isSkippedLedgerNote(entry.note) && paid && !cancelled.has(paid)) {
       ledgerPayments.set(paid, (ledgerPayments.get(paid) ?? 0) + 1);
     }
     const unpaid = extractUnpaidBillNumber(entry.note);
-    if (unpaid) markedUnpaid.add(unpaid);
+    if (unpaid) {
+      named.add(unpaid);
+      markedUnpaid.add(unpaid);
+    }
+  }
+  const paidNamed = new Set<string>();
+  for (const bill of paidBills) {
+    const number = text(bill.invoice_number).trim();
+    if (named.has(number)) paidNamed.add(number);
   }
 
   const totals = new Totals();
@@ -135,9 +146,9 @@ export function buildDayBookAndCashFlow(input: DayBookInput) {
   for (const bill of paidBills) {
     const number = text(bill.invoice_number).trim();
     const method = text(bill.payment_method).trim();
-    const settledInLedger = (ledgerPayments.get(number) ?? 0) > 0 && !markedUnpaid.has(number);
-    if (!(method !== '' ? method !== 'Credit' : !settledInLedger)) continue;
-    if (number !== '') available.set(number, 1);
+    const counted = method !== '' ? method !== 'Credit' : !((ledgerPayments.get(number) ?? 0) > 0 && !markedUnpaid.has(number));
+    if (!counted) continue;
+    if (number !== '' && named.has(number)) available.set(number, 1);
     if (!inPeriod(bill.created_at)) continue;
     const amount = roundTo(bill.total);
     totals.add('sales', amount);
@@ -169,7 +180,7 @@ export function buildDayBookAndCashFlow(input: DayBookInput) {
         if (bill) available.set(bill, (available.get(bill) ?? 0) + 1);
         if (entryInPeriod) {
           totals.add('recoveries', entry.amount);
-          const type = bill && paidIndex.has(bill) ? 'Credit Bill Settled' : 'Udhar Payment Recd';
+          const type = bill && paidNamed.has(bill) ? 'Credit Bill Settled' : 'Udhar Payment Recd';
           rows.push({ date: text(entry.date), ref: entry.ref, type, party: entry.party, debit: 0, credit: entry.amount });
         }
       } else if (entry.amount < 0 && entryInPeriod) {
