@@ -24,6 +24,24 @@ const dayKeyOf = (value: unknown): string | null => {
   return date ? toDateInputValue(date) : null;
 };
 
+interface DocDate {
+  date: Date;
+  day: string;
+}
+
+// Each document's date read once: the figures and every trend period use it.
+const docDates = new WeakMap<Row, DocDate | null>();
+
+function docDateOf(doc: Row): DocDate | null {
+  let found = docDates.get(doc);
+  if (found === undefined) {
+    const date = parseLocalDate(doc.created_at);
+    found = date ? { date, day: toDateInputValue(date) } : null;
+    docDates.set(doc, found);
+  }
+  return found;
+}
+
 export function greetingFor(hour: number): string {
   if (hour >= 4 && hour <= 11) return 'Good Morning';
   if (hour >= 12 && hour <= 16) return 'Good Afternoon';
@@ -94,7 +112,7 @@ export function computeDashboard(rows: DashboardRows, now: Date): DashboardFigur
   for (const doc of rows.invoices) {
     if (!isCountedSale(doc)) continue;
     const amount = safeNumber(doc.total);
-    const day = dayKeyOf(doc.created_at);
+    const day = docDateOf(doc)?.day;
     if (day === today) todaySales = roundTo(todaySales + amount);
     if (day?.startsWith(month)) monthlySales = roundTo(monthlySales + amount);
     // An unpaid bill counts whole, whatever part of it has been paid.
@@ -173,8 +191,8 @@ function countedSales(invoices: readonly Row[]): Sale[] {
   const sales: Sale[] = [];
   for (const doc of invoices) {
     if (!isCountedSale(doc)) continue;
-    const date = parseLocalDate(doc.created_at);
-    if (date) sales.push({ day: toDateInputValue(date), time: date.getTime(), date, amount: safeNumber(doc.total) });
+    const found = docDateOf(doc);
+    if (found) sales.push({ day: found.day, time: found.date.getTime(), date: found.date, amount: safeNumber(doc.total) });
   }
   return sales;
 }
