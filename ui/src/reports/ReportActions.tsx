@@ -4,7 +4,7 @@ import { FileJson } from 'lucide-react';
 import { useMemo } from 'react';
 import { useAppStore } from '../shell/store';
 import { ExportMenu } from './ExportMenu';
-import { exportGstr1Json, getGstr1Invoices } from './gstr1Export';
+import { exportGstr1Json, hasGstr1Invoices } from './gstr1Export';
 import type { ReportView } from './panelView';
 import { DEFAULT_LOGO, type ReportScreen } from './useReportScreen';
 
@@ -12,7 +12,7 @@ export function ReportActions({ screen, view }: { screen: ReportScreen; view: Re
   const gstBills = screen.report === 'GST' ? screen.loaded.rows : null;
   const period = { range: screen.range, isAllTime: screen.isAllTime };
   const hasReturn = useMemo(
-    () => (gstBills ? getGstr1Invoices(gstBills, { range: screen.range, isAllTime: screen.isAllTime }).length > 0 : false),
+    () => (gstBills ? hasGstr1Invoices(gstBills, { range: screen.range, isAllTime: screen.isAllTime }) : false),
     [gstBills, screen.range, screen.isAllTime],
   );
 

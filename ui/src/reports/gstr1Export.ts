@@ -17,9 +17,16 @@ export interface Gstr1Period {
 const inPeriod = (row: ReportRow, period: Gstr1Period): boolean =>
   period.isAllTime || isYmdInRange(getRecordDateYmd(row.created_at), period.range);
 
+const isReturnBill = (bill: ReportRow, period: Gstr1Period): boolean => bill.status !== 'Cancelled' && inPeriod(bill, period);
+
 /** The bills of the return: the loaded GST bills of the period that are not cancelled. */
 export function getGstr1Invoices(bills: readonly ReportRow[], period: Gstr1Period): ReportRow[] {
-  return bills.filter((bill) => bill.status !== 'Cancelled' && inPeriod(bill, period));
+  return bills.filter((bill) => isReturnBill(bill, period));
+}
+
+/** Whether the period has a return to file; stops at the first bill, where the list would read every date. */
+export function hasGstr1Invoices(bills: readonly ReportRow[], period: Gstr1Period): boolean {
+  return bills.some((bill) => isReturnBill(bill, period));
 }
 
 export interface Gstr1Source extends Gstr1Period {
@@ -87,7 +94,7 @@ export interface Gstr1Export extends Gstr1Source {
 
 /** Builds the period's return and saves it where the user chooses. */
 export async function exportGstr1Json(request: Gstr1Export): Promise<void> {
-  if (getGstr1Invoices(request.bills, request).length === 0) return;
+  if (!hasGstr1Invoices(request.bills, request)) return;
   if (request.screenFiltered) request.notify({ type: 'info', message: BYPASS_NOTICE });
   const built = buildGstr1ForPeriod(request);
   for (const notice of gstr1WarningNotices(built)) request.notify(notice);
