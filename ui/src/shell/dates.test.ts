@@ -33,6 +33,23 @@ describe('formatting', () => {
     expect(formatDate('2025-03-31T20:00:00.000Z', { month: 'short' })).toBe(new Date('2025-03-31T20:00:00.000Z').toLocaleDateString('en-IN', { month: 'short' }));
   });
 
+  it('follows a change of the time zone within a second', () => {
+    const options: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short', year: 'numeric' };
+    const late = '2025-03-31T20:00:00.000Z';
+    const zone = process.env.TZ;
+    vi.useFakeTimers({ now: new Date('2026-01-01T00:00:00Z') });
+    try {
+      expect(formatDate(late)).toBe(new Date(late).toLocaleDateString('en-IN', options));
+      process.env.TZ = 'America/New_York';
+      vi.advanceTimersByTime(1500);
+      expect(formatDate(late)).toBe(new Date(late).toLocaleDateString('en-IN', options));
+      expect(formatDate(late)).toMatch(/^31/);
+    } finally {
+      process.env.TZ = zone;
+      vi.useRealTimers();
+    }
+  });
+
   it('toDateInputValue uses the local calendar date, today when invalid', () => {
     vi.useFakeTimers({ now: new Date('2026-03-31T20:00:00Z') }); // 1 April 01:30 in India
     try {
