@@ -6,10 +6,12 @@ import {
   getPlaceOfSupplyCode,
   isInterstateInvoice,
   splitGst,
+  invoiceSlabShare,
   summarizeGstRateSlabs,
   type GstInvoiceRow,
   type GstItemRow,
   type GstSlabRow,
+  type InvoiceSlabShare,
 } from '../billing/index';
 import { INDIAN_STATE_CODES, isValidGstin } from '../shell/gstStates';
 import { roundTo, safeNumber } from '../shell/money';
@@ -61,14 +63,31 @@ const GROUP_KEYS = Object.fromEntries(
   GROUPS.map((group) => [group, Object.fromEntries(ENDINGS.map((ending) => [ending, `${group}${ending}` as const]))]),
 ) as { [G in Group]: { [E in (typeof ENDINGS)[number]]: `${G}${E}` } };
 
-export function classifyGstBills(
-  bills: readonly GstInvoiceRow[],
-  store: StoreGst,
-  getRecordDateYmd: (value: unknown) => string,
-): GstClassification {
+type TaxSplit = ReturnType<typeof splitGst>;
+
+/** One bill's place in the GSTR-1 split: its tax split, its GSTIN's state and whether it is a large inter-state B2C bill. */
+export interface BillClass {
+  split: TaxSplit;
+  state: GstinState;
+  large: boolean;
+}
+
+export function billClassOf(bill: GstInvoiceRow, store: StoreGst, getRecordDateYmd: (value: unknown) => string): BillClass {
+  const interState = isInterstateInvoice(bill, store.gstin, store.state);
+  const state = gstinStateOf(bill.customer_gstin);
+  return {
+    split: splitGst(bill.tax_total, interState),
+    state,
+    // The limit must be exceeded: a bill of exactly the threshold stays B2CS.
+    large: state !== 'valid' && interState && safeNumber(bill.total) > getB2clThreshold(getRecordDateYmd(bill.created_at)),
+  };
+}
+
+/** The GSTR-1 split summed over the bills, each bill placed by `classOf`. */
+export function sumClassification(bills: readonly GstInvoiceRow[], classOf: (bill: GstInvoiceRow) => BillClass): GstClassification {
   const result = { invalidGstinCount: 0 } as GstClassification;
   for (const group of GROUPS) for (const ending of ENDINGS) result[GROUP_KEYS[group][ending]] = 0;
-  const add = (group: Group, bill: GstInvoiceRow, split: ReturnType<typeof splitGst>) => {
+  const add = (group: Group, bill: GstInvoiceRow, split: TaxSplit) => {
     const k = GROUP_KEYS[group];
     result[k.Count] += 1;
     result[k.Taxable] = roundTo(result[k.Taxable] + safeNumber(bill.subtotal) - safeNumber(bill.discount));
@@ -79,32 +98,71 @@ export function classifyGstBills(
     result[k.Gross] = roundTo(result[k.Gross] + safeNumber(bill.total));
   };
   for (const bill of bills) {
-    const interState = isInterstateInvoice(bill, store.gstin, store.state);
-    const split = splitGst(bill.tax_total, interState);
-    const state = gstinStateOf(bill.customer_gstin);
+    const { split, state, large } = classOf(bill);
     if (state === 'invalid') result.invalidGstinCount += 1;
     if (state === 'valid') {
       add('b2b', bill, split);
       continue;
     }
     add('b2c', bill, split);
-    // The limit must be exceeded: a bill of exactly the threshold stays B2CS.
-    const large = interState && safeNumber(bill.total) > getB2clThreshold(getRecordDateYmd(bill.created_at));
     add(large ? 'b2cl' : 'b2cs', bill, split);
   }
   return result;
 }
 
-/** The rate slabs of the period's bills and their column totals. */
-export function summarizeSlabs(
+export function classifyGstBills(
   bills: readonly GstInvoiceRow[],
-  items: readonly GstItemRow[] | ReadonlyMap<string, readonly GstItemRow[]>,
   store: StoreGst,
-) {
-  const rows: GstSlabRow[] = summarizeGstRateSlabs(bills, items, store.gstin, store.state);
+  getRecordDateYmd: (value: unknown) => string,
+): GstClassification {
+  return sumClassification(bills, (bill) => billClassOf(bill, store, getRecordDateYmd));
+}
+
+/** The slab rows with their column totals. */
+export function withSlabTotals(rows: GstSlabRow[]) {
   const totals = { taxable: 0, cgst: 0, sgst: 0, igst: 0, tax: 0 };
   for (const row of rows) {
     for (const key of Object.keys(totals) as (keyof typeof totals)[]) totals[key] = roundTo(totals[key] + row[key]);
   }
   return { rows, totals };
 }
+
+/** The rate slabs of the period's bills and their column totals. */
+export function summarizeSlabs(bills: readonly GstInvoiceRow[], items: readonly GstItemRow[], store: StoreGst) {
+  return withSlabTotals(summarizeGstRateSlabs(bills, items, store.gstin, store.state));
+}
+
+/**
+ * Each loaded bill's GST parts (its split and class, its slab lines), worked
+ * out the first time a selection needs them and kept with the bill: a search
+ * or a filter sums the kept parts again and works none of them out anew.
+ */
+export function gstBillParts(
+  itemsByBill: ReadonlyMap<string, readonly GstItemRow[]>,
+  store: StoreGst,
+  getRecordDateYmd: (value: unknown) => string,
+) {
+  const classes = new WeakMap<GstInvoiceRow, BillClass>();
+  const shares = new WeakMap<GstInvoiceRow, InvoiceSlabShare>();
+  return {
+    classOf(bill: GstInvoiceRow): BillClass {
+      let found = classes.get(bill);
+      if (!found) {
+        found = billClassOf(bill, store, getRecordDateYmd);
+        classes.set(bill, found);
+      }
+      return found;
+    },
+    shareOf(bill: GstInvoiceRow): InvoiceSlabShare {
+      let found = shares.get(bill);
+      if (!found) {
+        const id = bill.id === null || bill.id === undefined ? '' : String(bill.id);
+        found = invoiceSlabShare(bill, itemsByBill.get(id) ?? [], store.gstin, store.state);
+        shares.set(bill, found);
+      }
+      return found;
+    },
+  };
+}
+
+export type GstBillParts = ReturnType<typeof gstBillParts>;

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { filterReportRecords } from './recordFilters';
 import type { LoadedReport } from './reportData';
-import { summarizeSlabs } from './gstBreakdown';
+import { classifyGstBills, gstBillParts, summarizeSlabs } from './gstBreakdown';
+import { getRecordDateYmd } from './periods';
 import { buildGstFigures, buildReportBase, indexGstItems, summarizeReport } from './reportView';
 
 const EMPTY: LoadedReport = {
@@ -44,21 +45,33 @@ describe('the rows and summary a report shows', () => {
 });
 
 describe('buildGstFigures', () => {
-  it("takes each filtered bill's own lines from the index, as the slabs over every line would", () => {
-    const bills = [
-      { id: 1, subtotal: 100, discount: 0, tax_total: 5, total: 105, created_at: '2025-03-02' },
-      { id: 2, subtotal: 200, discount: 0, tax_total: 30, total: 230, created_at: '2025-03-03' },
-    ];
-    const items = [
-      { invoice_id: 1, name: 'Tea', hsn: '0902', quantity: 1, price: 100, tax_rate: 5, tax_amount: 5, total: 105 },
-      { invoice_id: 2, name: 'Soap', hsn: '3401', quantity: 1, price: 100, tax_rate: 18, tax_amount: 18, total: 118 },
-      { invoice_id: 2, name: 'Ghee', hsn: '0405', quantity: 1, price: 100, tax_rate: 12, tax_amount: 12, total: 112 },
-      { invoice_id: 3, name: 'Other bill', hsn: '3401', quantity: 9, price: 100, tax_rate: 28, tax_amount: 252, total: 1152 },
-    ];
-    const figures = buildGstFigures([bills[1]], indexGstItems(items), STORE);
-    expect(figures.slabs).toEqual(summarizeSlabs([bills[1]], items, STORE));
-    const used = figures.slabs.rows.filter((row) => row.itemCount > 0).map((row) => [row.rate, row.taxable]);
-    expect(used).toEqual([[12, 100], [18, 100]]);
-    expect(figures.classification.b2csCount).toBe(1);
+  const bills = [
+    { id: 1, invoice_number: 'G1', subtotal: 100, discount: 0, tax_total: 5, total: 105, created_at: '2025-03-02' },
+    { id: 2, invoice_number: 'G2', subtotal: 200, discount: 0, tax_total: 30, total: 230, created_at: '2025-03-03' },
+    { id: 3, invoice_number: 'G3', subtotal: 150000, discount: 10.005, tax_total: 27000.33, total: 177000.33, created_at: '2025-03-31T20:00:00.000Z', place_of_supply: '29' },
+    { id: 4, invoice_number: 'G2', subtotal: 99.99, discount: 0.01, tax_total: 17.99, total: 117.97, created_at: '2025-03-04', customer_gstin: '27AAPFU0939F1ZV' },
+    { id: 5, invoice_number: '', subtotal: 80, discount: 0, tax_total: 4, total: 84, created_at: '2025-03-05', customer_gstin: '27ABCDE1234F1Z9', place_of_supply: '29' },
+  ];
+  const items = [
+    { invoice_id: 1, name: 'Tea', hsn: '0902', quantity: 1, price: 100, tax_rate: 5, tax_amount: 5, total: 105 },
+    { invoice_id: 2, name: 'Soap', hsn: '3401', quantity: 1, price: 100, tax_rate: 18, tax_amount: 18, total: 118 },
+    { invoice_id: 2, name: 'Ghee', hsn: '0405', quantity: 1, price: 100, tax_rate: 12, tax_amount: 12, total: 112 },
+    { invoice_id: 3, name: 'Laptop', hsn: '8471', quantity: 3, price: 50000, tax_rate: 18, tax_amount: 0, total: 177000 },
+    { invoice_id: 4, name: 'Oil', hsn: '1512', quantity: 3, price: 33.33, tax_rate: 18, tax_amount: 17.99, total: 117.98 },
+    { invoice_id: 9, name: 'Other bill', hsn: '3401', quantity: 9, price: 100, tax_rate: 28, tax_amount: 252, total: 1152 },
+  ];
+
+  it("sums each bill's kept parts exactly as the split and the slabs over the bills and their lines do", () => {
+    const parts = gstBillParts(indexGstItems(items), STORE, getRecordDateYmd);
+    // Selections in turn, as a search narrows and widens them: the parts worked out for one serve the next.
+    for (const selection of [bills, [bills[1]], [bills[2], bills[4]], [], bills]) {
+      const figures = buildGstFigures(selection, parts);
+      expect(figures.classification).toEqual(classifyGstBills(selection, STORE, getRecordDateYmd));
+      expect(figures.slabs).toEqual(summarizeSlabs(selection, items, STORE));
+    }
+    const all = buildGstFigures(bills, parts);
+    // A bill without lines counts at its own rate; two bills numbered G2 count once.
+    expect(all.slabs.rows.filter((row) => row.itemCount > 0).map((row) => [row.rate, row.invoiceCount])).toEqual([[5, 2], [12, 1], [18, 2]]);
+    expect(all.classification).toMatchObject({ b2bCount: 1, b2clCount: 1, b2csCount: 3, invalidGstinCount: 1 });
   });
 });

@@ -3,9 +3,9 @@
 // filtered records and their summary record, and for GST the classification
 // and the rate slabs.
 
-import { groupItemsByInvoice } from '../billing/index';
+import { groupItemsByInvoice, sumSlabShares } from '../billing/index';
 import { buildDayBookAndCashFlow } from './dayBook';
-import { classifyGstBills, summarizeSlabs, type StoreGst } from './gstBreakdown';
+import { sumClassification, withSlabTotals, type GstBillParts, type StoreGst } from './gstBreakdown';
 import { getRecordDateYmd, type PeriodRange } from './periods';
 import { buildProfitAndLoss } from './profitAndLoss';
 import type { ReportRow } from './recordFilters';
@@ -68,10 +68,10 @@ export function indexGstItems(items: readonly ReportRow[]): Map<string, ReportRo
   return groupItemsByInvoice(items);
 }
 
-/** The GST report's classification record and rate slabs over the filtered bills and their own lines. */
-export function buildGstFigures(records: readonly ReportRow[], items: ReadonlyMap<string, readonly ReportRow[]>, store: StoreGst) {
+/** The GST report's classification record and rate slabs over the filtered bills, from each bill's kept parts. */
+export function buildGstFigures(records: readonly ReportRow[], parts: GstBillParts) {
   return {
-    classification: classifyGstBills(records, store, getRecordDateYmd),
-    slabs: summarizeSlabs(records, items, store),
+    classification: sumClassification(records, parts.classOf),
+    slabs: withSlabTotals(sumSlabShares(records.map(parts.shareOf))),
   };
 }

@@ -6,7 +6,8 @@
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { useAppStore } from '../shell/store';
 import { buildBusinessProfile, type BusinessProfile } from './businessProfile';
-import { getReportPeriodLabel, getReportPeriodRange, initialCustomRange, areFiltersActive, type CustomRange } from './periods';
+import { gstBillParts } from './gstBreakdown';
+import { getRecordDateYmd, getReportPeriodLabel, getReportPeriodRange, initialCustomRange, areFiltersActive, type CustomRange } from './periods';
 import { countTaxTypes, filterPeriodRecords, limitToPeriod } from './recordFilters';
 import type { FilterKey } from './reportCatalogue';
 import { loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
@@ -91,8 +92,8 @@ export function useReportScreen() {
   const searched = useDeferredValue(search);
   const records = useMemo(() => filterPeriodRecords(report, periodRows, { search: searched, ...filters }), [report, periodRows, searched, filters]);
   const summary = useMemo(() => summarizeReport(report, records, base, store), [report, records, base, store]);
-  const gstItems = useMemo(() => indexGstItems(data.gstItems), [data]);
-  const gst = useMemo(() => (report === 'GST' ? buildGstFigures(records, gstItems, store) : null), [report, records, gstItems, store]);
+  const gstParts = useMemo(() => gstBillParts(indexGstItems(data.gstItems), store, getRecordDateYmd), [data, store]);
+  const gst = useMemo(() => (report === 'GST' ? buildGstFigures(records, gstParts) : null), [report, records, gstParts]);
   const taxTypeCounts = useMemo(() => countTaxTypes(report === 'GST' ? data.rows : []), [report, data]);
 
   const resetFilters = useCallback(() => {

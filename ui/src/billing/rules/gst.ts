@@ -332,17 +332,25 @@ function slabTexts(rate: number): { label: string; desc: string } {
   return { label: `${rate}% Special Rate`, desc: `GSTR-3B Table 3.1(a) ${rate}% Outward Supply` };
 }
 
-/**
- * GST per rate slab, ascending by rate; the core slabs are always present. The
- * items may come already grouped by the text of their invoice id, as a screen
- * that sums many selections of one load keeps them.
- */
-export function summarizeGstRateSlabs(
-  invoices: readonly GstInvoiceRow[],
-  items: readonly GstItemRow[] | ReadonlyMap<string, readonly GstItemRow[]>,
-  shopGstin: unknown,
-  shopState: unknown,
-): GstSlabRow[] {
+/** One invoice's part in the rate slabs: the key it counts under once, and its tax lines with their split. */
+export interface InvoiceSlabShare {
+  key: string;
+  lines: readonly { rate: number; txval: number; tax: number; cgst: number; sgst: number; igst: number }[];
+}
+
+export function invoiceSlabShare(invoice: GstInvoiceRow, items: readonly GstItemRow[], shopGstin: unknown, shopState: unknown): InvoiceSlabShare {
+  const interState = isInterstateInvoice(invoice, shopGstin, shopState);
+  const lines = buildInvoiceTaxLines(invoice, items);
+  const splits = allocateCgstSgst(lines, invoice.tax_total, interState);
+  const number = text(invoice.invoice_number).trim();
+  return {
+    key: number ? `n:${number}` : `id:${text(invoice.id)}`,
+    lines: lines.map((line, i) => ({ rate: roundTo(Math.max(0, line.rate)), txval: line.txval, tax: line.tax, ...splits[i] })),
+  };
+}
+
+/** The rate slabs from the invoices' parts, ascending by rate; the core slabs are always present. */
+export function sumSlabShares(shares: Iterable<InvoiceSlabShare>): GstSlabRow[] {
   const slabs = new Map<number, GstSlabRow & { invoices: Set<string> }>();
   const slabFor = (rate: number) => {
     let slab = slabs.get(rate);
@@ -354,26 +362,32 @@ export function summarizeGstRateSlabs(
   };
   for (const slab of GST_RATE_SLABS) if (slab.core) slabFor(slab.rate);
 
-  const itemsByInvoice = items instanceof Map ? items : groupItemsByInvoice(items as readonly GstItemRow[]);
-  for (const invoice of invoices) {
-    const interState = isInterstateInvoice(invoice, shopGstin, shopState);
-    const lines = buildInvoiceTaxLines(invoice, itemsByInvoice.get(text(invoice.id)) ?? []);
-    const splits = allocateCgstSgst(lines, invoice.tax_total, interState);
-    const invoiceKey = text(invoice.invoice_number).trim() ? `n:${text(invoice.invoice_number).trim()}` : `id:${text(invoice.id)}`;
-    lines.forEach((line, i) => {
-      const slab = slabFor(roundTo(Math.max(0, line.rate)));
+  for (const share of shares) {
+    for (const line of share.lines) {
+      const slab = slabFor(line.rate);
       slab.taxable = roundTo(slab.taxable + line.txval);
       slab.tax = roundTo(slab.tax + line.tax);
-      slab.cgst = roundTo(slab.cgst + splits[i].cgst);
-      slab.sgst = roundTo(slab.sgst + splits[i].sgst);
-      slab.igst = roundTo(slab.igst + splits[i].igst);
+      slab.cgst = roundTo(slab.cgst + line.cgst);
+      slab.sgst = roundTo(slab.sgst + line.sgst);
+      slab.igst = roundTo(slab.igst + line.igst);
       slab.itemCount += 1;
-      slab.invoices.add(invoiceKey);
-    });
+      slab.invoices.add(share.key);
+    }
   }
   return [...slabs.values()]
     .sort((a, b) => a.rate - b.rate)
     .map(({ invoices: seen, ...row }) => ({ ...row, invoiceCount: seen.size }));
+}
+
+/** GST per rate slab, ascending by rate; the core slabs are always present. */
+export function summarizeGstRateSlabs(
+  invoices: readonly GstInvoiceRow[],
+  items: readonly GstItemRow[],
+  shopGstin: unknown,
+  shopState: unknown,
+): GstSlabRow[] {
+  const itemsByInvoice = groupItemsByInvoice(items);
+  return sumSlabShares(invoices.map((invoice) => invoiceSlabShare(invoice, itemsByInvoice.get(text(invoice.id)) ?? [], shopGstin, shopState)));
 }
 
 // ---- GSTR-1 -----------------------------------------------------------------------
