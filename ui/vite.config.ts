@@ -14,7 +14,10 @@ export default defineConfig({
     // The page is served from the executable: no inlined assets as data: URLs
     // inside scripts, every file stays a file the host can list and hash.
     assetsInlineLimit: 0,
-    modulePreload: { polyfill: false },
+    // The engine keeps no copy of what the page server sends, so a module
+    // fetched ahead of its import would be fetched twice: each module is
+    // fetched once, when the loader reaches it.
+    modulePreload: false,
     target: 'es2022',
   },
   test: {

@@ -9,6 +9,7 @@
 #include "shell/config.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/runtime.h"
+#include "shell/start_trace.h"
 
 namespace tarvenix {
 
@@ -17,9 +18,11 @@ namespace tarvenix {
 static int run() {
   platform::Fd listener = acquire_single_instance();
   if (!listener.valid()) return 0;
+  start_trace("single instance held");
 
   // Before the runtime, so that it outlives the tasks the runtime joins at the end.
   AppConfig config = build_config_on_thread(embedded_assets());
+  start_trace("configuration built");
   TaskRuntime runtime;
   CommandTable commands;
   register_commands(commands, runtime, config);
@@ -39,6 +42,7 @@ static int run() {
 }  // namespace tarvenix
 
 int main() {
+  tarvenix::start_trace("main");
   tarvenix::apply_printing_switch();
   int code = tarvenix::run();
   // Background threads (focus listener, network server) end with the process.

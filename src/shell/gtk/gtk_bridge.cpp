@@ -2,10 +2,12 @@
 // the page's commands checked for the window's token and handed to the
 // invoker, host events delivered to the page, and navigation kept on our origin.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "shell/gtk/gtk_window.h"
+#include "shell/start_trace.h"
 #include "shell/page_server.h"
 
 namespace tarvenix::gtk_window {
@@ -33,6 +35,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
   ServedFile served = serve_asset(shell->config, path ? path : "/");
+  if (start_trace_enabled()) start_trace(std::string("served ") + (path ? path : "/"));
   auto* bytes = g_bytes_new(served.body.data(), served.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gssize(served.body.size()));
@@ -57,7 +60,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   webkit_script_message_reply_ref(reply);
   JSCContext* context = jsc_value_get_context(value);
   g_object_ref(context);
-  auto respond = [reply, context](Reply r) {
+  std::function<void(Reply)> respond = [reply, context](Reply r) {
     std::string text = wire_text(std::move(r));
     post_to_main([reply, context, text = std::move(text)] {
       JSCValue* answer = jsc_value_new_string(context, text.c_str());
@@ -93,6 +96,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   }
   // WebKit does not say which frame sent a message; the token lives only in
   // the top frame's bridge, and the view must still show our own page.
+  if (start_trace_enabled()) {
+    start_trace("call " + cmd);
+    respond = [respond, cmd](Reply r) {
+      start_trace("reply " + cmd);
+      respond(std::move(r));
+    };
+  }
   CallOrigin origin{token_ok && is_our_uri(webkit_web_view_get_uri(shell->view)), shell->config.window.label,
                     shell->config.window.label};
   shell->invoker.invoke(cmd, args, origin, respond);

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "shell/bridge_script.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/start_trace.h"
 
 namespace tarvenix {
 
@@ -21,6 +22,7 @@ int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtim
                   const std::function<void(DesktopBackend&, const AppHandlePtr&)>& add_plugins) {
   gtk_init(nullptr, nullptr);
   keep_f10_for_the_page();
+  start_trace("toolkit ready");
 
   Shell shell(config, invoker);
   shell.state_file = window_state_file(config.identifier);
@@ -86,6 +88,7 @@ int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtim
   // the network panel's copy buttons; no other page is ever loaded here.
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  start_trace("web view made");
   // Drawn by the processor: the page's flat panels gain nothing from the
   // graphics card's compositing, whose libraries and buffers would double the
   // web process's memory and lengthen its start.
@@ -138,6 +141,13 @@ int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtim
   shell.restore_state();
   gtk_widget_show(shell.window);
   gtk_window_present(window);
+  start_trace("window shown");
+  if (start_trace_enabled()) {
+    g_signal_connect(shell.window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                       start_trace("window mapped");
+                       return FALSE;
+                     }), nullptr);
+  }
 
   if (hooks.setup) hooks.setup(shell.handle);
   webkit_web_view_load_uri(shell.view, (std::string(kOrigin) + "/" + config.window.url).c_str());

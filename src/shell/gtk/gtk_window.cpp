@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "shell/gtk/gtk_window.h"
+#include "shell/start_trace.h"
 
 namespace tarvenix::gtk_window {
 
@@ -252,6 +253,11 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
+  if (start_trace_enabled()) {
+    static constexpr const char* kSteps[] = {"page load started", "page load redirected", "page load committed",
+                                             "page load finished"};
+    start_trace(kSteps[event]);
+  }
   if (event != WEBKIT_LOAD_FINISHED || !shell->reloaded_after_crash) return;
   shell->reloaded_after_crash = false;
   webkit_web_view_evaluate_javascript(

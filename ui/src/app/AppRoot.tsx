@@ -9,7 +9,7 @@ import { isDesktopShell } from '../shell/host';
 import { LoadingScreen } from '../shell/LoadingScreen';
 import { ToastContainer } from '../shell/notices';
 import { readBackupList, RecoveryScreen, type BackupEntry } from '../backup/RecoveryScreen';
-import { AppRoutes } from './routes';
+import { AppRoutes, preloadSignedInFrame, preloadSignIn } from './routes';
 import { useAppStore } from '../shell/store';
 import { TitleBar } from '../shell/TitleBar';
 import { readSetting } from '../shell/settings';
@@ -87,6 +87,8 @@ export async function runStartSequence(db: DatabaseService = dbService): Promise
   return { hasError: false, reason: '', backups: [] };
 }
 
+const FRAME_PRELOAD_DELAY_MS = 400;
+
 interface UpdateOffer {
   manifest: UpdateManifest;
   open: boolean;
@@ -108,6 +110,7 @@ export function AppRoot() {
 
   useEffect(() => {
     let mounted = true;
+    preloadSignIn();
     void runStartSequence().then((result) => {
       if (mounted) started(result);
     });
@@ -118,6 +121,12 @@ export function AppRoot() {
 
   // Once the notices can be shown.
   const ready = outcome !== null;
+  useEffect(() => {
+    if (!ready) return undefined;
+    // After the first screen's own reads and drawing, well before a PIN is typed.
+    const timer = window.setTimeout(preloadSignedInFrame, FRAME_PRELOAD_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, [ready]);
   useEffect(() => (ready ? onReloadedAfterFault(() => useAppStore.getState().addToast('warning', RELOADED_AFTER_FAULT_TEXT)) : undefined), [ready]);
 
   const retry = async () => {

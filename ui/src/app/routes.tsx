@@ -2,12 +2,16 @@
 // a path that no screen serves leads to the start page.
 import { lazy } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
-import { AppLayout } from './layout/AppLayout';
 import { ProtectedRoute } from './ProtectedRoute';
 import { CASHIER_START_PATH, LOGIN_PATH, ROUTE_ROLES, SETUP_PROFILE_PATH } from './roles';
 import { useAppStore } from '../shell/store';
 
-const Login = lazy(() => import('../accounts/Login'));
+const loadLogin = () => import('../accounts/Login');
+const Login = lazy(loadLogin);
+// The signed-in frame (with the sidebar's animation library) is not needed to
+// draw the sign-in screen, so it stays out of the file every start must read.
+const loadLayout = () => import('./layout/AppLayout').then((m) => ({ default: m.AppLayout }));
+const AppLayout = lazy(loadLayout);
 const CompleteProfile = lazy(() => import('../accounts/CompleteProfile'));
 const Invoices = lazy(() => import('../billing/Invoices'));
 const Vendors = lazy(() => import('../purchases/Vendors'));
@@ -20,6 +24,19 @@ const BarcodeGenerator = lazy(() => import('../labels/BarcodeGenerator'));
 const CompanionApp = lazy(() => import('../lan/CompanionApp'));
 const Reports = lazy(() => import('../reports/Reports'));
 const Dashboard = lazy(() => import('../dashboard/Dashboard'));
+
+/**
+ * Nearly every start ends at the sign-in screen: its file is fetched while the
+ * database opens instead of after; the visit then waits on that same fetch.
+ */
+export function preloadSignIn(): void {
+  loadLogin().catch(() => undefined);
+}
+
+/** Fetches the signed-in frame ahead of the sign-in, once the first screen is up. */
+export function preloadSignedInFrame(): void {
+  loadLayout().catch(() => undefined);
+}
 
 /** "/": a Cashier starts at the invoices, everyone else at the dashboard. */
 function StartPage() {
