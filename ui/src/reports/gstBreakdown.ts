@@ -72,7 +72,7 @@ export interface BillClass {
   large: boolean;
 }
 
-export function billClassOf(bill: GstInvoiceRow, store: StoreGst, getRecordDateYmd: (value: unknown) => string): BillClass {
+function billClassOf(bill: GstInvoiceRow, store: StoreGst, getRecordDateYmd: (value: unknown) => string): BillClass {
   const interState = isInterstateInvoice(bill, store.gstin, store.state);
   const state = gstinStateOf(bill.customer_gstin);
   return {
