@@ -128,6 +128,8 @@ describe('a secondary counter', () => {
     await second.page.getByLabel('Customer search').fill('Suresh Patil');
     await second.page.getByLabel('Customer search').press('Enter');
     await second.page.getByRole('heading', { name: 'Quick Add Customer' }).waitFor();
+    // The form puts the cursor in the name a moment after it opens; typing the phone before that would land in the name.
+    await expect.poll(() => second.page.getByLabel(/Customer Name/).evaluate((field) => field === document.activeElement)).toBe(true);
     await second.page.getByPlaceholder('Optional (prevents duplicate data)').fill('98220 55555');
     await second.page.getByRole('button', { name: 'Save & Select' }).click();
     await notice(second, 'Customer "Suresh Patil" created & selected');
@@ -190,6 +192,8 @@ describe('a secondary counter', () => {
     await quickAdd.fill('Parle-G');
     await quickAdd.press('Enter');
     await notice(second, 'Added "Parle-G Biscuit" to items.');
+    // The quick-add field takes the cursor back a moment after adding, ready for the next scan.
+    await expect.poll(() => quickAdd.evaluate((field) => field === document.activeElement)).toBe(true);
     const line = second.page.locator('.receipt-table tbody tr').filter({ has: second.page.locator('input[value="Parle-G Biscuit"]') });
     await expect.poll(() => line.getByLabel('Qty').inputValue()).toBe('1');
     await line.getByLabel('Qty').fill('10');
