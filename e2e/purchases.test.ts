@@ -46,9 +46,15 @@ async function openReceipt(): Promise<void> {
 const quickAdd = () => s.page.getByPlaceholder('Type product name, SKU, or scan barcode to add directly...');
 const lineRow = (name: string) => s.page.locator('.receipt-table tbody tr').filter({ has: s.page.locator(`input[value="${name}"]`) });
 
+/**
+ * Adds the first match. The field empties at once and takes the cursor back
+ * 50 ms later; typing into a line before then would land in this field.
+ */
 async function addByName(text: string): Promise<void> {
   await quickAdd().fill(text);
   await quickAdd().press('Enter');
+  await expect.poll(() => quickAdd().inputValue()).toBe('');
+  await s.page.waitForTimeout(200);
 }
 
 async function setLine(name: string, quantity: string, cost: string): Promise<void> {

@@ -192,8 +192,9 @@ describe('a secondary counter', () => {
     await quickAdd.fill('Parle-G');
     await quickAdd.press('Enter');
     await notice(second, 'Added "Parle-G Biscuit" to items.');
-    // The quick-add field takes the cursor back a moment after adding, ready for the next scan.
-    await expect.poll(() => quickAdd.evaluate((field) => field === document.activeElement)).toBe(true);
+    // The quick-add field takes the cursor back 50 ms after adding, ready for the next scan; it has the
+    // cursor already, so nothing shows the moment: typing into the line before it would land in the field.
+    await second.page.waitForTimeout(200);
     const line = second.page.locator('.receipt-table tbody tr').filter({ has: second.page.locator('input[value="Parle-G Biscuit"]') });
     await expect.poll(() => line.getByLabel('Qty').inputValue()).toBe('1');
     await line.getByLabel('Qty').fill('10');
