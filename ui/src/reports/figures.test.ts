@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { classifyGstBills, getBillGstBreakdown, summarizeSlabs } from './gstBreakdown';
+import { formatCurrency } from '../shell/money';
+import { buildReportInsights } from './insights';
 import { getRecordDateYmd } from './periods';
 import { buildProfitAndLoss } from './profitAndLoss';
 import { countTaxTypes, filterReportRecords, stockThreshold, type ReportFilters } from './recordFilters';
@@ -78,7 +80,20 @@ describe('filtered records', () => {
 });
 
 describe('summaries and grand totals', () => {
-  it('counts an unpaid bill whole and skips values that are not numbers', () => {
+  it.each([
+    ['nothing paid', 1000, { status: 'Unpaid', total: 1000, paid_amount: 0 }],
+    ['900 of 1000 paid', 100, { status: 'Unpaid', total: 1000, paid_amount: 900 }],
+    ['more paid than its total', 0, { status: 'Unpaid', total: 1000, paid_amount: 1200 }],
+    ['no paid amount stored', 1000, { status: 'Unpaid', total: '1000.00', paid_amount: null }],
+    ['paid', 0, { status: 'Paid', total: 1000, paid_amount: 0 }],
+  ])('a bill of 1000 with %s is due %d in Pending / Due and the insight line', (_, due, bill) => {
+    const rows = [{ invoice_number: 'INV-1', ...bill }];
+    expect(summarizeSales(rows)).toMatchObject({ totalRevenue: 1000, totalUnpaid: due });
+    const line = buildReportInsights('SALES', rows, summarizeSales(rows)).find((l) => l.includes('unpaid balance'));
+    expect(line).toBe(bill.status === 'Paid' ? undefined : `1 bills have unpaid balance totaling ${formatCurrency(due)}.`);
+  });
+
+  it('sums the figures and skips values that are not numbers', () => {
     const rows = [
       { status: 'Paid', subtotal: 100, total: 100, discount: 0 },
       { status: 'Unpaid', subtotal: '100', total: '100.00', discount: 'x' },

@@ -3,6 +3,7 @@
 import { formatCurrency, roundTo, safeNumber, safePercent } from '../shell/money';
 import { gstinStateOf } from './gstBreakdown';
 import type { ReportRow } from './recordFilters';
+import { billDue, unpaidBills } from './summaries';
 import { textOf } from './panelView';
 
 export const NO_RECORDS_INSIGHT = 'No transaction records match the active date range or search filter.';
@@ -47,9 +48,9 @@ function salesInsights(rows: readonly ReportRow[], s: Summary): string[] {
     `Average bill turnover is ${money(figure(s, 'totalRevenue') / n)} across ${n} invoices.`,
     `Highest single invoice: ${money(top.total)} (${textOf(top.invoice_number)}) to ${textOf(top.customer_name) || 'Walk-in'}.`,
   ];
-  const unpaid = rows.filter((row) => row.status === 'Unpaid');
+  const unpaid = unpaidBills(rows);
   if (unpaid.length > 0) {
-    const due = unpaid.reduce((sum, row) => roundTo(sum + safeNumber(row.total)), 0);
+    const due = unpaid.reduce((sum, row) => roundTo(sum + billDue(row)), 0);
     lines.push(`${unpaid.length} bills have unpaid balance totaling ${money(due)}.`);
   }
   return lines;

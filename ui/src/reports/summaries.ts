@@ -1,7 +1,7 @@
 // The summary record of each report, its keys in the order the figure cards
 // show them, and the table's grand total. Amounts that are not numbers count as 0.
 
-import { summarizeSalesGst } from '../billing/index';
+import { invoicePaymentState, summarizeSalesGst, type SettlementDocument } from '../billing/index';
 import { roundTo, safeNumber } from '../shell/money';
 import { isLowStock, isOutOfStock, type ReportRow } from './recordFilters';
 
@@ -13,13 +13,18 @@ const roundedSumOf = (rows: readonly ReportRow[], value: (row: ReportRow) => unk
 
 const isGoods = (row: ReportRow): boolean => !safeNumber(row.is_service);
 
+/** The bills not yet paid: what the "Pending / Due" figure and its insight line count. */
+export const unpaidBills = (rows: readonly ReportRow[]): ReportRow[] => rows.filter((r) => r.status !== 'Paid');
+
+/** What a bill still owes: its total less what was paid on it, never below 0. */
+export const billDue = (row: ReportRow): number => invoicePaymentState(row as SettlementDocument).remainingDue;
+
 export function summarizeSales(rows: readonly ReportRow[]) {
   return {
     totalSubtotal: roundedSumOf(rows, (r) => r.subtotal),
     totalRevenue: roundedSumOf(rows, (r) => r.total),
-    // An unpaid bill counts whole, whatever part of it has been paid.
     totalPaid: roundedSumOf(rows.filter((r) => r.status === 'Paid'), (r) => r.total),
-    totalUnpaid: roundedSumOf(rows.filter((r) => r.status === 'Unpaid'), (r) => r.total),
+    totalUnpaid: roundedSumOf(unpaidBills(rows), billDue),
     totalDiscount: roundedSumOf(rows, (r) => r.discount),
     totalInvoices: rows.length,
   };
