@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { classifyGstBills, getBillGstBreakdown, summarizeSlabs } from './gstBreakdown';
-import { formatCurrency } from '../shell/money';
+import { formatCurrency, roundTo } from '../shell/money';
 import { buildReportInsights } from './insights';
 import { getRecordDateYmd } from './periods';
 import { buildProfitAndLoss } from './profitAndLoss';
@@ -135,6 +135,17 @@ describe('buildProfitAndLoss', () => {
     expect(rows).toHaveLength(15); // ten, four categories, the memo
     expect(rows.at(-1)).toEqual({ label: 'Memo: Supplier Purchase Payments (Excluded — Covered in COGS)', amount: 900, type: 'memo' });
     expect(summary).toEqual({ netSales: 950, cogs: 0, grossProfit: 950, totalExpenses: 5550, netProfit: -4600, totalGSTCollected: 180 });
+  });
+
+  it.each([
+    ['three half kilos at 12.345', [[0.5, 12.345], [0.5, 12.345], [0.5, 12.345]], 18.52],
+    ['loose quantities at 33.33 and 26.50', [[1.5, 33.33], [0.75, 26.5], [0.75, 26.5]], 89.75],
+    ['whole units', [[3, 40], [2, 12.5]], 145],
+  ])('sums the cost of goods of %s unrounded and rounds once', (_, lines, cogs) => {
+    const cogsItems = lines.map(([quantity, cost]) => ({ quantity, cost_price: cost, purchase_price: 1, created_at: '2025-03-05T10:00:00Z' }));
+    const { summary, rows } = buildProfitAndLoss({ ...MARCH, invoices: [sale], cogsItems, expenses: [] });
+    expect(summary).toMatchObject({ cogs, grossProfit: roundTo(950 - cogs) });
+    expect(rows[3].amount).toBe(-cogs);
   });
 
   it('falls back to the product price for a line without cost, and leaves out other documents', () => {
