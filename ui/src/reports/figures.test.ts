@@ -5,7 +5,7 @@ import { buildReportInsights } from './insights';
 import { getRecordDateYmd } from './periods';
 import { buildProfitAndLoss } from './profitAndLoss';
 import { countTaxTypes, filterReportRecords, stockThreshold, type ReportFilters } from './recordFilters';
-import { getReportGrandTotal, summarizeSales, summarizeStock } from './summaries';
+import { getReportGrandTotal, summarizeGst, summarizeSales, summarizeStock } from './summaries';
 
 const STORE = { gstin: '27ABCDE1234F1Z0', state: 'Maharashtra' };
 const VALID = '27AAPFU0939F1ZV';
@@ -176,6 +176,16 @@ describe('GST classification', () => {
     const result = classifyGstBills([bill(total, createdAt)], STORE, getRecordDateYmd);
     expect(result[group === 'b2cl' ? 'b2clCount' : 'b2csCount']).toBe(1);
     expect(result.b2cCount).toBe(1);
+  });
+
+  it.each([
+    ['B2B', VALID, 'b2bTaxable'],
+    ['B2C', '', 'b2csTaxable'],
+  ] as const)('a %s bill of 1000 less a discount of 100 is taxable 900 in its group, the summary and its row', (_, gstin, key) => {
+    const bills = [bill(1062, '2025-03-05', { subtotal: 1000, discount: 100, tax_total: 162, customer_gstin: gstin, customer_state: 'Maharashtra' })];
+    expect(classifyGstBills(bills, STORE, getRecordDateYmd)[key]).toBe(900);
+    expect(summarizeGst(bills, STORE.gstin, STORE.state).totalTaxableSales).toBe(900);
+    expect(getBillGstBreakdown(bills[0], STORE).taxable).toBe(900);
   });
 
   it('keeps a large bill within the state in B2CS', () => {
