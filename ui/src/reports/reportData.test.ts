@@ -34,6 +34,14 @@ describe('the report statements', () => {
     expect(query(PNL_COST_LINES_SQL)).toEqual([{ quantity: 3, cost_price: 40, purchase_price: 40, created_at: '2025-03-05T10:00:00Z' }]);
     expect(query(REPORT_STATEMENTS.find((s) => s.includes("'UDH-'"))!)[0]).toMatchObject({ reference: 'UDH-5', party: 'Asha' });
   });
+
+  it("gives each GST line its product's kind, none when the product is gone", () => {
+    execFileSync('sqlite3', [file], {
+      input: `INSERT INTO products (id, name, purchase_price, selling_price, is_service) VALUES (8, 'Fitting', 0, 50, 1);
+        INSERT INTO invoice_items (invoice_id, product_id, name, quantity, price, total) VALUES (1, 8, 'Fitting', 1, 50, 59), (1, 99, 'Gone', 1, 5, 5);`,
+    });
+    expect(query(GST_ITEMS_SQL).map((r) => [r.name, r.is_service])).toEqual([['Soap', 0], ['Fitting', 1], ['Gone', null]]);
+  });
 });
 
 describe('loadReportRows', () => {

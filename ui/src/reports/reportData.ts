@@ -26,9 +26,11 @@ export const GST_BILLS_SQL =
 export const GST_CANCELLED_SQL =
   "SELECT id, invoice_number, created_at FROM invoices WHERE type = 'GST' AND status = 'Cancelled' ORDER BY created_at DESC";
 
+// The product's kind tells a service from goods whose HSN code is missing (both file under the fallback SAC).
 export const GST_ITEMS_SQL =
-  'SELECT ii.id, ii.invoice_id, ii.name, ii.hsn, ii.unit, ii.quantity, ii.price, ii.discount, ii.tax_rate, ii.tax_amount, ii.total ' +
-  "FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id WHERE i.type = 'GST' AND i.status != 'Cancelled'";
+  'SELECT ii.id, ii.invoice_id, ii.name, ii.hsn, ii.unit, ii.quantity, ii.price, ii.discount, ii.tax_rate, ii.tax_amount, ii.total, p.is_service ' +
+  'FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id LEFT JOIN products p ON ii.product_id = p.id ' +
+  "WHERE i.type = 'GST' AND i.status != 'Cancelled'";
 
 export const EXPENSES_SQL =
   'SELECT id, category, description, amount, payment_mode, reference, expense_date, created_at FROM expenses ' +

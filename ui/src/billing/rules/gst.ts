@@ -35,6 +35,8 @@ export interface GstItemRow {
   tax_amount?: unknown;
   hsn?: string | null;
   unit?: string | null;
+  /** The sold product's kind: set for a service; absent when the product is gone. */
+  is_service?: unknown;
 }
 
 /** The place-of-supply code of a stored invoice; "" when nothing resolves. */
@@ -170,6 +172,8 @@ export interface TaxLine {
   rate: number;
   hsn: string;
   isMissingHsn: boolean;
+  /** Filed without a unit or a quantity: a service product, or a service code (SAC, "99…") the shop entered. */
+  isService: boolean;
   desc: string;
   unit: string;
   qty: number;
@@ -186,6 +190,8 @@ export function buildInvoiceTaxLines(invoice: GstInvoiceRow, items: readonly Gst
       rate: invoiceTaxable > 0 ? roundTo((invoiceTax / invoiceTaxable) * 100) : 0,
       hsn: FALLBACK_HSN,
       isMissingHsn: true,
+      // Nothing is known of what a bill without lines sold: it is filed without a unit or a quantity.
+      isService: true,
       desc: 'Goods / Services',
       unit: 'NOS',
       qty: 1,
@@ -209,6 +215,8 @@ export function buildInvoiceTaxLines(invoice: GstInvoiceRow, items: readonly Gst
       rate,
       hsn: hsn.code,
       isMissingHsn: hsn.isMissing,
+      // The fallback code is a service code, but goods that fell back to it keep their unit and quantity.
+      isService: safeNumber(item.is_service) !== 0 || (!hsn.isMissing && hsn.code.startsWith('99')),
       desc: text(item.name).trim() || 'Goods',
       unit: text(item.unit).trim().toUpperCase() || 'NOS',
       qty,
@@ -473,12 +481,9 @@ function sumPerRate(lines: readonly TaxLine[]): { rate: number; txval: number; t
   return objectKeyOrder([...byRate.values()], (entry) => String(entry.rate));
 }
 
-/** Services (SAC codes, "99...") are reported without a unit or a quantity. */
-const isServiceCode = (hsn: string): boolean => hsn.startsWith('99');
-
-/** The unit code the return file takes: the code part of the unit text ("KGS" of "KGS-KILOGRAMS"). */
+/** The unit code the return file takes: the code part of the unit text ("KGS" of "KGS-KILOGRAMS"); "NA" for a service. */
 function uqcCode(line: TaxLine): string {
-  return isServiceCode(line.hsn) ? 'NA' : toUqc(line.unit).split('-')[0];
+  return line.isService ? 'NA' : toUqc(line.unit).split('-')[0];
 }
 
 const HSN_DESC_MAX = 30;

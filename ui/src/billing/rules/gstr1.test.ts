@@ -123,3 +123,26 @@ describe('buildGstr1Json HSN summary in the portal\'s form', () => {
     }
   });
 });
+
+describe('buildGstr1Json units of goods and services', () => {
+  const fileOf = (item: GstItemRow) =>
+    buildGstr1Json({
+      invoices: [{ id: 1, invoice_number: 'INV-1', subtotal: 100, discount: 0, tax_total: 18, total: 118, created_at: 'x' }],
+      gstInvoiceItems: [{ invoice_id: 1, name: 'Line', price: 100, tax_rate: 18, tax_amount: 18, ...item }],
+      supplierGstin: '27ABCDE1234F1Z0', supplierState: 'Maharashtra', startYmd: '2025-04-01', endYmd: '2025-04-30',
+      getRecordDateYmd: () => '2025-04-10',
+    });
+
+  it.each([
+    ['goods without a code', '999799', 'KGS', 1.5, 1, { hsn: '', unit: 'kg', quantity: 1.5, is_service: 0 }],
+    ['goods with a code too short', '999799', 'PCS', 3, 1, { hsn: '12', unit: 'PCS', quantity: 3, is_service: 0 }],
+    ['goods whose product is gone', '999799', 'NOS', 2, 1, { hsn: null, unit: '', quantity: 2, is_service: null }],
+    ['a service product without a code', '999799', 'NA', 0, 1, { hsn: '', unit: 'JOB', quantity: 2, is_service: 1 }],
+    ['a service product under a goods code', '8471', 'NA', 0, 0, { hsn: '8471', unit: 'PCS', quantity: 1, is_service: 1 }],
+    ['a service code the shop entered', '998314', 'NA', 0, 0, { hsn: '998314', unit: 'JOB', quantity: 2, is_service: 0 }],
+  ])('files %s under %s as %s × %d, counted missing %d times', (_, hsn, uqc, qty, missing, item) => {
+    const { payload, warnings } = fileOf(item);
+    expect(payload.hsn.data).toMatchObject([{ hsn_sc: hsn, uqc, qty, txval: 100 }]);
+    expect(warnings.missingHsnCount).toBe(missing);
+  });
+});
