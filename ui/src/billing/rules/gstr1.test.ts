@@ -146,3 +146,42 @@ describe('buildGstr1Json units of goods and services', () => {
     expect(warnings.missingHsnCount).toBe(missing);
   });
 });
+
+describe('buildGstr1Json document summary', () => {
+  const run = (prefix: string, from: number, to: number) =>
+    Array.from({ length: to - from + 1 }, (_, i) => `${prefix}${String(from + i).padStart(4, '0')}`);
+  const docsOf = (issued: string[], cancelled: string[]) => {
+    const bill = (invoice_number: string, id: number): GstInvoiceRow => ({ id, invoice_number, subtotal: 100, tax_total: 0, total: 100, created_at: 'x' });
+    const { payload } = buildGstr1Json({
+      invoices: issued.map(bill),
+      cancelledInvoices: cancelled.map(bill),
+      gstInvoiceItems: [],
+      supplierGstin: '27ABCDE1234F1Z0', supplierState: 'Maharashtra', startYmd: '2026-11-01', endYmd: '2026-12-31',
+      getRecordDateYmd: () => '2026-12-10',
+    });
+    return payload.doc_issue!.doc_det[0].docs;
+  };
+  // November's 35 numbers and December's 125; three deleted, six cancelled.
+  const twoMonths = [...run('INV-202611', 1, 35), ...run('INV-202612', 1, 125)];
+  const deleted = new Set(['INV-2026110010', 'INV-2026120001', 'INV-2026120100']);
+  const cancelledSix = ['INV-2026110003', 'INV-2026110035', 'INV-2026120002', 'INV-2026120050', 'INV-2026120051', 'INV-2026120125'];
+
+  it.each([
+    [
+      'two months with three bills deleted', { from: 'INV-2026110001', to: 'INV-2026120125', totnum: 160, cancel: 9, net_issue: 151 },
+      twoMonths.filter((n) => !deleted.has(n) && !cancelledSix.includes(n)), cancelledSix,
+    ],
+    ['one month without a gap', { from: 'INV-2026110001', to: 'INV-2026110004', totnum: 4, cancel: 1, net_issue: 3 }, run('INV-202611', 1, 3), ['INV-2026110004']],
+    [
+      'a range that starts within a month', { from: 'INV-2026110020', to: 'INV-2026110025', totnum: 6, cancel: 1, net_issue: 5 },
+      ['INV-2026110020', 'INV-2026110021', 'INV-2026110023', 'INV-2026110024', 'INV-2026110025'], [],
+    ],
+    [
+      "a month past its 9,999th bill, the next month's first deleted", { from: 'INV-2026119999', to: 'INV-2026120002', totnum: 4, cancel: 1, net_issue: 3 },
+      ['INV-2026119999', 'INV-20261110000', 'INV-2026120002'], [],
+    ],
+    ['a plain running number', { from: 'BILL-1', to: 'BILL-5', totnum: 5, cancel: 2, net_issue: 3 }, ['BILL-1', 'BILL-5', 'BILL-2'], []],
+  ])('%s: %o', (_, docs, issued, cancelled) => {
+    expect(docsOf(issued, cancelled)).toEqual([{ num: 1, ...docs }]);
+  });
+});
