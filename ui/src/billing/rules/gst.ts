@@ -538,7 +538,7 @@ interface DocNumber {
   cancelled: boolean;
   /** The month key of a number of the form <prefix>YYYYMM<running number>, else "". */
   block: string;
-  /** The running number within its block; null for a number without trailing digits. */
+  /** The running number within its month, else the trailing digits; null without any. */
   run: number | null;
 }
 
@@ -567,13 +567,14 @@ function docOrder(a: DocNumber, b: DocNumber): number {
 /**
  * How many numbers of the range from the first to the last document no
  * stored bill carries: deleted bills, which the return files as cancelled.
- * The first block's range starts at its first number; each later month's
- * numbering starts at 1.
+ * Only the program's own numbering is known to leave no gap: a running
+ * number per month, from 1 in each month after the first; the first month's
+ * range starts at its first number. Numbers of another shape count as found.
  */
 function missingNumbers(docs: readonly DocNumber[]): number {
   const blocks = new Map<string, { low: number; high: number; runs: Set<number> }>();
   for (const doc of docs) {
-    if (doc.run === null) continue;
+    if (doc.run === null || doc.block === '') continue;
     const block = blocks.get(doc.block) ?? { low: doc.run, high: doc.run, runs: new Set<number>() };
     block.low = Math.min(block.low, doc.run);
     block.high = Math.max(block.high, doc.run);
@@ -581,8 +582,8 @@ function missingNumbers(docs: readonly DocNumber[]): number {
     blocks.set(doc.block, block);
   }
   let missing = 0;
-  [...blocks.entries()].forEach(([name, block], i) => {
-    const from = i === 0 || name === '' ? block.low : Math.min(1, block.low);
+  [...blocks.values()].forEach((block, i) => {
+    const from = i === 0 ? block.low : Math.min(1, block.low);
     missing += block.high - from + 1 - block.runs.size;
   });
   return missing;

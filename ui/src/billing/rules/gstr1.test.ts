@@ -180,7 +180,8 @@ describe('buildGstr1Json document summary', () => {
       "a month past its 9,999th bill, the next month's first deleted", { from: 'INV-2026119999', to: 'INV-2026120002', totnum: 4, cancel: 1, net_issue: 3 },
       ['INV-2026119999', 'INV-20261110000', 'INV-2026120002'], [],
     ],
-    ['a plain running number', { from: 'BILL-1', to: 'BILL-5', totnum: 5, cancel: 2, net_issue: 3 }, ['BILL-1', 'BILL-5', 'BILL-2'], []],
+    // Of another numbering nothing says that it runs without gaps.
+    ['numbers of another shape, as found', { from: 'BILL-1', to: 'BILL-5', totnum: 3, cancel: 0, net_issue: 3 }, ['BILL-1', 'BILL-5', 'BILL-2'], []],
   ])('%s: %o', (_, docs, issued, cancelled) => {
     expect(docsOf(issued, cancelled)).toEqual([{ num: 1, ...docs }]);
   });
