@@ -118,7 +118,7 @@ TEST(SqlGuard, ReportReadsPassForAnAccountant) {
       "SELECT id, invoice_number, created_at FROM invoices WHERE type = 'GST' AND status = 'Cancelled' ORDER BY created_at DESC",
       "SELECT ii.id, ii.invoice_id, ii.name, ii.hsn, ii.unit, ii.quantity, ii.price, ii.discount, ii.tax_rate, ii.tax_amount, ii.total, p.is_service FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id LEFT JOIN products p ON ii.product_id = p.id WHERE i.type = 'GST' AND i.status != 'Cancelled'",
       "SELECT id, category, description, amount, payment_mode, reference, expense_date, created_at FROM expenses ORDER BY COALESCE(NULLIF(expense_date, ''), created_at) DESC",
-      "SELECT id, name, phone, gstin, balance, credit_limit FROM customers WHERE balance != 0 ORDER BY balance DESC",
+      "SELECT id, name, phone, gstin, balance, credit_limit FROM customers WHERE ROUND(balance, 2) != 0 ORDER BY balance DESC",
       "SELECT subtotal, [total], tax_total, discount, status, type, created_at FROM invoices WHERE status != 'Cancelled' AND type IN ('GST', 'NON_GST')",
       "SELECT category, amount, expense_date, created_at FROM expenses",
       "SELECT ii.quantity, COALESCE(NULLIF(ii.cost_price, 0), p.purchase_price, 0) AS cost_price, p.purchase_price, i.created_at FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id LEFT JOIN products p ON ii.product_id = p.id WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST')",

@@ -3,7 +3,7 @@
 // all from the rows read once when the screen opens. Dates are local: a bare
 // stored date is that day's local midnight.
 
-import { invoicePaymentState, type SettlementDocument } from '../billing/index';
+import { invoicePaymentState } from '../billing/index';
 import { toDateInputValue } from '../shell/dates';
 import { roundTo, safeNumber } from '../shell/money';
 
@@ -117,7 +117,7 @@ export function computeDashboard(rows: DashboardRows, now: Date): DashboardFigur
     if (day === today) todaySales = roundTo(todaySales + amount);
     if (day?.startsWith(month)) monthlySales = roundTo(monthlySales + amount);
     // What a bill not yet paid still owes: its total less what was paid on it.
-    if (doc.status !== 'Paid') outstanding = roundTo(outstanding + invoicePaymentState(doc as SettlementDocument).remainingDue);
+    if (doc.status !== 'Paid') outstanding = roundTo(outstanding + invoicePaymentState(doc).remainingDue);
   }
   const monthExpenses = rows.expenses.reduce<number>((sum, expense) => {
     const day = dayKeyOf(text(expense.expense_date) || expense.created_at);

@@ -5,7 +5,8 @@ import { buildReportInsights } from './insights';
 import { getRecordDateYmd } from './periods';
 import { buildProfitAndLoss } from './profitAndLoss';
 import { countTaxTypes, filterReportRecords, stockThreshold, type ReportFilters } from './recordFilters';
-import { getReportGrandTotal, summarizeGst, summarizeSales, summarizeStock } from './summaries';
+import { getReportGrandTotal, summarizeCustomers, summarizeGst, summarizeSales, summarizeStock } from './summaries';
+import { buildChartPoints } from './chartPoints';
 
 const STORE = { gstin: '27ABCDE1234F1Z0', state: 'Maharashtra' };
 const VALID = '27AAPFU0939F1ZV';
@@ -70,6 +71,22 @@ describe('filtered records', () => {
     const kept = filterReportRecords('SALES', bills, { ...NO_FILTERS, isAllTime: true, statusFilter: 'Paid', search: '  ASHA ' });
     expect(kept.map((b) => b.invoice_number)).toEqual(['INV-1']);
   });
+  const customers = [
+    { name: 'Asha', balance: 1200 },
+    { name: 'Residue', balance: 1.82e-12 }, // float residue of relative updates
+    { name: 'Bala', balance: -12.5 },
+    { name: 'Tiny', balance: -1e-12 },
+  ];
+  it.each([
+    ['DEBTORS', ['Asha']],
+    ['CREDITORS', ['Bala']],
+  ])('%s keeps %o: a balance that rounds to ₹0.00 is neither due nor advance', (balanceFilter, names) => {
+    const kept = filterReportRecords('CUSTOMERS', customers, { ...NO_FILTERS, isAllTime: true, balanceFilter });
+    expect(kept.map((c) => c.name)).toEqual(names);
+    expect(buildChartPoints('CUSTOMERS', customers, {}).map((p) => p.name)).toEqual(['Asha']);
+    expect(summarizeCustomers(customers)).toEqual({ totalToReceive: 1200, totalAdvances: 12.5, totalCustomers: 4 });
+  });
+
   it('dates an expense by expense_date, else created_at', () => {
     const expenses = [
       { category: 'Rent', expense_date: '2025-02-28', created_at: '2025-03-02T10:00:00Z' },

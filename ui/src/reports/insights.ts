@@ -2,7 +2,7 @@
 
 import { formatCurrency, roundTo, safeNumber, safePercent } from '../shell/money';
 import { gstinStateOf } from './gstBreakdown';
-import type { ReportRow } from './recordFilters';
+import { balanceOf, type ReportRow } from './recordFilters';
 import { billDue, unpaidBills } from './summaries';
 import { textOf } from './panelView';
 
@@ -72,10 +72,10 @@ function expenseInsights(rows: readonly ReportRow[], s: Summary): string[] {
 }
 
 function customerInsights(rows: readonly ReportRow[]): string[] {
-  const debtors = rows.filter((row) => safeNumber(row.balance) > 0);
-  const creditors = rows.filter((row) => safeNumber(row.balance) < 0).length;
+  const debtors = rows.filter((row) => balanceOf(row) > 0);
+  const creditors = rows.filter((row) => balanceOf(row) < 0).length;
   const lines = [`${debtors.length} parties owe dues to your store | ${creditors} hold credit advances.`];
-  if (debtors.length > 0) lines.push(`Highest pending receivable: ${money(debtors[0].balance)} due from ${textOf(debtors[0].name)}.`);
+  if (debtors.length > 0) lines.push(`Highest pending receivable: ${money(balanceOf(debtors[0]))} due from ${textOf(debtors[0].name)}.`);
   return lines;
 }
 

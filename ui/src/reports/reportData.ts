@@ -36,8 +36,9 @@ export const EXPENSES_SQL =
   'SELECT id, category, description, amount, payment_mode, reference, expense_date, created_at FROM expenses ' +
   "ORDER BY COALESCE(NULLIF(expense_date, ''), created_at) DESC";
 
+// A balance that rounds to 0.00 (float residue of relative updates) is settled: not listed.
 export const CUSTOMERS_SQL =
-  'SELECT id, name, phone, gstin, balance, credit_limit FROM customers WHERE balance != 0 ORDER BY balance DESC';
+  'SELECT id, name, phone, gstin, balance, credit_limit FROM customers WHERE ROUND(balance, 2) != 0 ORDER BY balance DESC';
 
 export const PNL_INVOICES_SQL =
   "SELECT subtotal, [total], tax_total, discount, status, type, created_at FROM invoices WHERE status != 'Cancelled' AND type IN ('GST', 'NON_GST')";
