@@ -1,13 +1,19 @@
 // What other features use of billing: the document numbering that purchase
-// receipts share with bills, the payment settlement rules, the counter's
-// reading of a mobile number and of the state a customer is stored with, the
-// barcode-scanner detector with its tones for screens that take scans, the
-// scan look-up that label QR texts are written for, for
-// the Settings page the counter's shortcut table and the receipt's settings
-// and print texts (its test receipt), and the GST rules over stored bills that
-// the reports compute with.
+// receipts share with bills, the payment settlement rules (what a bill still
+// owes among them), the counter's reading of a mobile number and of the state
+// a customer is stored with, the barcode-scanner detector with its tones for
+// screens that take scans, the scan look-up that label QR texts are written
+// for, for the Settings page the counter's shortcut table and the receipt's
+// settings and print texts (its test receipt), and the GST rules over stored
+// bills that the reports compute with.
 export { composeDocumentNumber, monthKey, nextSequence } from './rules/billing';
-export { allocatePaymentFifo, reversePaymentFifo, type SettlementDocument, type SettlementUpdate } from './rules/settlement';
+export {
+  allocatePaymentFifo,
+  invoicePaymentState,
+  reversePaymentFifo,
+  type SettlementDocument,
+  type SettlementUpdate,
+} from './rules/settlement';
 export { normalizePhone, quickAddState } from './counter/customerPicker';
 export { getAudioVolume, playCashRegister, playErrorBuzz, playScanChime, setAudioVolume } from './counter/tones';
 export { useBarcodeScanDetector } from './counter/useBarcodeScanDetector';

@@ -28,7 +28,7 @@ import {
   type LedgerRow,
   type PanelCustomer,
 } from './customersData';
-import { buildLedgerStatement, defaultPeriod, drCr, entryAmount, ledgerFigures, ledgerView, type Period, type StatementEntry, type TypeFilter } from './ledgerRules';
+import { balanceBadge, buildLedgerStatement, defaultPeriod, drCr, entryAmount, ledgerFigures, ledgerView, type Period, type StatementEntry, type TypeFilter } from './ledgerRules';
 import {
   CSV_HEADERS,
   letterheadFrom,
@@ -49,6 +49,7 @@ import './statementPrint.css';
 const notify = (type: 'success' | 'error' | 'info', message: string) => useAppStore.getState().addToast(type, message);
 const writer = () => ({ user: useAppStore.getState().currentUser?.name || 'Admin', now: new Date().toISOString() });
 const EMPTY_SHOP: ShopLetterhead = { storeName: '', phone: '', address: '', gstin: '', logo: '' };
+const BALANCE_TAGS = { due: 'TO RECEIVE', advance: 'ADVANCE', settled: 'SETTLED' } as const;
 
 export default function Udhar() {
   const [customers, setCustomers] = useState<PanelCustomer[]>([]);
@@ -199,6 +200,7 @@ export default function Udhar() {
   };
 
   const balance = safeNumber(selected?.balance);
+  const balanceTone = balanceBadge(balance).tone;
   const exportsOff = statement.chronologicalAll.length === 0 && statement.openingBalance === 0;
 
   return (
@@ -240,10 +242,10 @@ export default function Udhar() {
             </div>
 
             <div className="udhar-cards">
-              <div className={`udhar-card balance ${balance > 0 ? 'due' : balance < 0 ? 'advance' : 'settled'}`}>
+              <div className={`udhar-card balance ${balanceTone}`}>
                 <span className="udhar-card-label">Current Balance</span>
                 <strong>{formatCurrency(Math.abs(balance))}</strong>
-                <span className="udhar-card-tag">{balance > 0 ? 'TO RECEIVE' : balance < 0 ? 'ADVANCE' : 'SETTLED'}</span>
+                <span className="udhar-card-tag">{BALANCE_TAGS[balanceTone]}</span>
                 {period.on && view.laterNet !== 0 ? (
                   <span className="udhar-card-extra">{`Period Closing: ${formatCurrency(Math.abs(statement.closingBalance))} ${drCr(statement.closingBalance)}`.trim()}</span>
                 ) : null}

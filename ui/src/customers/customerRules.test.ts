@@ -119,6 +119,9 @@ describe('list', () => {
     [-250, '₹250', 'Cr'],
     [123456.5, '₹1,23,456.5', 'Dr'],
     [null, '₹0', ''],
+    [1.82e-12, '₹0', ''], // float residue of relative updates
+    [-1.82e-12, '₹0', ''],
+    [1234.5000000001, '₹1,234.5', 'Dr'],
   ])('shows %s as %s %s', (balance, amount, side) => {
     expect(outstanding(balance)).toEqual({ amount, side });
   });

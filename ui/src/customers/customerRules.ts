@@ -137,7 +137,8 @@ export function filterCustomers<T extends CustomerRecord>(customers: readonly T[
 
 /** The "Outstanding" column: the absolute balance with Indian grouping, and Dr, Cr or nothing. */
 export function outstanding(balance: unknown): { amount: string; side: 'Dr' | 'Cr' | '' } {
-  const value = safeNumber(balance);
+  // Rounded to paise first: float residue of relative updates reads as zero.
+  const value = roundTo(balance);
   return {
     amount: `₹${Math.abs(value).toLocaleString('en-IN')}`,
     side: value > 0 ? 'Dr' : value < 0 ? 'Cr' : '',

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { LedgerRow } from './customersData';
-import { buildLedgerStatement, entryAmount, entryTime, ledgerFigures, ledgerView, shownPage, toLocalYmd, type Period } from './ledgerRules';
+import { balanceBadge, buildLedgerStatement, drCr, entryAmount, entryTime, ledgerFigures, ledgerView, shownPage, toLocalYmd, type Period } from './ledgerRules';
 
 // The tests run in Asia/Kolkata (UTC+05:30).
 const row = (id: number, type: string, amount: number, date: string, extra: Partial<LedgerRow> = {}): LedgerRow => ({
@@ -87,6 +87,17 @@ describe('screen details', () => {
     ['', null], ['0', null], ['-5', null], ['abc', null], ['1500', 1500], ['0.5', 0.5],
   ])('amount %j', (typed, amount) => {
     expect(entryAmount(typed)).toBe(amount);
+  });
+
+  it.each([
+    [1.82e-12, 'Settled', 'settled', ''], // float residue of relative updates
+    [-1.82e-12, 'Settled', 'settled', ''],
+    [-0.004, 'Settled', 'settled', ''],
+    [0.005, '₹0.01 Due', 'due', 'Dr'],
+    [-250, '₹250.00 Adv', 'advance', 'Cr'],
+  ])('a balance of %s has the badge %s (%s) and the side %j', (balance, label, tone, side) => {
+    expect(balanceBadge(balance)).toEqual({ label, tone });
+    expect(drCr(balance)).toBe(side);
   });
 
   it.each([

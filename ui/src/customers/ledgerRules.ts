@@ -7,7 +7,7 @@
 // days are handed to it as local dates.
 
 import { toDateInputValue } from '../shell/dates';
-import { roundTo, safeNumber } from '../shell/money';
+import { moneySign, roundTo, safeNumber } from '../shell/money';
 import type { LedgerRow } from './customersData';
 
 export type TypeFilter = 'ALL' | 'CREDIT' | 'PAYMENT';
@@ -152,14 +152,15 @@ export function ledgerFigures(inView: readonly LedgerRow[]): { creditGiven: numb
 
 /** The panel's badge of a balance. */
 export function balanceBadge(balance: unknown): { label: string; tone: 'due' | 'advance' | 'settled' } {
-  const value = safeNumber(balance);
+  // Rounded to paise first: float residue of relative updates reads as settled.
+  const value = roundTo(balance);
   if (value > 0) return { label: `₹${value.toFixed(2)} Due`, tone: 'due' };
   if (value < 0) return { label: `₹${Math.abs(value).toFixed(2)} Adv`, tone: 'advance' };
   return { label: 'Settled', tone: 'settled' };
 }
 
-/** "Dr" above 0, "Cr" below, nothing at 0. */
-export const drCr = (amount: number): string => (amount > 0 ? 'Dr' : amount < 0 ? 'Cr' : '');
+/** "Dr" above ₹0.00, "Cr" below, nothing at ₹0.00. */
+export const drCr = (amount: number): string => ['Cr', '', 'Dr'][moneySign(amount) + 1];
 
 /** The panel's search: the name (case ignored) or the phone as typed. */
 export function matchPanelCustomer(customer: { name?: unknown; phone?: unknown }, search: string): boolean {

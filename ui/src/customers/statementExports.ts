@@ -4,7 +4,7 @@
 // the shop's profile as letterhead.
 
 import { formatDate } from '../shell/dates';
-import { formatCurrency, roundTo, safeFixed } from '../shell/money';
+import { formatCurrency, moneySign, roundTo, safeFixed } from '../shell/money';
 import { buildBrandedFilename, escapeHtml, sanitizeImageSrc, sanitizeSpreadsheetFormula } from '../shell/sanitize';
 import { drCr, localDay, periodBounds, type LedgerStatement, type Period, type StatementEntry, type TypeFilter } from './ledgerRules';
 
@@ -118,7 +118,7 @@ const esc = escapeHtml;
 const cell = (value: unknown): string => escapeHtml(sanitizeSpreadsheetFormula(text(value)));
 const balanceCell = (n: number): string => `${money(abs(n))} ${balanceStatusText(n)}`;
 const amountClass = (n: number, kind: 'dr' | 'cr'): string => (n > 0 ? kind : 'zero');
-const statusClass = (n: number): string => (n > 0 ? 'dr' : n < 0 ? 'cr' : 'flat');
+const statusClass = (n: number): string => ['cr', 'flat', 'dr'][moneySign(n) + 1];
 
 const XLS_STYLE = `
 body { font-family: Calibri, "Segoe UI", Arial, sans-serif; color: #0f172a; margin: 12px; }

@@ -57,7 +57,7 @@ describe('computeDashboard', () => {
     ],
   };
 
-  it('counts sales by local day and month, the whole unpaid totals, and every document', () => {
+  it('counts sales by local day and month, what unpaid bills still owe, and every document', () => {
     const figures = computeDashboard(rows, now);
     expect(figures.stats).toEqual({
       todaySales: 350.5,
@@ -66,10 +66,22 @@ describe('computeDashboard', () => {
       totalProducts: 6,
       lowStockItems: 3,
       totalInvoices: 8,
-      outstanding: 600,
+      outstanding: 450, // 200 less 150 paid, and 400
     });
     expect(figures.monthExpenses).toBe(200);
     expect(figures.recent).toHaveLength(5);
+  });
+
+  it.each([
+    ['900 paid', 100, { status: 'Unpaid', paid_amount: 900 }],
+    ['more than its total paid', 0, { status: 'Unpaid', paid_amount: 1200 }],
+    ['no paid amount stored', 1000, { status: 'Unpaid', paid_amount: null }],
+    ['status Paid', 0, { status: 'Paid', paid_amount: 0 }],
+  ])('a bill of 1000 with %s leaves %d outstanding on the card and in its insight', (_, due, bill) => {
+    const figures = computeDashboard({ customers: [], products: [], expenses: [], invoices: [sale('2025-03-15', 1000, bill)] }, now);
+    expect(figures.stats.outstanding).toBe(due);
+    const line = figures.insights.find((l) => l.includes('outstanding payments'));
+    expect(line).toBe(due > 0 ? `You have ₹${due.toLocaleString()} in outstanding payments. Follow up with customers to improve cash flow.` : undefined);
   });
 
   it('lists goods at or below their own threshold, lowest stock first', () => {

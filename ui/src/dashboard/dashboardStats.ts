@@ -3,6 +3,7 @@
 // all from the rows read once when the screen opens. Dates are local: a bare
 // stored date is that day's local midnight.
 
+import { invoicePaymentState } from '../billing/index';
 import { toDateInputValue } from '../shell/dates';
 import { roundTo, safeNumber } from '../shell/money';
 
@@ -115,8 +116,8 @@ export function computeDashboard(rows: DashboardRows, now: Date): DashboardFigur
     const day = docDateOf(doc)?.day;
     if (day === today) todaySales = roundTo(todaySales + amount);
     if (day?.startsWith(month)) monthlySales = roundTo(monthlySales + amount);
-    // An unpaid bill counts whole, whatever part of it has been paid.
-    if (doc.status === 'Unpaid') outstanding = roundTo(outstanding + amount);
+    // What a bill not yet paid still owes: its total less what was paid on it.
+    if (doc.status !== 'Paid') outstanding = roundTo(outstanding + invoicePaymentState(doc).remainingDue);
   }
   const monthExpenses = rows.expenses.reduce<number>((sum, expense) => {
     const day = dayKeyOf(text(expense.expense_date) || expense.created_at);

@@ -3,7 +3,7 @@
 import { CheckCircle2, History, Wallet } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { formatDate } from '../shell/dates';
-import { safeNumber } from '../shell/money';
+import { safeFixed, safeNumber } from '../shell/money';
 import { dbService } from '../shell/dbService';
 import { showConfirm, showError } from '../shell/dialogs';
 import { hostErrorText } from '../shell/hostError';
@@ -13,7 +13,7 @@ import { loadHistory, settleFully } from './paymentData';
 import { dueOf, fullSettleDue, isSettled, paidSoFar, purchaseLabel, type PurchaseRow } from './paymentRules';
 import { PurchasePaymentForm } from './PurchasePaymentForm';
 import { VendorSettlementForm } from './VendorSettlementForm';
-import type { VendorRow } from './vendorRules';
+import { historyBalance, type VendorRow } from './vendorRules';
 
 export interface VendorHistoryViewProps {
   vendor: VendorRow;
@@ -21,7 +21,7 @@ export interface VendorHistoryViewProps {
   onVendorUpdated(): void;
 }
 
-const money = (n: unknown) => safeNumber(n).toFixed(2);
+const money = (n: unknown) => safeFixed(n);
 
 function statusChip(p: PurchaseRow): { text: string; tone: string } {
   if (isSettled(p)) return { text: 'Paid', tone: 'paid' };
@@ -69,7 +69,7 @@ export default function VendorHistoryView({ vendor: listed, onClose, onVendorUpd
     }
   }
 
-  const balance = safeNumber(vendor.balance);
+  const balance = historyBalance(vendor.balance);
   const billed = purchases.reduce((sum, p) => sum + safeNumber(p.total), 0);
   const paidTotal = purchases.reduce((sum, p) => sum + paidSoFar(p), 0);
   const lead = `${vendor.phone ? `Phone: ${vendor.phone} • ` : ''}${vendor.gstin ? `GSTIN: ${vendor.gstin} • ` : ''}`;
@@ -94,11 +94,11 @@ export default function VendorHistoryView({ vendor: listed, onClose, onVendorUpd
         }
       >
         <div className="ls-cards history-cards">
-          <div className={balance > 0 ? 'ls-card payable' : 'ls-card cleared'}>
+          <div className={balance.payable ? 'ls-card payable' : 'ls-card cleared'}>
             <span>Outstanding Balance</span>
             <strong>
-              ₹{money(balance)}
-              <em className={balance > 0 ? 'ls-badge payable' : 'ls-badge cleared'}>{balance > 0 ? 'Payable' : 'Cleared'}</em>
+              ₹{money(balance.amount)}
+              <em className={balance.payable ? 'ls-badge payable' : 'ls-badge cleared'}>{balance.payable ? 'Payable' : 'Cleared'}</em>
             </strong>
           </div>
           <div className="ls-card">

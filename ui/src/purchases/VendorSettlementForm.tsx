@@ -2,7 +2,7 @@
 // oldest unpaid purchases first; more than the balance leaves an advance.
 import { HandCoins } from 'lucide-react';
 import { useState } from 'react';
-import { safeNumber } from '../shell/money';
+import { roundTo, safeNumber } from '../shell/money';
 import { dbService } from '../shell/dbService';
 import { showAlert, showError } from '../shell/dialogs';
 import { hostErrorText } from '../shell/hostError';
@@ -21,7 +21,8 @@ export interface VendorSettlementFormProps {
 }
 
 export function VendorSettlementForm({ vendor, onClose, onSuccess }: VendorSettlementFormProps) {
-  const balance = safeNumber(vendor.balance);
+  // In paise: float residue of relative updates is no balance to clear.
+  const balance = roundTo(vendor.balance);
   const [amount, setAmount] = useState(balance > 0 ? String(balance) : '');
   const [mode, setMode] = useState('Bank Transfer');
   const [reference, setReference] = useState('');

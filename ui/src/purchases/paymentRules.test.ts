@@ -55,6 +55,9 @@ describe('a single payment', () => {
     expect(afterPayment(p, 200)).toEqual({ paid: 500, status: 'Partial' });
     expect(afterPayment(p, 700)).toEqual({ paid: 1000, status: 'Paid' });
     expect(afterPayment(p, 700.01)).toEqual({ paid: 1000, status: 'Paid' });
+    // A total with float residue is reached by its amount in paise.
+    expect(afterPayment(purchase(100.10000000000001, 0, 'Unpaid'), 100.1)).toEqual({ paid: 100.1, status: 'Paid' });
+    expect(allocateLumpSum([purchase(100.10000000000001, 0, 'Unpaid', 1)], 100.1).allocations[0]).toMatchObject({ paid: 100.1, status: 'Paid' });
   });
 
   it('refuses a settlement amount that is not above 0, with no upper limit', () => {

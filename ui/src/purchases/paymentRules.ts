@@ -31,7 +31,7 @@ export function paidSoFar(p: PurchaseRow): number {
   return p.payment_status === 'Paid' ? safeNumber(p.total) : 0;
 }
 
-export const dueOf = (p: PurchaseRow): number => Math.max(0, safeNumber(p.total) - paidSoFar(p));
+export const dueOf = (p: PurchaseRow): number => roundTo(Math.max(0, safeNumber(p.total) - paidSoFar(p)));
 
 export const isSettled = (p: PurchaseRow): boolean => p.payment_status === 'Paid' || dueOf(p) <= 0.01;
 
@@ -61,7 +61,8 @@ export type NewStatus = 'Paid' | 'Partial';
 
 /** The purchase after a payment: paid capped at the total, "Paid" once it reaches it. */
 export function afterPayment(p: PurchaseRow, amount: number): { paid: number; status: NewStatus } {
-  const total = safeNumber(p.total);
+  // Paid and total compared in paise, so float residue in a stored total never leaves a purchase "Partial".
+  const total = roundTo(p.total);
   const paid = roundTo(Math.min(total, paidSoFar(p) + amount));
   return { paid, status: paid >= total ? 'Paid' : 'Partial' };
 }
@@ -91,7 +92,7 @@ export function allocateLumpSum(oldestFirst: readonly PurchaseRow[], amount: num
   let remaining = amount;
   for (const p of oldestFirst) {
     if (remaining <= 0) break;
-    const total = safeNumber(p.total);
+    const total = roundTo(p.total);
     const readPaid = storedPaid(p);
     const due = roundTo(Math.max(0, total - readPaid));
     if (due <= 0) continue;

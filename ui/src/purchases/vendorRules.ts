@@ -1,6 +1,6 @@
 // The vendor book's rules: the form's values, how a balance reads, and why a
 // vendor may not be deleted.
-import { formatCurrency, safeNumber } from '../shell/money';
+import { formatCurrency, roundTo, safeNumber } from '../shell/money';
 import type { Refusal } from './receiptRules';
 
 export interface VendorRow {
@@ -26,7 +26,7 @@ export interface VendorForm {
 
 export function formFromVendor(v: VendorRow | null | undefined): VendorForm {
   if (!v) return { name: '', email: '', phone: '', gstin: '', state: '', address: '', balance: '' };
-  const balance = safeNumber(v.balance);
+  const balance = roundTo(v.balance);
   return {
     name: v.name ?? '',
     email: v.email ?? '',
@@ -48,11 +48,18 @@ export type BalanceTone = 'payable' | 'advance' | 'zero';
 
 /** The list's "Outstanding" cell: the absolute amount and what it means. */
 export function outstanding(balance: unknown): { amount: string; word: string; tone: BalanceTone } {
-  const b = safeNumber(balance);
+  // Rounded to paise first: float residue of relative updates reads as zero.
+  const b = roundTo(balance);
   const amount = formatCurrency(Math.abs(b));
   if (b > 0) return { amount, word: '(Payable)', tone: 'payable' };
   if (b < 0) return { amount, word: '(Advance)', tone: 'advance' };
   return { amount, word: '', tone: 'zero' };
+}
+
+/** The history's "Outstanding Balance": the signed amount, "Payable" above ₹0.00, else "Cleared" (an advance too). */
+export function historyBalance(balance: unknown): { amount: number; payable: boolean } {
+  const amount = roundTo(balance);
+  return { amount, payable: amount > 0 };
 }
 
 export const vendorOptionLabel = (v: Pick<VendorRow, 'name' | 'gstin'>): string => (v.gstin ? `${v.name} (${v.gstin})` : v.name);

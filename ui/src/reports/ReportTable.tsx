@@ -9,7 +9,7 @@ import { formatCurrency, safeNumber } from '../shell/money';
 import { Pagination } from '../shell/Pagination';
 import { expenseDateText } from './exportTable';
 import { getBillGstBreakdown } from './gstBreakdown';
-import { stockThreshold, type ReportRow } from './recordFilters';
+import { balanceOf, stockThreshold, type ReportRow } from './recordFilters';
 import { formatSignedCurrency } from './reportFormats';
 import { storeGstOf, textOf, type ReportView } from './panelView';
 import './reportPanels.css';
@@ -148,7 +148,7 @@ const COLUMNS: Readonly<Record<string, Columns>> = {
     headers: ['Customer Name', 'Phone', 'GSTIN', 'Credit Limit', 'Balance (₹)'],
     numeric: [3, 4],
     cells: (r) => {
-      const balance = safeNumber(r.balance);
+      const balance = balanceOf(r);
       return (
         <>
           <td>{textOf(r.name)}</td>

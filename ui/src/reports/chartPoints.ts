@@ -3,7 +3,7 @@
 import { formatDate } from '../shell/dates';
 import { roundTo, safeNumber } from '../shell/money';
 import { expenseCategoryOf, sumsBy } from './insights';
-import type { ReportRow } from './recordFilters';
+import { balanceOf, type ReportRow } from './recordFilters';
 import { textOf } from './panelView';
 
 export interface ChartPoint {
@@ -82,10 +82,10 @@ export function buildChartPoints(report: string, rows: readonly ReportRow[], sum
       return toPoints(sumsBy(rows, expenseCategoryOf, (r) => safeNumber(r.amount)));
     case 'CUSTOMERS':
       return rows
-        .filter((r) => safeNumber(r.balance) > 0)
-        .sort((a, b) => safeNumber(b.balance) - safeNumber(a.balance))
+        .filter((r) => balanceOf(r) > 0)
+        .sort((a, b) => balanceOf(b) - balanceOf(a))
         .slice(0, TOP_CUSTOMERS)
-        .map((r) => ({ name: textOf(r.name).slice(0, NAME_LENGTH), value: safeNumber(r.balance) }));
+        .map((r) => ({ name: textOf(r.name).slice(0, NAME_LENGTH), value: balanceOf(r) }));
     case 'STOCK':
       return toPoints(
         sumsBy(

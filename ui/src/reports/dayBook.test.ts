@@ -89,6 +89,17 @@ describe('buildDayBookAndCashFlow', () => {
     expect(cashflowSummary).toEqual({ totalInflow: 150, totalOutflow: 150, netCashFlow: 0 });
   });
 
+  it.each([
+    ['an unpaid bill without a payment method', { invoices: [bill('U1', '', '2025-03-05T10:00:00+05:30', 500, 'Unpaid')] }],
+    ['an unpaid bill paid by cash', { invoices: [bill('U2', 'Cash', '2025-03-05T10:00:00+05:30', 500, 'Unpaid')] }],
+    ['a ledger payment after the period', { udharEntries: [entry('PAYMENT', 300, 'Payment for Bill #K3', '2025-04-01T10:00:00+05:30')] }],
+    ['a ledger payment before the period', { udharEntries: [entry('PAYMENT', 300, 'Udhar collected', '2025-02-28T23:00:00+05:30')] }],
+  ])('leaves %s out of the day book and the inflow', (_, input: Partial<DayBookInput>) => {
+    const { daybookRows, cashflowSummary } = build(input);
+    expect(daybookRows).toEqual([]);
+    expect(cashflowSummary.totalInflow).toBe(0);
+  });
+
   it('adds no receipt for a payment whose note names no bill', () => {
     const { daybookRows } = build({
       udharEntries: [

@@ -4,11 +4,12 @@
 import { generateCSV } from '../shell/csv';
 import { formatDate } from '../shell/dates';
 import { getGstStateCode } from '../shell/gstStates';
-import { safeFixed } from '../shell/money';
+import { roundTo, safeFixed } from '../shell/money';
 import { buildBrandedFilename, escapeHtml, sanitizeFileSlug, sanitizeSpreadsheetFormula } from '../shell/sanitize';
 import { buildExportTable, isNumberColumn, type ExportCell } from './exportTable';
 import { buildReportInsights } from './insights';
 import { textOf, type ReportView } from './panelView';
+import type { ReportRow } from './recordFilters';
 
 /** The period label with every character but letters, digits, "_" and "-" made "_". */
 export const periodFilePart = (periodLabel: string): string => periodLabel.replace(/[^A-Za-z0-9_-]/g, '_');
@@ -117,6 +118,20 @@ export function buildReportXls(view: ReportView, now: Date): string {
 
 // ---- JSON dataset ---------------------------------------------------------------------
 
+// The money columns of the records, loaded or built: written in paise, as the
+// table shows them, so a float residue of the database never reaches the file.
+const MONEY_COLUMNS = new Set([
+  'subtotal', 'discount', 'total', 'paid_amount', 'tax_total', 'round_off', 'amount', 'balance', 'credit_limit',
+  'purchase_price', 'selling_price', 'mrp', 'debit', 'credit',
+]);
+
+const inPaise = (record: ReportRow): ReportRow =>
+  Object.fromEntries(Object.entries(record).map(([key, value]) => [key, MONEY_COLUMNS.has(key) && typeof value === 'number' ? roundTo(value) : value]));
+
+/** The summary's figures in paise (counts are whole numbers and stay as they are). */
+const summaryInPaise = (summary: Readonly<Record<string, number>>): Record<string, number> =>
+  Object.fromEntries(Object.entries(summary).map(([key, value]) => [key, roundTo(value)]));
+
 export function buildReportJson(view: ReportView, now: Date, operator: string): string {
   const p = view.profile;
   const dataset = {
@@ -130,9 +145,9 @@ export function buildReportJson(view: ReportView, now: Date, operator: string): 
       operator: textOf(operator) || 'Admin',
       totalRecords: view.records.length,
     },
-    summary: view.summary,
+    summary: summaryInPaise(view.summary),
     insights: buildReportInsights(view.report, view.records, view.summary),
-    records: view.records,
+    records: view.records.map(inPaise),
   };
   return JSON.stringify(dataset, null, 2);
 }

@@ -3,7 +3,7 @@
 
 import type { GstInvoiceRow } from '../billing/index';
 import { formatDate } from '../shell/dates';
-import { safeFixed, safeNumber } from '../shell/money';
+import { roundTo, safeFixed, safeNumber } from '../shell/money';
 import { getBillGstBreakdown } from './gstBreakdown';
 import type { ReportRow } from './recordFilters';
 import { storeGstOf, textOf, type ReportView } from './panelView';
@@ -71,7 +71,8 @@ const COLUMNS: Readonly<Record<string, ReportColumns>> = {
       textOf(r.name), textOf(r.sku) || textOf(r.barcode), textOf(r.category), n(r.stock), m(r.purchase_price), m(r.selling_price),
       m(n(r.stock) * n(r.purchase_price)),
     ],
-    total: (v, count) => ['GRAND TOTAL', `${count} Products`, '', sumOf(v.records, 'stock'), '', '', m(v.grandTotal)],
+    // Loose stock (0.1 + 0.2 kg) summed without the float residue, to the three decimals a quantity keeps.
+    total: (v, count) => ['GRAND TOTAL', `${count} Products`, '', roundTo(sumOf(v.records, 'stock'), 3), '', '', m(v.grandTotal)],
   },
   DAYBOOK: {
     headers: ['Date', 'Reference #', 'Transaction Type', 'Party / Description', 'Debit (₹)', 'Credit (₹)'],

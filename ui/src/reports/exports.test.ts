@@ -105,6 +105,27 @@ describe('spreadsheet', () => {
   });
 });
 
+describe('amounts in files', () => {
+  const day = (debit: number) => ({ date: '2025-03-05', ref: 'E1', type: 'Expense (Tea)', party: '—', debit, credit: 0 });
+  it.each([
+    ['DAYBOOK', [day(0.1), day(0.2)], { totalOutflow: 0.3, netPosition: -0.3 }],
+    ['EXPENSES', [{ category: 'Tea', amount: 0.1, expense_date: '2025-03-02' }, { category: 'Tea', amount: 0.2, expense_date: '2025-03-03' }], { totalExpenses: 0.3 }],
+    ['CUSTOMERS', [{ name: 'Anand', balance: 1000.1 }, { name: 'Settled', balance: -1.82e-12 }], { totalToReceive: 1000.1, totalAdvances: 0 }],
+    ['STOCK', [{ name: 'Rice', stock: 0.1, purchase_price: 0.1, selling_price: 0.2 }, { name: 'Dal', stock: 0.2, purchase_price: 0.2, selling_price: 0.3 }], { inventoryValue: 0.05, sellingValue: 0.08 }],
+  ])('%s: the JSON dataset and the CSV carry every amount in paise, never float residue', (report, records, summary) => {
+    const view = testView(report, records);
+    const json = buildReportJson(view, NOW, '');
+    expect(JSON.parse(json).summary).toMatchObject(summary);
+    expect(json).not.toMatch(/\d\.\d{3,}|e-\d/);
+    expect(buildReportCsv(view)).not.toMatch(/-0\.00|\d\.\d{3,}|e-\d/);
+  });
+
+  it('writes a money cell as the screen reads it: 1.005 is 1.01', () => {
+    const csv = buildReportCsv(testView('EXPENSES', [{ category: 'Tea', amount: 1.005, expense_date: '2025-03-02' }]));
+    expect(csv.split('\r\n')[1]).toMatch(/,1\.01$/);
+  });
+});
+
 describe('JSON dataset', () => {
   it('holds the meta, summary, insights and every filtered record', () => {
     const data = JSON.parse(buildReportJson(testView('SALES', FIXTURES.SALES), NOW, ''));

@@ -1,9 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { classifyGstBills, getBillGstBreakdown, summarizeSlabs } from './gstBreakdown';
+import { formatCurrency, roundTo } from '../shell/money';
+import { buildReportInsights } from './insights';
 import { getRecordDateYmd } from './periods';
 import { buildProfitAndLoss } from './profitAndLoss';
 import { countTaxTypes, filterReportRecords, stockThreshold, type ReportFilters } from './recordFilters';
-import { getReportGrandTotal, summarizeSales, summarizeStock } from './summaries';
+import { getReportGrandTotal, summarizeCustomers, summarizeGst, summarizeSales, summarizeStock } from './summaries';
+import { buildChartPoints } from './chartPoints';
 
 const STORE = { gstin: '27ABCDE1234F1Z0', state: 'Maharashtra' };
 const VALID = '27AAPFU0939F1ZV';
@@ -68,6 +71,22 @@ describe('filtered records', () => {
     const kept = filterReportRecords('SALES', bills, { ...NO_FILTERS, isAllTime: true, statusFilter: 'Paid', search: '  ASHA ' });
     expect(kept.map((b) => b.invoice_number)).toEqual(['INV-1']);
   });
+  const customers = [
+    { name: 'Asha', balance: 1200 },
+    { name: 'Residue', balance: 1.82e-12 }, // float residue of relative updates
+    { name: 'Bala', balance: -12.5 },
+    { name: 'Tiny', balance: -1e-12 },
+  ];
+  it.each([
+    ['DEBTORS', ['Asha']],
+    ['CREDITORS', ['Bala']],
+  ])('%s keeps %o: a balance that rounds to ₹0.00 is neither due nor advance', (balanceFilter, names) => {
+    const kept = filterReportRecords('CUSTOMERS', customers, { ...NO_FILTERS, isAllTime: true, balanceFilter });
+    expect(kept.map((c) => c.name)).toEqual(names);
+    expect(buildChartPoints('CUSTOMERS', customers, {}).map((p) => p.name)).toEqual(['Asha']);
+    expect(summarizeCustomers(customers)).toEqual({ totalToReceive: 1200, totalAdvances: 12.5, totalCustomers: 4 });
+  });
+
   it('dates an expense by expense_date, else created_at', () => {
     const expenses = [
       { category: 'Rent', expense_date: '2025-02-28', created_at: '2025-03-02T10:00:00Z' },
@@ -78,7 +97,20 @@ describe('filtered records', () => {
 });
 
 describe('summaries and grand totals', () => {
-  it('counts an unpaid bill whole and skips values that are not numbers', () => {
+  it.each([
+    ['nothing paid', 1000, { status: 'Unpaid', total: 1000, paid_amount: 0 }],
+    ['900 of 1000 paid', 100, { status: 'Unpaid', total: 1000, paid_amount: 900 }],
+    ['more paid than its total', 0, { status: 'Unpaid', total: 1000, paid_amount: 1200 }],
+    ['no paid amount stored', 1000, { status: 'Unpaid', total: '1000.00', paid_amount: null }],
+    ['paid', 0, { status: 'Paid', total: 1000, paid_amount: 0 }],
+  ])('a bill of 1000 with %s is due %d in Pending / Due and the insight line', (_, due, bill) => {
+    const rows = [{ invoice_number: 'INV-1', ...bill }];
+    expect(summarizeSales(rows)).toMatchObject({ totalRevenue: 1000, totalUnpaid: due });
+    const line = buildReportInsights('SALES', rows, summarizeSales(rows)).find((l) => l.includes('unpaid balance'));
+    expect(line).toBe(bill.status === 'Paid' ? undefined : `1 bills have unpaid balance totaling ${formatCurrency(due)}.`);
+  });
+
+  it('sums the figures and skips values that are not numbers', () => {
     const rows = [
       { status: 'Paid', subtotal: 100, total: 100, discount: 0 },
       { status: 'Unpaid', subtotal: '100', total: '100.00', discount: 'x' },
@@ -122,6 +154,17 @@ describe('buildProfitAndLoss', () => {
     expect(summary).toEqual({ netSales: 950, cogs: 0, grossProfit: 950, totalExpenses: 5550, netProfit: -4600, totalGSTCollected: 180 });
   });
 
+  it.each([
+    ['three half kilos at 12.345', [[0.5, 12.345], [0.5, 12.345], [0.5, 12.345]], 18.52],
+    ['loose quantities at 33.33 and 26.50', [[1.5, 33.33], [0.75, 26.5], [0.75, 26.5]], 89.75],
+    ['whole units', [[3, 40], [2, 12.5]], 145],
+  ])('sums the cost of goods of %s unrounded and rounds once', (_, lines, cogs) => {
+    const cogsItems = lines.map(([quantity, cost]) => ({ quantity, cost_price: cost, purchase_price: 1, created_at: '2025-03-05T10:00:00Z' }));
+    const { summary, rows } = buildProfitAndLoss({ ...MARCH, invoices: [sale], cogsItems, expenses: [] });
+    expect(summary).toMatchObject({ cogs, grossProfit: roundTo(950 - cogs) });
+    expect(rows[3].amount).toBe(-cogs);
+  });
+
   it('falls back to the product price for a line without cost, and leaves out other documents', () => {
     const cogsItems = [
       { quantity: 3, cost_price: 0, purchase_price: 40, created_at: '2025-03-05T10:00:00Z' },
@@ -150,6 +193,16 @@ describe('GST classification', () => {
     const result = classifyGstBills([bill(total, createdAt)], STORE, getRecordDateYmd);
     expect(result[group === 'b2cl' ? 'b2clCount' : 'b2csCount']).toBe(1);
     expect(result.b2cCount).toBe(1);
+  });
+
+  it.each([
+    ['B2B', VALID, 'b2bTaxable'],
+    ['B2C', '', 'b2csTaxable'],
+  ] as const)('a %s bill of 1000 less a discount of 100 is taxable 900 in its group, the summary and its row', (_, gstin, key) => {
+    const bills = [bill(1062, '2025-03-05', { subtotal: 1000, discount: 100, tax_total: 162, customer_gstin: gstin, customer_state: 'Maharashtra' })];
+    expect(classifyGstBills(bills, STORE, getRecordDateYmd)[key]).toBe(900);
+    expect(summarizeGst(bills, STORE.gstin, STORE.state).totalTaxableSales).toBe(900);
+    expect(getBillGstBreakdown(bills[0], STORE).taxable).toBe(900);
   });
 
   it('keeps a large bill within the state in B2CS', () => {

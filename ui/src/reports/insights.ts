@@ -2,7 +2,8 @@
 
 import { formatCurrency, roundTo, safeNumber, safePercent } from '../shell/money';
 import { gstinStateOf } from './gstBreakdown';
-import type { ReportRow } from './recordFilters';
+import { balanceOf, type ReportRow } from './recordFilters';
+import { billDue, unpaidBills } from './summaries';
 import { textOf } from './panelView';
 
 export const NO_RECORDS_INSIGHT = 'No transaction records match the active date range or search filter.';
@@ -47,9 +48,9 @@ function salesInsights(rows: readonly ReportRow[], s: Summary): string[] {
     `Average bill turnover is ${money(figure(s, 'totalRevenue') / n)} across ${n} invoices.`,
     `Highest single invoice: ${money(top.total)} (${textOf(top.invoice_number)}) to ${textOf(top.customer_name) || 'Walk-in'}.`,
   ];
-  const unpaid = rows.filter((row) => row.status === 'Unpaid');
+  const unpaid = unpaidBills(rows);
   if (unpaid.length > 0) {
-    const due = unpaid.reduce((sum, row) => roundTo(sum + safeNumber(row.total)), 0);
+    const due = unpaid.reduce((sum, row) => roundTo(sum + billDue(row)), 0);
     lines.push(`${unpaid.length} bills have unpaid balance totaling ${money(due)}.`);
   }
   return lines;
@@ -71,10 +72,10 @@ function expenseInsights(rows: readonly ReportRow[], s: Summary): string[] {
 }
 
 function customerInsights(rows: readonly ReportRow[]): string[] {
-  const debtors = rows.filter((row) => safeNumber(row.balance) > 0);
-  const creditors = rows.filter((row) => safeNumber(row.balance) < 0).length;
+  const debtors = rows.filter((row) => balanceOf(row) > 0);
+  const creditors = rows.filter((row) => balanceOf(row) < 0).length;
   const lines = [`${debtors.length} parties owe dues to your store | ${creditors} hold credit advances.`];
-  if (debtors.length > 0) lines.push(`Highest pending receivable: ${money(debtors[0].balance)} due from ${textOf(debtors[0].name)}.`);
+  if (debtors.length > 0) lines.push(`Highest pending receivable: ${money(balanceOf(debtors[0]))} due from ${textOf(debtors[0].name)}.`);
   return lines;
 }
 

@@ -76,6 +76,11 @@ describe('insights', () => {
       ['0 parties owe dues to your store | 1 hold credit advances.'],
     ],
     [
+      'CUSTOMERS', // float residue of relative updates is neither a due nor an advance
+      [{ name: 'Residue', balance: 1.82e-12 }, { name: 'Anand', balance: 1200 }, { name: 'Tiny', balance: -1e-12 }],
+      ['1 parties owe dues to your store | 0 hold credit advances.', 'Highest pending receivable: ₹1,200.00 due from Anand.'],
+    ],
+    [
       'STOCK',
       [
         { name: 'Rice', stock: 0, purchase_price: 40, is_service: 0 },

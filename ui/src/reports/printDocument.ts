@@ -12,7 +12,7 @@ import { generatedOnText, reportDocumentBase } from './exportFiles';
 import { expenseDateText } from './exportTable';
 import { getBillGstBreakdown } from './gstBreakdown';
 import { buildReportInsights } from './insights';
-import { stockThreshold, type ReportRow } from './recordFilters';
+import { balanceOf, stockThreshold, type ReportRow } from './recordFilters';
 import { formatSignedCurrency, formatSummaryValue, summaryCardLabel } from './reportFormats';
 import { storeGstOf, textOf, type ReportView } from './panelView';
 
@@ -223,7 +223,7 @@ const MAIN_TABLES: Readonly<Record<string, MainTable>> = {
   CUSTOMERS: {
     headers: ['CUSTOMER NAME', 'PHONE', 'GSTIN', 'CREDIT LIMIT', 'BALANCE STATUS'],
     row: (r) => {
-      const balance = safeNumber(r.balance);
+      const balance = balanceOf(r);
       const status =
         balance > 0 ? num(esc(`${formatCurrency(balance)} Dr (Due)`), 'rpd-red') : balance < 0 ? num(esc(`${formatCurrency(-balance)} Cr (Adv)`), 'rpd-green') : num(money(0));
       return (

@@ -73,7 +73,8 @@ export function buildProfitAndLoss(input: ProfitAndLossInput) {
   const grossSales = roundedSum(sales, (b) => safeNumber(b.subtotal));
   const discounts = roundedSum(sales, (b) => safeNumber(b.discount));
   const netSales = roundTo(grossSales - discounts);
-  const cogs = roundedSum(costLines, (line) => safeNumber(line.quantity) * unitCost(line));
+  // Each line's cost stays unrounded (a loose quantity times a unit cost in paise), the sum is rounded once.
+  const cogs = roundTo(costLines.reduce((sum, line) => sum + safeNumber(line.quantity) * unitCost(line), 0));
   const grossProfit = roundTo(netSales - cogs);
   const gstCollected = roundedSum(sales, (b) => safeNumber(b.tax_total));
   const totalOverheads = roundedSum(overheads, (e) => safeNumber(e.amount));

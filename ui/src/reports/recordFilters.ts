@@ -2,13 +2,16 @@
 // report's own filter and the search, in that order.
 
 import { isValidGstin } from '../shell/gstStates';
-import { safeNumber } from '../shell/money';
+import { roundTo, safeNumber } from '../shell/money';
 import { getRecordDateYmd, isYmdInRange, type PeriodRange } from './periods';
 
 export type ReportRow = Record<string, unknown>;
 
 const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
 const isService = (row: ReportRow): boolean => Boolean(safeNumber(row.is_service));
+
+/** A customer's balance in paise: the float residue of relative updates reads as ₹0.00, neither due nor advance. */
+export const balanceOf = (row: ReportRow): number => roundTo(row.balance);
 
 /** A product's low-stock line: its alert, else its reorder level (each only when not null), else 10. */
 export function stockThreshold(product: ReportRow): number {
@@ -60,8 +63,8 @@ function keepsReportFilter(report: string, row: ReportRow, filters: Omit<ReportF
     case 'STOCK':
       return keepsStock(row, filters.stockFilter);
     case 'CUSTOMERS':
-      if (filters.balanceFilter === 'DEBTORS') return safeNumber(row.balance) > 0;
-      if (filters.balanceFilter === 'CREDITORS') return safeNumber(row.balance) < 0;
+      if (filters.balanceFilter === 'DEBTORS') return balanceOf(row) > 0;
+      if (filters.balanceFilter === 'CREDITORS') return balanceOf(row) < 0;
       return true;
     default:
       return true;

@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import { SCHEMA_SQL } from '../shell/schema';
-import { GST_ITEMS_SQL, PNL_COST_LINES_SQL, REPORT_STATEMENTS, loadReportRows } from './reportData';
+import { CUSTOMERS_SQL, GST_ITEMS_SQL, PNL_COST_LINES_SQL, REPORT_STATEMENTS, loadReportRows } from './reportData';
 
 const dir = mkdtempSync(join(tmpdir(), 'reports-'));
 const file = join(dir, 'shop.db');
@@ -33,6 +33,21 @@ describe('the report statements', () => {
     expect(query(REPORT_STATEMENTS[0]).map((r) => [r.invoice_number, r.customer_name])).toEqual([['G1', 'Asha']]);
     expect(query(PNL_COST_LINES_SQL)).toEqual([{ quantity: 3, cost_price: 40, purchase_price: 40, created_at: '2025-03-05T10:00:00Z' }]);
     expect(query(REPORT_STATEMENTS.find((s) => s.includes("'UDH-'"))!)[0]).toMatchObject({ reference: 'UDH-5', party: 'Asha' });
+  });
+
+  it('lists the customers whose balance reads other than ₹0.00, highest first', () => {
+    execFileSync('sqlite3', [file], {
+      input: "INSERT INTO customers (id, name, balance) VALUES (2, 'Residue', 1.82e-12), (3, 'Advance', -0.01), (4, 'Half paisa', 0.004);",
+    });
+    expect(query(CUSTOMERS_SQL).map((r) => r.name)).toEqual(['Asha', 'Advance']);
+  });
+
+  it("gives each GST line its product's kind, none when the product is gone", () => {
+    execFileSync('sqlite3', [file], {
+      input: `INSERT INTO products (id, name, purchase_price, selling_price, is_service) VALUES (8, 'Fitting', 0, 50, 1);
+        INSERT INTO invoice_items (invoice_id, product_id, name, quantity, price, total) VALUES (1, 8, 'Fitting', 1, 50, 59), (1, 99, 'Gone', 1, 5, 5);`,
+    });
+    expect(query(GST_ITEMS_SQL).map((r) => [r.name, r.is_service])).toEqual([['Soap', 0], ['Fitting', 1], ['Gone', null]]);
   });
 });
 

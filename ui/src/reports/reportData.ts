@@ -9,7 +9,7 @@ const BILL_CUSTOMER = (column: string, customerColumn: string) =>
   `COALESCE(NULLIF(i.${column}, ''), c.${customerColumn}) AS ${column}`;
 
 export const SALES_SQL =
-  'SELECT i.id, i.invoice_number, i.type, i.subtotal, i.discount, i.total, i.status, i.notes, i.created_at, i.created_by, ' +
+  'SELECT i.id, i.invoice_number, i.type, i.subtotal, i.discount, i.total, i.paid_amount, i.status, i.notes, i.created_at, i.created_by, ' +
   `i.place_of_supply, i.is_interstate, c.id AS customer_id, ${BILL_CUSTOMER('customer_name', 'name')}, ` +
   `${BILL_CUSTOMER('customer_phone', 'phone')}, ${BILL_CUSTOMER('customer_gstin', 'gstin')} ` +
   "FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST') " +
@@ -26,16 +26,19 @@ export const GST_BILLS_SQL =
 export const GST_CANCELLED_SQL =
   "SELECT id, invoice_number, created_at FROM invoices WHERE type = 'GST' AND status = 'Cancelled' ORDER BY created_at DESC";
 
+// The product's kind tells a service from goods whose HSN code is missing (both file under the fallback SAC).
 export const GST_ITEMS_SQL =
-  'SELECT ii.id, ii.invoice_id, ii.name, ii.hsn, ii.unit, ii.quantity, ii.price, ii.discount, ii.tax_rate, ii.tax_amount, ii.total ' +
-  "FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id WHERE i.type = 'GST' AND i.status != 'Cancelled'";
+  'SELECT ii.id, ii.invoice_id, ii.name, ii.hsn, ii.unit, ii.quantity, ii.price, ii.discount, ii.tax_rate, ii.tax_amount, ii.total, p.is_service ' +
+  'FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id LEFT JOIN products p ON ii.product_id = p.id ' +
+  "WHERE i.type = 'GST' AND i.status != 'Cancelled'";
 
 export const EXPENSES_SQL =
   'SELECT id, category, description, amount, payment_mode, reference, expense_date, created_at FROM expenses ' +
   "ORDER BY COALESCE(NULLIF(expense_date, ''), created_at) DESC";
 
+// A balance that rounds to 0.00 (float residue of relative updates) is settled: not listed.
 export const CUSTOMERS_SQL =
-  'SELECT id, name, phone, gstin, balance, credit_limit FROM customers WHERE balance != 0 ORDER BY balance DESC';
+  'SELECT id, name, phone, gstin, balance, credit_limit FROM customers WHERE ROUND(balance, 2) != 0 ORDER BY balance DESC';
 
 export const PNL_INVOICES_SQL =
   "SELECT subtotal, [total], tax_total, discount, status, type, created_at FROM invoices WHERE status != 'Cancelled' AND type IN ('GST', 'NON_GST')";

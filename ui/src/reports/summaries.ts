@@ -1,25 +1,32 @@
 // The summary record of each report, its keys in the order the figure cards
 // show them, and the table's grand total. Amounts that are not numbers count as 0.
 
-import { summarizeSalesGst } from '../billing/index';
+import { invoicePaymentState, summarizeSalesGst } from '../billing/index';
 import { roundTo, safeNumber } from '../shell/money';
-import { isLowStock, isOutOfStock, type ReportRow } from './recordFilters';
+import { balanceOf, isLowStock, isOutOfStock, type ReportRow } from './recordFilters';
 
+// Summed unrounded and rounded once to paise, as the cards show it, so no file
+// carries float residue (652172.4500000001) the screen never shows.
 const sumOf = (rows: readonly ReportRow[], value: (row: ReportRow) => number): number =>
-  rows.reduce((sum, row) => sum + value(row), 0);
+  roundTo(rows.reduce((sum, row) => sum + value(row), 0));
 
 const roundedSumOf = (rows: readonly ReportRow[], value: (row: ReportRow) => unknown): number =>
   rows.reduce<number>((sum, row) => roundTo(sum + safeNumber(value(row))), 0);
 
 const isGoods = (row: ReportRow): boolean => !safeNumber(row.is_service);
 
+/** The bills not yet paid: what the "Pending / Due" figure and its insight line count. */
+export const unpaidBills = (rows: readonly ReportRow[]): ReportRow[] => rows.filter((r) => r.status !== 'Paid');
+
+/** What a bill still owes: its total less what was paid on it, never below 0. */
+export const billDue = (row: ReportRow): number => invoicePaymentState(row).remainingDue;
+
 export function summarizeSales(rows: readonly ReportRow[]) {
   return {
     totalSubtotal: roundedSumOf(rows, (r) => r.subtotal),
     totalRevenue: roundedSumOf(rows, (r) => r.total),
-    // An unpaid bill counts whole, whatever part of it has been paid.
     totalPaid: roundedSumOf(rows.filter((r) => r.status === 'Paid'), (r) => r.total),
-    totalUnpaid: roundedSumOf(rows.filter((r) => r.status === 'Unpaid'), (r) => r.total),
+    totalUnpaid: roundedSumOf(unpaidBills(rows), billDue),
     totalDiscount: roundedSumOf(rows, (r) => r.discount),
     totalInvoices: rows.length,
   };
@@ -44,8 +51,8 @@ export function summarizeExpenses(rows: readonly ReportRow[]) {
 
 export function summarizeCustomers(rows: readonly ReportRow[]) {
   return {
-    totalToReceive: sumOf(rows, (r) => Math.max(0, safeNumber(r.balance))),
-    totalAdvances: sumOf(rows, (r) => Math.max(0, -safeNumber(r.balance))),
+    totalToReceive: sumOf(rows, (r) => Math.max(0, balanceOf(r))),
+    totalAdvances: sumOf(rows, (r) => Math.max(0, -balanceOf(r))),
     totalCustomers: rows.length,
   };
 }
@@ -64,7 +71,7 @@ export function summarizeStock(rows: readonly ReportRow[]) {
 export function summarizeDayBook(rows: readonly ReportRow[]) {
   const totalInflow = sumOf(rows, (r) => safeNumber(r.credit));
   const totalOutflow = sumOf(rows, (r) => safeNumber(r.debit));
-  return { totalInflow, totalOutflow, netPosition: totalInflow - totalOutflow, daybookEntries: rows.length };
+  return { totalInflow, totalOutflow, netPosition: roundTo(totalInflow - totalOutflow), daybookEntries: rows.length };
 }
 
 /** The one number in the table's footer; null for the statements, which have none. */

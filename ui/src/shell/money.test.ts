@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { roundTo, safeFixed, safeNumber, safePercent } from './money';
+import { moneySign, roundTo, safeFixed, safeNumber, safePercent } from './money';
 
 vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(() => false), saveDialog: vi.fn(), openUrl: vi.fn() }));
 
@@ -137,5 +137,19 @@ describe('number readers', () => {
     expect(safeFixed('abc')).toBe('0.00');
     expect(safeFixed(2.5, 0)).toBe('3');
     expect(safeFixed(1234.5, 3)).toBe('1234.500');
+  });
+
+  it.each([
+    [1.005, '1.01', 1], // the binary 1.00499… reads 1.01 on screen, so in files too
+    [652172.4500000001, '652172.45', 1],
+    [1.82e-12, '0.00', 0],
+    [-1.82e-12, '0.00', 0], // never -0.00
+    [-0.004, '0.00', 0],
+    [-0.005, '-0.01', -1],
+    [-12.5, '-12.50', -1],
+    ['abc', '0.00', 0],
+  ])('%s is written %s in a file and has the money sign %i', (value, written, sign) => {
+    expect(safeFixed(value)).toBe(written);
+    expect(moneySign(value)).toBe(sign);
   });
 });

@@ -63,10 +63,25 @@ export function roundTo(value: unknown, digits: unknown = 2): number {
   return roundByText(magnitude, d, sign);
 }
 
-/** `safeNumber` of the value written with exactly `digits` decimals. */
+/**
+ * The sign of an amount as it reads in paise: 1, -1, or 0 when it rounds to
+ * ₹0.00. Relative updates of a stored balance leave float residue (1.8e-12)
+ * that must read as settled, never as payable or due.
+ */
+export function moneySign(value: unknown): -1 | 0 | 1 {
+  const paise = roundTo(value);
+  return paise > 0 ? 1 : paise < 0 ? -1 : 0;
+}
+
+/**
+ * `safeNumber` of the value written with exactly `digits` decimals, rounded as
+ * `roundTo` rounds (and as the screens' money text reads): 1.005 gives 1.01,
+ * and a residue such as -1.8e-12 gives 0.00, never -0.00.
+ */
 export function safeFixed(value: unknown, digits = 2): string {
   const d = Math.min(100, Math.max(0, Math.trunc(safeNumber(digits))));
-  return safeNumber(value).toFixed(d);
+  const n = safeNumber(value);
+  return (d <= 10 && Number.isFinite(n) ? roundTo(n, d) : n).toFixed(d);
 }
 
 /** part / whole as a percentage with one decimal; 0 when the whole is 0. */

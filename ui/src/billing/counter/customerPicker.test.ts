@@ -71,6 +71,9 @@ it.each([
   [250, 'Due: ₹250.00'],
   [-40, 'Adv: ₹40.00'],
   [null, ''],
+  [1.82e-12, ''], // float residue of relative updates
+  [-1.82e-12, ''],
+  [0.005, 'Due: ₹0.01'],
 ])('balance %s reads %j', (balance, label) => {
   expect(balanceLabel(balance)).toBe(label);
 });

@@ -196,7 +196,7 @@ describe('units and HSN codes', () => {
 describe('buildInvoiceTaxLines', () => {
   it('makes one line at the effective rate for an invoice without items', () => {
     expect(buildInvoiceTaxLines({ subtotal: 1000, discount: 100, tax_total: 162 }, [])).toEqual([
-      { rate: 18, hsn: '999799', isMissingHsn: true, desc: 'Goods / Services', unit: 'NOS', qty: 1, txval: 900, tax: 162 },
+      { rate: 18, hsn: '999799', isMissingHsn: true, isService: true, desc: 'Goods / Services', unit: 'NOS', qty: 1, txval: 900, tax: 162 },
     ]);
   });
 
@@ -205,8 +205,8 @@ describe('buildInvoiceTaxLines', () => {
       { name: 'Mouse', quantity: null, price: 100, tax_rate: 18, hsn: '8471', unit: ' pcs ' },
       { name: '', quantity: 1, price: 0, total: 118, tax_amount: 18, tax_rate: 18 },
     ]);
-    expect(a).toEqual({ rate: 18, hsn: '8471', isMissingHsn: false, desc: 'Mouse', unit: 'PCS', qty: 1, txval: 100, tax: 18 });
-    expect(b).toMatchObject({ desc: 'Goods', unit: 'NOS', txval: 100, tax: 18, isMissingHsn: true });
+    expect(a).toEqual({ rate: 18, hsn: '8471', isMissingHsn: false, isService: false, desc: 'Mouse', unit: 'PCS', qty: 1, txval: 100, tax: 18 });
+    expect(b).toMatchObject({ desc: 'Goods', unit: 'NOS', txval: 100, tax: 18, isMissingHsn: true, isService: false });
   });
 
   it('spreads a bill discount that the items do not carry and recomputes their tax', () => {

@@ -35,6 +35,8 @@ export interface GstItemRow {
   tax_amount?: unknown;
   hsn?: string | null;
   unit?: string | null;
+  /** The sold product's kind: set for a service; absent when the product is gone. */
+  is_service?: unknown;
 }
 
 /** The place-of-supply code of a stored invoice; "" when nothing resolves. */
@@ -170,6 +172,8 @@ export interface TaxLine {
   rate: number;
   hsn: string;
   isMissingHsn: boolean;
+  /** Filed without a unit or a quantity: a service product, or a service code (SAC, "99…") the shop entered. */
+  isService: boolean;
   desc: string;
   unit: string;
   qty: number;
@@ -186,6 +190,8 @@ export function buildInvoiceTaxLines(invoice: GstInvoiceRow, items: readonly Gst
       rate: invoiceTaxable > 0 ? roundTo((invoiceTax / invoiceTaxable) * 100) : 0,
       hsn: FALLBACK_HSN,
       isMissingHsn: true,
+      // Nothing is known of what a bill without lines sold: it is filed without a unit or a quantity.
+      isService: true,
       desc: 'Goods / Services',
       unit: 'NOS',
       qty: 1,
@@ -209,6 +215,8 @@ export function buildInvoiceTaxLines(invoice: GstInvoiceRow, items: readonly Gst
       rate,
       hsn: hsn.code,
       isMissingHsn: hsn.isMissing,
+      // The fallback code is a service code, but goods that fell back to it keep their unit and quantity.
+      isService: safeNumber(item.is_service) !== 0 || (!hsn.isMissing && hsn.code.startsWith('99')),
       desc: text(item.name).trim() || 'Goods',
       unit: text(item.unit).trim().toUpperCase() || 'NOS',
       qty,
@@ -473,12 +481,9 @@ function sumPerRate(lines: readonly TaxLine[]): { rate: number; txval: number; t
   return objectKeyOrder([...byRate.values()], (entry) => String(entry.rate));
 }
 
-/** Services (SAC codes, "99...") are reported without a unit or a quantity. */
-const isServiceCode = (hsn: string): boolean => hsn.startsWith('99');
-
-/** The unit code the return file takes: the code part of the unit text ("KGS" of "KGS-KILOGRAMS"). */
+/** The unit code the return file takes: the code part of the unit text ("KGS" of "KGS-KILOGRAMS"); "NA" for a service. */
 function uqcCode(line: TaxLine): string {
-  return isServiceCode(line.hsn) ? 'NA' : toUqc(line.unit).split('-')[0];
+  return line.isService ? 'NA' : toUqc(line.unit).split('-')[0];
 }
 
 const HSN_DESC_MAX = 30;
@@ -528,28 +533,83 @@ const HSN_SPLIT_FROM = '2025-05';
 
 const ddmmyyyy = (ymd: string): string => `${ymd.slice(8, 10)}-${ymd.slice(5, 7)}-${ymd.slice(0, 4)}`;
 
+interface DocNumber {
+  number: string;
+  cancelled: boolean;
+  /** The month key of a number of the form <prefix>YYYYMM<running number>, else "". */
+  block: string;
+  /** The running number within its month, else the trailing digits; null without any. */
+  run: number | null;
+}
+
+/**
+ * Where a number stands in its series: a document number's month key and
+ * running number (the running number starts at 1 each month; a month key
+ * written twice is read as the numbering reads it), else its trailing digits.
+ */
+function docNumberOf(number: string, cancelled: boolean): DocNumber {
+  const digits = /(\d+)$/.exec(number)?.[1];
+  if (digits === undefined) return { number, cancelled, block: '', run: null };
+  const dated = /^(\d{4}(?:0[1-9]|1[0-2]))(\d{4,})$/.exec(digits);
+  if (!dated) return { number, cancelled, block: '', run: Number(digits) };
+  const [, month, tail] = dated;
+  const rest = tail.startsWith(month) && tail.length > month.length ? tail.slice(month.length) : tail;
+  return { number, cancelled, block: month, run: Number(rest) };
+}
+
+const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+
+function docOrder(a: DocNumber, b: DocNumber): number {
+  if (a.run === null || b.run === null) return byText(a.number, b.number);
+  return byText(a.block, b.block) || a.run - b.run || byText(a.number, b.number);
+}
+
+/**
+ * How many numbers of the range from the first to the last document no
+ * stored bill carries: deleted bills, which the return files as cancelled.
+ * Only the program's own numbering is known to leave no gap: a running
+ * number per month, from 1 in each month after the first; the first month's
+ * range starts at its first number. Numbers of another shape count as found.
+ */
+function missingNumbers(docs: readonly DocNumber[]): number {
+  const blocks = new Map<string, { low: number; high: number; runs: Set<number> }>();
+  for (const doc of docs) {
+    if (doc.run === null || doc.block === '') continue;
+    const block = blocks.get(doc.block) ?? { low: doc.run, high: doc.run, runs: new Set<number>() };
+    block.low = Math.min(block.low, doc.run);
+    block.high = Math.max(block.high, doc.run);
+    block.runs.add(doc.run);
+    blocks.set(doc.block, block);
+  }
+  let missing = 0;
+  [...blocks.values()].forEach((block, i) => {
+    const from = i === 0 ? block.low : Math.min(1, block.low);
+    missing += block.high - from + 1 - block.runs.size;
+  });
+  return missing;
+}
+
 function docIssueRows(invoices: readonly GstInvoiceRow[], cancelled: readonly GstInvoiceRow[]): DocRow[] {
-  const series = new Map<string, { number: string; seq: number | null; cancelled: boolean }[]>();
+  const series = new Map<string, DocNumber[]>();
   const collect = (rows: readonly GstInvoiceRow[], isCancelled: boolean) => {
     for (const row of rows) {
       const number = text(row.invoice_number).trim();
       if (number === '') continue;
-      const parsed = parseInvoiceSeries(number);
-      const list = series.get(parsed.series) ?? [];
-      list.push({ number, seq: parsed.seq, cancelled: isCancelled });
-      series.set(parsed.series, list);
+      const name = parseInvoiceSeries(number).series;
+      const list = series.get(name) ?? [];
+      list.push(docNumberOf(number, isCancelled));
+      series.set(name, list);
     }
   };
   collect(invoices, false);
   collect(cancelled, true);
 
-  const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
   return [...series.keys()].sort(byText).map((name, i) => {
-    const docs = series.get(name)!.sort((a, b) =>
-      a.seq !== null && b.seq !== null && a.seq !== b.seq ? a.seq - b.seq : byText(a.number, b.number),
-    );
-    const cancel = docs.filter((d) => d.cancelled).length;
-    return { num: i + 1, from: docs[0].number, to: docs[docs.length - 1].number, totnum: docs.length, cancel, net_issue: docs.length - cancel };
+    const docs = series.get(name)!.sort(docOrder);
+    const missing = missingNumbers(docs);
+    const totnum = docs.length + missing;
+    const cancel = docs.filter((d) => d.cancelled).length + missing;
+    return { num: i + 1, from: docs[0].number, to: docs[docs.length - 1].number, totnum, cancel, net_issue: totnum - cancel };
   });
 }
 

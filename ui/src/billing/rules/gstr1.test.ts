@@ -123,3 +123,66 @@ describe('buildGstr1Json HSN summary in the portal\'s form', () => {
     }
   });
 });
+
+describe('buildGstr1Json units of goods and services', () => {
+  const fileOf = (item: GstItemRow) =>
+    buildGstr1Json({
+      invoices: [{ id: 1, invoice_number: 'INV-1', subtotal: 100, discount: 0, tax_total: 18, total: 118, created_at: 'x' }],
+      gstInvoiceItems: [{ invoice_id: 1, name: 'Line', price: 100, tax_rate: 18, tax_amount: 18, ...item }],
+      supplierGstin: '27ABCDE1234F1Z0', supplierState: 'Maharashtra', startYmd: '2025-04-01', endYmd: '2025-04-30',
+      getRecordDateYmd: () => '2025-04-10',
+    });
+
+  it.each([
+    ['goods without a code', '999799', 'KGS', 1.5, 1, { hsn: '', unit: 'kg', quantity: 1.5, is_service: 0 }],
+    ['goods with a code too short', '999799', 'PCS', 3, 1, { hsn: '12', unit: 'PCS', quantity: 3, is_service: 0 }],
+    ['goods whose product is gone', '999799', 'NOS', 2, 1, { hsn: null, unit: '', quantity: 2, is_service: null }],
+    ['a service product without a code', '999799', 'NA', 0, 1, { hsn: '', unit: 'JOB', quantity: 2, is_service: 1 }],
+    ['a service product under a goods code', '8471', 'NA', 0, 0, { hsn: '8471', unit: 'PCS', quantity: 1, is_service: 1 }],
+    ['a service code the shop entered', '998314', 'NA', 0, 0, { hsn: '998314', unit: 'JOB', quantity: 2, is_service: 0 }],
+  ])('files %s under %s as %s × %d, counted missing %d times', (_, hsn, uqc, qty, missing, item) => {
+    const { payload, warnings } = fileOf(item);
+    expect(payload.hsn.data).toMatchObject([{ hsn_sc: hsn, uqc, qty, txval: 100 }]);
+    expect(warnings.missingHsnCount).toBe(missing);
+  });
+});
+
+describe('buildGstr1Json document summary', () => {
+  const run = (prefix: string, from: number, to: number) =>
+    Array.from({ length: to - from + 1 }, (_, i) => `${prefix}${String(from + i).padStart(4, '0')}`);
+  const docsOf = (issued: string[], cancelled: string[]) => {
+    const bill = (invoice_number: string, id: number): GstInvoiceRow => ({ id, invoice_number, subtotal: 100, tax_total: 0, total: 100, created_at: 'x' });
+    const { payload } = buildGstr1Json({
+      invoices: issued.map(bill),
+      cancelledInvoices: cancelled.map(bill),
+      gstInvoiceItems: [],
+      supplierGstin: '27ABCDE1234F1Z0', supplierState: 'Maharashtra', startYmd: '2026-11-01', endYmd: '2026-12-31',
+      getRecordDateYmd: () => '2026-12-10',
+    });
+    return payload.doc_issue!.doc_det[0].docs;
+  };
+  // November's 35 numbers and December's 125; three deleted, six cancelled.
+  const twoMonths = [...run('INV-202611', 1, 35), ...run('INV-202612', 1, 125)];
+  const deleted = new Set(['INV-2026110010', 'INV-2026120001', 'INV-2026120100']);
+  const cancelledSix = ['INV-2026110003', 'INV-2026110035', 'INV-2026120002', 'INV-2026120050', 'INV-2026120051', 'INV-2026120125'];
+
+  it.each([
+    [
+      'two months with three bills deleted', { from: 'INV-2026110001', to: 'INV-2026120125', totnum: 160, cancel: 9, net_issue: 151 },
+      twoMonths.filter((n) => !deleted.has(n) && !cancelledSix.includes(n)), cancelledSix,
+    ],
+    ['one month without a gap', { from: 'INV-2026110001', to: 'INV-2026110004', totnum: 4, cancel: 1, net_issue: 3 }, run('INV-202611', 1, 3), ['INV-2026110004']],
+    [
+      'a range that starts within a month', { from: 'INV-2026110020', to: 'INV-2026110025', totnum: 6, cancel: 1, net_issue: 5 },
+      ['INV-2026110020', 'INV-2026110021', 'INV-2026110023', 'INV-2026110024', 'INV-2026110025'], [],
+    ],
+    [
+      "a month past its 9,999th bill, the next month's first deleted", { from: 'INV-2026119999', to: 'INV-2026120002', totnum: 4, cancel: 1, net_issue: 3 },
+      ['INV-2026119999', 'INV-20261110000', 'INV-2026120002'], [],
+    ],
+    // Of another numbering nothing says that it runs without gaps.
+    ['numbers of another shape, as found', { from: 'BILL-1', to: 'BILL-5', totnum: 3, cancel: 0, net_issue: 3 }, ['BILL-1', 'BILL-5', 'BILL-2'], []],
+  ])('%s: %o', (_, docs, issued, cancelled) => {
+    expect(docsOf(issued, cancelled)).toEqual([{ num: 1, ...docs }]);
+  });
+});

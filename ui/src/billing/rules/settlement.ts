@@ -40,13 +40,22 @@ export interface ReversalResult {
   totalReversed: number;
 }
 
-const documentTotal = (doc: SettlementDocument): number => roundTo(Math.max(0, safeNumber(doc.total)));
-const storedPaid = (doc: SettlementDocument, total: number): number =>
+/** The columns of a stored document that say what it still owes (any row of `invoices` has them). */
+export interface PaymentFacts {
+  id?: unknown;
+  invoice_number?: unknown;
+  total?: unknown;
+  paid_amount?: unknown;
+  status?: unknown;
+}
+
+const documentTotal = (doc: PaymentFacts): number => roundTo(Math.max(0, safeNumber(doc.total)));
+const storedPaid = (doc: PaymentFacts, total: number): number =>
   roundTo(Math.min(total, Math.max(0, safeNumber(doc.paid_amount))));
 const documentLabel = (doc: SettlementDocument): string => String(doc.invoice_number ?? '').trim() || `#${doc.id}`;
 
 /** What a document's total, paid amount and status say is still due. A cancelled document owes nothing. */
-export function invoicePaymentState(doc: SettlementDocument): PaymentState {
+export function invoicePaymentState(doc: PaymentFacts): PaymentState {
   const total = documentTotal(doc);
   const status = String(doc.status ?? '').trim();
   if (status === 'Cancelled') return { total, paidAmount: 0, remainingDue: 0, isPartiallyPaid: false };
