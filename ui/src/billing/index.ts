@@ -7,7 +7,16 @@
 // and print texts (its test receipt), and the GST rules over stored bills that
 // the reports compute with.
 export { composeDocumentNumber, monthKey, nextSequence } from './rules/billing';
-export { allocatePaymentFifo, reversePaymentFifo, type SettlementDocument, type SettlementUpdate } from './rules/settlement';
+export {
+  allocatePaymentFifo,
+  creditCouldHavePaid,
+  readSettlementRecord,
+  reversePaymentNewestFirst,
+  reverseRecordedSettlement,
+  settlementRecord,
+  type SettlementDocument,
+  type SettlementUpdate,
+} from './rules/settlement';
 export { normalizePhone, quickAddState } from './counter/customerPicker';
 export { getAudioVolume, playCashRegister, playErrorBuzz, playScanChime, setAudioVolume } from './counter/tones';
 export { useBarcodeScanDetector } from './counter/useBarcodeScanDetector';
