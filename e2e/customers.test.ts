@@ -1,8 +1,9 @@
 // The customer register and the credit ledger against the real database: a
 // balance set in the dialog writes its ledger row in the same transaction, a
 // payment settles bills oldest first and fails as a whole when another
-// counter changed a bill meanwhile, its deletion reopens them newest first,
-// and the statements leave through the save dialog and the A4 print.
+// counter changed a bill meanwhile, its deletion gives back only what it
+// settled (never a bill paid at the counter), and the statements leave
+// through the save dialog and the A4 print.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
@@ -19,15 +20,19 @@ afterEach(async () => {
 
 const OWNER: SeedUser = { name: 'Asha Mehta', role: 'Owner', pin: '1234' };
 
-async function shop(): Promise<void> {
+/** A bill of Ravi Traders: number, total, paid amount, status, how the counter took it. */
+type Bill = readonly [string, number, number, string, string];
+// Bill A: 1,000 unpaid (older); bill B: 800 with 300 paid.
+const TWO_OPEN_BILLS: readonly Bill[] = [['INV-A', 1000, 0, 'Unpaid', 'Credit'], ['INV-B', 800, 300, 'Unpaid', 'Credit']];
+
+async function shop(balance = 1500, bills: readonly Bill[] = TWO_OPEN_BILLS): Promise<void> {
   await shopWithUsers(s, [OWNER]);
-  await write(s, "INSERT INTO customers (id, name, phone, state, balance) VALUES (1, 'Ravi Traders', '9820098200', 'Maharashtra', 1500)");
-  // Bill A: 1,000 unpaid (older); bill B: 800 with 300 paid.
-  for (const [id, number, total, paid] of [[1, 'INV-A', 1000, 0], [2, 'INV-B', 800, 300]] as const) {
+  await write(s, "INSERT INTO customers (id, name, phone, state, balance) VALUES (1, 'Ravi Traders', '9820098200', 'Maharashtra', ?)", [balance]);
+  for (const [number, total, paid, status, method] of bills) {
     await write(
       s,
-      "INSERT INTO invoices (id, invoice_number, customer_id, type, subtotal, tax_total, discount, round_off, total, paid_amount, status, created_by, created_at, customer_name, payment_method) VALUES (?, ?, 1, 'NON_GST', ?, 0, 0, 0, ?, ?, 'Unpaid', 'Asha Mehta', '2026-06-01T05:30:00.000Z', 'Ravi Traders', 'Credit')",
-      [id, number, total, total, paid],
+      "INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, discount, round_off, total, paid_amount, status, created_by, created_at, customer_name, payment_method) VALUES (?, 1, 'NON_GST', ?, 0, 0, 0, ?, ?, ?, 'Asha Mehta', '2026-06-01T05:30:00.000Z', 'Ravi Traders', ?)",
+      [number, total, total, paid, status, method],
     );
   }
   await login(s, OWNER.pin);
@@ -50,6 +55,12 @@ async function openLedger(): Promise<void> {
   await s.page.getByRole('link', { name: 'Udhar (Ledger)' }).click();
   await s.page.locator('.udhar-customer', { hasText: 'Ravi Traders' }).click();
   await s.page.getByText('Transaction History').waitFor();
+}
+
+async function deleteNewestEntry(): Promise<void> {
+  await s.page.locator('.udhar-entry').first().hover();
+  await s.page.getByRole('button', { name: 'Delete entry' }).click();
+  await dialogButton('Yes');
 }
 
 async function pay(amount: string): Promise<void> {
@@ -107,7 +118,7 @@ describe('customer register', () => {
 });
 
 describe('credit ledger', () => {
-  test('a payment of 1,500 settles both bills oldest first; deleting it reopens them newest first', async () => {
+  test('a payment of 1,500 settles both bills oldest first; deleting it gives back what it settled on each', async () => {
     await shop();
     await openLedger();
     await pay('1500');
@@ -116,13 +127,56 @@ describe('credit ledger', () => {
     expect(await balance()).toBe(0);
     expect(await ledger()).toEqual([{ type: 'PAYMENT', amount: 1500, notes: '' }]);
 
-    await s.page.locator('.udhar-entry').first().hover();
-    await s.page.getByRole('button', { name: 'Delete entry' }).click();
-    await dialogButton('Yes');
+    await deleteNewestEntry();
     await notice('Entry deleted & balance reversed');
-    expect(await bills()).toEqual([{ status: 'Unpaid', paid_amount: 300 }, { status: 'Unpaid', paid_amount: 0 }]);
+    expect(await bills()).toEqual([{ status: 'Unpaid', paid_amount: 0 }, { status: 'Unpaid', paid_amount: 300 }]);
     expect(await balance()).toBe(1500);
     expect(await ledger()).toEqual([]);
+  });
+
+  test('of ₹300 then ₹700, deleting the ₹700 leaves the ₹300 on its bills and the cash bill paid at the counter alone', async () => {
+    // ₹300 pays INV-A and ₹100 of INV-B; ₹700 clears INV-B and leaves ₹200 as an advance.
+    await shop(800, [['INV-A', 200, 0, 'Unpaid', 'Credit'], ['INV-B', 600, 0, 'Unpaid', 'Credit'], ['INV-C', 500, 500, 'Paid', 'Cash']]);
+    await openLedger();
+    await pay('300');
+    await notice('Payment Received: ₹300.00');
+    await pay('700');
+    await notice('Payment Received: ₹700.00');
+    expect(await balance()).toBe(-200);
+
+    await deleteNewestEntry();
+    await notice('Entry deleted & balance reversed');
+    expect(await bills()).toEqual([
+      { status: 'Paid', paid_amount: 200 },
+      { status: 'Unpaid', paid_amount: 100 },
+      { status: 'Paid', paid_amount: 500 },
+    ]);
+    expect(await balance()).toBe(500);
+    expect(await ledger()).toEqual([{ type: 'PAYMENT', amount: 300, notes: '' }]);
+  });
+
+  test('a payment from before settlements were recorded reopens a credit bill, never the cash bill paid at the counter', async () => {
+    await shop(0, [['INV-A', 400, 400, 'Paid', 'Credit'], ['INV-C', 500, 500, 'Paid', 'Cash']]);
+    await write(s, "INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (1, 'PAYMENT', 400, '', '2026-06-02T05:30:00.000Z', 'Asha Mehta')");
+    await openLedger();
+    await deleteNewestEntry();
+    await notice('Entry deleted & balance reversed');
+    expect(await bills()).toEqual([{ status: 'Unpaid', paid_amount: 0 }, { status: 'Paid', paid_amount: 500 }]);
+    expect(await balance()).toBe(400);
+  });
+
+  test('an entry deleted on another counter meanwhile is refused and moves no balance', async () => {
+    await shop();
+    await write(s, "INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (1, 'CREDIT', 1500, '', '2026-06-02T05:30:00.000Z', 'Asha Mehta')");
+    await openLedger();
+    await s.page.route('**/__ipc', async (route) => {
+      if (route.request().postDataJSON()?.cmd === 'execute_db_transaction') await write(s, 'DELETE FROM udhar_ledger');
+      await route.continue();
+    });
+    await deleteNewestEntry();
+    await notice('Ledger entry was already deleted.');
+    expect(await balance()).toBe(1500);
+    expect(await sql(s, "SELECT action FROM activity_logs WHERE action = 'Udhar Entry Deleted'")).toEqual([]);
   });
 
   test('a bill paid on another counter between the read and the save fails the whole entry', async () => {

@@ -147,7 +147,8 @@ CREATE TABLE IF NOT EXISTS udhar_ledger (
   notes TEXT,
   date TEXT NOT NULL,
   created_by TEXT,
-  created_at TEXT
+  created_at TEXT,
+  settled_bills TEXT
 );
 CREATE TABLE IF NOT EXISTS stock_movements (
   id INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -73,7 +73,8 @@ CREATE TABLE expenses (id INTEGER PRIMARY KEY AUTOINCREMENT, category TEXT NOT N
 CREATE TABLE activity_logs (id INTEGER PRIMARY KEY AUTOINCREMENT, action TEXT NOT NULL, details TEXT,
   created_at TEXT);
 CREATE TABLE udhar_ledger (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER NOT NULL,
-  type TEXT NOT NULL, amount REAL NOT NULL, notes TEXT, date TEXT NOT NULL, created_by TEXT, created_at TEXT);
+  type TEXT NOT NULL, amount REAL NOT NULL, notes TEXT, date TEXT NOT NULL, created_by TEXT, created_at TEXT,
+  settled_bills TEXT);
 CREATE TABLE stock_movements (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER NOT NULL,
   movement_type TEXT NOT NULL, quantity REAL NOT NULL, previous_stock REAL NOT NULL, new_stock REAL NOT NULL,
   unit_cost REAL DEFAULT 0.0, reference_type TEXT, reference_id TEXT, batch_no TEXT, expiry_date TEXT,

@@ -239,13 +239,17 @@ TEST(SqlGuard, CustomerAndLedgerStatementsPass) {
       {"SELECT * FROM customers WHERE id = ? OR id = ?", RO},
       {"SELECT id, invoice_number, total, COALESCE(paid_amount, 0) as paid_amount, status FROM invoices WHERE customer_id = ? "
        "AND status = 'Unpaid' AND type IN ('GST', 'NON_GST') ORDER BY id ASC", RO},
-      {"SELECT id, invoice_number, total, COALESCE(paid_amount, 0) as paid_amount, status FROM invoices WHERE customer_id = ? "
-       "AND status != 'Cancelled' AND type IN ('GST', 'NON_GST') AND COALESCE(paid_amount, 0) > 0 ORDER BY id DESC", RO},
+      {"SELECT id, invoice_number, total, COALESCE(paid_amount, 0) as paid_amount, status, payment_method FROM invoices "
+       "WHERE customer_id = ? AND status != 'Cancelled' AND type IN ('GST', 'NON_GST') AND COALESCE(paid_amount, 0) > 0 "
+       "ORDER BY id DESC", RO},
       {"SELECT * FROM settings", RO},
       {"INSERT INTO customers (name, email, phone, gstin, state, address, balance) VALUES (?, ?, ?, ?, ?, ?, ?)", W},
       {"UPDATE customers SET name=?, email=?, phone=?, gstin=?, state=?, address=?, balance=? WHERE id=? "
        "AND ABS(COALESCE(balance, 0) - ?) < 0.005", W},
       {"INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)", W},
+      // a payment with what it settled; the register's "mark paid" writes the same
+      {"INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) VALUES (?, ?, ?, ?, ?, ?, ?)",
+       W},
       {"DELETE FROM customers WHERE id = ?", W},
       {"INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)", W},
       {"UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?", W},

@@ -9,8 +9,12 @@
 export { composeDocumentNumber, monthKey, nextSequence } from './rules/billing';
 export {
   allocatePaymentFifo,
+  creditCouldHavePaid,
   invoicePaymentState,
-  reversePaymentFifo,
+  readSettlementRecord,
+  reversePaymentNewestFirst,
+  reverseRecordedSettlement,
+  settlementRecord,
   type SettlementDocument,
   type SettlementUpdate,
 } from './rules/settlement';

@@ -1,12 +1,11 @@
 // The credit ledger ("udhar"): the customers on the left; for the chosen one
 // its balance, the entry form, the history with running balances, a period
 // with the balance brought forward, and the statement as CSV, .xls or print.
-// A payment settles unpaid bills oldest first; deleting it reopens them
-// newest first; every bill update is guarded by the paid amount read.
+// A payment settles unpaid bills oldest first; deleting it gives back what
+// it settled; every bill update is guarded by the paid amount read.
 
 import { BookOpen, FileSpreadsheet, FileText, Plus, Printer } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
-import { allocatePaymentFifo, reversePaymentFifo } from '../billing';
 import { downloadCSV } from '../shell/csv';
 import { saveFileWithPrompt } from '../shell/files';
 import { formatCurrency, safeNumber } from '../shell/money';
@@ -16,13 +15,9 @@ import { printA4 } from '../shell/printA4';
 import { printFailureText } from '../shell/printOutcome';
 import { useAppStore } from '../shell/store';
 import {
-  db,
-  entryDeleteSteps,
-  entrySteps,
- 
+  addLedgerEntry,
+  deleteLedgerEntry,
   loadLedger,
-  loadOpenBills,
-  loadPaidBills,
   loadPanelCustomers,
   loadSettings,
   type LedgerRow,
@@ -127,8 +122,7 @@ export default function Udhar() {
       }
       const id = Number(selected!.id);
       try {
-        const settles = entryType === 'PAYMENT' ? allocatePaymentFifo(await loadOpenBills(id), value).updates : [];
-        await db.executeTransaction(entrySteps({ customerId: id, customerName: selected!.name, type: entryType, amount: value, notes }, settles, writer()));
+        await addLedgerEntry({ customerId: id, customerName: selected!.name, type: entryType, amount: value, notes }, writer());
         notify('success', `${entryType === 'CREDIT' ? 'Udhar Given' : 'Payment Received'}: ${formatCurrency(value)}`);
         setAmount('');
         setNotes('');
@@ -145,10 +139,8 @@ export default function Udhar() {
     void exclusive(async () => {
       if (!(await showConfirm('Are you sure you want to delete this entry? This will reverse the balance.', 'Confirm'))) return false;
       const customer = { id: Number(selected!.id), name: selected!.name };
-      const row = { id: Number(entry.id), type: String(entry.type ?? ''), amount: safeNumber(entry.amount) };
       try {
-        const reopens = row.type.toUpperCase() === 'PAYMENT' ? reversePaymentFifo(await loadPaidBills(customer.id), row.amount).updates : [];
-        await db.executeTransaction(entryDeleteSteps(row, customer, reopens, writer()));
+        await deleteLedgerEntry(entry, customer, writer());
         notify('success', 'Entry deleted & balance reversed');
         return true;
       } catch (error) {

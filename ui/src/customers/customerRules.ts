@@ -106,10 +106,13 @@ export interface CustomerValues {
   balance: number;
 }
 
+/** The notes of the ledger rows a balance set in the dialog writes: history of the balance, never a bill's payment. */
+export const BALANCE_ROW_NOTES = ['Opening Balance', 'Balance Adjustment'] as const;
+
 export interface BalanceLedgerRow {
   type: 'CREDIT' | 'PAYMENT';
   amount: number;
-  notes: 'Opening Balance' | 'Balance Adjustment';
+  notes: (typeof BALANCE_ROW_NOTES)[number];
 }
 
 /**

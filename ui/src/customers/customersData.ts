@@ -1,11 +1,14 @@
 // Every statement of the customer register and the credit ledger: the reads
-// and the transaction steps of each save, delete and ledger entry. The step
+// and the transaction steps of each save, delete and ledger entry, and the
+// ledger's add and delete with the bills a payment settles. The step
 // builders are pure; the screens hand them to the data-access object.
 
+import { allocatePaymentFifo, settlementRecord, type SettlementDocument, type SettlementUpdate } from '../billing';
 import { dbService, type Row, type TransactionStep } from '../shell/dbService';
+import { safeNumber } from '../shell/money';
 import { readSettings } from '../shell/settings';
-import type { SettlementDocument, SettlementUpdate } from '../billing';
 import type { BalanceLedgerRow, CustomerRecord, CustomerValues, DeleteFacts } from './customerRules';
+import { paymentReversal } from './ledgerRules';
 
 /** The parts of the data-access object these screens use (tests pass their own). */
 export interface CustomerDb {
@@ -109,6 +112,8 @@ export interface LedgerRow {
   notes?: string | null;
   date?: string | null;
   created_by?: string | null;
+  /** For a payment made on this screen: JSON [{invoice_id, amount}] of what it settled on each bill. */
+  settled_bills?: string | null;
 }
 
 export function loadPanelCustomers(d: CustomerDb = db): Promise<PanelCustomer[]> {
@@ -131,10 +136,10 @@ export function loadOpenBills(customerId: number, d: CustomerDb = db): Promise<S
   );
 }
 
-/** The customer's open sale bills with a paid amount, newest first: where a deleted payment is taken back from. */
+/** The customer's sale bills with a paid amount, newest first, with how the counter took each: where a deleted payment is taken back from. */
 export function loadPaidBills(customerId: number, d: CustomerDb = db): Promise<SettlementDocument[]> {
   return d.select<SettlementDocument>(
-    "SELECT id, invoice_number, total, COALESCE(paid_amount, 0) as paid_amount, status FROM invoices WHERE customer_id = ? AND status != 'Cancelled' AND type IN ('GST', 'NON_GST') AND COALESCE(paid_amount, 0) > 0 ORDER BY id DESC",
+    "SELECT id, invoice_number, total, COALESCE(paid_amount, 0) as paid_amount, status, payment_method FROM invoices WHERE customer_id = ? AND status != 'Cancelled' AND type IN ('GST', 'NON_GST') AND COALESCE(paid_amount, 0) > 0 ORDER BY id DESC",
     [customerId],
   );
 }
@@ -152,11 +157,19 @@ export interface NewEntry {
   notes: string;
 }
 
-/** A ledger entry with its balance change and, for a payment, the bills it settles, each guarded by the paid amount read. */
+/**
+ * A ledger entry with its balance change and, for a payment, the bills it
+ * settles, each guarded by the paid amount read; a payment's row records
+ * what it settled on which bill, so that its delete takes back only that.
+ */
 export function entrySteps(entry: NewEntry, settles: readonly SettlementUpdate[], ctx: WriteContext): TransactionStep[] {
   const change = entry.type === 'CREDIT' ? entry.amount : -entry.amount;
+  const record = entry.type === 'PAYMENT' ? settlementRecord(settles) : null;
   return [
-    { query: LEDGER_INSERT, values: [entry.customerId, entry.type, entry.amount, entry.notes.trim(), ctx.now, ctx.user] },
+    {
+      query: 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) VALUES (?, ?, ?, ?, ?, ?, ?)',
+      values: [entry.customerId, entry.type, entry.amount, entry.notes.trim(), ctx.now, ctx.user, record],
+    },
     { query: BALANCE_CHANGE, values: [change, entry.customerId], assertMinChanges: 1, assertError: 'Customer account not found.' },
     ...settles.map((u) => ({
       query: "UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status = 'Unpaid' AND COALESCE(paid_amount, 0) = ?",
@@ -168,7 +181,11 @@ export function entrySteps(entry: NewEntry, settles: readonly SettlementUpdate[]
   ];
 }
 
-/** A deleted entry with its balance change reversed and, for a payment, the bills it reopens. */
+/**
+ * A deleted entry with its balance change reversed and, for a payment, the
+ * bills it reopens. The row must still be there: an entry deleted meanwhile
+ * elsewhere moves no balance.
+ */
 export function entryDeleteSteps(
   row: { id: number; type: string; amount: number },
   customer: { id: number; name: string },
@@ -178,7 +195,7 @@ export function entryDeleteSteps(
   const change = row.type.toUpperCase() === 'CREDIT' ? -row.amount : row.amount;
   return [
     { query: 'DELETE FROM udhar_ledger WHERE id = ?', values: [row.id], assertMinChanges: 1, assertError: 'Ledger entry was already deleted.' },
-    { query: BALANCE_CHANGE, values: [change, customer.id] },
+    { query: BALANCE_CHANGE, values: [change, customer.id], assertMinChanges: 1, assertError: 'Customer account not found.' },
     ...reopens.map((u) => ({
       query: "UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status != 'Cancelled' AND COALESCE(paid_amount, 0) = ?",
       values: [u.nextPaid, u.nextStatus, u.id, u.prevPaid],
@@ -187,4 +204,22 @@ export function entryDeleteSteps(
     })),
     { query: ACTIVITY_INSERT, values: ['Udhar Entry Deleted', `${customer.name}: reversed ${row.type} ₹${row.amount.toFixed(2)}`, ctx.now] },
   ];
+}
+
+/** Adds an entry; a payment settles the customer's unpaid bills oldest first, read just before. */
+export async function addLedgerEntry(entry: NewEntry, ctx: WriteContext, d: CustomerDb = db): Promise<void> {
+  const settles = entry.type === 'PAYMENT' ? allocatePaymentFifo(await loadOpenBills(entry.customerId, d), entry.amount).updates : [];
+  await d.executeTransaction(entrySteps(entry, settles, ctx));
+}
+
+/** Deletes an entry with its effect; a payment gives back to the bills what it settled on them. */
+export async function deleteLedgerEntry(
+  row: LedgerRow,
+  customer: { id: number; name: string },
+  ctx: WriteContext,
+  d: CustomerDb = db,
+): Promise<void> {
+  const entry = { id: Number(row.id), type: String(row.type ?? ''), amount: safeNumber(row.amount) };
+  const reopens = entry.type.toUpperCase() === 'PAYMENT' ? paymentReversal(row, await loadPaidBills(customer.id, d)) : [];
+  await d.executeTransaction(entryDeleteSteps(entry, customer, reopens, ctx));
 }

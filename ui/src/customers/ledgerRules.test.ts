@@ -48,6 +48,12 @@ describe('period view and statement', () => {
     expect(s.chronologicalAll.map((e) => e.runningBalance)).toEqual([300]);
   });
 
+  it('the last day is in the period; only the day after counts as later', () => {
+    const rows = [row(1, 'CREDIT', 100, '2026-04-30T10:00:00.000Z'), row(2, 'PAYMENT', 40, '2026-05-01T04:00:00.000Z')];
+    const view = ledgerView(rows, { on: true, from: '2026-04-01', to: '2026-04-30' });
+    expect(view).toEqual({ inView: [rows[0]], laterNet: -40 });
+  });
+
   it('a 30 June evening in UTC after the last local day counts as after the period', () => {
     const view = ledgerView([row(9, 'CREDIT', 10, '2025-06-30T19:00:00.000Z')], june());
     expect(view).toEqual({ inView: [], laterNet: 10 });

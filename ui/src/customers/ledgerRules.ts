@@ -1,13 +1,23 @@
 // Rules of the credit ledger: when an entry happened, which entries a period
 // shows and what came after it, the statement with its opening balance and
-// running balances, the figures and badges of the screen.
+// running balances, the figures and badges of the screen, and what deleting
+// a payment takes back from the customer's bills.
 //
 // Dates here read a bare YYYY-MM-DD as that day in the shop's time zone
 // (local midnight); the shared formatter reads it as UTC, so the period's
 // days are handed to it as local dates.
 
+import {
+  creditCouldHavePaid,
+  readSettlementRecord,
+  reversePaymentNewestFirst,
+  reverseRecordedSettlement,
+  type SettlementDocument,
+  type SettlementUpdate,
+} from '../billing';
 import { toDateInputValue } from '../shell/dates';
 import { moneySign, roundTo, safeNumber } from '../shell/money';
+import { BALANCE_ROW_NOTES } from './customerRules';
 import type { LedgerRow } from './customersData';
 
 export type TypeFilter = 'ALL' | 'CREDIT' | 'PAYMENT';
@@ -179,4 +189,22 @@ export function entryAmount(typed: string): number | null {
 /** The first day of this month and today, local. */
 export function defaultPeriod(today: Date = new Date()): Period {
   return { on: false, from: toDateInputValue(new Date(today.getFullYear(), today.getMonth(), 1)), to: toDateInputValue(today) };
+}
+
+const balanceRowNotes: ReadonlySet<string> = new Set(BALANCE_ROW_NOTES);
+
+/**
+ * The bill updates that take a deleted payment back, from the customer's
+ * bills with a paid amount (newest first): what the payment's record says it
+ * settled on each; nothing for a balance set in the customer dialog; for a
+ * payment recorded before settlements were kept, its amount newest first
+ * over the bills a credit payment could have paid (never one the counter
+ * took in full).
+ */
+export function paymentReversal(row: LedgerRow, paidBills: readonly SettlementDocument[]): SettlementUpdate[] {
+  const amount = safeNumber(row.amount);
+  const record = readSettlementRecord(row.settled_bills);
+  if (record) return reverseRecordedSettlement(paidBills, record, amount).updates;
+  if (balanceRowNotes.has(text(row.notes).trim())) return [];
+  return reversePaymentNewestFirst(paidBills.filter(creditCouldHavePaid), amount).updates;
 }

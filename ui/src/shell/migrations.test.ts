@@ -64,9 +64,9 @@ describe('schema text', () => {
     expect(pieces.map((p) => /^CREATE TABLE IF NOT EXISTS (\w+) \(/.exec(p)?.[1])).toEqual([...SCHEMA_TABLES]);
   });
 
-  it('has 43 migration steps; all but the schema_version row stand alone', () => {
-    expect(MIGRATIONS).toHaveLength(43);
-    expect(MIGRATIONS.filter((m) => m.needsPrevious).map((m) => MIGRATIONS.indexOf(m) + 1)).toEqual([43]);
+  it('has 44 migration steps; all but the schema_version row stand alone', () => {
+    expect(MIGRATIONS).toHaveLength(44);
+    expect(MIGRATIONS.filter((m) => m.needsPrevious).map((m) => MIGRATIONS.indexOf(m) + 1)).toEqual([44]);
   });
 });
 

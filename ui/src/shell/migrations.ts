@@ -90,6 +90,8 @@ export const MIGRATIONS: readonly MigrationStep[] = [
   },
   { sql: 'UPDATE purchases SET paid_amount = 0.0 WHERE paid_amount IS NULL;' },
   { sql: CUSTOMER_SNAPSHOT_FILL, failureLog: '[DB] Backfill migration skipped:' },
+  // What a credit-ledger payment settled on which bill; older payments have none.
+  { sql: 'ALTER TABLE udhar_ledger ADD COLUMN settled_bills TEXT;' },
   {
     sql: 'CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL, app_version TEXT);',
   },

@@ -165,7 +165,8 @@ CREATE TABLE IF NOT EXISTS udhar_ledger (
   notes TEXT,
   date TEXT NOT NULL,
   created_by TEXT,
-  created_at TEXT
+  created_at TEXT,
+  settled_bills TEXT -- for a payment, JSON [{invoice_id, amount}] of what it settled on each bill
 );
 
 CREATE TABLE IF NOT EXISTS stock_movements (

@@ -28,6 +28,7 @@ const SQL = {
   balanceDown: 'UPDATE customers SET balance = COALESCE(balance, 0) - ? WHERE id = ?',
   balanceUp: 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?',
   ledger: 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)',
+  settlingPayment: 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) VALUES (?, ?, ?, ?, ?, ?, ?)',
   stockBack: 'UPDATE products SET stock = COALESCE(stock, 0) + ? WHERE id = ?',
   movement:
     "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) VALUES (?, 'SALE_CANCEL', ?, ?, ?, ?, 'INVOICE', ?, ?, ?, ?)",
@@ -54,7 +55,7 @@ describe('mark paid or unpaid', () => {
     const steps = buildMarkStatusSteps(target(), current, 'Paid');
     expect(brief(steps).slice(1)).toEqual([
       [SQL.balanceDown, [due, 3]],
-      [SQL.ledger, [3, 'PAYMENT', due, note, NOW, 'Asha']],
+      [SQL.settlingPayment, [3, 'PAYMENT', due, note, NOW, 'Asha', `[{"invoice_id":7,"amount":${due}}]`]],
     ]);
   });
 

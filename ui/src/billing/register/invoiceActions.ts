@@ -11,7 +11,7 @@
 import type { TransactionStep } from '../../shell/dbService';
 import { roundTo, safeNumber } from '../../shell/money';
 import { isSaleDocument } from '../rules/billing';
-import { invoicePaymentState, type PaymentState } from '../rules/settlement';
+import { invoicePaymentState, settlementRecord, type PaymentState } from '../rules/settlement';
 
 /** The re-read that every action starts from. */
 export const STATUS_REREAD_SQL = 'SELECT status, customer_id, total, COALESCE(paid_amount, 0) as paid_amount FROM invoices WHERE id = ?';
@@ -52,6 +52,8 @@ export const alreadyCancelledText = (number: string) => `Invoice ${number} is al
 const BALANCE_DOWN = 'UPDATE customers SET balance = COALESCE(balance, 0) - ? WHERE id = ?';
 const BALANCE_UP = 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?';
 const LEDGER_INSERT = 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)';
+const SETTLING_PAYMENT_INSERT =
+  'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) VALUES (?, ?, ?, ?, ?, ?, ?)';
 const ACTIVITY_INSERT = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
 
 function ledger(target: ActionTarget, customerId: number, type: string, amount: number, notes: string): TransactionStep {
@@ -80,9 +82,12 @@ export function buildMarkStatusSteps(target: ActionTarget, current: CurrentState
   if (!isSaleDocument(target.type) || customer <= 0) return steps;
   if (to === 'Paid' && state.remainingDue > 0) {
     const note = state.paidAmount > 0 ? `Remaining balance payment for Bill #${target.number}` : `Payment for Bill #${target.number}`;
+    // The payment row records that it settled this bill, so that deleting it
+    // on the credit ledger reopens this bill and no other.
+    const settled = settlementRecord([{ id: target.id, delta: state.remainingDue }]);
     steps.push(
       { query: BALANCE_DOWN, values: [state.remainingDue, customer] },
-      ledger(target, customer, 'PAYMENT', state.remainingDue, note),
+      { query: SETTLING_PAYMENT_INSERT, values: [customer, 'PAYMENT', state.remainingDue, note, target.now, target.user, settled] },
     );
   } else if (to === 'Unpaid') {
     steps.push(

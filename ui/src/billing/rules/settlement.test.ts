@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { allocatePaymentFifo, invoicePaymentState, reversePaymentFifo, type SettlementDocument } from './settlement';
+import {
+  allocatePaymentFifo,
+  creditCouldHavePaid,
+  invoicePaymentState,
+  readSettlementRecord,
+  reversePaymentNewestFirst,
+  reverseRecordedSettlement,
+  settlementRecord,
+  type SettlementDocument,
+} from './settlement';
 
 const doc = (id: number, total: number, paid_amount: number | null, status = 'Unpaid'): SettlementDocument => ({
   id, invoice_number: `INV-${id}`, total, paid_amount, status,
@@ -57,9 +66,9 @@ describe('allocatePaymentFifo', () => {
   });
 });
 
-describe('reversePaymentFifo', () => {
+describe('reversePaymentNewestFirst', () => {
   it('takes the payment back from the newest documents first', () => {
-    expect(reversePaymentFifo([doc(2, 500, 200), doc(1, 500, 500, 'Paid')], 300)).toEqual({
+    expect(reversePaymentNewestFirst([doc(2, 500, 200), doc(1, 500, 500, 'Paid')], 300)).toEqual({
       updates: [
         { id: 2, invoice_number: 'INV-2', prevPaid: 200, nextPaid: 0, delta: 200, nextStatus: 'Unpaid' },
         { id: 1, invoice_number: 'INV-1', prevPaid: 500, nextPaid: 400, delta: 100, nextStatus: 'Unpaid' },
@@ -69,17 +78,71 @@ describe('reversePaymentFifo', () => {
   });
 
   it('reads a Paid document without a paid amount as fully paid and skips cancelled ones', () => {
-    const result = reversePaymentFifo([doc(3, 400, 400, 'Cancelled'), doc(2, 400, null, 'Paid'), doc(1, 400, null)], 1000);
+    const result = reversePaymentNewestFirst([doc(3, 400, 400, 'Cancelled'), doc(2, 400, null, 'Paid'), doc(1, 400, null)], 1000);
     expect(result.updates).toEqual([{ id: 2, invoice_number: 'INV-2', prevPaid: 400, nextPaid: 0, delta: 400, nextStatus: 'Unpaid' }]);
     expect(result.totalReversed).toBe(400);
   });
 
   it('stays Paid only while the paid amount still reaches a total above 0', () => {
-    expect(reversePaymentFifo([doc(1, 0, 50, 'Paid')], 10).updates).toEqual([]);
-    expect(reversePaymentFifo([doc(1, 500, 800, 'Paid')], 0.01).updates[0]).toMatchObject({ prevPaid: 500, nextPaid: 499.99, nextStatus: 'Unpaid' });
+    expect(reversePaymentNewestFirst([doc(1, 0, 50, 'Paid')], 10).updates).toEqual([]);
+    expect(reversePaymentNewestFirst([doc(1, 500, 800, 'Paid')], 0.01).updates[0]).toMatchObject({ prevPaid: 500, nextPaid: 499.99, nextStatus: 'Unpaid' });
   });
 
   it.each([0, -1])('an amount of %j changes nothing', (amount) => {
-    expect(reversePaymentFifo([doc(1, 500, 500, 'Paid')], amount)).toEqual({ updates: [], totalReversed: 0 });
+    expect(reversePaymentNewestFirst([doc(1, 500, 500, 'Paid')], amount)).toEqual({ updates: [], totalReversed: 0 });
+  });
+});
+
+describe('a payment\'s settlement record', () => {
+  it('keeps what the allocation put on each document and reads back the same', () => {
+    const { updates } = allocatePaymentFifo([doc(1, 500, null), doc(2, 500, 100)], 700);
+    const text = settlementRecord(updates);
+    expect(text).toBe('[{"invoice_id":1,"amount":500},{"invoice_id":2,"amount":200}]');
+    expect(readSettlementRecord(text)).toEqual([{ invoice_id: 1, amount: 500 }, { invoice_id: 2, amount: 200 }]);
+    expect(readSettlementRecord(settlementRecord([]))).toEqual([]);
+  });
+
+  it.each([
+    ['no record', null, null],
+    ['empty text', ' ', null],
+    ['unreadable text', '[{', null],
+    ['not a list', '{"invoice_id":1}', null],
+    ['entries without a document or an amount are dropped', '[{"invoice_id":0,"amount":5},{"invoice_id":3},{"amount":5}]', []],
+    ['two entries for one document add up', '[{"invoice_id":3,"amount":0.1},{"invoice_id":3,"amount":0.2}]', [{ invoice_id: 3, amount: 0.3 }]],
+  ])('read back: %s', (_, text, record) => {
+    expect(readSettlementRecord(text)).toEqual(record);
+  });
+});
+
+describe('reverseRecordedSettlement', () => {
+  // Newest first, as the paid documents are read.
+  const paid = [doc(3, 600, 600, 'Paid'), doc(2, 200, 200, 'Paid'), doc(1, 1000, 400)];
+
+  it.each([
+    ['takes back from each recorded document only its own part', [[3, 500]], 700, [[3, 600, 100, 'Unpaid']]],
+    ['leaves out documents gone, cancelled or with nothing paid', [[9, 50], [4, 50], [5, 50], [2, 200]], 500, [[2, 200, 0, 'Unpaid']]],
+    ['never more than a document still holds paid', [[1, 700]], 700, [[1, 400, 0, 'Unpaid']]],
+    ['never more than the payment in all', [[3, 500], [1, 400]], 600, [[3, 600, 100, 'Unpaid'], [1, 400, 300, 'Unpaid']]],
+    ['a payment that settled nothing takes nothing back', [], 700, []],
+  ])('%s', (_, record, amount, updates) => {
+    const documents = [...paid, doc(4, 50, 50, 'Cancelled'), doc(5, 50, 0)];
+    const settled = record.map(([invoice_id, part]) => ({ invoice_id, amount: part }));
+    const result = reverseRecordedSettlement(documents, settled, amount);
+    expect(result.updates.map((u) => [u.id, u.prevPaid, u.nextPaid, u.nextStatus])).toEqual(updates);
+    expect(result.totalReversed).toBe(result.updates.reduce((sum, u) => sum + u.delta, 0));
+  });
+});
+
+describe('creditCouldHavePaid', () => {
+  const bill = (status: string, payment_method: string | null): SettlementDocument => ({ ...doc(1, 500, 500, status), payment_method });
+  it.each([
+    ['a credit bill paid since', bill('Paid', 'Credit'), true],
+    ['a credit bill part paid', bill('Unpaid', ' credit '), true],
+    ['a cash bill paid at the counter', bill('Paid', 'Cash'), false],
+    ['a UPI bill paid at the counter', bill('Paid', 'UPI'), false],
+    ['a bill from before the method was kept, part paid', bill('Unpaid', null), true],
+    ['a bill from before the method was kept, paid: perhaps at the counter', bill('Paid', ''), false],
+  ])('%s: %s', (_, document, could) => {
+    expect(creditCouldHavePaid(document)).toBe(could);
   });
 });

@@ -1,6 +1,8 @@
 // How customer credit payments meet the sale documents they pay: a document's
 // payment state, first-in-first-out allocation of a payment over unpaid
-// documents, and the reversal of a payment over paid ones, newest first.
+// documents, the record of what a payment settled on which document, and the
+// taking back of a deleted payment: by its record, or for a payment without
+// one newest first over the documents a credit payment could have paid.
 // Callers turn the updates into writes guarded by `prevPaid`.
 
 import { roundTo, safeNumber } from '../../shell/money';
@@ -11,6 +13,14 @@ export interface SettlementDocument {
   total: unknown;
   paid_amount?: unknown;
   status?: string | null;
+  /** How the counter took the bill: "Credit" for a bill left owed. */
+  payment_method?: string | null;
+}
+
+/** What one payment settled on one document, as its ledger row keeps it. */
+export interface SettledBill {
+  invoice_id: number;
+  amount: number;
 }
 
 export interface PaymentState {
@@ -88,27 +98,94 @@ export function allocatePaymentFifo(documents: readonly SettlementDocument[], am
   return { updates, totalApplied: applied, unappliedAdvance: left };
 }
 
-/** Takes a payment back from the documents in the order given (newest first). */
-export function reversePaymentFifo(documents: readonly SettlementDocument[], amount: unknown): ReversalResult {
+/** The record a payment's ledger row keeps: what each update settled on its document. */
+export function settlementRecord(updates: readonly Pick<SettlementUpdate, 'id' | 'delta'>[]): string {
+  return JSON.stringify(updates.map((u): SettledBill => ({ invoice_id: u.id, amount: u.delta })));
+}
+
+/**
+ * A ledger row's record read back, one entry per document with the amounts
+ * added up; null when the row has none (written before records were kept, or
+ * by a writer that settles no document) or it cannot be read.
+ */
+export function readSettlementRecord(text: unknown): SettledBill[] | null {
+  if (typeof text !== 'string' || text.trim() === '') return null;
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (!Array.isArray(parsed)) return null;
+  const byBill = new Map<number, number>();
+  for (const entry of parsed as Partial<SettledBill>[]) {
+    const id = Number(entry?.invoice_id);
+    const amount = roundTo(safeNumber(entry?.amount));
+    if (Number.isInteger(id) && id > 0 && amount > 0) byBill.set(id, roundTo((byBill.get(id) ?? 0) + amount));
+  }
+  return [...byBill].map(([invoice_id, amount]) => ({ invoice_id, amount }));
+}
+
+/**
+ * Whether a credit payment can have paid any part of the document: a bill the
+ * counter left owed ("Credit"), or one without a payment method (saved before
+ * the method was stored) that is not fully paid. A bill the counter took in
+ * cash, UPI or card was paid in full there.
+ */
+export function creditCouldHavePaid(doc: SettlementDocument): boolean {
+  const method = String(doc.payment_method ?? '').trim().toLowerCase();
+  if (method === 'credit') return true;
+  return method === '' && String(doc.status ?? '').trim() !== 'Paid';
+}
+
+/** One document's paid amount lowered by up to `wanted`; null when it has nothing paid to give back. */
+function takeBack(doc: SettlementDocument, wanted: number): SettlementUpdate | null {
+  const status = String(doc.status ?? '').trim();
+  if (status === 'Cancelled' || wanted <= 0) return null;
+  const total = documentTotal(doc);
+  const hasPaidAmount = doc.paid_amount !== null && doc.paid_amount !== undefined;
+  const paid = hasPaidAmount ? storedPaid(doc, total) : status === 'Paid' ? total : 0;
+  if (paid <= 0) return null;
+  const take = roundTo(Math.min(wanted, paid));
+  const nextPaid = roundTo(Math.max(0, paid - take));
+  return {
+    id: Number(doc.id), invoice_number: documentLabel(doc), prevPaid: paid, nextPaid, delta: take,
+    nextStatus: nextPaid >= total && total > 0 ? 'Paid' : 'Unpaid',
+  };
+}
+
+/** Each document in turn gives back up to its cap, until `amount` is taken back. */
+function takeBackInTurn(wants: readonly (readonly [SettlementDocument, number])[], amount: unknown): ReversalResult {
   let left = roundTo(Math.max(0, safeNumber(amount)));
   let reversed = 0;
   const updates: SettlementUpdate[] = [];
-  for (const doc of documents) {
+  for (const [doc, cap] of wants) {
     if (left <= 0) break;
-    const status = String(doc.status ?? '').trim();
-    if (status === 'Cancelled') continue;
-    const total = documentTotal(doc);
-    const hasPaidAmount = doc.paid_amount !== null && doc.paid_amount !== undefined;
-    const paid = hasPaidAmount ? storedPaid(doc, total) : status === 'Paid' ? total : 0;
-    if (paid <= 0) continue;
-    const take = roundTo(Math.min(left, paid));
-    const nextPaid = roundTo(Math.max(0, paid - take));
-    left = roundTo(left - take);
-    reversed = roundTo(reversed + take);
-    updates.push({
-      id: Number(doc.id), invoice_number: documentLabel(doc), prevPaid: paid, nextPaid, delta: take,
-      nextStatus: nextPaid >= total && total > 0 ? 'Paid' : 'Unpaid',
-    });
+    const update = takeBack(doc, Math.min(left, cap));
+    if (!update) continue;
+    left = roundTo(left - update.delta);
+    reversed = roundTo(reversed + update.delta);
+    updates.push(update);
   }
   return { updates, totalReversed: reversed };
+}
+
+/** Takes a payment back from the documents in the order given (newest first), as far as each holds a paid amount. */
+export function reversePaymentNewestFirst(documents: readonly SettlementDocument[], amount: unknown): ReversalResult {
+  return takeBackInTurn(documents.map((doc) => [doc, Infinity] as const), amount);
+}
+
+/**
+ * Takes a payment back by its record: from each recorded document what the
+ * payment settled on it, as far as the document still holds it paid, and in
+ * all never more than `amount`. A document gone or cancelled since gives
+ * nothing back.
+ */
+export function reverseRecordedSettlement(documents: readonly SettlementDocument[], record: readonly SettledBill[], amount: unknown): ReversalResult {
+  const byId = new Map(documents.map((doc) => [Number(doc.id), doc]));
+  const wants = record.flatMap((settled) => {
+    const doc = byId.get(settled.invoice_id);
+    return doc ? [[doc, settled.amount] as const] : [];
+  });
+  return takeBackInTurn(wants, amount);
 }
