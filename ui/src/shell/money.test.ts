@@ -115,7 +115,9 @@ describe('roundTo agrees with rounding through decimal text', () => {
       check(bits.getFloat64(0), digits);
     }
     expect(mismatches.slice(0, 10)).toEqual([]);
-  });
+    // About 1.6 million values: a few seconds alone, many times that on a
+    // machine whose every core is busy.
+  }, 180_000);
 });
 
 describe('number readers', () => {
