@@ -227,11 +227,17 @@ TEST(SqlGuard, VendorPurchaseAndExpenseStatements) {
   });
 }
 
-// The catalogue's stock writes: an adjustment guarded on the stock it read,
-// and a restock whose journal and activity rows read the stock inside the
-// transaction; a Staff counter sends them.
-TEST(SqlGuard, CatalogueStockStatements) {
+// The stock writes of the catalogue and the counter: an adjustment guarded
+// on the stock it read, and journal and activity rows that read the stock
+// inside the transaction; a Staff counter sends them.
+TEST(SqlGuard, StockWritesReadingTheLiveStock) {
   expect_cases({
+      {"INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, "
+       "reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE', ROUND(after_sale - before_sale, "
+       "3), before_sale, after_sale, ?, 'INVOICE', ?, ?, ?, ? FROM (SELECT id, MAX(0, COALESCE(stock, 0)) AS before_sale, "
+       "MAX(0, ROUND(MAX(0, COALESCE(stock, 0)) - ?, 3)) AS after_sale FROM products WHERE id = ? AND COALESCE(is_service, "
+       "0) = 0)",
+       W, "Staff", ""},
       {"UPDATE products SET stock = ? WHERE id = ? AND COALESCE(stock, 0) = ?", W, "Staff", ""},
       {"INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, "
        "reference_type, reference_id, reason, created_by, created_at) SELECT id, 'PURCHASE', 1, COALESCE(stock, 0), "
