@@ -233,6 +233,10 @@ TEST(SqlGuard, VendorPurchaseAndExpenseStatements) {
 TEST(SqlGuard, StockWritesReadingTheLiveStock) {
   expect_cases({
       {"INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, "
+       "reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE_CANCEL', ?, COALESCE(stock, 0), "
+       "COALESCE(stock, 0) + ?, ?, 'INVOICE', ?, ?, ?, ? FROM products WHERE id = ?",
+       W, "Staff", ""},
+      {"INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, "
        "reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE', ROUND(after_sale - before_sale, "
        "3), before_sale, after_sale, ?, 'INVOICE', ?, ?, ?, ? FROM (SELECT id, MAX(0, COALESCE(stock, 0)) AS before_sale, "
        "MAX(0, ROUND(MAX(0, COALESCE(stock, 0)) - ?, 3)) AS after_sale FROM products WHERE id = ? AND COALESCE(is_service, "
