@@ -110,8 +110,7 @@ describe('the catalogue through the main counter', () => {
     expect(outcome.ok).toBe(true);
     if (!outcome.ok) return;
     expect((await transaction('Staff', buildAdjustmentSteps({ request, plan: outcome.plan, userName: 'Ravi', now: NOW }))).status).toBe(200);
-    const restock = buildRestockSteps({ product, code: '8906001234567', previous: 2, userName: 'Ravi', now: NOW });
-    expect((await transaction('Staff', restock.steps)).status).toBe(200);
+    expect((await transaction('Staff', buildRestockSteps({ product, code: '8906001234567', userName: 'Ravi', now: NOW }))).status).toBe(200);
 
     expect(await rows('Staff', 'SELECT stock, selling_price FROM products WHERE id = ?', [id])).toEqual([{ stock: 3, selling_price: 150 }]);
     const journal = await rows('Staff', 'SELECT movement_type, quantity, previous_stock, new_stock FROM stock_movements WHERE product_id = ? ORDER BY id', [id]);

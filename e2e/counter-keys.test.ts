@@ -68,6 +68,69 @@ describe('scans the bill must not take', () => {
   });
 });
 
+describe('a field still being typed into when the bill is read', () => {
+  type Field = (page: Session['page']) => Promise<void>;
+  const quantity = (text: string): Field => async (page) => {
+    await page.getByLabel(`Quantity of ${BISCUIT.name}`).click();
+    await page.keyboard.type(text);
+  };
+  const lineDiscount: Field = async (page) => {
+    await page.getByLabel(`Discount on ${BISCUIT.name}`).click();
+    await page.keyboard.type('10');
+  };
+  const billDiscount: Field = async (page) => {
+    await page.keyboard.press('F6');
+    await page.keyboard.type('5');
+  };
+
+  // The biscuit at ₹50 with 18 % GST; 30 in stock.
+  test.each([
+    ['a quantity', quantity('3'), { quantity: 3, discount: 0 }, { total: 177, discount: 0 }, null],
+    ['a quantity above the stock', quantity('50'), { quantity: 30, discount: 0 }, { total: 1770, discount: 0 }, `Only 30 PCS available in inventory for "${BISCUIT.name}".`],
+    ['a line discount', lineDiscount, { quantity: 1, discount: 10 }, { total: 47, discount: 10 }, null],
+    ['the bill discount', billDiscount, { quantity: 1, discount: 5 }, { total: 53, discount: 5 }, null],
+  ])('F5 right after typing %s saves what the field shows', async (_, typeInto, item, invoice, warning) => {
+    await shop();
+    await openTerminal(s);
+    await scan(s, '12345');
+    await expect.poll(() => cartRows().count()).toBe(1);
+    await typeInto(s.page);
+    await s.page.keyboard.press('F5');
+    await notice(s, /saved successfully!$/);
+    if (warning) await notice(s, warning);
+    expect(await sql(s, 'SELECT quantity, discount FROM invoice_items')).toEqual([item]);
+    expect(await sql(s, 'SELECT total, discount FROM invoices')).toEqual([invoice]);
+  });
+
+  test.each([
+    ['F12', (page: Session['page']) => page.keyboard.press('F12')],
+    ['"Save & Print"', (page: Session['page']) => page.getByRole('button', { name: /^Save & Print/ }).click()],
+  ])('%s right after typing a quantity saves it', async (_, act) => {
+    await shop();
+    await openTerminal(s);
+    await scan(s, '12345');
+    await expect.poll(() => cartRows().count()).toBe(1);
+    await quantity('3')(s.page);
+    await act(s.page);
+    await notice(s, /saved successfully!$/);
+    expect(await sql(s, 'SELECT quantity FROM invoice_items')).toEqual([{ quantity: 3 }]);
+  });
+
+  test('F8 right after typing a quantity parks it, and F9 brings it back', async () => {
+    await shop();
+    await openTerminal(s);
+    await scan(s, '12345');
+    await expect.poll(() => cartRows().count()).toBe(1);
+    await quantity('3')(s.page);
+    await s.page.keyboard.press('F8');
+    await notice(s, 'Bill parked (#1). Serve next customer!');
+    await expect.poll(() => cartRows().count()).toBe(0);
+    await s.page.keyboard.press('F9');
+    await notice(s, 'Bill #1 recalled!');
+    await expect.poll(() => biscuitQty().inputValue()).toBe('3');
+  });
+});
+
 describe('typing', () => {
   test.each([40, 70])('"12" typed %i ms apart into the quantity prompt stays 12', async (delay) => {
     await shop();

@@ -7,6 +7,7 @@ import {
   BISCUIT,
   count,
   counterRows,
+  journalChain,
   lineQuantity,
   notice,
   openInvoices,
@@ -16,6 +17,7 @@ import {
   scan,
   seedCounterShop,
   seedShop,
+  sellElsewhereOnNextTransaction,
   sessionPerTest,
   terminalReady,
 } from './posShop';
@@ -199,6 +201,35 @@ describe('stock', () => {
     await expect(count(s, 'invoices')).resolves.toBe(0);
     await expect(count(s, 'stock_movements')).resolves.toBe(0);
     await expect(count(s, 'activity_logs')).resolves.toBe(0);
+  });
+});
+
+describe('a sale on another counter while this bill is saved', () => {
+  // 3 in stock; the other counter sells 1 the moment this page sends its bill.
+  test.each([
+    ['with enforcement on, 2 of the 3', 'true', '2', { quantity: -2, previous_stock: 2, new_stock: 0 }],
+    ['with enforcement off, 5 of the 3: the stock ends at 0', 'false', '5', { quantity: -2, previous_stock: 2, new_stock: 0 }],
+  ])('%s: the journal chains through the other sale', async (_, enforce, quantity, sale) => {
+    await shop();
+    await write(s, "INSERT OR REPLACE INTO settings ([key], value) VALUES ('enforceStockOnPOS', ?)", [enforce]);
+    const [{ id }] = await sql(s, "SELECT id FROM products WHERE barcode = '12345'");
+    await write(s, "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, created_at) VALUES (?, 'OPENING', 3, 0, 3, '2026-12-01T05:00:00.000Z')", [id]);
+    await openTerminal(s);
+    await scan(s, '12345');
+    await expect.poll(() => cartRows().count()).toBe(1);
+    await biscuitQty().click();
+    await s.page.keyboard.type(quantity);
+    await sellElsewhereOnNextTransaction(s, Number(id), 1);
+    await s.page.keyboard.press('F5');
+    await notice(s, /saved successfully!$/);
+    await expect(journalChain(s, Number(id))).resolves.toEqual({
+      rows: [
+        { movement_type: 'OPENING', quantity: 3, previous_stock: 0, new_stock: 3 },
+        { movement_type: 'SALE', quantity: -1, previous_stock: 3, new_stock: 2 },
+        { movement_type: 'SALE', ...sale },
+      ],
+      stock: 0,
+    });
   });
 });
 

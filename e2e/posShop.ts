@@ -4,7 +4,7 @@
 // has tests of its own).
 import { afterEach, beforeEach, expect } from 'vitest';
 import { openSession, type Session } from './harness';
-import { seedUsers, sql, write } from './workspace';
+import { seedUsers, sql, write, type Row } from './workspace';
 
 /** A fresh session for each test of the file, handed to `use`; each page must end without a policy violation. */
 export function sessionPerTest(use: (s: Session) => void): void {
@@ -80,6 +80,34 @@ export async function seedProducts(s: Session, products: readonly SeedProduct[])
       [p.name, p.sku ?? '', p.barcode ?? '', p.category ?? 'General', p.service ? 'JOB' : 'PCS', Math.round(p.price * 0.7), p.price, p.mrp ?? p.price, p.stock ?? 0, p.gst ?? 0, p.service ? 1 : 0, new Date().toISOString()],
     );
   }
+}
+
+/**
+ * Another counter's sale of `quantity`, with its journal row from the stock
+ * as it is, written by the harness the moment this page sends its next
+ * transaction (once): it lands between the page's read and its write.
+ */
+export async function sellElsewhereOnNextTransaction(s: Session, productId: number, quantity: number): Promise<void> {
+  let sold = false;
+  await s.page.route('**/__ipc', async (route) => {
+    if (!sold && route.request().postDataJSON()?.cmd === 'execute_db_transaction') {
+      sold = true;
+      await write(
+        s,
+        "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, reference_type, reference_id, created_at) SELECT id, 'SALE', ?, stock, stock - ?, 'INVOICE', 'OTHER-COUNTER', '2026-12-16T05:00:00.000Z' FROM products WHERE id = ?",
+        [-quantity, quantity, productId],
+      );
+      await write(s, 'UPDATE products SET stock = stock - ? WHERE id = ?', [quantity, productId]);
+    }
+    await route.continue();
+  });
+}
+
+/** A product's journal rows in order, and its stock: the rows must chain up to the stock. */
+export async function journalChain(s: Session, productId: number): Promise<{ rows: Row[]; stock: unknown }> {
+  const rows = await sql(s, 'SELECT movement_type, quantity, previous_stock, new_stock FROM stock_movements WHERE product_id = ? ORDER BY id', [productId]);
+  const [{ stock }] = await sql(s, 'SELECT stock FROM products WHERE id = ?', [productId]);
+  return { rows, stock };
 }
 
 /** The invoices screen with the user logged in. */

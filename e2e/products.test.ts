@@ -4,7 +4,7 @@
 // the list, and a product made here sold at the counter by its barcode.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
-import { count, notice as noticeIn, openTerminal, scan, seedProducts, seedShop, type ShopUser } from './posShop';
+import { count, journalChain, notice as noticeIn, openTerminal, scan, seedProducts, seedShop, sellElsewhereOnNextTransaction, type ShopUser } from './posShop';
 import { sql, write } from './workspace';
 
 let s: Session;
@@ -259,6 +259,51 @@ describe('stock adjustments', () => {
       { details: 'Amul Butter 500g: 10 -> 8 (-2 PCS) - Physical Inventory Audit Discrepancy' },
     ]);
     await expect(one('SELECT stock, purchase_price FROM products WHERE id = ?', [id])).resolves.toEqual({ stock: 8, purchase_price: 203 });
+  });
+
+  // Another counter sells 3 of the 10 between the screen's read and its write.
+  const OPENING = { movement_type: 'OPENING', quantity: 10, previous_stock: 0, new_stock: 10 };
+  const SOLD_ELSEWHERE = { movement_type: 'SALE', quantity: -3, previous_stock: 10, new_stock: 7 };
+  async function tenInStock(name: string, barcode: string): Promise<number> {
+    await seedShop(s);
+    await seedProducts(s, [{ name, barcode, price: 290, stock: 10 }]);
+    const id = await productId(name);
+    await write(s, "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, created_at) VALUES (?, 'OPENING', 10, 0, 10, '2026-12-01T05:00:00.000Z')", [id]);
+    await openProducts();
+    await sellElsewhereOnNextTransaction(s, id, 3);
+    return id;
+  }
+
+  test('an adjustment while another counter sells is refused, not written over the sale; applied again it counts from the new stock', async () => {
+    const id = await tenInStock('Amul Butter 500g', '8901262');
+    await row('Amul Butter 500g').getByRole('button', { name: 'Adjust Stock / Physical Count Audit' }).click();
+    await field('Quantity to Add').fill('5');
+    await button('Apply Stock Adjustment').click();
+    await notice('The stock of "Amul Butter 500g" changed since the form was opened (a sale, purchase or adjustment elsewhere), or the product was deleted. Reopen the product and try again.');
+    await expect(dialog().count()).resolves.toBe(1);
+    await expect(journalChain(s, id)).resolves.toEqual({ rows: [OPENING, SOLD_ELSEWHERE], stock: 7 });
+    await expect(count(s, 'stock_adjustments')).resolves.toBe(0);
+
+    await button('Apply Stock Adjustment').click();
+    await notice('Stock adjusted for "Amul Butter 500g". New Stock: 12 PCS');
+    await expect(journalChain(s, id)).resolves.toEqual({
+      rows: [OPENING, SOLD_ELSEWHERE, { movement_type: 'PURCHASE', quantity: 5, previous_stock: 7, new_stock: 12 }],
+      stock: 12,
+    });
+  });
+
+  test('a Scan-to-Stock restock while another counter sells journals from the stock it met', async () => {
+    const id = await tenInStock('Tata Salt 1kg', '8901058');
+    await s.page.getByRole('switch', { name: 'Scan-to-Stock' }).click();
+    await notice('Scan-to-Stock enabled. Scan barcodes to restock.');
+    await scan(s, '8901058');
+    await notice('Restocked: +1 added to "Tata Salt 1kg". New Stock: 8');
+    await expect.poll(() => row('Tata Salt 1kg').locator('.cat-stock').textContent()).toBe('8 PCS');
+    await expect(journalChain(s, id)).resolves.toEqual({
+      rows: [OPENING, SOLD_ELSEWHERE, { movement_type: 'PURCHASE', quantity: 1, previous_stock: 7, new_stock: 8 }],
+      stock: 8,
+    });
+    await expect(sql(s, "SELECT details FROM activity_logs WHERE action = 'Stock Restocked'")).resolves.toEqual([{ details: '+1 Stock added to Tata Salt 1kg (Barcode: 8901058). Total: 8' }]);
   });
 
   test('with Scan-to-Stock on, a scan adds one unit with its journal row; a service only warns; off, a scan opens the form', async () => {

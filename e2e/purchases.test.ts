@@ -4,7 +4,7 @@
 // and the save fails the action as a whole.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
-import { notice, pageMonth, scan, seedShop } from './posShop';
+import { journalChain, notice, pageMonth, scan, seedShop, sellElsewhereOnNextTransaction } from './posShop';
 import { sql, write } from './workspace';
 
 let s: Session;
@@ -135,6 +135,25 @@ describe('purchase receipts', () => {
     expect(await balance()).toBe(250);
     // The form stays open with its input.
     await expect(lineRow('Sugar').count()).resolves.toBe(1);
+  });
+
+  test('a sale on another counter while the receipt is saved: the stock keeps it and the journal chains through it', async () => {
+    await vendorBook();
+    await write(s, "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, created_at) VALUES (3, 'OPENING', 10, 0, 10, '2026-12-01T05:00:00.000Z')");
+    await openReceipt();
+    await addByName('Sugar');
+    await setLine('Sugar', '5', '40');
+    await sellElsewhereOnNextTransaction(s, 3, 3);
+    await s.page.getByRole('button', { name: 'Confirm Stock-In & Save' }).click();
+    await notice(s, /^Purchase #PUR-\d{10} recorded!/);
+    expect(await journalChain(s, 3)).toEqual({
+      rows: [
+        { movement_type: 'OPENING', quantity: 10, previous_stock: 0, new_stock: 10 },
+        { movement_type: 'SALE', quantity: -3, previous_stock: 10, new_stock: 7 },
+        { movement_type: 'PURCHASE', quantity: 5, previous_stock: 7, new_stock: 12 },
+      ],
+      stock: 12,
+    });
   });
 
   test('a number another counter took between the read and the save gives the next one', async () => {

@@ -7,6 +7,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
+import { journalChain, sellElsewhereOnNextTransaction } from './posShop';
 import { login, shopWithUsers, sql, write, type SeedUser } from './workspace';
 
 let s: Session;
@@ -71,6 +72,21 @@ const balance = async () => (await one('SELECT balance FROM customers WHERE id =
 const stock = async (id = 1) => (await one('SELECT stock FROM products WHERE id = ?', [id])).stock;
 
 describe('invoice actions', () => {
+  test('cancelling while another counter sells: the stock keeps the sale and the journal chains through it', async () => {
+    await registerWith([{ number: 'BILL-2026090001', status: 'Paid', customerId: 0, total: 1000, paid: 1000 }]);
+    await sellElsewhereOnNextTransaction(s, 1, 1);
+    await row('BILL-2026090001').getByRole('button', { name: 'Cancel / Void Bill (Restore Stock)' }).click();
+    await yes();
+    await notice('Invoice BILL-2026090001 cancelled and inventory restored.');
+    expect(await journalChain(s, 1)).toEqual({
+      rows: [
+        { movement_type: 'SALE', quantity: -1, previous_stock: 5, new_stock: 4 },
+        { movement_type: 'SALE_CANCEL', quantity: 2, previous_stock: 4, new_stock: 6 },
+      ],
+      stock: 6,
+    });
+  });
+
   test('cancelling a part-paid credit bill clears the due, refunds the part payment and restores the stock', async () => {
     await registerWith([{ number: 'BILL-2026090001', status: 'Unpaid', total: 1000, paid: 400 }]);
     await row('BILL-2026090001').getByRole('button', { name: 'Cancel / Void Bill (Restore Stock)' }).click();

@@ -206,6 +206,21 @@ describe('a secondary counter', () => {
     expect(await second.violations()).toEqual([]);
   });
 
+  test('a quantity typed and saved at once with F5 is the quantity the main counter stores', async () => {
+    await openTerminal(second);
+    await scan(second, '12345');
+    await second.page.getByLabel('Quantity of Parle-G Biscuit').click();
+    await second.page.keyboard.type('2');
+    await second.page.keyboard.press('F5');
+    await notice(second, `TAX INVOICE INV-${month}0003 saved successfully!`);
+    expect(await sql(main, `SELECT quantity, total FROM invoice_items WHERE invoice_id = (SELECT id FROM invoices WHERE invoice_number = 'INV-${month}0003')`)).toEqual([
+      { quantity: 2, total: 118 },
+    ]);
+    expect(await mainOne('SELECT stock FROM products WHERE id = 1')).toEqual({ stock: 12 });
+    await second.page.keyboard.press('Escape'); // the bill is saved: straight back to the register
+    await second.page.getByRole('heading', { name: 'Invoices' }).waitFor();
+  });
+
   test('logging out drops the session: later requests carry the code only', async () => {
     await second.page.getByRole('button', { name: 'Logout' }).click();
     await second.page.getByText('Welcome Back').waitFor();

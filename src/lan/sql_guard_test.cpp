@@ -201,10 +201,11 @@ TEST(SqlGuard, VendorPurchaseAndExpenseStatements) {
        "EXISTS (SELECT 1 FROM purchases WHERE purchase_number = ?)",
        W, "Admin", ""},
       {"UPDATE products SET stock = COALESCE(stock, 0) + ?, purchase_price = ? WHERE id = ?", W, "Owner", ""},
+      // the journal row from the stock as it is inside the transaction
       {"INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, "
-       "reference_type, reference_id, batch_no, expiry_date, reason, created_by, created_at) VALUES (?, 'PURCHASE', ?, ?, "
-       "?, ?, 'PURCHASE', ?, ?, ?, ?, ?, ?)",
-       W, "Owner", ""},
+       "reference_type, reference_id, batch_no, expiry_date, reason, created_by, created_at) SELECT id, 'PURCHASE', ?, "
+       "COALESCE(stock, 0), COALESCE(stock, 0) + ?, ?, 'PURCHASE', ?, ?, ?, ?, ?, ? FROM products WHERE id = ?",
+       W, "Staff", ""},
       {"UPDATE vendors SET balance = COALESCE(balance, 0) + ? WHERE id = ?", W, "Admin", ""},
       // payments
       {"UPDATE purchases SET paid_amount = ?, payment_status = ? WHERE id = ? AND payment_status != 'Paid' AND "
@@ -223,6 +224,35 @@ TEST(SqlGuard, VendorPurchaseAndExpenseStatements) {
       {"DELETE FROM expenses WHERE id = ?", W, "Admin", ""},
       // an accountant reaches the vendor payments, but a secondary counter cannot write for one
       {"UPDATE vendors SET balance = COALESCE(balance, 0) - ? WHERE id = ?", W, "Accountant", kAccountant},
+  });
+}
+
+// The stock writes of the catalogue and the counter: an adjustment guarded
+// on the stock it read, and journal and activity rows that read the stock
+// inside the transaction; a Staff counter sends them.
+TEST(SqlGuard, StockWritesReadingTheLiveStock) {
+  expect_cases({
+      {"INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, "
+       "reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE_CANCEL', ?, COALESCE(stock, 0), "
+       "COALESCE(stock, 0) + ?, ?, 'INVOICE', ?, ?, ?, ? FROM products WHERE id = ?",
+       W, "Staff", ""},
+      {"INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, "
+       "reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE', ROUND(after_sale - before_sale, "
+       "3), before_sale, after_sale, ?, 'INVOICE', ?, ?, ?, ? FROM (SELECT id, MAX(0, COALESCE(stock, 0)) AS before_sale, "
+       "MAX(0, ROUND(MAX(0, COALESCE(stock, 0)) - ?, 3)) AS after_sale FROM products WHERE id = ? AND COALESCE(is_service, "
+       "0) = 0)",
+       W, "Staff", ""},
+      {"UPDATE products SET stock = ? WHERE id = ? AND COALESCE(stock, 0) = ?", W, "Staff", ""},
+      {"INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, "
+       "reference_type, reference_id, reason, created_by, created_at) SELECT id, 'PURCHASE', 1, COALESCE(stock, 0), "
+       "COALESCE(stock, 0) + 1, ?, 'SCAN_TO_STOCK', ?, 'Barcode scan quick restock (+1)', ?, ? FROM products WHERE id = ? "
+       "AND COALESCE(is_service, 0) = 0",
+       W, "Staff", ""},
+      {"INSERT INTO activity_logs (action, details, created_at) SELECT 'Stock Restocked', '+1 Stock added to ' || ? || ' "
+       "(Barcode: ' || ? || '). Total: ' || printf('%.15g', COALESCE(stock, 0)), ? FROM products WHERE id = ?",
+       W, "Staff", ""},
+      {"SELECT COUNT(*) FROM products WHERE id = ?", RO, "Staff", ""},
+      {"UPDATE products SET stock = ? WHERE id = ? AND COALESCE(stock, 0) = ?", W, "Accountant", kAccountant},
   });
 }
 

@@ -87,8 +87,17 @@ export const DELETE_PRODUCT_WITHOUT_HISTORY =
 
 export const READ_STOCK_AND_COST = 'SELECT stock, purchase_price FROM products WHERE id = ?';
 export const READ_STOCK = 'SELECT stock FROM products WHERE id = ?';
-export const SET_STOCK = 'UPDATE products SET stock = ? WHERE id = ?';
+/** Sets the stock only while it is still what was read just before: a sale on another counter in between is not undone. */
+export const SET_STOCK_IF_UNCHANGED = 'UPDATE products SET stock = ? WHERE id = ? AND COALESCE(stock, 0) = ?';
 export const INSERT_MOVEMENT = `INSERT INTO ${MOVEMENT_COLUMNS} VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`;
 export const INSERT_ADJUSTMENT = `INSERT INTO ${ADJUSTMENT_COLUMNS} VALUES (?, ?, ?, ?, ?, ?, ?)`;
 export const RESTOCK_ONE = 'UPDATE products SET stock = COALESCE(stock, 0) + 1 WHERE id = ? AND COALESCE(is_service, 0) = 0';
-export const INSERT_RESTOCK_MOVEMENT = `INSERT INTO ${MOVEMENT_COLUMNS} VALUES (?, 'PURCHASE', 1, ?, ?, ?, 'SCAN_TO_STOCK', ?, 'Barcode scan quick restock (+1)', ?, ?)`;
+/**
+ * The restock's journal row from the stock as it is inside the transaction,
+ * written just before the stock is raised, so that it chains on whatever
+ * another counter did meanwhile.
+ */
+export const INSERT_RESTOCK_MOVEMENT = `INSERT INTO ${MOVEMENT_COLUMNS} SELECT id, 'PURCHASE', 1, COALESCE(stock, 0), COALESCE(stock, 0) + 1, ?, 'SCAN_TO_STOCK', ?, 'Barcode scan quick restock (+1)', ?, ? FROM products WHERE id = ? AND COALESCE(is_service, 0) = 0`;
+/** The restock's activity row with the stock just raised. */
+export const INSERT_RESTOCK_ACTIVITY =
+  "INSERT INTO activity_logs (action, details, created_at) SELECT 'Stock Restocked', '+1 Stock added to ' || ? || ' (Barcode: ' || ? || '). Total: ' || printf('%.15g', COALESCE(stock, 0)), ? FROM products WHERE id = ?";

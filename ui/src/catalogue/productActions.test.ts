@@ -162,8 +162,8 @@ describe('stock adjustments', () => {
   it('writes from the stock read just before, chimes and reports the new stock', async () => {
     const { actions, log } = harness({ reads: { [READ]: [{ stock: 10, purchase_price: 410 }] } });
     await expect(actions.adjustStock(adjust({}))).resolves.toBe(true);
-    expect(log.transactions[0][0].values).toEqual([8, 1]);
-    expect(log.transactions[0][1].values?.slice(1, 6)).toEqual(['DAMAGE', -2, 10, 8, 410]);
+    expect(log.transactions[0][0].values?.slice(1, 6)).toEqual(['DAMAGE', -2, 10, 8, 410]);
+    expect(log.transactions[0][1].values).toEqual([8, 1, 10]);
     expect(log.chimes).toBe(1);
     expect(log.notices).toEqual([['success', 'Stock adjusted for "Basmati Rice". New Stock: 8 BAG']]);
   });
@@ -184,10 +184,11 @@ describe('Scan-to-Stock', () => {
     expect(log.notices).toEqual([['warning', '"Repair" is marked as a Service and does not track inventory stock.']]);
   });
 
-  it('adds one to the stored stock, falling back to the listed one', async () => {
-    const stored = harness({ reads: { [READ]: [{ stock: 7 }] } });
-    await expect(stored.actions.restockByScan(rice, '8901')).resolves.toBe(8);
-    expect(stored.log.notices).toEqual([['success', 'Restocked: +1 added to "Basmati Rice". New Stock: 8']]);
+  it('shows the stock as stored after the restock (another counter may have sold meanwhile), else the listed one plus 1', async () => {
+    const stored = harness({ reads: { [READ]: [{ stock: 6 }] } });
+    await expect(stored.actions.restockByScan(rice, '8901')).resolves.toBe(6);
+    expect(stored.log.notices).toEqual([['success', 'Restocked: +1 added to "Basmati Rice". New Stock: 6']]);
+    expect(stored.log.transactions).toHaveLength(1);
     const listed = harness({ reads: { [READ]: [] } });
     await expect(listed.actions.restockByScan(rice, '8901')).resolves.toBe(5);
   });

@@ -4,6 +4,7 @@
 
 import type { TransactionResult, TransactionStep } from '../shell/dbService';
 import { hostErrorText as errorText } from '../shell/hostError';
+import { roundTo, safeNumber } from '../shell/money';
 import type { ToastType } from '../shell/store';
 import {
   loadProductCodes,
@@ -155,16 +156,26 @@ export function createProductActions(deps: ProductActionDeps) {
       return null;
     }
     try {
-      const [stored] = await deps.db.select<{ stock: unknown }>(READ_STOCK, [product.id]);
-      const { steps, next } = buildRestockSteps({ product, code, previous: stored ? stored.stock : product.stock, userName: deps.user()?.name, now: now() });
-      await deps.db.executeTransaction(steps);
-      deps.chime();
-      deps.notify('success', `Restocked: +1 added to "${product.name}". New Stock: ${next}`);
-      return next;
+      await deps.db.executeTransaction(buildRestockSteps({ product, code, userName: deps.user()?.name, now: now() }));
     } catch (error) {
       deps.notify('error', errorText(error, 'Failed to update product stock.'));
       return null;
     }
+    const next = await stockAfterRestock(product);
+    deps.chime();
+    deps.notify('success', `Restocked: +1 added to "${product.name}". New Stock: ${next}`);
+    return next;
+  }
+
+  /** The stock as stored once the restock is in (another counter may have sold meanwhile); the listed one plus 1 when it cannot be read. */
+  async function stockAfterRestock(product: CatalogueProduct): Promise<number> {
+    try {
+      const [stored] = await deps.db.select<{ stock: unknown }>(READ_STOCK, [product.id]);
+      if (stored) return safeNumber(stored.stock);
+    } catch {
+      // The restock is stored; only its figure is not known.
+    }
+    return roundTo(safeNumber(product.stock) + 1, 3);
   }
 
   return { saveProduct, deleteProduct, adjustStock, restockByScan };

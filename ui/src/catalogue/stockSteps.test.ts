@@ -61,7 +61,7 @@ describe('applying an adjustment', () => {
     ['Theft or Missing Shrinkage', 'ADJUSTMENT_OUT'],
   ])('outward 5 from 3 with %j applies −3 as %s', (reason, type) => {
     expect(planned(request('SUBTRACT', { quantity: '5', reason }), { stock: 3, purchase_price: 35 })).toEqual({
-      previous: 3, next: 0, applied: -3, movementType: type, unitCost: 35, reference: 'MANUAL_ADJUST',
+      read: 3, previous: 3, next: 0, applied: -3, movementType: type, unitCost: 35, reference: 'MANUAL_ADJUST',
     });
   });
 
@@ -71,7 +71,7 @@ describe('applying an adjustment', () => {
 
   it('computes from the stock just read, not the listed one, and floors a negative stock at 0', () => {
     expect(planned(request('ADD', { quantity: '1' }), { stock: 10, purchase_price: 35 })).toMatchObject({ previous: 10, next: 11 });
-    expect(planned(request('ADD', { quantity: '3' }), { stock: -2, purchase_price: 35 })).toMatchObject({ previous: 0, next: 3, applied: 3 });
+    expect(planned(request('ADD', { quantity: '3' }), { stock: -2, purchase_price: 35 })).toMatchObject({ read: -2, previous: 0, next: 3, applied: 3 });
     expect(planned(request('RECONCILE', { counted: '7' }), { stock: 5, purchase_price: 35 })).toMatchObject({ previous: 5, next: 7, applied: 2, movementType: 'ADJUSTMENT_IN' });
     expect(planned(request('ADD', { quantity: '1' }), null)).toMatchObject({ previous: 3, next: 4 });
   });
@@ -92,8 +92,8 @@ describe('applying an adjustment', () => {
     const plan = planned(r, { stock: 3, purchase_price: 35 });
     const steps = buildAdjustmentSteps({ request: r, plan, userName: 'Ravi', now: NOW });
     expect(steps.map((s) => s.values)).toEqual([
-      [3, 4],
       [4, 'ADJUSTMENT_IN', 0, 3, 3, 35, 'PHYSICAL_AUDIT', 'PHYSICAL_AUDIT', 'Physical Inventory Audit Discrepancy', 'Ravi', NOW],
+      [3, 4, 3],
       [4, 0, 'RECONCILE', 'Physical Inventory Audit Discrepancy', null, 'Ravi', NOW],
       ['Stock Adjusted', 'Parle-G Biscuit: 3 -> 3 (0 PKT) - Physical Inventory Audit Discrepancy', NOW],
     ]);
@@ -102,11 +102,21 @@ describe('applying an adjustment', () => {
   it('outward writes the new stock, the journal, the register and the activity', () => {
     const r = request('SUBTRACT', { quantity: '5', reason: 'Damaged or Defective Items', reference: ' PO-9801 ', product: { id: 4, name: 'Soap', unit: null, stock: 3, purchase_price: 20 } });
     const steps = buildAdjustmentSteps({ request: r, plan: planned(r, { stock: 3, purchase_price: 20 }), userName: null, now: NOW });
-    expect(steps[0]).toEqual({ query: 'UPDATE products SET stock = ? WHERE id = ?', values: [0, 4], assertMinChanges: 1, assertError: 'Product not found for stock adjustment.' });
-    expect(steps[1].query).toBe(
-      'INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
-    );
-    expect(steps[1].values).toEqual([4, 'DAMAGE', -3, 3, 0, 20, 'MANUAL', 'PO-9801', 'Damaged or Defective Items', 'User', NOW]);
+    expect(steps[0]).toEqual({
+      query:
+        'INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+      values: [4, 'DAMAGE', -3, 3, 0, 20, 'MANUAL', 'PO-9801', 'Damaged or Defective Items', 'User', NOW],
+      assertQuery: 'SELECT COUNT(*) FROM products WHERE id = ?',
+      assertValues: [4],
+      assertError: 'Product not found for stock adjustment.',
+    });
+    // Written only while the stock is still the one read: a sale on another counter meanwhile refuses it.
+    expect(steps[1]).toEqual({
+      query: 'UPDATE products SET stock = ? WHERE id = ? AND COALESCE(stock, 0) = ?',
+      values: [0, 4, 3],
+      assertMinChanges: 1,
+      assertError: 'The stock of "Soap" changed since the form was opened (a sale, purchase or adjustment elsewhere), or the product was deleted. Reopen the product and try again.',
+    });
     expect(steps[2].values).toEqual([4, -3, 'SUBTRACT', 'Damaged or Defective Items', null, 'User', NOW]);
     expect(steps[3].values?.[1]).toBe('Soap: 3 -> 0 (-3 units) - Damaged or Defective Items');
   });
@@ -120,23 +130,19 @@ describe('applying an adjustment', () => {
 });
 
 describe('Scan-to-Stock', () => {
-  it('adds one in the statement, refusing services there, and journals 7 to 8 with the scanned code', () => {
-    const { steps, next } = buildRestockSteps({ product: { id: 4, name: 'Parle-G', purchase_price: 35 }, code: '8901', previous: 7, userName: 'Ravi', now: NOW });
-    expect(next).toBe(8);
-    expect(steps[0]).toEqual({
-      query: 'UPDATE products SET stock = COALESCE(stock, 0) + 1 WHERE id = ? AND COALESCE(is_service, 0) = 0',
-      values: [4],
-      assertMinChanges: 1,
-      assertError: 'Product cannot be restocked.',
-    });
-    expect(steps[1].query).toContain("VALUES (?, 'PURCHASE', 1, ?, ?, ?, 'SCAN_TO_STOCK', ?, 'Barcode scan quick restock (+1)', ?, ?)");
-    expect(steps[1].values).toEqual([4, 7, 8, 35, '8901', 'Ravi', NOW]);
-    expect(steps[2].values).toEqual(['Stock Restocked', '+1 Stock added to Parle-G (Barcode: 8901). Total: 8', NOW]);
+  it('journals from the stock inside the transaction, then adds one in the statement, refusing services in both', () => {
+    const steps = buildRestockSteps({ product: { id: 4, name: 'Parle-G', purchase_price: 35 }, code: '8901', userName: 'Ravi', now: NOW });
+    expect(steps.map((st) => [st.values, st.assertMinChanges, st.assertError])).toEqual([
+      [[35, '8901', 'Ravi', NOW, 4], 1, 'Product cannot be restocked.'],
+      [[4], 1, 'Product cannot be restocked.'],
+      [['Parle-G', '8901', NOW, 4], undefined, undefined],
+    ]);
+    expect(steps[0].query).toMatch(/^INSERT INTO stock_movements .* SELECT id, 'PURCHASE', 1, COALESCE\(stock, 0\), COALESCE\(stock, 0\) \+ 1, .* WHERE id = \? AND COALESCE\(is_service, 0\) = 0$/);
+    expect(steps[1].query).toBe('UPDATE products SET stock = COALESCE(stock, 0) + 1 WHERE id = ? AND COALESCE(is_service, 0) = 0');
   });
 
-  it('reads an unreadable stock and price as 0 and a missing user as User', () => {
-    const { steps, next } = buildRestockSteps({ product: { id: 4, name: 'X', purchase_price: null }, code: 'C', previous: 'n/a', userName: undefined, now: NOW });
-    expect(next).toBe(1);
-    expect(steps[1].values).toEqual([4, 0, 1, 0, 'C', 'User', NOW]);
+  it('reads an unreadable price as 0 and a missing user as User', () => {
+    const [journal] = buildRestockSteps({ product: { id: 4, name: 'X', purchase_price: null }, code: 'C', userName: undefined, now: NOW });
+    expect(journal.values).toEqual([0, 'C', 'User', NOW, 4]);
   });
 });

@@ -5,7 +5,17 @@
 
 import { roundTo, safeNumber } from '../shell/money';
 import type { TransactionStep } from '../shell/dbService';
-import { INSERT_ACTIVITY, INSERT_ADJUSTMENT, INSERT_MOVEMENT, INSERT_RESTOCK_MOVEMENT, RESTOCK_ONE, SET_STOCK } from './catalogueData';
+import {
+  INSERT_ACTIVITY,
+  INSERT_ADJUSTMENT,
+  INSERT_MOVEMENT,
+  INSERT_RESTOCK_ACTIVITY,
+  INSERT_RESTOCK_MOVEMENT,
+  PRODUCT_EXISTS,
+  RESTOCK_ONE,
+  SET_STOCK_IF_UNCHANGED,
+} from './catalogueData';
+import { stockChangedText } from './productSteps';
 
 export type AdjustMode = 'ADD' | 'SUBTRACT' | 'RECONCILE';
 
@@ -93,6 +103,8 @@ export interface StoredStock {
 }
 
 export interface AdjustPlan {
+  /** The stock as read (before flooring at 0); the write requires it unchanged. */
+  read: number;
   previous: number;
   next: number;
   applied: number;
@@ -115,8 +127,8 @@ export function checkBeforeRead(request: Pick<AdjustRequest, 'mode' | 'quantity'
  * counted quantity.
  */
 export function planAdjustment(request: AdjustRequest, stored: StoredStock | null): PlanOutcome {
-  const listed = safeNumber(request.product.stock);
-  const previous = Math.max(0, stored ? safeNumber(stored.stock) : listed);
+  const read = stored ? safeNumber(stored.stock) : safeNumber(request.product.stock);
+  const previous = Math.max(0, read);
   const change = request.mode === 'RECONCILE' ? requestedChange('RECONCILE', '', request.counted, previous) : requestedChange(request.mode, request.quantity, '', previous);
   const next = Math.max(0, qty(previous + change));
   const applied = qty(next - previous);
@@ -127,7 +139,7 @@ export function planAdjustment(request: AdjustRequest, stored: StoredStock | nul
   const fallbackCost = storedCost === null || storedCost === undefined || storedCost === '' ? request.product.purchase_price : storedCost;
   const unitCost = Number.isFinite(entered) && entered >= 0 ? entered : safeNumber(fallbackCost);
   const reference = request.reference.trim() || (request.mode === 'RECONCILE' ? 'PHYSICAL_AUDIT' : 'MANUAL_ADJUST');
-  return { ok: true, plan: { previous, next, applied, movementType: movementTypeFor(request.mode, request.reason, applied), unitCost, reference } };
+  return { ok: true, plan: { read, previous, next, applied, movementType: movementTypeFor(request.mode, request.reason, applied), unitCost, reference } };
 }
 
 export interface AdjustStepsInput {
@@ -141,14 +153,28 @@ export function adjustmentActivity(name: string, plan: AdjustPlan, unit: string 
   return `${name}: ${plan.previous} -> ${plan.next} (${signed(plan.applied)} ${unit || 'units'}) - ${reason}`;
 }
 
+/**
+ * The journal row (on the condition that the product is still there), the
+ * stock (on the condition that it is still what was read: another counter's
+ * sale in between refuses the adjustment rather than being undone), the
+ * register row and the activity row.
+ */
 export function buildAdjustmentSteps({ request, plan, userName, now }: AdjustStepsInput): TransactionStep[] {
   const { product, mode, reason } = request;
   const user = userName || 'User';
   return [
-    { query: SET_STOCK, values: [plan.next, product.id], assertMinChanges: 1, assertError: PRODUCT_NOT_FOUND_TEXT },
     {
       query: INSERT_MOVEMENT,
       values: [product.id, plan.movementType, plan.applied, plan.previous, plan.next, plan.unitCost, mode === 'RECONCILE' ? 'PHYSICAL_AUDIT' : 'MANUAL', plan.reference, reason, user, now],
+      assertQuery: PRODUCT_EXISTS,
+      assertValues: [product.id],
+      assertError: PRODUCT_NOT_FOUND_TEXT,
+    },
+    {
+      query: SET_STOCK_IF_UNCHANGED,
+      values: [plan.next, product.id, plan.read],
+      assertMinChanges: 1,
+      assertError: stockChangedText(product.name),
     },
     { query: INSERT_ADJUSTMENT, values: [product.id, plan.applied, mode, reason, null, user, now] },
     { query: INSERT_ACTIVITY, values: ['Stock Adjusted', adjustmentActivity(product.name, plan, product.unit, reason), now] },
@@ -162,22 +188,24 @@ export const serviceRestockWarning = (name: string) => `"${name}" is marked as a
 export interface RestockInput {
   product: { id: number; name: string; purchase_price: unknown };
   code: string;
-  /** The stock just read, else the listed one. */
-  previous: unknown;
   userName: string | null | undefined;
   now: string;
 }
 
-/** One unit more, added in the statement itself; the journal's previous and new come from the read just before. */
-export function buildRestockSteps({ product, code, previous, userName, now }: RestockInput): { steps: TransactionStep[]; next: number } {
-  const before = safeNumber(previous);
-  const next = qty(before + 1);
-  return {
-    next,
-    steps: [
-      { query: RESTOCK_ONE, values: [product.id], assertMinChanges: 1, assertError: CANNOT_RESTOCK_TEXT },
-      { query: INSERT_RESTOCK_MOVEMENT, values: [product.id, before, next, safeNumber(product.purchase_price), code, userName || 'User', now] },
-      { query: INSERT_ACTIVITY, values: ['Stock Restocked', `+1 Stock added to ${product.name} (Barcode: ${code}). Total: ${next}`, now] },
-    ],
-  };
+/**
+ * One unit more, added in the statement itself; the journal and activity rows
+ * take the stock from inside the transaction, so they hold whatever another
+ * counter sold or received meanwhile.
+ */
+export function buildRestockSteps({ product, code, userName, now }: RestockInput): TransactionStep[] {
+  return [
+    {
+      query: INSERT_RESTOCK_MOVEMENT,
+      values: [safeNumber(product.purchase_price), code, userName || 'User', now, product.id],
+      assertMinChanges: 1,
+      assertError: CANNOT_RESTOCK_TEXT,
+    },
+    { query: RESTOCK_ONE, values: [product.id], assertMinChanges: 1, assertError: CANNOT_RESTOCK_TEXT },
+    { query: INSERT_RESTOCK_ACTIVITY, values: [product.name, code, now, product.id] },
+  ];
 }

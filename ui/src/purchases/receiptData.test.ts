@@ -33,21 +33,23 @@ const input = (status: PaymentStatus, paid: number, lines: ReceiptLine[], over: 
 });
 
 const plan = (base: ReceiptInput, over: Partial<ReceiptPlanInput> = {}): TransactionStep[] =>
-  buildReceiptSteps({ ...base, number: 'PUR-2026070001', stockBefore: new Map([[1, 4]]), purchasedAt: '2026-06-30T04:45:30.250Z', now: '2026-07-01T04:45:30.250Z', ...over });
+  buildReceiptSteps({ ...base, number: 'PUR-2026070001', purchasedAt: '2026-06-30T04:45:30.250Z', now: '2026-07-01T04:45:30.250Z', ...over });
 
 const stepsOf = (steps: TransactionStep[], query: string) => steps.filter((s) => s.query === query);
 
 describe('the receipt transaction', () => {
-  it('a line of 2.5 at 100 and 5 %: the item, the stock raised by 2.5 at the new cost, and one PURCHASE journal row', () => {
+  it('a line of 2.5 at 100 and 5 %: the item, one PURCHASE journal row from the stock as it is, and the stock raised by 2.5 at the new cost', () => {
     const steps = plan(input('Unpaid', 0, [line({ quantity: '2.5', taxRate: 5, batchNo: ' B-7 ' })]));
     expect(steps[0]).toMatchObject({ query: INSERT_PURCHASE, saveLastIdAs: 'purchaseId', assertMinChanges: 1, assertError: numberTakenText('PUR-2026070001') });
     expect(steps[0].values).toEqual(['PUR-2026070001', 4, 'PUR-2026070001', 250, 12.5, 0, 262.5, 0, 'Unpaid', '', 'Asha Mehta', '2026-06-30T04:45:30.250Z', 'PUR-2026070001']);
     expect(steps[1].values).toEqual(['$ref:purchaseId', 1, 'Basmati Rice', 2.5, 100, 5, 12.5, 262.5, 'B-7', null]);
-    expect(steps[2]).toMatchObject({ query: RAISE_STOCK, values: [2.5, 100, 1], assertMinChanges: 1 });
-    expect(steps[3]).toEqual({
+    expect(steps[2]).toEqual({
       query: INSERT_PURCHASE_MOVEMENT,
-      values: [1, 2.5, 4, 6.5, 100, 'PUR-2026070001', 'B-7', null, 'Vendor Purchase (PUR-2026070001)', 'Asha Mehta', '2026-06-30T04:45:30.250Z'],
+      values: [2.5, 2.5, 100, 'PUR-2026070001', 'B-7', null, 'Vendor Purchase (PUR-2026070001)', 'Asha Mehta', '2026-06-30T04:45:30.250Z', 1],
+      assertMinChanges: 1,
+      assertError: 'Product "Basmati Rice" is no longer in the catalogue. Remove it from the receipt and try again.',
     });
+    expect(steps[3]).toMatchObject({ query: RAISE_STOCK, values: [2.5, 100, 1], assertMinChanges: 1 });
     expect(steps.at(-1)?.values).toEqual(['Stock-In Recorded', 'Purchase #PUR-2026070001 — 1 items — ₹262.50', '2026-07-01T04:45:30.250Z']);
   });
 
@@ -69,7 +71,7 @@ describe('the receipt transaction', () => {
     const steps = plan(input('Paid', 100, [line({ quantity: '1' })], { supplierBill: ' INV-981 ', remarks: 'Challan 104' }));
     expect(steps[0].values?.[2]).toBe('INV-981');
     expect(steps[0].values?.[9]).toBe('Challan 104 • Initial Bank Transfer: ₹100.00');
-    expect(stepsOf(steps, INSERT_PURCHASE_MOVEMENT)[0].values?.[8]).toBe('Vendor Purchase (INV-981)');
+    expect(stepsOf(steps, INSERT_PURCHASE_MOVEMENT)[0].values?.[6]).toBe('Vendor Purchase (INV-981)');
     expect(stepsOf(steps, INSERT_EXPENSE)[0].values).toEqual([
       'Vendor Payment',
       'Initial Payment for Purchase #PUR-2026070001 (Ravi Traders)',
@@ -84,31 +86,27 @@ describe('the receipt transaction', () => {
   });
 
   it('writes three steps per line with a product, in line order, and drops empty rows', () => {
-    const steps = plan(input('Unpaid', 0, [line({}), blankLine(5), line({ key: 2, productId: 2, name: 'Toor Dal' })]), { stockBefore: new Map() });
-    expect(steps.slice(1, 7).map((s) => [s.query, s.query === RAISE_STOCK ? s.values?.[2] : s.values?.[s.query === INSERT_PURCHASE_MOVEMENT ? 0 : 1]])).toEqual([
+    const steps = plan(input('Unpaid', 0, [line({}), blankLine(5), line({ key: 2, productId: 2, name: 'Toor Dal' })]));
+    const product = (st: TransactionStep) => (st.query === INSERT_PURCHASE_ITEM ? st.values?.[1] : st.values?.at(-1));
+    expect(steps.slice(1, 7).map((st) => [st.query, product(st)])).toEqual([
       [INSERT_PURCHASE_ITEM, 1],
-      [RAISE_STOCK, 1],
       [INSERT_PURCHASE_MOVEMENT, 1],
+      [RAISE_STOCK, 1],
       [INSERT_PURCHASE_ITEM, 2],
-      [RAISE_STOCK, 2],
       [INSERT_PURCHASE_MOVEMENT, 2],
+      [RAISE_STOCK, 2],
     ]);
     expect(steps).toHaveLength(9);
-    expect(stepsOf(steps, INSERT_PURCHASE_MOVEMENT).map((s) => [s.values?.[0], s.values?.[2], s.values?.[3]])).toEqual([
-      [1, 0, 1],
-      [2, 0, 1],
-    ]);
   });
 });
 
-function fakeDb(options: { numbers?: string[]; taken?: string[]; failWith?: unknown; stock?: Record<number, unknown> }) {
+function fakeDb(options: { numbers?: string[]; taken?: string[]; failWith?: unknown }) {
   const tried: string[] = [];
   const db: ReceiptDb & { tried: string[] } = {
     tried,
-    async select<T>(query: string, values: unknown[] = []) {
+    async select<T>(query: string) {
       if (query.includes('purchase_number LIKE')) return (options.numbers ?? []).map((purchase_number) => ({ purchase_number })) as T[];
-      const id = Number(values[0]);
-      return (options.stock && id in options.stock ? [{ stock: options.stock[id] }] : []) as T[];
+      throw new Error(`unexpected read: ${query}`);
     },
     async executeTransaction(steps) {
       const number = String(steps[0].values?.[0]);
@@ -139,20 +137,5 @@ describe('saving with numbers', () => {
     const db = fakeDb({ failWith: 'Product "Basmati Rice" is no longer in the catalogue.' });
     await expect(saveReceipt(db, receipt, NOW)).resolves.toMatchObject({ status: 'failed' });
     expect(db.tried).toHaveLength(1);
-  });
-
-  it('journals from the stock read before the save, a missing or null stock as 0', async () => {
-    let seen: TransactionStep[] = [];
-    const db = fakeDb({ stock: { 1: 7.5, 2: null } });
-    db.executeTransaction = async (steps) => {
-      seen = [...steps];
-      return { results: [], savedIds: {} };
-    };
-    await saveReceipt(db, input('Unpaid', 0, [line({ quantity: '2' }), line({ key: 2, productId: 2, quantity: '1' }), line({ key: 3, productId: 3, quantity: '1' })]), NOW);
-    expect(stepsOf(seen, INSERT_PURCHASE_MOVEMENT).map((s) => [s.values?.[2], s.values?.[3]])).toEqual([
-      [7.5, 9.5],
-      [0, 1],
-      [0, 1],
-    ]);
   });
 });

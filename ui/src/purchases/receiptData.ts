@@ -1,5 +1,5 @@
 // Saving a purchase receipt: the goods the pickers offer, the month's
-// numbers, the stock read before the save, and the one transaction that
+// numbers, and the one transaction that
 // writes the purchase, its lines, the stock and its journal, the vendor's
 // payable balance, the payment made at once and the activity record.
 import { toDateInputValue } from '../shell/dates';
@@ -23,7 +23,6 @@ import {
 export const GOODS_READ =
   'SELECT id, name, sku, barcode, unit, stock, purchase_price, selling_price, gst_rate, is_service FROM products WHERE is_service = 0 OR is_service IS NULL ORDER BY name ASC';
 export const MONTH_NUMBERS_READ = 'SELECT purchase_number FROM purchases WHERE purchase_number LIKE ?';
-export const STOCK_READ = 'SELECT stock FROM products WHERE id = ?';
 
 // The insert writes nothing when another counter stored the number first, so
 // the guard below fails the attempt and the save tries the next number.
@@ -32,8 +31,13 @@ export const INSERT_PURCHASE =
 export const INSERT_PURCHASE_ITEM =
   'INSERT INTO purchase_items (purchase_id, product_id, name, quantity, purchase_price, tax_rate, tax_amount, total, batch_no, expiry_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)';
 export const RAISE_STOCK = 'UPDATE products SET stock = COALESCE(stock, 0) + ?, purchase_price = ? WHERE id = ?';
+/**
+ * A line's journal row from the stock as it is inside the transaction, written
+ * just before RAISE_STOCK adds the same quantity: its previous and new stock
+ * hold whatever another counter sold meanwhile, so the journal chains.
+ */
 export const INSERT_PURCHASE_MOVEMENT =
-  "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, batch_no, expiry_date, reason, created_by, created_at) VALUES (?, 'PURCHASE', ?, ?, ?, ?, 'PURCHASE', ?, ?, ?, ?, ?, ?)";
+  "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, batch_no, expiry_date, reason, created_by, created_at) SELECT id, 'PURCHASE', ?, COALESCE(stock, 0), COALESCE(stock, 0) + ?, ?, 'PURCHASE', ?, ?, ?, ?, ?, ? FROM products WHERE id = ?";
 export const RAISE_VENDOR_BALANCE = 'UPDATE vendors SET balance = COALESCE(balance, 0) + ? WHERE id = ?';
 export const INSERT_EXPENSE =
   'INSERT INTO expenses (category, description, amount, payment_mode, reference, expense_date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)';
@@ -65,25 +69,10 @@ export interface ReceiptInput {
 
 export interface ReceiptPlanInput extends ReceiptInput {
   number: string;
-  /** The stock read before saving, by product id. */
-  stockBefore: ReadonlyMap<number, number>;
   /** The purchase time: the chosen date at the saving time of day. */
   purchasedAt: string;
   /** The moment of saving. */
   now: string;
-}
-
-/**
- * The stock-journal row of one receipt line: a "PURCHASE" movement of the
- * quantity, referenced by the purchase number, with the typed batch.
- */
-function purchaseMovement(line: ReceiptLine, previous: number, number: string, reason: string, by: string, at: string): TransactionStep {
-  const quantity = readNumber(line.quantity);
-  const batch = line.batchNo.trim();
-  return {
-    query: INSERT_PURCHASE_MOVEMENT,
-    values: [line.productId, quantity, previous, previous + quantity, readNumber(line.unitCost), number, batch === '' ? null : batch, null, reason, by, at],
-  };
 }
 
 /** The transaction of one save attempt under `input.number`, in the order the engine runs it. */
@@ -120,15 +109,21 @@ export function buildReceiptSteps(input: ReceiptPlanInput): TransactionStep[] {
     const quantity = readNumber(line.quantity);
     const cost = readNumber(line.unitCost);
     const figures = lineFigures(quantity, cost, line.taxRate);
-    const batch = line.batchNo.trim();
+    const batch = line.batchNo.trim() === '' ? null : line.batchNo.trim();
+    const gone = productGoneText(line.name);
     steps.push(
       {
         query: INSERT_PURCHASE_ITEM,
-        values: ['$ref:purchaseId', line.productId, line.name, quantity, cost, line.taxRate, figures.tax, figures.total, batch === '' ? null : batch, null],
+        values: ['$ref:purchaseId', line.productId, line.name, quantity, cost, line.taxRate, figures.tax, figures.total, batch, null],
       },
-      // A product deleted behind the form would otherwise take a journal row and no stock.
-      { query: RAISE_STOCK, values: [quantity, cost, line.productId], assertMinChanges: 1, assertError: productGoneText(line.name) },
-      purchaseMovement(line, input.stockBefore.get(line.productId) ?? 0, number, reason, input.createdBy, purchasedAt),
+      // A product deleted behind the form has no stock to raise: the receipt fails as a whole.
+      {
+        query: INSERT_PURCHASE_MOVEMENT,
+        values: [quantity, quantity, cost, number, batch, null, reason, input.createdBy, purchasedAt, line.productId],
+        assertMinChanges: 1,
+        assertError: gone,
+      },
+      { query: RAISE_STOCK, values: [quantity, cost, line.productId], assertMinChanges: 1, assertError: gone },
     );
   }
   const owed = roundTo(totals.total - paid);
@@ -156,10 +151,7 @@ export type ReceiptOutcome = { status: 'saved'; number: string; lines: number } 
 /** Whether a failed attempt lost its number to another counter. */
 export const isNumberTaken = (error: unknown, number: string): boolean => hostErrorText(error, '') === numberTakenText(number);
 
-/**
- * Numbers the receipt, reads the stock of its lines and writes it, trying the
- * next numbers when another counter took one. Never rejects.
- */
+/** Numbers the receipt and writes it, trying the next numbers when another counter took one. Never rejects. */
 export async function saveReceipt(db: ReceiptDb, input: ReceiptInput, now: Date = new Date()): Promise<ReceiptOutcome> {
   try {
     const month = purchaseMonth(now);
@@ -169,12 +161,7 @@ export async function saveReceipt(db: ReceiptDb, input: ReceiptInput, now: Date 
       month,
     );
     const held = input.lines.filter((l) => l.productId);
-    const stockBefore = new Map<number, number>();
-    for (const line of held) {
-      const [row] = await db.select<{ stock: unknown }>(STOCK_READ, [line.productId]);
-      stockBefore.set(line.productId, row ? readNumber(String(row.stock ?? '')) : 0);
-    }
-    const plan = { ...input, stockBefore, purchasedAt: purchaseTime(input.date, now), now: now.toISOString() };
+    const plan = { ...input, purchasedAt: purchaseTime(input.date, now), now: now.toISOString() };
     let lastError: unknown = null;
     for (let k = 0; k < NUMBER_ATTEMPTS; k++) {
       const number = purchaseNumber(month, first + k);

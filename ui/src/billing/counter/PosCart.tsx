@@ -2,57 +2,48 @@
 // beside the catalogue cards.
 
 import { Minus, PackageOpen, Plus, ScanBarcode, Trash } from 'lucide-react';
-import { memo, useState } from 'react';
+import { memo } from 'react';
 import { formatCurrency, roundTo } from '../../shell/money';
 import type { BillLineResult } from '../rules/billing';
-import { parseQuantity, type CartLine } from './posCart';
-import type { PosTerminal } from './posTerminal';
+import type { CartLine } from './posCart';
+import type { LineField as LineFieldName, PosTerminal } from './posTerminal';
 import { unitOf } from './productLookup';
+import { useTerminal } from './useTerminal';
 
-/** A decimal text field that keeps what is typed while it has the focus. */
-function DecimalField({
+/**
+ * A line's decimal field. What is typed stays in the terminal (not here) until
+ * the field is left, so that a key that saves or parks the bill while the
+ * cursor is still in the field takes the text as shown.
+ */
+function LineField({
+  terminal: t,
+  productId,
+  field,
   value,
   label,
-  className,
   disabled,
-  onText,
-  onCommit,
   onDoubleClick,
 }: {
+  terminal: PosTerminal;
+  productId: number;
+  field: LineFieldName;
   value: number;
   label: string;
-  className?: string;
   disabled?: boolean;
-  /** Each change, with the text as typed. */
-  onText?: (text: string) => void;
-  /** Leaving the field or Enter. */
-  onCommit?: (text: string) => void;
   onDoubleClick?: () => void;
 }) {
-  const [draft, setDraft] = useState<string | null>(null);
-  const shown = draft ?? (value === 0 ? '' : String(value));
-  const commit = () => {
-    if (draft !== null) onCommit?.(draft);
-    setDraft(null);
-  };
+  const typed = useTerminal(t, (s) => (s.lineEdit?.productId === productId && s.lineEdit.field === field ? s.lineEdit.text : null));
   return (
     <input
-      className={`pos-input num ${className ?? ''}`}
+      className="pos-input num"
       inputMode="decimal"
       aria-label={label}
       placeholder="0"
-      value={shown}
+      value={typed ?? (value === 0 ? '' : String(value))}
       disabled={disabled}
-      onFocus={(e) => {
-        setDraft(value === 0 ? '' : String(value));
-        e.currentTarget.select();
-      }}
-      onChange={(e) => {
-        const text = e.target.value.replace(/[^\d.]/g, '');
-        setDraft(text);
-        onText?.(text);
-      }}
-      onBlur={commit}
+      onFocus={(e) => e.currentTarget.select()}
+      onChange={(e) => t.editLine(productId, field, e.target.value.replace(/[^\d.]/g, ''))}
+      onBlur={t.commitEdits}
       onKeyDown={(e) => {
         if (e.key === 'Enter') {
           e.preventDefault();
@@ -102,14 +93,13 @@ const CartRow = memo(function CartRow({ terminal: t, line, position, isLast, tax
           <button type="button" aria-label={`Less ${p.name}`} disabled={locked} onClick={() => t.stepLine(p.id, -1)}>
             <Minus size={14} />
           </button>
-          <DecimalField
+          <LineField
+            terminal={t}
+            productId={p.id}
+            field="quantity"
             value={line.quantity}
             label={`Quantity of ${p.name}`}
             disabled={locked}
-            onCommit={(text) => {
-              const n = parseQuantity(text);
-              t.setLineQty(p.id, n > 0 ? n : 1);
-            }}
             onDoubleClick={() => t.openPromptFor(p.id)}
           />
           <button type="button" aria-label={`More ${p.name}`} disabled={locked} onClick={() => t.stepLine(p.id, 1)}>
@@ -123,7 +113,7 @@ const CartRow = memo(function CartRow({ terminal: t, line, position, isLast, tax
       </td>
       <td className="c-disc">
         <div className="pos-disc">
-          <DecimalField value={line.discount} label={`Discount on ${p.name}`} disabled={locked} onText={(text) => t.setLineDiscount(p.id, text)} />
+          <LineField terminal={t} productId={p.id} field="discount" value={line.discount} label={`Discount on ${p.name}`} disabled={locked} />
           <button type="button" className="pos-toggle" disabled={locked} title="Switch ₹ / %" onClick={() => t.toggleLineDiscountType(p.id)}>
             {line.discountType}
           </button>

@@ -6,6 +6,7 @@ import {
   commitPrompt,
   discountValue,
   openPrompt,
+  parseQuantity,
   setLineQuantity,
   stepLineQuantity,
   stepPrompt,
@@ -15,7 +16,7 @@ import {
 } from './posCart';
 import { findProductByScan, productForEnter, type PosProduct } from './productLookup';
 import type { TerminalContext } from './terminalContext';
-import { SCAN_BEHIND_DIALOG_TEXT, type GetState, type ScannerSource, type SetState } from './terminalState';
+import { SCAN_BEHIND_DIALOG_TEXT, type GetState, type LineField, type ScannerSource, type SetState } from './terminalState';
 
 const SCANNER_IDLE_MS = 3000;
 const SEARCH_FOCUS_AFTER_COMMIT_MS = 50;
@@ -27,6 +28,7 @@ export function cartSlice(get: GetState, set: SetState, ctx: TerminalContext) {
 
   /** Adds a product; false when it was refused. */
   function add(product: PosProduct): boolean {
+    commitEdits();
     const s = get();
     if (ctx.locked()) {
       ctx.refuseLocked();
@@ -86,6 +88,7 @@ export function cartSlice(get: GetState, set: SetState, ctx: TerminalContext) {
 
   /** A double-click on a line's quantity. */
   function openPromptFor(productId: number): void {
+    commitEdits();
     if (ctx.locked()) return;
     const s = get();
     if (s.prompt?.product.id === productId) return;
@@ -158,6 +161,28 @@ export function cartSlice(get: GetState, set: SetState, ctx: TerminalContext) {
     if (line) updateLine(productId, { discountType: line.discountType === '₹' ? '%' : '₹', discount: 0 });
   };
 
+  // ---- A line's field while it is typed into ----------------------------------------
+
+  /** Each change of a line's field; the discount counts in the figures at once, the quantity once the field is left. */
+  function editLine(productId: number, field: LineField, text: string): void {
+    if (ctx.locked()) return;
+    set({ lineEdit: { productId, field, text } });
+    if (field === 'discount') setLineDiscount(productId, text);
+  }
+
+  /** Leaving the field, and the first step of every action that reads the bill: the typed text goes to its line. */
+  function commitEdits(): void {
+    const edit = get().lineEdit;
+    if (!edit) return;
+    set({ lineEdit: null });
+    if (edit.field === 'discount') {
+      setLineDiscount(edit.productId, edit.text);
+      return;
+    }
+    const typed = parseQuantity(edit.text);
+    setLineQty(edit.productId, typed > 0 ? typed : 1);
+  }
+
   /** The "+", "-" and Delete keys act on the last line. */
   function quantityKey(change: 'raise' | 'lower' | 'remove'): void {
     const last = get().cart.at(-1);
@@ -182,6 +207,8 @@ export function cartSlice(get: GetState, set: SetState, ctx: TerminalContext) {
     removeLine,
     setLineDiscount,
     toggleLineDiscountType,
+    editLine,
+    commitEdits,
     quantityKey,
   };
 }

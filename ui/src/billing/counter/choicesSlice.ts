@@ -4,12 +4,12 @@
 import type { DocumentKind } from '../rules/billing';
 import { quickAddPrefill, type CustomerRow, type QuickAddForm } from './customerPicker';
 import type { PaymentMode } from './saveBill';
-import type { TerminalContext } from './terminalContext';
+import type { ReadsBill, TerminalContext } from './terminalContext';
 import type { GetState, SetState, TerminalView } from './terminalState';
 
 const SEARCH_FOCUS_AFTER_PICK_MS = 60;
 
-export interface ChoicesNeeds extends TerminalContext {
+export interface ChoicesNeeds extends TerminalContext, ReadsBill {
   refreshNumber(): Promise<void>;
 }
 
@@ -39,6 +39,7 @@ export function choicesSlice(get: GetState, set: SetState, ctx: ChoicesNeeds) {
   }
 
   function pickCustomer(customer: CustomerRow | null): void {
+    ctx.commitEdits();
     if (locked()) return;
     set({ customer, manualPos: '' });
     if (customer) {

@@ -2,11 +2,11 @@
 
 import { nextPaymentMode, type KeyCommand } from './posShortcuts';
 import type { PaymentMode } from './saveBill';
-import type { TerminalContext } from './terminalContext';
+import type { ReadsBill, TerminalContext } from './terminalContext';
 import type { GetState, SetState } from './terminalState';
 
 /** The actions of the other slices that keys reach. */
-export interface KeysNeeds extends TerminalContext {
+export interface KeysNeeds extends TerminalContext, ReadsBill {
   setPaymentMode(mode: PaymentMode): void;
   quantityKey(change: 'raise' | 'lower' | 'remove'): void;
   saveAndPrint(): Promise<void>;
@@ -22,6 +22,7 @@ export function keysSlice(get: GetState, set: SetState, ctx: KeysNeeds) {
 
   async function requestLeave(): Promise<void> {
     if (leaving) return;
+    ctx.commitEdits();
     const s = get();
     if (s.cart.length > 0 && !s.saved) {
       leaving = true;

@@ -1,10 +1,10 @@
 // A new bill, and bills parked while the next customer is served, then recalled.
 
 import { discountValue } from './posCart';
-import type { TerminalContext } from './terminalContext';
+import type { ReadsBill, TerminalContext } from './terminalContext';
 import type { GetState, HeldBill, SetState } from './terminalState';
 
-export interface ParkNeeds extends TerminalContext {
+export interface ParkNeeds extends TerminalContext, ReadsBill {
   refreshNumber(): Promise<void>;
   reloadProducts(): Promise<void>;
   forgetSavedBill(): void;
@@ -19,6 +19,7 @@ export function parkSlice(get: GetState, set: SetState, ctx: ParkNeeds) {
     ctx.forgetSavedBill();
     set({
       cart: [],
+      lineEdit: null,
       prompt: null,
       discountText: '',
       discountType: '₹',
@@ -30,6 +31,7 @@ export function parkSlice(get: GetState, set: SetState, ctx: ParkNeeds) {
   }
 
   async function newBill(): Promise<void> {
+    ctx.commitEdits();
     const s = get();
     if (s.saving) return;
     if (s.cart.length > 0 && !s.saved && !(await ctx.ask(() => deps.confirm('End this invoice and clear all cart items?', 'End Invoice')))) return;
@@ -40,6 +42,7 @@ export function parkSlice(get: GetState, set: SetState, ctx: ParkNeeds) {
   }
 
   function hold(): void {
+    ctx.commitEdits();
     const s = get();
     if (s.saving) return;
     if (s.cart.length === 0) {
@@ -67,6 +70,7 @@ export function parkSlice(get: GetState, set: SetState, ctx: ParkNeeds) {
 
   /** Brings back the last parked bill, or the one with this id. */
   function recall(id?: number): void {
+    ctx.commitEdits();
     const s = get();
     if (s.held.length === 0) {
       deps.notify('warning', 'No held bills to recall.');

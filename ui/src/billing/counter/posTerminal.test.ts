@@ -173,6 +173,45 @@ describe('the terminal', () => {
     expect(deps.notices.at(-1)).toBe('info: Invoice cleared. Ready for new bill.');
   });
 
+  // Each action that reads the bill takes the text still in a line's field first, by the rule of leaving it.
+  it.each([
+    ['saving', () => terminal.save(), () => deps.transactions[0].find((st) => st.query.startsWith('INSERT INTO invoice_items'))?.values?.[3]],
+    ['parking', () => terminal.hold(), () => state().held[0].items[0].quantity],
+    ['picking the customer', () => terminal.pickCustomer(CUSTOMER), () => state().cart[0].quantity],
+    ['a scan of another product', () => terminal.scan('SRV-WRAP', 'usb'), () => state().cart[0].quantity],
+    ['leaving the field', () => terminal.commitEdits(), () => state().cart[0].quantity],
+  ])('%s takes a typed quantity', async (_, act, quantity) => {
+    await opened();
+    terminal.scan('12345', 'usb');
+    terminal.editLine(1, 'quantity', '2');
+    expect(lines()).toEqual([['Parle-G Biscuit', 1]]);
+    await act();
+    expect(quantity()).toBe(2);
+    expect(state().lineEdit).toBeNull();
+  });
+
+  it.each([
+    ['above the stock: cut to it with the notice', '7', 3, 'warning: Only 3 PCS available in inventory for "Parle-G Biscuit".'],
+    ['empty: 1', '', 1, undefined],
+    ['0: 1, the line stays', '0', 1, undefined],
+  ])('a typed quantity %s', async (_, typed, quantity, notice) => {
+    await opened();
+    terminal.scan('12345', 'usb');
+    terminal.editLine(1, 'quantity', '2');
+    terminal.editLine(1, 'quantity', typed);
+    await terminal.save();
+    expect(lines()).toEqual([['Parle-G Biscuit', quantity]]);
+    if (notice) expect(deps.notices).toContain(notice);
+  });
+
+  it('counts a line discount as it is typed', async () => {
+    await opened();
+    terminal.scan('12345', 'usb');
+    terminal.editLine(1, 'discount', '10');
+    expect(state().cart[0].discount).toBe(10);
+    expect(state().lineEdit).toEqual({ productId: 1, field: 'discount', text: '10' });
+  });
+
   it('lets the quantity keys act on the last line', async () => {
     await opened();
     terminal.scan('12345', 'usb');

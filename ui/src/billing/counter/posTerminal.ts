@@ -26,10 +26,11 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
 
   const load = loadSlice(get, set, ctx);
   const { quantityKey, ...cart } = cartSlice(get, set, ctx);
-  const choices = choicesSlice(get, set, { ...ctx, refreshNumber: load.refreshNumber });
-  const { forgetSavedBill, ...saving } = saveSlice(get, set, { ...ctx, reloadProducts: load.reloadProducts });
-  const park = parkSlice(get, set, { ...ctx, ...load, forgetSavedBill });
-  const keys = keysSlice(get, set, { ...ctx, ...saving, ...park, setPaymentMode: choices.setPaymentMode, quantityKey });
+  const { commitEdits } = cart;
+  const choices = choicesSlice(get, set, { ...ctx, commitEdits, refreshNumber: load.refreshNumber });
+  const { forgetSavedBill, ...saving } = saveSlice(get, set, { ...ctx, commitEdits, reloadProducts: load.reloadProducts });
+  const park = parkSlice(get, set, { ...ctx, ...load, commitEdits, forgetSavedBill });
+  const keys = keysSlice(get, set, { ...ctx, ...saving, ...park, commitEdits, setPaymentMode: choices.setPaymentMode, quantityKey });
 
   return {
     store,

@@ -12,7 +12,7 @@ const SQL = {
   guarded: 'UPDATE products SET stock = stock - ? WHERE id = ? AND COALESCE(is_service, 0) = 0 AND stock >= ?',
   floored: 'UPDATE products SET stock = MAX(0, COALESCE(stock, 0) - ?) WHERE id = ? AND COALESCE(is_service, 0) = 0',
   movement:
-    "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) VALUES (?, 'SALE', ?, ?, ?, ?, 'INVOICE', ?, ?, ?, ?)",
+    "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE', ROUND(after_sale - before_sale, 3), before_sale, after_sale, ?, 'INVOICE', ?, ?, ?, ? FROM (SELECT id, MAX(0, COALESCE(stock, 0)) AS before_sale, MAX(0, ROUND(MAX(0, COALESCE(stock, 0)) - ?, 3)) AS after_sale FROM products WHERE id = ? AND COALESCE(is_service, 0) = 0)",
   balance: 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?',
   ledger: 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)',
   activity: 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)',
@@ -58,31 +58,30 @@ function draft(lines: CartLine[], extra: Partial<BillDraft> = {}): BillDraft {
   };
 }
 
-const steps = (d: BillDraft, liveStock: [number, number][] = []) =>
-  buildSaveSteps({ ...d, number: NUMBER, createdBy: 'Asha Mehta', createdAt: AT, liveStock: new Map(liveStock) });
+const steps = (d: BillDraft) => buildSaveSteps({ ...d, number: NUMBER, createdBy: 'Asha Mehta', createdAt: AT });
 
 describe('buildSaveSteps', () => {
-  it('writes a walk-in cash GST bill: invoice, item, guarded stock decrease, journal, activity', () => {
-    expect(steps(draft([line(kettle, 1)]), [[11, 4]])).toEqual([
+  it('writes a walk-in cash GST bill: invoice, item, journal from the stock inside the transaction, guarded stock decrease, activity', () => {
+    expect(steps(draft([line(kettle, 1)]))).toEqual([
       {
         query: SQL.invoice,
         values: [NUMBER, 0, 'GST', 1000, 180, 0, 0, 1180, 1180, 'Paid', 'Asha Mehta', AT, '', '', '', '', '', '27', 0, 'Cash'],
         saveLastIdAs: 'invoiceId',
       },
       { query: SQL.item, values: ['$ref:invoiceId', 11, 'Steel Kettle', 1, 1000, 1200, '7323', 0, '₹', 'PCS', 18, 180, 1180, 700] },
+      { query: SQL.movement, values: [700, NUMBER, `Sale #${NUMBER}`, 'Asha Mehta', AT, 1, 11] },
       {
         query: SQL.guarded,
         values: [1, 11, 1],
         assertMinChanges: 1,
         assertError: 'Insufficient live stock for "Steel Kettle" (concurrent checkout detected).',
       },
-      { query: SQL.movement, values: [11, -1, 4, 3, 700, NUMBER, `Sale #${NUMBER}`, 'Asha Mehta', AT] },
       { query: SQL.activity, values: ['Invoice Created', `${NUMBER} — ₹1180.00`, AT] },
     ]);
   });
 
   it('writes a credit GST bill of ₹1180 as owed, raising the balance and adding one CREDIT entry', () => {
-    const result = steps(draft([line(kettle, 1)], { paymentMode: 'Credit', customer: customer7 }), [[11, 4]]);
+    const result = steps(draft([line(kettle, 1)], { paymentMode: 'Credit', customer: customer7 }));
     expect(result[0].values).toEqual([
       NUMBER, 7, 'GST', 1000, 180, 0, 0, 1180, 0, 'Unpaid', 'Asha Mehta', AT,
       'Ramesh Traders', '9876543210', '', 'Maharashtra', 'Pune', '27', 0, 'Credit',
@@ -95,9 +94,9 @@ describe('buildSaveSteps', () => {
   });
 
   it.each<PaymentMode>(['Cash', 'UPI', 'Card'])('saves a %s bill of a named customer as paid in full, with no credit step', (paymentMode) => {
-    const result = steps(draft([line(kettle, 1)], { paymentMode, customer: customer7 }), [[11, 4]]);
+    const result = steps(draft([line(kettle, 1)], { paymentMode, customer: customer7 }));
     expect(result[0].values!.slice(7, 10)).toEqual([1180, 1180, 'Paid']);
-    expect(result.map((s) => s.query)).toEqual([SQL.invoice, SQL.item, SQL.guarded, SQL.movement, SQL.activity]);
+    expect(result.map((s) => s.query)).toEqual([SQL.invoice, SQL.item, SQL.movement, SQL.guarded, SQL.activity]);
   });
 
   it('saves an estimate in Credit without a customer as paid, with no stock, journal or credit', () => {
@@ -108,17 +107,17 @@ describe('buildSaveSteps', () => {
   });
 
   it('gives a service line its item row but no stock steps, between the goods lines of the bill', () => {
-    const result = steps(draft([line(repair, 1), line(rice, 2)]), [[13, 3]]);
-    expect(result.map((s) => s.query)).toEqual([SQL.invoice, SQL.item, SQL.item, SQL.guarded, SQL.movement, SQL.activity]);
+    const result = steps(draft([line(repair, 1), line(rice, 2)]));
+    expect(result.map((s) => s.query)).toEqual([SQL.invoice, SQL.item, SQL.item, SQL.movement, SQL.guarded, SQL.activity]);
     expect(result[1].values).toEqual(['$ref:invoiceId', 12, 'Repair Service', 1, 250, 250, '', 0, '₹', 'JOB', 18, 45, 295, 0]);
-    expect(result[4].values).toEqual([13, -2, 3, 1, 90, NUMBER, `Sale #${NUMBER}`, 'Asha Mehta', AT]);
+    expect(result[3].values).toEqual([90, NUMBER, `Sale #${NUMBER}`, 'Asha Mehta', AT, 2, 13]);
   });
 
-  it('with enforcement off, selling 5 of 3 floors the stock at 0 and journals only what was there', () => {
-    const result = steps(draft([line(rice, 5)], { enforceStock: false }), [[13, 3]]);
+  it('with enforcement off floors the stock at 0 instead of guarding it', () => {
+    const result = steps(draft([line(rice, 5)], { enforceStock: false }));
     expect(result.slice(2, 4)).toEqual([
+      { query: SQL.movement, values: [90, NUMBER, `Sale #${NUMBER}`, 'Asha Mehta', AT, 5, 13] },
       { query: SQL.floored, values: [5, 13] },
-      { query: SQL.movement, values: [13, -3, 3, 0, 90, NUMBER, `Sale #${NUMBER}`, 'Asha Mehta', AT] },
     ]);
   });
 
@@ -136,7 +135,7 @@ describe('buildSaveSteps', () => {
   };
 
   it('stores each line its share of the bill discount, the round-off and an inter-state supply', () => {
-    const result = steps(discountedToKarnataka(), [[11, 4], [13, 3]]);
+    const result = steps(discountedToKarnataka());
     // 900 + 120 taxable before the ₹20.40 bill discount: shares 18.00 and 2.40; IGST 18 % of 882 = 158.76; 1158.36 rounds to 1158.
     expect(result[0].values!.slice(3, 10)).toEqual([1120, 158.76, 120.4, -0.36, 1158, 1158, 'Paid']);
     expect(result[0].values!.slice(17, 19)).toEqual(['29', 1]);
@@ -146,19 +145,13 @@ describe('buildSaveSteps', () => {
 
   it('raises the balance of a credit bill by the rounded total the bill and the ledger hold', () => {
     const d = discountedToKarnataka({ paymentMode: 'Credit', customer: customer7 });
-    const result = steps(d, [[11, 4], [13, 3]]);
+    const result = steps(d);
     expect(d.bill.exactTotal).toBeCloseTo(1158.36, 2);
     expect(result[0].values!.slice(7, 10)).toEqual([1158, 0, 'Unpaid']);
     expect(result.slice(7, 9)).toEqual([
       { query: SQL.balance, values: [1158, 7] },
       { query: SQL.ledger, values: [7, 'CREDIT', 1158, `Bill #${NUMBER}`, AT, 'Asha Mehta'] },
     ]);
-  });
-
-  it('journals from the cart stock when no live stock was read, with three decimals', () => {
-    const loose = product({ id: 14, name: 'Loose Sugar', selling_price: 44, unit: 'KG', stock: 2.5 });
-    const result = steps(draft([line(loose, 1.25)]));
-    expect(result[3].values!.slice(0, 4)).toEqual([14, -1.25, 2.5, 1.25]);
   });
 });
 
@@ -250,19 +243,18 @@ describe('saveBill', () => {
     expect(db.transactions).toEqual([]);
   });
 
-  it('with enforcement on sells the last units: stock 3, sell 3 leaves 0', async () => {
+  it('with enforcement on sells the last units: stock 3, sell 3 is written', async () => {
     const db = fakeDb({ stock: { 13: { stock: 3, name: 'Basmati Rice' } } });
     const write = vi.spyOn(db, 'executeTransaction');
     await expect(saveBill(draft([line(rice, 3)]), 'Asha Mehta', db, NOW)).resolves.toMatchObject({ status: 'saved' });
-    expect(write.mock.calls[0][0][2]).toMatchObject({ query: SQL.guarded, values: [3, 13, 3] });
-    expect(write.mock.calls[0][0][3].values!.slice(0, 4)).toEqual([13, -3, 3, 0]);
+    expect(write.mock.calls[0][0][3]).toMatchObject({ query: SQL.guarded, values: [3, 13, 3] });
   });
 
-  it('with enforcement off sells past the live stock and journals from it', async () => {
+  it('with enforcement off sells past the live stock, stamped with the saving moment', async () => {
     const db = fakeDb({ stock: { 13: { stock: 2, name: 'Basmati Rice' } } });
     const write = vi.spyOn(db, 'executeTransaction');
-    await saveBill(draft([line(rice, 5)], { enforceStock: false }), 'Asha Mehta', db, NOW);
-    expect(write.mock.calls[0][0][3].values!.slice(0, 4)).toEqual([13, -2, 2, 0]);
+    await expect(saveBill(draft([line(rice, 5)], { enforceStock: false }), 'Asha Mehta', db, NOW)).resolves.toMatchObject({ status: 'saved' });
+    expect(write.mock.calls[0][0][3]).toMatchObject({ query: SQL.floored, values: [5, 13] });
     expect(write.mock.calls[0][0][0].values![11]).toBe('2026-08-31T20:00:00.000Z');
   });
 

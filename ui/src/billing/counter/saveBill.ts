@@ -32,8 +32,14 @@ export const DECREASE_STOCK_GUARDED =
   'UPDATE products SET stock = stock - ? WHERE id = ? AND COALESCE(is_service, 0) = 0 AND stock >= ?';
 export const DECREASE_STOCK_FLOORED =
   'UPDATE products SET stock = MAX(0, COALESCE(stock, 0) - ?) WHERE id = ? AND COALESCE(is_service, 0) = 0';
+/**
+ * A goods line's journal row from the stock as it is inside the transaction,
+ * written just before the decrease: the stock before (floored at 0), after
+ * (previous − quantity to 3 decimals, floored at 0) and the change, so the
+ * journal holds whatever another counter did since the live-stock read.
+ */
 export const INSERT_SALE_MOVEMENT =
-  "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) VALUES (?, 'SALE', ?, ?, ?, ?, 'INVOICE', ?, ?, ?, ?)";
+  "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE', ROUND(after_sale - before_sale, 3), before_sale, after_sale, ?, 'INVOICE', ?, ?, ?, ? FROM (SELECT id, MAX(0, COALESCE(stock, 0)) AS before_sale, MAX(0, ROUND(MAX(0, COALESCE(stock, 0)) - ?, 3)) AS after_sale FROM products WHERE id = ? AND COALESCE(is_service, 0) = 0)";
 export const RAISE_BALANCE = 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?';
 export const INSERT_CREDIT =
   'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)';
@@ -63,8 +69,6 @@ export interface SaveStepsInput extends BillDraft {
   createdBy: string;
   /** The saving moment, UTC ISO text with milliseconds. */
   createdAt: string;
-  /** The stock read just before saving, by product id. */
-  liveStock: ReadonlyMap<number, number>;
 }
 
 const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
@@ -72,12 +76,6 @@ const text = (value: unknown): string => (value === null || value === undefined 
 /** Credit sales are owed; everything else, estimates and quotations in Credit included, is paid. */
 export function billStatus(kind: DocumentKind, paymentMode: PaymentMode): 'Paid' | 'Unpaid' {
   return isSaleDocument(kind) && paymentMode === 'Credit' ? 'Unpaid' : 'Paid';
-}
-
-/** The stock before and after a sale line, and the journal's (negative) quantity. */
-export function saleMovement(previous: number, quantity: number): { previous: number; next: number; change: number } {
-  const next = Math.max(0, roundTo(previous - quantity, 3));
-  return { previous, next, change: roundTo(next - previous, 3) };
 }
 
 export const activityDetails = (number: string, total: number) => `${number} — ₹${total.toFixed(2)}`;
@@ -143,6 +141,10 @@ export function buildSaveSteps(input: SaveStepsInput): TransactionStep[] {
     if (!sale || product.is_service) return;
 
     steps.push(
+      {
+        query: INSERT_SALE_MOVEMENT,
+        values: [safeNumber(product.purchase_price), number, `Sale #${number}`, createdBy, createdAt, line.quantity, product.id],
+      },
       input.enforceStock
         ? {
             query: DECREASE_STOCK_GUARDED,
@@ -152,11 +154,6 @@ export function buildSaveSteps(input: SaveStepsInput): TransactionStep[] {
           }
         : { query: DECREASE_STOCK_FLOORED, values: [line.quantity, product.id] },
     );
-    const move = saleMovement(input.liveStock.get(product.id) ?? product.stock, line.quantity);
-    steps.push({
-      query: INSERT_SALE_MOVEMENT,
-      values: [product.id, move.change, move.previous, move.next, safeNumber(product.purchase_price), number, `Sale #${number}`, createdBy, createdAt],
-    });
   });
 
   if (sale && paymentMode === 'Credit' && customer) {
@@ -208,7 +205,7 @@ export interface SaveDatabase extends RowReader {
 }
 
 export type SaveOutcome =
-  | { status: 'saved'; number: string; total: number; liveStock: Map<number, number> }
+  | { status: 'saved'; number: string; total: number }
   | { status: 'short-stock'; message: string }
   | { status: 'failed'; error: unknown };
 
@@ -236,11 +233,10 @@ export async function saveBill(draft: BillDraft, createdBy: string, db: SaveData
       db.select<{ invoice_number: string | null }>(NEWEST_NUMBER_READ, [draft.kind]),
     ]);
 
-    const liveStock = new Map<number, number>();
+    // Advisory: the guarded decrease in the transaction is the real check, and the journal reads the stock there.
     for (const [i, line] of goods.entries()) {
       const row = liveRows[i][0];
       const live = row ? Math.max(0, safeNumber(row.stock)) : line.product.stock;
-      liveStock.set(line.product.id, live);
       if (draft.enforceStock && line.quantity > live) {
         const name = row && text(row.name) !== '' ? text(row.name) : line.product.name;
         return {
@@ -260,8 +256,8 @@ export async function saveBill(draft: BillDraft, createdBy: string, db: SaveData
     for (let k = 0; k < NUMBER_ATTEMPTS; k++) {
       const number = composeDocumentNumber(prefix, month, first + k);
       try {
-        await db.executeTransaction(buildSaveSteps({ ...draft, number, createdBy, createdAt, liveStock }));
-        return { status: 'saved', number, total, liveStock };
+        await db.executeTransaction(buildSaveSteps({ ...draft, number, createdBy, createdAt }));
+        return { status: 'saved', number, total };
       } catch (error) {
         lastError = error;
         if (!isNumberClash(error)) break;

@@ -6,12 +6,12 @@ import { printFailureText, type PrintOutcome } from '../../shell/thermalPrint';
 import { documentTitle, isSaleDocument } from '../rules/billing';
 import { billPrintJob, type BillPrintJob } from '../documents/printBill';
 import { checkBeforeSave, REFUSAL_TEXTS, saveBill, SAVE_FAILED_TEXT } from './saveBill';
-import type { TerminalContext } from './terminalContext';
+import type { ReadsBill, TerminalContext } from './terminalContext';
 import { draftOf, type GetState, type SetState } from './terminalState';
 
 const AUTO_PRINT_DELAY_MS = 200;
 
-export interface SaveNeeds extends TerminalContext {
+export interface SaveNeeds extends TerminalContext, ReadsBill {
   /** `afterWrite`: the save changed stock, so a read begun before it does not answer. */
   reloadProducts(afterWrite?: boolean): Promise<void>;
 }
@@ -22,6 +22,7 @@ export function saveSlice(get: GetState, set: SetState, ctx: SaveNeeds) {
   let savedJob: BillPrintJob | null = null;
 
   async function save(): Promise<boolean> {
+    ctx.commitEdits();
     const s = get();
     if (s.saving || s.saved) return false;
     const user = deps.user();

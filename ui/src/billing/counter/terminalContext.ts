@@ -27,6 +27,16 @@ export interface TerminalContext {
   revive(): void;
 }
 
+/**
+ * What every action that reads the bill (saving, printing, parking, leaving,
+ * picking the customer, adding to the cart) calls first: the text still in a
+ * line's field goes to its line by the rule of leaving the field, so the
+ * action works on the bill as the screen shows it.
+ */
+export interface ReadsBill {
+  commitEdits(): void;
+}
+
 export function terminalContext(get: GetState, deps: TerminalDeps, screen: TerminalScreen): TerminalContext {
   const timers = new Set<ReturnType<typeof setTimeout>>();
   let disposed = false;

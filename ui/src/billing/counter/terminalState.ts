@@ -31,6 +31,16 @@ export interface HeldBill {
   timestamp: number;
 }
 
+/** A line's field that takes its text only when it is left: the quantity, and the discount (which the figures follow as it is typed). */
+export type LineField = 'quantity' | 'discount';
+
+/** The text typed into a line's field, held until the field is left or an action reads the bill. */
+export interface LineEdit {
+  productId: number;
+  field: LineField;
+  text: string;
+}
+
 export interface TerminalSettings {
   scannerBeep: boolean;
   autoPrintOnSave: boolean;
@@ -46,6 +56,8 @@ export interface TerminalState {
   customers: CustomerRow[];
   customer: CustomerRow | null;
   cart: CartLine[];
+  /** The line field being typed into, if any. */
+  lineEdit: LineEdit | null;
   prompt: QuantityPrompt | null;
   searchText: string;
   kind: DocumentKind;
@@ -82,6 +94,7 @@ export function initialTerminalState(): TerminalState {
     customers: [],
     customer: null,
     cart: [],
+    lineEdit: null,
     prompt: null,
     searchText: '',
     kind: 'GST',

@@ -31,7 +31,7 @@ const SQL = {
   settlingPayment: 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) VALUES (?, ?, ?, ?, ?, ?, ?)',
   stockBack: 'UPDATE products SET stock = COALESCE(stock, 0) + ? WHERE id = ?',
   movement:
-    "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) VALUES (?, 'SALE_CANCEL', ?, ?, ?, ?, 'INVOICE', ?, ?, ?, ?)",
+    "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE_CANCEL', ?, COALESCE(stock, 0), COALESCE(stock, 0) + ?, ?, 'INVOICE', ?, ?, ?, ? FROM products WHERE id = ?",
   deleteItems: 'DELETE FROM invoice_items WHERE invoice_id = ?',
   deleteInvoice: 'DELETE FROM invoices WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ?',
   activity: 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)',
@@ -103,14 +103,9 @@ describe('stock given back', () => {
       products,
     );
     expect(restores).toEqual([
-      { productId: 1, quantity: 2, previous: 5, next: 7, unitCost: 40 },
-      { productId: 2, quantity: 1.5, previous: 0, next: 1.5, unitCost: 0 },
+      { productId: 1, quantity: 2, unitCost: 40 },
+      { productId: 2, quantity: 1.5, unitCost: 0 },
     ]);
-  });
-
-  it('journals a product on two lines from the stock the first line left', () => {
-    const restores = planStockRestores([{ product_id: 1, quantity: 2 }, { product_id: 1, quantity: 0.1 }], products);
-    expect(restores.map((r) => [r.previous, r.next])).toEqual([[5, 7], [7, 7.1]]);
   });
 });
 
@@ -125,8 +120,8 @@ describe('cancel', () => {
     expect(steps[0]).toMatchObject({ assertMinChanges: 1, assertError: 'Invoice INV-2026090007 is already cancelled or modified.' });
     expect(brief(steps)).toEqual([
       [SQL.cancel, [7, 'Paid', current.paid_amount]],
+      [SQL.movement, [2, 2, 40, 'INV-2026090007', 'Bill #INV-2026090007 Cancelled', 'Asha', NOW, 1]],
       [SQL.stockBack, [2, 1]],
-      [SQL.movement, [1, 2, 8, 10, 40, 'INV-2026090007', 'Bill #INV-2026090007 Cancelled', 'Asha', NOW]],
       [SQL.activity, ['Invoice Cancelled', 'INV-2026090007 marked cancelled & inventory restored', NOW]],
     ]);
   });
@@ -167,8 +162,8 @@ describe('delete', () => {
 
   it('gives a paid bill of a registered customer its stock back and leaves the balance and ledger alone', () => {
     expect(brief(buildDeleteSteps(target(), paidByCustomer, twoUnits))).toEqual([
+      [SQL.movement, [2, 2, 40, 'INV-2026090007', 'Invoice #INV-2026090007 Deleted', 'Asha', NOW, 1]],
       [SQL.stockBack, [2, 1]],
-      [SQL.movement, [1, 2, 8, 10, 40, 'INV-2026090007', 'Invoice #INV-2026090007 Deleted', 'Asha', NOW]],
       [SQL.deleteItems, [7]],
       [SQL.deleteInvoice, [7, 'Paid', 1000]],
       [SQL.activity, ['Invoice Deleted', 'INV-2026090007 deleted (Paid) by Asha', NOW]],
@@ -178,8 +173,8 @@ describe('delete', () => {
   it('gives an open credit bill its stock and credit back before removing it', () => {
     const steps = buildDeleteSteps(target(), credit, twoUnits);
     expect(brief(steps)).toEqual([
+      [SQL.movement, [2, 2, 40, 'INV-2026090007', 'Invoice #INV-2026090007 Deleted', 'Asha', NOW, 1]],
       [SQL.stockBack, [2, 1]],
-      [SQL.movement, [1, 2, 8, 10, 40, 'INV-2026090007', 'Invoice #INV-2026090007 Deleted', 'Asha', NOW]],
       [SQL.balanceDown, [600, 3]],
       [SQL.ledger, [3, 'SALE_CANCEL', 600, 'Deleted Bill #INV-2026090007', NOW, 'Asha']],
       [SQL.ledger, [3, 'PAYMENT_REVERSAL', 400, 'Cash refund for Deleted Bill #INV-2026090007', NOW, 'Asha']],

@@ -9,7 +9,7 @@
 // the status or the paid amount) and its whole transaction rolls back.
 
 import type { TransactionStep } from '../../shell/dbService';
-import { roundTo, safeNumber } from '../../shell/money';
+import { safeNumber } from '../../shell/money';
 import { isSaleDocument } from '../rules/billing';
 import { invoicePaymentState, settlementRecord, type PaymentState } from '../rules/settlement';
 
@@ -55,6 +55,14 @@ const LEDGER_INSERT = 'INSERT INTO udhar_ledger (customer_id, type, amount, note
 const SETTLING_PAYMENT_INSERT =
   'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) VALUES (?, ?, ?, ?, ?, ?, ?)';
 const ACTIVITY_INSERT = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
+const STOCK_BACK = 'UPDATE products SET stock = COALESCE(stock, 0) + ? WHERE id = ?';
+/**
+ * The journal row of stock given back, from the stock as it is inside the
+ * transaction, written just before STOCK_BACK adds the same quantity: it
+ * chains on whatever another counter did since the lines were read.
+ */
+const RESTORE_MOVEMENT_INSERT =
+  "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE_CANCEL', ?, COALESCE(stock, 0), COALESCE(stock, 0) + ?, ?, 'INVOICE', ?, ?, ?, ? FROM products WHERE id = ?";
 
 function ledger(target: ActionTarget, customerId: number, type: string, amount: number, notes: string): TransactionStep {
   return { query: LEDGER_INSERT, values: [customerId, type, amount, notes, target.now, target.user] };
@@ -115,40 +123,26 @@ export interface SoldLine {
 export interface StockRestore {
   productId: number;
   quantity: number;
-  previous: number;
-  next: number;
   unitCost: number;
 }
 
-/**
- * What each goods line gives back to stock. Lines of a product that is gone
- * or a service give nothing; a product on two lines is journalled from the
- * stock the first line left.
- */
+/** What each goods line gives back to stock. Lines of a product that is gone or a service give nothing. */
 export function planStockRestores(lines: readonly SoldLine[], products: ReadonlyMap<number, ProductStock>): StockRestore[] {
-  const running = new Map<number, number>();
   const restores: StockRestore[] = [];
   for (const line of lines) {
     const productId = safeNumber(line.product_id);
     const product = productId > 0 ? products.get(productId) : undefined;
     if (!product || safeNumber(product.is_service) !== 0) continue;
-    const previous = running.get(productId) ?? safeNumber(product.stock);
-    const quantity = Math.abs(safeNumber(line.quantity));
-    const next = roundTo(previous + quantity, 3);
-    running.set(productId, next);
-    restores.push({ productId, quantity, previous, next, unitCost: safeNumber(line.cost_price) });
+    restores.push({ productId, quantity: Math.abs(safeNumber(line.quantity)), unitCost: safeNumber(line.cost_price) });
   }
   return restores;
 }
 
+/** Each line's journal row and its stock back; a product on two lines chains from the stock the first line left. */
 function restoreSteps(target: ActionTarget, restores: readonly StockRestore[], reason: string): TransactionStep[] {
   return restores.flatMap((r) => [
-    { query: 'UPDATE products SET stock = COALESCE(stock, 0) + ? WHERE id = ?', values: [r.quantity, r.productId] },
-    {
-      query:
-        "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) VALUES (?, 'SALE_CANCEL', ?, ?, ?, ?, 'INVOICE', ?, ?, ?, ?)",
-      values: [r.productId, r.quantity, r.previous, r.next, r.unitCost, target.number, reason, target.user, target.now],
-    },
+    { query: RESTORE_MOVEMENT_INSERT, values: [r.quantity, r.quantity, r.unitCost, target.number, reason, target.user, target.now, r.productId] },
+    { query: STOCK_BACK, values: [r.quantity, r.productId] },
   ]);
 }
 
