@@ -10,6 +10,7 @@
 
 #include "lan/lan_authorizer.h"
 #include "lan/pin_login.h"
+#include "lan/statement_record.h"
 #include "platform/env.h"
 #include "platform/local_address.h"
 #include "shell/http_body.h"
@@ -225,6 +226,7 @@ void start_lan_host_server(const AppHandlePtr& app) {
   };
   services.login_gate = &shared_login_gate();
   services.now_ms = unix_millis_now;
+  if (page_statements_recorded()) services.page_statement = record_page_statement;
   LanServerOptions options;
   options.port = port_from_environment();
   try {
