@@ -7,12 +7,11 @@
 // file; lan-statement-replay then checks the record of the whole suite.)
 import type { Browser, Response } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { freePort, launchBrowser, openSession, type Session } from './harness';
-import { freshDatabase, notice, openInvoices, openTerminal, pageMonth, scan } from './posShop';
-import { chooseAccount, firstStart, path, seedUsers, sql, typePin, write } from './workspace';
+import { accessCode, MAIN_URL, openCounters, seedMainCounter, startAsSecondary } from './counters';
+import type { Session } from './harness';
+import { creditToNewCustomer, notice, openInvoices, openTerminal, pageMonth, scan } from './posShop';
+import { chooseAccount, path, sql, typePin, write } from './workspace';
 
-const MAIN_NAME = 'pc1.shop';
-const MAIN_URL = `http://${MAIN_NAME}:8765`;
 const CREATED = new Date().toISOString();
 
 let browser: Browser;
@@ -26,24 +25,16 @@ const refused: string[] = [];
 const mainOne = async (query: string, values: unknown[] = []) => (await sql(main, query, values))[0];
 
 beforeAll(async () => {
-  const mainPort = await freePort();
-  browser = await launchBrowser([`--host-resolver-rules=MAP ${MAIN_NAME}:8765 127.0.0.1:${mainPort}`]);
-  main = await openSession({ TARVENIX_LAN_PORT: String(mainPort) }, browser);
-  second = await openSession({ TARVENIX_LAN_PORT: String(await freePort()) }, browser);
-
-  await firstStart(main);
-  for (const [key, value] of [
-    ['businessName', 'Mehta Kirana Stores'],
-    ['state', 'Maharashtra'],
-    ['confirmBeforePrint', 'false'],
-  ]) {
-    await write(main, 'INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)', [key, value]);
-  }
-  await seedUsers(main, [
-    { name: 'Meera', role: 'Owner', pin: '4321' },
-    { name: 'Kabir', role: 'Cashier', pin: '2468' },
-    { name: 'Sunil', role: 'Staff', pin: '1357' },
-  ]);
+  ({ browser, main, second } = await openCounters());
+  await seedMainCounter(
+    main,
+    [
+      { name: 'Meera', role: 'Owner', pin: '4321' },
+      { name: 'Kabir', role: 'Cashier', pin: '2468' },
+      { name: 'Sunil', role: 'Staff', pin: '1357' },
+    ],
+    { confirmBeforePrint: 'false' },
+  );
   await write(main, "INSERT INTO products (id, name, barcode, purchase_price, selling_price, stock, gst_rate) VALUES (1, 'Parle-G Biscuit', '12345', 35, 50, 9, 18)");
   await write(main, "INSERT INTO customers (id, name, phone, state, balance) VALUES (1, 'Ravi Traders', '9820098200', 'Maharashtra', 59)");
   month = await pageMonth(main);
@@ -57,7 +48,7 @@ beforeAll(async () => {
     main,
     "INSERT INTO invoice_items (invoice_id, product_id, name, quantity, price, hsn, unit, tax_rate, tax_amount, total) VALUES (1, 1, 'Parle-G Biscuit', 1, 50, '1905', 'PCS', 18, 9, 59)",
   );
-  code = (await main.harness.ipc<{ token: string }>('get_lan_connection_info')).value!.token;
+  code = await accessCode(main);
 
   second.page.on('response', (r: Response) => {
     const url = new URL(r.url());
@@ -75,16 +66,7 @@ afterAll(async () => {
 
 describe('a Cashier on a secondary counter', () => {
   test('logs in from the login screen, which reads without a session', async () => {
-    // This PC is a secondary counter of the main one from its start on.
-    await freshDatabase(second);
-    await second.page.evaluate(
-      ([address, accessCode]) => {
-        localStorage.setItem('tarvenix_host_server', address);
-        localStorage.setItem('tarvenix_host_token', accessCode);
-      },
-      [MAIN_URL, code],
-    );
-    await second.page.reload();
+    await startAsSecondary(second, code);
     await second.page.getByText('Secondary Billing Counter Active').waitFor({ timeout: 20_000 });
     await chooseAccount(second, 'Kabir');
     await typePin(second, '9999');
@@ -116,15 +98,7 @@ describe('a Cashier on a secondary counter', () => {
     await openTerminal(second);
     await scan(second, '12345');
     await expect.poll(() => second.page.locator('.pos-cart tbody tr').count()).toBe(1);
-    await second.page.keyboard.press('Alt+4');
-    await second.page.keyboard.press('F3');
-    await second.page.getByLabel('Customer search').fill('Suresh Patil');
-    await second.page.getByLabel('Customer search').press('Enter');
-    await second.page.getByRole('heading', { name: 'Quick Add Customer' }).waitFor();
-    await expect.poll(() => second.page.getByLabel(/Customer Name/).evaluate((field) => field === document.activeElement)).toBe(true);
-    await second.page.getByPlaceholder('Optional (prevents duplicate data)').fill('98220 55555');
-    await second.page.getByRole('button', { name: 'Save & Select' }).click();
-    await notice(second, 'Customer "Suresh Patil" created & selected');
+    await creditToNewCustomer(second, 'Suresh Patil', '98220 55555');
     await second.page.keyboard.press('F5');
     await notice(second, `TAX INVOICE INV-${month}0002 saved successfully!`);
 
