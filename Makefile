@@ -46,8 +46,15 @@ test-cpp:
 test-ui:
 	npm run --silent test
 
+# The end-to-end runs record every statement a page sends to a harness's
+# network server; the replay after them checks each one against the network
+# guard for the role that sent it (see src/app/statement_replay.h).
+E2E_STATEMENTS := $(abspath $(BUILD))/e2e-page-statements.jsonl
+
 test-e2e:
-	npm run --silent e2e
+	rm -f $(E2E_STATEMENTS)
+	TARVENIX_HARNESS_SQL_RECORD=$(E2E_STATEMENTS) npm run --silent e2e
+	$(BUILD)/lan-statement-replay $(E2E_STATEMENTS)
 
 test-smoke:
 	scripts/smoke-test $(BUILD)

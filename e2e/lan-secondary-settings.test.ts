@@ -6,12 +6,11 @@
 // Disconnect returns the PC to its own database.
 import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { freePort, launchBrowser, openSession, type Session } from './harness';
-import { freshDatabase, notice } from './posShop';
-import { firstStart, login, seedUsers, sql, write } from './workspace';
+import { accessCode, MAIN_URL, openCounters, seedMainCounter, startAsSecondary } from './counters';
+import type { Session } from './harness';
+import { notice } from './posShop';
+import { login, sql } from './workspace';
 
-const MAIN_NAME = 'pc1.shop';
-const MAIN_URL = `http://${MAIN_NAME}:8765`;
 const SHOTS = process.env.SETTINGS_SHOTS;
 
 let browser: Browser;
@@ -20,19 +19,14 @@ let second: Session;
 let code = '';
 
 beforeAll(async () => {
-  const mainPort = await freePort();
-  browser = await launchBrowser([`--host-resolver-rules=MAP ${MAIN_NAME}:8765 127.0.0.1:${mainPort}`]);
-  main = await openSession({ TARVENIX_LAN_PORT: String(mainPort) }, browser);
-  second = await openSession({ TARVENIX_LAN_PORT: String(await freePort()) }, browser);
+  ({ browser, main, second } = await openCounters());
   await second.page.setViewportSize({ width: 1366, height: 768 });
 
-  await firstStart(main);
-  await write(main, "INSERT OR REPLACE INTO settings ([key], value) VALUES ('businessName', 'Mehta Kirana Stores'), ('state', 'Maharashtra')");
-  await seedUsers(main, [
+  await seedMainCounter(main, [
     { name: 'Meera', role: 'Owner', pin: '4321' },
     { name: 'Kabir', role: 'Cashier', pin: '2468' },
   ]);
-  code = (await main.harness.ipc<{ token: string }>('get_lan_connection_info')).value!.token;
+  code = await accessCode(main);
 });
 
 afterAll(async () => {
@@ -45,15 +39,7 @@ const section = () => second.page.locator('#lan-configuration');
 
 describe('settings on a secondary counter', () => {
   test('the section names the main counter and tests the link with the remembered code', async () => {
-    await freshDatabase(second);
-    await second.page.evaluate(
-      ([url, token]) => {
-        localStorage.setItem('tarvenix_host_server', url);
-        localStorage.setItem('tarvenix_host_token', token);
-      },
-      [MAIN_URL, code],
-    );
-    await second.page.reload();
+    await startAsSecondary(second, code);
     await login(second, '4321', 'Meera');
     await second.page.goto(`${second.harness.url}/settings?section=lan-configuration`);
     await second.page.getByText('Secondary Counter Connected').waitFor({ timeout: 20_000 });

@@ -32,8 +32,9 @@ describe('multi-counter section', () => {
     const section = s.page.locator('#lan-configuration');
     const shown = section.getByTestId('lan-access-code');
     await shown.waitFor({ timeout: 20_000 });
-    await expect.poll(() => section.getByText('Main Counter Active (Port 8765)').count()).toBe(1);
-    expect(await section.getByTestId('lan-host-address').textContent()).toMatch(/^http:\/\/\d+\.\d+\.\d+\.\d+:8765$/);
+    // the port the server really listens on: this harness's private one
+    await expect.poll(() => section.getByText(`Main Counter Active (Port ${port})`).count()).toBe(1);
+    expect(await section.getByTestId('lan-host-address').textContent()).toMatch(new RegExp(`^http://\\d+\\.\\d+\\.\\d+\\.\\d+:${port}$`));
     const oldCode = (await shown.textContent())!;
     expect(oldCode).toMatch(/^QZ-[A-Z0-9]{4}-[A-Z0-9]{4}-[A-Z0-9]{4}$/);
     expect(await infoStatus(oldCode)).toBe(200);
@@ -69,7 +70,7 @@ describe('phone pairing page', () => {
     const payload = JSON.parse((await qr.getAttribute('data-payload'))!);
     expect(Object.keys(payload)).toEqual(['app', 'ip', 'token', 'business']);
     expect(payload.app).toBe('Tarvenix Pro');
-    expect(payload.ip).toMatch(/^\d+\.\d+\.\d+\.\d+:8765$/);
+    expect(payload.ip).toMatch(new RegExp(`^\\d+\\.\\d+\\.\\d+\\.\\d+:${port}$`));
     expect(payload.business).toBe('Mehta Kirana Stores');
     expect(await infoStatus(payload.token)).toBe(200);
     expect(await s.page.getByText(`http://${payload.ip}`).count()).toBe(1);

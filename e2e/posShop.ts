@@ -142,6 +142,20 @@ export async function scan(s: Session, code: string): Promise<void> {
   await s.page.waitForTimeout(100);
 }
 
+/** Puts the terminal's bill on credit for a customer added there through the quick-add form. */
+export async function creditToNewCustomer(s: Session, name: string, phone: string): Promise<void> {
+  await s.page.keyboard.press('Alt+4');
+  await s.page.keyboard.press('F3');
+  await s.page.getByLabel('Customer search').fill(name);
+  await s.page.getByLabel('Customer search').press('Enter');
+  await s.page.getByRole('heading', { name: 'Quick Add Customer' }).waitFor();
+  // The form puts the cursor in the name a moment after it opens; typing the phone before that would land in the name.
+  await expect.poll(() => s.page.getByLabel(/Customer Name/).evaluate((field) => field === document.activeElement)).toBe(true);
+  await s.page.getByPlaceholder('Optional (prevents duplicate data)').fill(phone);
+  await s.page.getByRole('button', { name: 'Save & Select' }).click();
+  await notice(s, `Customer "${name}" created & selected`);
+}
+
 /** The local year and month of the page, as document numbers carry it. */
 export const pageMonth = (s: Session): Promise<string> =>
   s.page.evaluate(() => {

@@ -4,24 +4,14 @@
 // here mapped by the browser onto the main harness's private port). The
 // tests run in order: connect, log in, work on every screen, log out, a
 // renewed code, and back to standalone.
-import { createServer } from 'node:net';
 import type { Browser, Request } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { launchBrowser, openSession, type Session } from './harness';
-import { count, freshDatabase, notice, openTerminal, pageMonth, scan } from './posShop';
-import { chooseAccount, firstStart, seedUsers, sql, typePin, write } from './workspace';
+import { accessCode, MAIN_NAME, MAIN_URL, openCounters, seedMainCounter } from './counters';
+import type { Session } from './harness';
+import { count, creditToNewCustomer, freshDatabase, notice, openTerminal, pageMonth, scan } from './posShop';
+import { chooseAccount, sql, typePin, write } from './workspace';
 
-const MAIN_NAME = 'pc1.shop';
-const MAIN_URL = `http://${MAIN_NAME}:8765`;
 const BAD_CODE = 'Invalid or missing Host Access Code. Copy the Access Code from Settings → LAN Multi-Counter on your Main Counter PC.';
-
-async function freePort(): Promise<number> {
-  const probe = createServer();
-  await new Promise<void>((done) => probe.listen(0, '127.0.0.1', done));
-  const { port } = probe.address() as { port: number };
-  await new Promise((done) => probe.close(done));
-  return port;
-}
 
 let browser: Browser;
 let main: Session;
@@ -35,19 +25,8 @@ const mainOne = async (query: string, values: unknown[] = []) => (await sql(main
 const button = (name: string) => second.page.getByRole('button', { name, exact: true });
 
 beforeAll(async () => {
-  const mainPort = await freePort();
-  browser = await launchBrowser([`--host-resolver-rules=MAP ${MAIN_NAME}:8765 127.0.0.1:${mainPort}`]);
-  main = await openSession({ TARVENIX_LAN_PORT: String(mainPort) }, browser);
-  second = await openSession({ TARVENIX_LAN_PORT: String(await freePort()) }, browser);
-
-  await firstStart(main);
-  for (const [key, value] of [
-    ['businessName', 'Mehta Kirana Stores'],
-    ['state', 'Maharashtra'],
-  ]) {
-    await write(main, 'INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)', [key, value]);
-  }
-  await seedUsers(main, [
+  ({ browser, main, second } = await openCounters());
+  await seedMainCounter(main, [
     { name: 'Meera', role: 'Owner', pin: '4321' },
     { name: 'Kabir', role: 'Cashier', pin: '2468' },
     { name: 'Old Hand', role: 'Staff', pin: '1357', active: 0 },
@@ -61,7 +40,7 @@ beforeAll(async () => {
     "INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, paid_amount, status, created_by, created_at) VALUES (?, 0, 'GST', 50, 9, 59, 59, 'Paid', 'Meera', ?)",
     [`INV-${month}0001`, new Date().toISOString()],
   );
-  code = (await main.harness.ipc<{ token: string }>('get_lan_connection_info')).value!.token;
+  code = await accessCode(main);
   second.page.on('request', (r: Request) => {
     if (r.url().startsWith(MAIN_URL) && r.method() !== 'OPTIONS') sent.push({ path: new URL(r.url()).pathname, headers: r.headers() });
   });
@@ -123,16 +102,7 @@ describe('a secondary counter', () => {
     await expect(second.page.getByTestId('pos-number').textContent()).resolves.toBe(`INV-${month}0002`);
     await scan(second, '12345');
     await expect.poll(() => second.page.locator('.pos-cart tbody tr').count()).toBe(1);
-    await second.page.keyboard.press('Alt+4');
-    await second.page.keyboard.press('F3');
-    await second.page.getByLabel('Customer search').fill('Suresh Patil');
-    await second.page.getByLabel('Customer search').press('Enter');
-    await second.page.getByRole('heading', { name: 'Quick Add Customer' }).waitFor();
-    // The form puts the cursor in the name a moment after it opens; typing the phone before that would land in the name.
-    await expect.poll(() => second.page.getByLabel(/Customer Name/).evaluate((field) => field === document.activeElement)).toBe(true);
-    await second.page.getByPlaceholder('Optional (prevents duplicate data)').fill('98220 55555');
-    await second.page.getByRole('button', { name: 'Save & Select' }).click();
-    await notice(second, 'Customer "Suresh Patil" created & selected');
+    await creditToNewCustomer(second, 'Suresh Patil', '98220 55555');
     await second.page.keyboard.press('F5');
     await notice(second, `TAX INVOICE INV-${month}0002 saved successfully!`);
 

@@ -21,6 +21,10 @@
 //   TARVENIX_HARNESS_RESTART_PROGRAM the program a hand-over starts again; set
 //     it whenever a test hands over: the launcher stops every process of the
 //     user that runs a file of that program's name.
+// For the network guard's replay after the end-to-end runs:
+//   TARVENIX_HARNESS_SQL_RECORD      a file to which every statement a page
+//     sends to this harness's network server is appended (see
+//     lan/statement_record.h); lan-statement-replay checks it.
 #include <httplib.h>
 
 #include <cstdio>
@@ -29,6 +33,7 @@
 #include <thread>
 
 #include "app/host.h"
+#include "lan/statement_record.h"
 #include "platform/env.h"
 #include "platform/random.h"
 #include "shell/bridge_script.h"
@@ -190,6 +195,7 @@ int harness_main(int argc, char** argv) {
   // The contract's line comes first: the setup hook's threads may write to
   // standard output too.
   std::cout << dump_compact(Json{{"url", "http://127.0.0.1:" + std::to_string(bound)}, {"token", token}}) << std::endl;
+  if (auto record = platform::env_nonempty("TARVENIX_HARNESS_SQL_RECORD")) lan::record_page_statements_to(*record);
   setup_hook(handle, platform::Fd{});
 
   // Ends when the test closes our standard input (or an exit is requested).

@@ -172,14 +172,14 @@ Result<std::string> regenerate_lan_token() {
   return store_new_code(dir.value());
 }
 
-Result<Json> get_lan_connection_info() {
+Result<Json> get_lan_connection_info(std::uint16_t port) {
   std::string ip = platform::local_ipv4_or_loopback();
   auto code = get_or_create_lan_token();
   if (!code.ok()) return Failure{code.error()};
   Json info = Json::object();
   info["ip"] = ip;
-  info["port"] = kLanPort;
-  info["url"] = "http://" + ip + ":" + std::to_string(kLanPort);
+  info["port"] = port;
+  info["url"] = "http://" + ip + ":" + std::to_string(port);
   info["token"] = code.value();
   return info;
 }

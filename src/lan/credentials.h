@@ -39,8 +39,9 @@ Result<std::string> get_or_create_lan_token();
 Result<std::string> regenerate_lan_token();
 
 // {"ip", "port", "url", "token"} for the network settings panel, in that key
-// order. Fails as get_or_create_lan_token does.
-Result<Json> get_lan_connection_info();
+// order, with the port the server listens on. Fails as
+// get_or_create_lan_token does.
+Result<Json> get_lan_connection_info(std::uint16_t port);
 
 // --- Session tokens ---------------------------------------------------------
 

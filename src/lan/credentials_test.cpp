@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <regex>
 #include <set>
 
 #include "lan/lan_commands.h"
+#include "lan/lan_server.h"
 #include "lan/test_fixture.h"
 #include "platform/local_address.h"
 
@@ -99,22 +101,27 @@ TEST(AccessCode, UnwritableFileFails) {
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error().starts_with("Failed to persist LAN token: ")) << result.error();
   }
-  EXPECT_FALSE(get_lan_connection_info().ok());
+  EXPECT_FALSE(get_lan_connection_info(kLanPort).ok());
   EXPECT_FALSE(get_lan_connection_info_command(Json::object()).ok);
 }
 
 TEST(AccessCode, ConnectionInfo) {
   TempDataHome home;
-  auto info = get_lan_connection_info();
+  auto info = get_lan_connection_info(41234);
   ASSERT_TRUE(info.ok());
   const Json& value = info.value();
   std::vector<std::string> keys;
   for (const auto& [key, _] : value.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"ip", "port", "url", "token"}));
-  EXPECT_EQ(value["port"], 8765);
-  EXPECT_EQ(value["url"], "http://" + value["ip"].get<std::string>() + ":8765");
+  EXPECT_EQ(value["port"], 41234);
+  EXPECT_EQ(value["url"], "http://" + value["ip"].get<std::string>() + ":41234");
   EXPECT_EQ(value["token"], get_or_create_lan_token().value());
+  // the command names the port the server is set to listen on
+  setenv("TARVENIX_LAN_PORT", "41234", 1);
+  EXPECT_EQ(lan_server_port(), 41234);
   EXPECT_EQ(get_lan_connection_info_command(Json::object()).value, value);
+  unsetenv("TARVENIX_LAN_PORT");
+  EXPECT_EQ(lan_server_port(), kLanPort);
   Reply renewed = regenerate_lan_token_command(Json::object());
   ASSERT_TRUE(renewed.ok);
   EXPECT_EQ(renewed.value, get_or_create_lan_token().value());

@@ -86,7 +86,10 @@ int NetworkStatementPolicy::authorize(void* self, int action, const char* a, con
 }
 
 int NetworkStatementPolicy::on_progress(void* self) {
-  return std::chrono::steady_clock::now() > static_cast<NetworkStatementPolicy*>(self)->deadline_ ? 1 : 0;
+  auto* policy = static_cast<NetworkStatementPolicy*>(self);
+  if (std::chrono::steady_clock::now() <= policy->deadline_) return 0;
+  policy->interrupted_ = true;
+  return 1;
 }
 
 int NetworkStatementPolicy::deny(std::string text, bool is_restricted) {
@@ -130,7 +133,7 @@ int NetworkStatementPolicy::decide_read(const std::string& table, const std::str
     }
     return SQLITE_OK;
   }
-  if (table == "settings") return SQLITE_OK;
+  if (table == "settings" && settings_open_) return SQLITE_OK;
   return deny("Authenticated user session (X-Tarvenix-Session) required for business queries");
 }
 

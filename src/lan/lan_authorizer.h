@@ -13,6 +13,12 @@
 
 namespace tarvenix::lan {
 
+// How long the statements of one network request may run, and what the
+// request is told when they ran longer.
+inline constexpr std::chrono::seconds kStatementBudget{30};
+inline constexpr const char* kStatementTimedOut =
+    "The main counter stopped this query: it ran longer than 30 seconds. Narrow the search or the date range and try again.";
+
 // The largest text or blob a network connection may make or read: the size
 // of the largest request body.
 inline constexpr int kMaxNetworkValueBytes = 64 * 1024 * 1024;
@@ -25,21 +31,29 @@ class NetworkStatementPolicy {
   // `role` is the session's role, nothing without a session. Statements are
   // interrupted once `budget` has passed since install().
   NetworkStatementPolicy(SqlMode mode, std::optional<std::string> role,
-                         std::chrono::milliseconds budget = std::chrono::seconds(30));
+                         std::chrono::milliseconds budget = kStatementBudget);
 
   // For every role a read of users.pin_hash gives NULL. Refused: ATTACH,
   // DETACH, PRAGMA, schema changes, ANALYZE, REINDEX, load_extension and
   // fts3_tokenizer;
   // without a session, reads of anything but `users` (without `email` and
-  // `phone`) and `settings`, and every write; in read-only mode every write;
+  // `phone`) and, once opened, `settings`, and every write; in read-only mode every write;
   // for Accountant every write; for roles other than Owner and Admin writes
   // to `schema_version`, `settings` and `users`, and deletes. The connection
   // is also put in defensive mode and allowed no attached database.
   void install(sqlite3* db);
 
+  // Without a session the settings table is closed unless the statement was
+  // found to read only the settings the login screen needs
+  // (reads_only_open_settings): then this opens it for that statement.
+  void open_settings_read() { settings_open_ = true; }
+
   // The refusal text of the first denial (a restricted operation takes
   // precedence), or nothing when the authorizer has denied nothing.
   const SqlRefusal& denial() const { return denial_; }
+
+  // Whether a statement was stopped because the budget had passed.
+  bool interrupted() const { return interrupted_; }
 
  private:
   static int authorize(void* self, int action, const char* a, const char* b, const char* schema, const char* view);
@@ -55,6 +69,8 @@ class NetworkStatementPolicy {
   std::chrono::steady_clock::time_point deadline_{};
   SqlRefusal denial_;
   bool denial_restricted_ = false;
+  bool settings_open_ = false;
+  bool interrupted_ = false;
 };
 
 }  // namespace tarvenix::lan

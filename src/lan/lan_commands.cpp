@@ -1,6 +1,7 @@
 #include "lan/lan_commands.h"
 
 #include "lan/credentials.h"
+#include "lan/lan_server.h"
 #include "platform/local_address.h"
 
 namespace tarvenix::lan {
@@ -8,7 +9,7 @@ namespace tarvenix::lan {
 Reply get_local_ip_command(const Json&) { return Reply::success(platform::local_ipv4_or_loopback()); }
 
 Reply get_lan_connection_info_command(const Json&) {
-  auto info = get_lan_connection_info();
+  auto info = get_lan_connection_info(lan_server_port());
   if (!info.ok()) return Reply::failure(info.error());
   return Reply::success(std::move(info).value());
 }

@@ -10,8 +10,8 @@ namespace tarvenix::lan {
 // is found. Never fails.
 Reply get_local_ip_command(const Json& args);
 
-// {"ip", "port", "url", "token"}, or the error of reading or creating the
-// host access code.
+// {"ip", "port", "url", "token"} with the port the server listens on, or
+// the error of reading or creating the host access code.
 Reply get_lan_connection_info_command(const Json& args);
 
 // The new host access code, or the error of storing it.

@@ -3,12 +3,14 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "lan/lan_authorizer.h"
 #include "lan/pin_login.h"
+#include "lan/statement_record.h"
 #include "platform/env.h"
 #include "platform/local_address.h"
 #include "shell/http_body.h"
@@ -127,6 +129,9 @@ httplib::Server::HandlerResponse refuse_unread_body(const httplib::Request& requ
   return httplib::Server::HandlerResponse::Handled;
 }
 
+// The port start_lan_host_server bound; 0 before.
+std::atomic<std::uint16_t> g_bound_port{0};
+
 std::uint16_t port_from_environment() {
   auto text = platform::env_nonempty("TARVENIX_LAN_PORT");
   if (!text) return kLanPort;
@@ -221,6 +226,7 @@ void start_lan_host_server(const AppHandlePtr& app) {
   };
   services.login_gate = &shared_login_gate();
   services.now_ms = unix_millis_now;
+  if (page_statements_recorded()) services.page_statement = record_page_statement;
   LanServerOptions options;
   options.port = port_from_environment();
   try {
@@ -230,6 +236,7 @@ void start_lan_host_server(const AppHandlePtr& app) {
                    bound.error().c_str());
       return;
     }
+    g_bound_port = server.port();
     if (auto ip = platform::default_route_ipv4()) {
       std::printf("\xF0\x9F\x9A\x80 Tarvenix Host Server running on http://%s:%u\n", ip->c_str(), unsigned{options.port});
       std::fflush(stdout);
@@ -239,6 +246,11 @@ void start_lan_host_server(const AppHandlePtr& app) {
     std::fprintf(stderr, "Failed to start Tarvenix Host server on port %u: failed to spawn thread\n",
                  unsigned{options.port});
   }
+}
+
+std::uint16_t lan_server_port() {
+  std::uint16_t bound = g_bound_port;
+  return bound != 0 ? bound : port_from_environment();
 }
 
 void lan_server_thread(AppHandlePtr app) { start_lan_host_server(app); }

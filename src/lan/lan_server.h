@@ -63,6 +63,11 @@ class LanServer {
 // variable TARVENIX_LAN_PORT, for tests, names another port.
 void start_lan_host_server(const AppHandlePtr& app);
 
+// The port the process's network server listens on; until it has bound (or
+// when it could not), the port it is configured for: TARVENIX_LAN_PORT when
+// that names one, else 8765.
+std::uint16_t lan_server_port();
+
 // The thread body the setup hook starts once, detached.
 void lan_server_thread(AppHandlePtr app);
 

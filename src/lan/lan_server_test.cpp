@@ -191,6 +191,25 @@ TEST_F(Server, RefusesABodyWithoutALength) {
   }
 }
 
+// A head that leaves open where its body ends is answered at once, before
+// any body is waited for, and the connection closes.
+TEST_F(Server, RefusesAnAmbiguousLength) {
+  for (const std::string& headers :
+       {std::string("Content-Length: 5\r\nContent-Length: 100\r\n"), std::string("Content-Length: 5\r\ncontent-length: 5\r\n"),
+        std::string("Content-Length: 5\r\nTransfer-Encoding: chunked\r\n"),
+        std::string("Transfer-Encoding: chunked\r\nContent-Length: 100\r\n"), std::string("Content-Length: 5, 100\r\n"),
+        std::string("Content-Length: -5\r\n"), std::string("Content-Length:\r\n")}) {
+    RawClient client(server->port(), nullptr, 2);
+    auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.send(post_head("/api/query", headers) + "{\"qu"));
+    std::string reply = client.response();
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 400 ")) << headers << reply;
+    EXPECT_TRUE(reply.ends_with(R"({"error":"Conflicting or invalid Content-Length"})")) << reply;
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1)) << headers;
+    EXPECT_TRUE(client.closed_by_server()) << headers;
+  }
+}
+
 TEST_F(Server, RefusesAnEmptyOrigin) {
   for (const std::string& origins : {std::string("Origin:\r\n"), std::string("Origin:   \r\n"),
                                      std::string("Origin:\r\nOrigin: http://192.168.1.20:1420\r\n")}) {

@@ -128,6 +128,18 @@ std::optional<UserRow> find_user(sqlite3* db, const std::optional<std::string>& 
   return std::nullopt;
 }
 
+// The names of the accounts a login without a name may match: the active
+// ones. A failed read gives none.
+std::vector<std::string> active_account_names(sqlite3* db) {
+  std::vector<std::string> names;
+  auto statement = prepare_first(db, "SELECT DISTINCT name FROM users WHERE COALESCE(is_active, 1) != 0");
+  if (!statement.ok() || !statement.value()) return names;
+  while (sqlite3_step(statement.value().get()) == SQLITE_ROW) {
+    if (auto name = column_text(statement.value().get(), 0)) names.push_back(std::move(*name));
+  }
+  return names;
+}
+
 SortedJson user_json(const UserRow& user) {
   return SortedJson{{"business_name", user.business_name},
                     {"email", user.email},
@@ -149,8 +161,9 @@ std::optional<std::string> text_field(const Json& body, const char* key) {
   return std::string(text);
 }
 
-// Counts a failure shop-wide; `account_count` is the target account's own
-// count after this failure, which may lock when the shop-wide one does not.
+// Counts a failure shop-wide; `account_count` is the highest count, after
+// this failure, of the accounts it was a guess at, which may lock when the
+// shop-wide one does not.
 LoginReply wrong_pin(sqlite3* db, std::uint64_t now, std::uint64_t account_count) {
   constexpr Wide kMaxCount = std::numeric_limits<std::uint64_t>::max();
   Wide count = parse_unsigned(setting(db, "failedPinAttempts"), kMaxCount).value_or(0);
@@ -246,12 +259,12 @@ LoginReply network_pin_login(std::string_view body, const LoginContext& context)
   // is read and written in separate statements.
   std::lock_guard lock(context.gate->lock);
   std::uint64_t now = context.now_ms();
-  const std::string account = name.value_or("");
-  if (std::uint64_t wait = std::max(context.gate->throttle.blocked_for(context.peer, now),
-                                    context.gate->accounts.blocked_for(account, now));
-      wait > 0) {
-    return locked_out((Wide{wait} + 999) / 1000);
-  }
+  // The accounts this attempt is a guess at: the one named, or every one.
+  const std::vector<std::string> accounts =
+      name ? std::vector<std::string>{*name} : active_account_names(connection);
+  std::uint64_t wait = context.gate->throttle.blocked_for(context.peer, now);
+  for (const std::string& account : accounts) wait = std::max(wait, context.gate->accounts.blocked_for(account, now));
+  if (wait > 0) return locked_out((Wide{wait} + 999) / 1000);
   constexpr Wide kMaxWide = ~Wide{0};
   if (auto until = parse_unsigned(setting(connection, "pinLockoutUntil"), kMaxWide)) {
     if (*until > now) return locked_out((*until - now + 999) / 1000);
@@ -266,7 +279,11 @@ LoginReply network_pin_login(std::string_view body, const LoginContext& context)
     // A name no account has cannot be guessed at; counting it would let
     // made-up names fill the table.
     std::uint64_t account_count = 0;
-    if (!name || name_known) account_count = context.gate->accounts.record_failure(account, now);
+    if (!name || name_known) {
+      for (const std::string& account : accounts) {
+        account_count = std::max(account_count, context.gate->accounts.record_failure(account, now));
+      }
+    }
     return wrong_pin(connection, now, account_count);
   }
   if (user->is_active == 0) return refusal(403, "This account has been deactivated. Contact your admin.");

@@ -41,13 +41,14 @@ class LoginThrottle {
   std::map<std::string, std::deque<std::uint64_t>> failures_;
 };
 
-// Failed logins per target account: the name a login asks for, or "" for a
-// login without a name, which is tried against every account. Locked by the
+// Failed logins per account, by its name. A login without a name tries its
+// PIN against every active account, so its failure counts against each of
+// them, and it is refused while any of them is locked. Locked by the
 // schedule of lockout_ms_for_count, like the shop-wide count, but only the
-// account's own successful login clears its count (a login without a name
-// has no account of its own, so nothing clears it), so logging in as
-// another user between guesses, from address after address, resets
-// nothing. A count is forgotten a day after its last failure.
+// account's own successful login (which a lock holds off until it has
+// ended) clears its count, so logging in as another user between guesses,
+// from address after address, resets nothing. A count is forgotten a day
+// after its last failure.
 class AccountLockout {
  public:
   // Milliseconds until `account` may be tried again; 0 when it may now.

@@ -233,7 +233,7 @@ TEST_F(PinLogin, GuessesForOneAccountLockItFromAnyAddress) {
       statuses.push_back(r["status"].get<int>());
       if (r["status"] == 429) EXPECT_EQ(r["lockoutSeconds"], 120);
     }
-    EXPECT_EQ(pin("2222", peer)["status"], 200) << "another account is not locked";
+    EXPECT_EQ(login(R"({"pin":"2222","name":"Bala"})", peer)["status"], 200) << "another account is not locked";
     now += 1'000;
   }
   EXPECT_EQ(statuses, (std::vector<int>{401, 401, 429, 429})) << "the third failure locks, the fourth is refused";
@@ -243,15 +243,46 @@ TEST_F(PinLogin, GuessesForOneAccountLockItFromAnyAddress) {
   now += 120'000;
   EXPECT_EQ(owner("1111", "192.168.1.121")["status"], 200);
   EXPECT_EQ(owner("9990", "192.168.1.122")["error"], "Invalid PIN. 2 attempts remaining.");
+}
 
-  // without a name every account is tried: those guesses count together,
-  // and no login clears them
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(pin("9990", "10.0.0." + std::to_string(i + 1))["status"], 401);
-    EXPECT_EQ(pin("2222", "10.0.0." + std::to_string(i + 1))["status"], 200);
+// A login without a name tries its PIN against every account: it is a guess
+// at each of them, it waits for any lock among them, and it clears none.
+TEST_F(PinLogin, ALoginWithoutANameIsAGuessAtEveryAccount) {
+  auto as = [&](const char* account, const char* digits, const std::string& peer) {
+    return login(dump_compact(SortedJson{{"pin", digits}, {"name", account}}), peer);
+  };
+  // The Owner locked by guesses at her name; a cashier's login in between
+  // clears the shop-wide count, so only the account's own lock stands.
+  EXPECT_EQ(as("Anu", "9990", "192.168.1.101")["status"], 401);
+  EXPECT_EQ(as("Anu", "9991", "192.168.1.102")["status"], 401);
+  EXPECT_EQ(as("Bala", "2222", "192.168.1.103")["status"], 200);
+  EXPECT_EQ(as("Anu", "9992", "192.168.1.104")["status"], 429);
+  EXPECT_EQ(as("Bala", "2222", "192.168.1.103")["status"], 200) << "another account is not locked";
+
+  // her PIN without her name is refused while she is locked, as is any other
+  // PIN without a name, and neither clears her lock
+  now += 30'000;
+  for (const char* digits : {"1111", "2222", "0000"}) {
+    SortedJson r = pin(digits, "192.168.1.105");
+    EXPECT_EQ(r["status"], 429) << digits;
+    EXPECT_EQ(r["lockoutSeconds"], 90) << digits;
   }
-  EXPECT_EQ(pin("9991", "10.0.0.9")["status"], 429);
-  EXPECT_EQ(owner("1111", "10.0.0.9")["status"], 200) << "a named login is not held up by them";
+  EXPECT_EQ(as("Anu", "1111", "192.168.1.106")["lockoutSeconds"], 90);
+  now += 90'000;
+  EXPECT_EQ(as("Anu", "1111", "192.168.1.106")["status"], 200) << "her own login once the lock has ended";
+
+  // wrong PINs without a name count against every active account, from any
+  // address: the third locks them all, and a login to one clears only it
+  EXPECT_EQ(pin("9990", "10.0.0.1")["status"], 401);
+  EXPECT_EQ(pin("9991", "10.0.0.2")["status"], 401);
+  EXPECT_EQ(as("Esha", "5555", "10.0.0.3")["status"], 200);
+  SortedJson third = pin("9992", "10.0.0.4");
+  EXPECT_EQ(third["status"], 429);
+  EXPECT_EQ(third["lockoutSeconds"], 120);
+  EXPECT_EQ(as("Anu", "1111", "10.0.0.5")["status"], 429);
+  EXPECT_EQ(as("Chitra", "3333", "10.0.0.5")["status"], 429);
+  EXPECT_EQ(as("Esha", "5555", "10.0.0.5")["status"], 200) << "her count began again at her login";
+  EXPECT_EQ(as("Dev", "9999", "10.0.0.5")["status"], 401) << "an inactive account is no one's guess";
 }
 
 TEST_F(PinLogin, ParallelWrongPinsAreAllCounted) {

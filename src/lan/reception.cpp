@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/net.h"
 
@@ -50,9 +51,10 @@ std::size_t head_end(std::string_view bytes) {
 constexpr std::string_view kHeadTooLarge =
     "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
-}  // namespace
-
-std::optional<std::string_view> head_field(std::string_view head, std::string_view name) {
+// Every value of the header `name` in the head at the start of `head`, in
+// order, trimmed as head_field trims.
+std::vector<std::string_view> head_fields(std::string_view head, std::string_view name) {
+  std::vector<std::string_view> values;
   std::size_t at = head.find('\n');  // past the request line
   while (at != std::string_view::npos && at + 1 < head.size()) {
     std::size_t begin = at + 1;
@@ -61,36 +63,56 @@ std::optional<std::string_view> head_field(std::string_view head, std::string_vi
     if (line.empty() || line == "\r") break;  // the end of the head
     std::size_t colon = line.find(':');
     if (colon != std::string_view::npos && same_letters(line.substr(0, colon), name)) {
-      return trimmed(line.substr(colon + 1));
+      values.push_back(trimmed(line.substr(colon + 1)));
     }
     at = end;
   }
-  return std::nullopt;
+  return values;
+}
+
+}  // namespace
+
+std::optional<std::string_view> head_field(std::string_view head, std::string_view name) {
+  auto values = head_fields(head, name);
+  if (values.empty()) return std::nullopt;
+  return values.front();
 }
 
 namespace {
 
 // How the head announces its body: the length to read, and whether the body
-// is refused unread (no usable length, a content or transfer coding, more
-// than `max_body`): then only the head is handed on, and the connection
-// closes after the reply.
+// is refused unread (a transfer coding without a length, a content coding,
+// more than `max_body`): then only the head is handed on, and the connection
+// closes after the reply. A head whose length is ambiguous (two
+// Content-Length fields, one beside Transfer-Encoding, one that is not a
+// number) leaves no telling where the request ends: it is answered at once.
 struct BodyPlan {
   std::size_t length = 0;
   bool refused = false;
+  bool ambiguous = false;
 };
 
 BodyPlan plan_body(std::string_view head, std::size_t max_body) {
-  if (head_field(head, "Transfer-Encoding")) return {0, true};
-  if (auto coding = head_field(head, "Content-Encoding"); coding && !same_letters(*coding, "identity")) return {0, true};
-  auto length = head_field(head, "Content-Length");
-  if (!length) return {};
-  if (length->empty() || length->size() > 19 ||
-      !std::all_of(length->begin(), length->end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return {0, true};
+  auto lengths = head_fields(head, "Content-Length");
+  bool transfer_coded = head_field(head, "Transfer-Encoding").has_value();
+  if (lengths.size() > 1 || (!lengths.empty() && transfer_coded)) return {0, true, true};
+  if (!lengths.empty() && (lengths[0].empty() || !std::all_of(lengths[0].begin(), lengths[0].end(),
+                                                             [](char c) { return c >= '0' && c <= '9'; }))) {
+    return {0, true, true};
   }
-  std::uint64_t value = std::strtoull(std::string(*length).c_str(), nullptr, 10);
+  if (transfer_coded) return {0, true};
+  if (auto coding = head_field(head, "Content-Encoding"); coding && !same_letters(*coding, "identity")) return {0, true};
+  if (lengths.empty()) return {};
+  if (lengths[0].size() > 19) return {0, true};
+  std::uint64_t value = std::strtoull(std::string(lengths[0]).c_str(), nullptr, 10);
   if (value > max_body) return {0, true};
   return {static_cast<std::size_t>(value), false};
+}
+
+std::string ambiguous_length_reply() {
+  const std::string body = R"({"error":"Conflicting or invalid Content-Length"})";
+  return "HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
 }
 
 }  // namespace
@@ -272,6 +294,7 @@ class Reception::Impl::Connection : public std::enable_shared_from_this<Connecti
       if (end > owner_.limits_.max_head_bytes) return send(ReplyBytes{std::string(kHeadTooLarge), true, true});
       head_size_ = end;
       plan_ = plan_body(std::string_view(in_).substr(0, end), owner_.limits_.max_body_bytes);
+      if (plan_.ambiguous) return send(ReplyBytes{ambiguous_length_reply(), true, true});
       phase_ = Phase::Body;
       arm(transfer_time(plan_.length));
     }

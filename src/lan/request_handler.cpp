@@ -115,7 +115,13 @@ struct Caller {
   std::optional<std::string> role;  // the session's, when it carries a valid one
   const LanServices* services = nullptr;
   std::string peer;
+  bool from_page = false;  // the request carries the page's X-Tarvenix-Client header
 };
+
+// Tells the services' listener, if any, of a statement the page sent.
+void note_page_statement(const Caller& caller, SqlMode mode, const std::string& sql, const Json& values) {
+  if (caller.from_page && caller.services->page_statement) caller.services->page_statement(mode, caller.role, sql, values);
+}
 
 LanResponse json_reply(const Caller& caller, int status, const SortedJson& body) {
   return LanResponse{status, dump_compact(body), "application/json", caller.cors};
@@ -185,14 +191,22 @@ struct GuardedConnection {
 
 // Opens the database for a network request: {policy, connection}, or the
 // 500 reply with the open's failure text.
-std::variant<std::unique_ptr<GuardedConnection>, LanResponse> open_guarded(const Caller& caller, SqlMode mode) {
+// `open_settings`: the statement was found to read only the settings a
+// counter without a session may read.
+std::variant<std::unique_ptr<GuardedConnection>, LanResponse> open_guarded(const Caller& caller, SqlMode mode,
+                                                                          bool open_settings = false) {
   auto db = open_lan_database();
   if (!db.ok()) return error_reply(caller, 500, db.error());
-  auto guarded = std::make_unique<GuardedConnection>(GuardedConnection{NetworkStatementPolicy(mode, caller.role),
-                                                                       std::move(db).value()});
+  auto guarded = std::make_unique<GuardedConnection>(GuardedConnection{
+      NetworkStatementPolicy(mode, caller.role, caller.services->statement_budget), std::move(db).value()});
+  if (open_settings) guarded->policy.open_settings_read();
   guarded->policy.install(guarded->db.get());
   return guarded;
 }
+
+// A statement the budget stopped: an error of its own, never an empty or
+// short answer.
+LanResponse timed_out(const Caller& caller) { return error_reply(caller, 503, kStatementTimedOut); }
 
 // The one statement of a /api/query or /api/execute request, prepared with
 // its values bound on its guarded connection.
@@ -210,8 +224,11 @@ std::variant<ReadyStatement, LanResponse> ready_statement(const Caller& caller, 
   auto request = parse_sql_request_text(body);
   if (!request.ok()) return error_reply(caller, 400, "Invalid JSON: " + request.error());
   const std::string& sql = request.value().query;
-  if (auto refusal = check_lan_sql(sql, mode, caller.role)) return refused(caller, mode, *refusal);
-  auto opened = open_guarded(caller, mode);
+  const Json& json_values = request.value().values;
+  note_page_statement(caller, mode, sql, json_values);
+  if (auto refusal = check_lan_sql(sql, mode, caller.role, json_values)) return refused(caller, mode, *refusal);
+  bool open_settings = !caller.role && mode == SqlMode::ReadOnly && reads_only_open_settings(sql, json_values);
+  auto opened = open_guarded(caller, mode, open_settings);
   if (auto* failed = std::get_if<LanResponse>(&opened)) return std::move(*failed);
   ReadyStatement ready{std::move(std::get<std::unique_ptr<GuardedConnection>>(opened)), nullptr};
   sqlite3* db = ready.connection->db.get();
@@ -237,7 +254,7 @@ std::variant<ReadyStatement, LanResponse> ready_statement(const Caller& caller, 
     return refused(caller, mode, "Only read-only SELECT queries are allowed on /api/query");
   }
   std::vector<SqlValue> values;
-  for (const Json& value : request.value().values) values.push_back(json_to_sql_value(value));
+  for (const Json& value : json_values) values.push_back(json_to_sql_value(value));
   if (auto bound = bind_values(db, raw, values); !bound.ok()) return error_reply(caller, 400, bound.error());
   return ready;
 }
@@ -252,9 +269,6 @@ LanResponse route_query(const Caller& caller, const std::string& body) {
     int columns = sqlite3_column_count(s);
     std::vector<std::string> names;
     for (int i = 0; i < columns; ++i) names.emplace_back(sqlite3_column_name(s, i));
-    // An error while stepping ends the list; the rows gathered so far are
-    // answered, unless a value outgrew the connection's length limit: that
-    // query is refused in the engine's words, not answered short.
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
       SortedJson row = SortedJson::object();
@@ -264,11 +278,14 @@ LanResponse route_query(const Caller& caller, const std::string& body) {
       }
       rows.push_back(std::move(row));
     }
-    if (rc == SQLITE_TOOBIG) return error_reply(caller, 400, engine_message(ready.connection->db.get()));
+    // Table-valued functions are checked while the statement runs.
+    const auto& denial = ready.connection->policy.denial();
+    if (denial) return refused(caller, SqlMode::ReadOnly, *denial);
+    // An error while stepping fails the query: the rows gathered so far are
+    // not all of them, and a short list must not pass for the answer.
+    if (ready.connection->policy.interrupted()) return timed_out(caller);
+    if (rc != SQLITE_DONE) return error_reply(caller, 400, engine_message(ready.connection->db.get()));
   }
-  // Table-valued functions are checked while the statement runs.
-  const auto& denial = ready.connection->policy.denial();
-  if (denial) return refused(caller, SqlMode::ReadOnly, *denial);
   return json_reply(caller, 200, SortedJson{{"rows", std::move(rows)}});
 }
 
@@ -280,6 +297,7 @@ LanResponse route_execute(const Caller& caller, const std::string& body) {
   if (auto ran = run_to_completion(db, ready.statement.get()); !ran.ok()) {
     const auto& denial = ready.connection->policy.denial();
     if (denial) return refused(caller, SqlMode::Write, *denial);
+    if (ready.connection->policy.interrupted()) return timed_out(caller);
     return error_reply(caller, 400, ran.error());
   }
   return json_reply(caller, 200,
@@ -291,11 +309,15 @@ LanResponse route_transaction(const Caller& caller, const std::string& body) {
   auto request = parse_transaction_request_text(body);
   if (!request.ok()) return error_reply(caller, 400, "Invalid transaction JSON: " + request.error());
   for (const TransactionStep& step : request.value().steps) {
-    if (auto refusal = check_lan_sql(step.query, SqlMode::Write, caller.role)) {
+    note_page_statement(caller, SqlMode::Write, step.query, step.values);
+    if (step.assert_query) note_page_statement(caller, SqlMode::ReadOnly, *step.assert_query, step.assert_values);
+  }
+  for (const TransactionStep& step : request.value().steps) {
+    if (auto refusal = check_lan_sql(step.query, SqlMode::Write, caller.role, step.values)) {
       return refused(caller, SqlMode::Write, *refusal);
     }
     if (!step.assert_query) continue;
-    if (auto refusal = check_lan_sql(*step.assert_query, SqlMode::ReadOnly, caller.role)) {
+    if (auto refusal = check_lan_sql(*step.assert_query, SqlMode::ReadOnly, caller.role, step.assert_values)) {
       return refused(caller, SqlMode::Write, *refusal);
     }
   }
@@ -304,6 +326,7 @@ LanResponse route_transaction(const Caller& caller, const std::string& body) {
   auto& connection = *std::get<std::unique_ptr<GuardedConnection>>(opened);
   auto result = run_db_transaction(connection.db.get(), request.value().steps);
   if (connection.policy.denial()) return refused(caller, SqlMode::Write, *connection.policy.denial());
+  if (!result.ok() && connection.policy.interrupted()) return timed_out(caller);
   if (!result.ok()) return error_reply(caller, 409, result.error());
   return LanResponse{200, dump_compact(to_json(result.value())), "application/json", caller.cors};
 }
@@ -390,6 +413,7 @@ LanResponse handle(const LanRequest& request, const LanServices& services) {
   caller.cors = std::move(*cors);
   caller.services = &services;
   caller.peer = request.peer;
+  caller.from_page = first_header(request.headers, "X-Tarvenix-Client") != nullptr;
   auto expected = get_or_create_lan_token();
   if (expected.ok()) caller.expected_code = expected.value();
   auto provided = provided_code(request.headers);

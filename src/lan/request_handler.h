@@ -3,6 +3,7 @@
 // apart from the HTTP library: the origin test, the preflight, the access
 // code, the session, and the routes /ping, /api/info, /scan, /api/query,
 // /api/execute, /api/transaction and /api/auth/login.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "lan/pin_login.h"
 #include "core/json.h"
+#include "lan/lan_authorizer.h"
+#include "lan/pin_login.h"
 
 namespace tarvenix::lan {
 
@@ -39,6 +41,13 @@ struct LanServices {
   std::function<void(const std::string& event, const Json& payload)> emit_event;
   LoginGate* login_gate = nullptr;
   std::function<std::uint64_t()> now_ms;  // unix milliseconds, 0 before 1970
+  std::chrono::milliseconds statement_budget = kStatementBudget;  // for each request's statements
+  // When set, told every statement a page sends (requests that carry the
+  // page's X-Tarvenix-Client header), before the guard looks at it: the
+  // statement, its bound values (a JSON array), the route's mode and the
+  // session's role. The test harness records them for the guard's replay.
+  std::function<void(SqlMode mode, const std::optional<std::string>& role, const std::string& sql, const Json& values)>
+      page_statement;
 };
 
 // Answers one request; never fails and never throws.

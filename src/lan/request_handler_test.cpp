@@ -338,6 +338,99 @@ TEST_F(Requests, Transaction) {
   EXPECT_EQ(data.db.integer("SELECT stock FROM products WHERE id = 1"), 8) << "no refused step ran";
 }
 
+// A Cashier may not delete, and REPLACE deletes: none of these removes a row,
+// on either write route.
+TEST_F(Requests, ReplaceFromACashierDeletesNothing) {
+  data.db.exec("INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total, status) VALUES "
+               "('INV-1', 'GST', 100, 18, 118, 'Paid'), ('INV-2', 'GST', 50, 9, 59, 'Unpaid')");
+  const char* kDeletes = "Role 'Cashier' cannot perform DELETE operations over LAN";
+  for (const char* sql : {"UPDATE OR REPLACE invoices SET id=(SELECT id FROM invoices WHERE invoice_number='INV-1') "
+                          "WHERE invoice_number='INV-2'",
+                          "REPLACE INTO products (id, name) VALUES (1, 'Tea 500g')",
+                          "INSERT OR REPLACE INTO products (id, name) VALUES (2, 'Soap bar')"}) {
+    LanResponse single = post("/api/execute", dump_compact(Json{{"query", sql}}), std::string("Cashier"));
+    EXPECT_EQ(single.status, 403) << sql;
+    EXPECT_EQ(error_of(single), kDeletes) << sql;
+    LanResponse stepped = post("/api/transaction", dump_compact(Json{{"steps", Json::array({Json{{"query", sql}}})}}),
+                               std::string("Cashier"));
+    EXPECT_EQ(stepped.status, 403) << sql;
+    EXPECT_EQ(error_of(stepped), kDeletes) << sql;
+  }
+  EXPECT_EQ(data.db.text("SELECT group_concat(invoice_number) FROM invoices"), "INV-1,INV-2");
+  EXPECT_EQ(data.db.text("SELECT group_concat(name) FROM products"), "Tea 250g,Soap");
+  // an upsert changes the row in place, and the Owner may replace
+  LanResponse upsert = post("/api/execute",
+                            R"j({"query":"INSERT INTO products (id, name) VALUES (1, 'Tea 500g') ON CONFLICT(id) DO UPDATE SET name = excluded.name"})j",
+                            std::string("Cashier"));
+  EXPECT_EQ(upsert.status, 200) << upsert.body;
+  EXPECT_EQ(post("/api/execute", R"j({"query":"REPLACE INTO products (id, name) VALUES (2, 'Soap bar')"})j",
+                 std::string("Owner")).status,
+            200);
+  EXPECT_EQ(data.db.text("SELECT group_concat(name) FROM products"), "Tea 500g,Soap bar");
+}
+
+// Without a session a settings read gives the login screen's settings, and
+// nothing more, however the statement is dressed.
+TEST_F(Requests, SettingsWithoutASession) {
+  data.db.exec("INSERT INTO settings VALUES ('businessName', 'Mehta Kirana'), ('gstin', '27AAAAA0000A1Z5')");
+  const char* kBusiness = "Authenticated user session (X-Tarvenix-Session) required for business queries";
+  struct Row {
+    const char* body;
+    int status;
+    const char* answer;  // the rows, or the error
+  };
+  for (const Row& r : std::vector<Row>{
+           {R"j({"query":"SELECT value FROM settings WHERE [key] = 'businessName'"})j", 200, R"([{"value":"Mehta Kirana"}])"},
+           {R"j({"query":"SELECT * FROM settings WHERE [key] = ?","values":["businessName"]})j", 200,
+            R"([{"key":"businessName","value":"Mehta Kirana"}])"},
+           {R"j({"query":"SELECT [key] as key, value FROM settings WHERE [key] IN ('businessType', 'enforceStockOnPOS')"})j",
+            200, R"([{"key":"businessType","value":"general"},{"key":"enforceStockOnPOS","value":"true"}])"},
+           {R"j({"query":"SELECT [key], value FROM settings WHERE 1 -- businessname"})j", 403, kBusiness},
+           {R"j({"query":"SELECT value FROM settings WHERE [key] = ?","values":["gstin"]})j", 403, kBusiness},
+           {R"j({"query":"SELECT value FROM settings WHERE [key] = 'businessName' OR 1"})j", 403, kBusiness},
+           {R"j({"query":"SELECT id, (SELECT group_concat(value) FROM settings) AS s FROM users"})j", 403, kBusiness},
+       }) {
+    LanResponse response = post("/api/query", r.body);
+    EXPECT_EQ(response.status, r.status) << r.body << " → " << response.body;
+    if (r.status == 200) {
+      EXPECT_EQ(SortedJson::parse(response.body)["rows"], SortedJson::parse(r.answer)) << r.body;
+    } else {
+      EXPECT_EQ(error_of(response), r.answer) << r.body;
+    }
+    EXPECT_EQ(response.body.find("27AAAAA"), std::string::npos) << r.body;
+  }
+}
+
+// A statement the budget stopped, or one that failed while its rows were
+// read, is an error: never an empty or a short list.
+TEST_F(Requests, AStoppedOrFailedStatementIsAnError) {
+  services.statement_budget = std::chrono::milliseconds(50);
+  const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c";
+  for (const char* role : {"Cashier", "Owner"}) {
+    LanResponse read = query(endless + " AS n", std::string(role));
+    EXPECT_EQ(read.status, 503) << read.body;
+    EXPECT_EQ(error_of(read), kStatementTimedOut);
+  }
+  const std::string update = "UPDATE products SET stock = (" + endless + ") WHERE id = 1";
+  LanResponse write = post("/api/execute", dump_compact(Json{{"query", update}}), std::string("Cashier"));
+  EXPECT_EQ(write.status, 503) << write.body;
+  EXPECT_EQ(error_of(write), kStatementTimedOut);
+  LanResponse stepped = post("/api/transaction",
+                             dump_compact(Json{{"steps", Json::array({Json{{"query", "UPDATE products SET stock = 0"}},
+                                                                      Json{{"query", update}}})}}),
+                             std::string("Cashier"));
+  EXPECT_EQ(stepped.status, 503) << stepped.body;
+  EXPECT_EQ(error_of(stepped), kStatementTimedOut);
+  EXPECT_EQ(data.db.integer("SELECT stock FROM products WHERE id = 1"), 10) << "the transaction was rolled back";
+
+  // the first row was good, the second fails: no row is answered
+  LanResponse failed =
+      query("SELECT CASE WHEN id = 2 THEN abs(-9223372036854775807 - 1) ELSE id END AS v FROM products ORDER BY id",
+            std::string("Owner"));
+  EXPECT_EQ(failed.status, 400) << failed.body;
+  EXPECT_EQ(error_of(failed), "integer overflow");
+}
+
 // Statements the text rules let through; the engine's authorizer answers.
 TEST_F(Requests, RenamingDoesNotGetPastTheGuard) {
   struct Row {

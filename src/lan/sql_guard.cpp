@@ -14,8 +14,8 @@ constexpr std::array<std::string_view, 8> kRestricted = {"DROP",   "ALTER",  "AT
 constexpr std::array<std::string_view, 4> kWriteWords = {"INSERT", "UPDATE", "DELETE", "REPLACE"};
 constexpr std::array<std::string_view, 3> kProtectedTables = {"SCHEMA_VERSION", "SETTINGS", "USERS"};
 // The login screen's settings, readable before anyone has logged in.
-constexpr std::array<std::string_view, 5> kOpenSettingsKeys = {"businessname", "pinlockoutuntil", "failedpinattempts",
-                                                               "businesstype", "enforcestockonpos"};
+constexpr std::array<std::string_view, 5> kOpenSettingsKeys = {"businessName", "pinLockoutUntil", "failedPinAttempts",
+                                                               "businessType", "enforceStockOnPOS"};
 
 // Characters outside ASCII whose full upper case holds ASCII letters.
 constexpr std::array<std::pair<char32_t, std::string_view>, 17> kUpperExpansions = {{
@@ -172,8 +172,141 @@ std::string trim_trailing_semicolons(std::string_view masked) {
   return std::string(platform::trim_unicode_space(body));
 }
 
+// A token of the one shape a settings read without a session may take.
+struct ShapeToken {
+  enum Kind { Word, Name, Text, Param, Mark } kind;
+  std::string text;  // Word: in upper case; Name: the quoted name; Text: its value; Mark: the character
+};
+
+// The statement's tokens, or nothing when it holds anything that shape has
+// no use for: a comment, a numbered or named parameter, an unclosed quote, an
+// operator other than "=", a character outside ASCII.
+std::optional<std::vector<ShapeToken>> shape_tokens(std::string_view sql) {
+  std::vector<ShapeToken> out;
+  for (std::size_t i = 0; i < sql.size();) {
+    char c = sql[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+      ++i;
+    } else if (is_word_char(c)) {
+      std::size_t end = i;
+      while (end < sql.size() && is_word_char(sql[end])) ++end;
+      out.push_back({ShapeToken::Word, ascii_upper(sql.substr(i, end - i))});
+      i = end;
+    } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      char close = c == '[' ? ']' : c;
+      std::string inner;
+      std::size_t j = i + 1;
+      for (;; ++j) {
+        if (j >= sql.size()) return std::nullopt;
+        if (sql[j] != close) {
+          inner += sql[j];
+        } else if (close != ']' && j + 1 < sql.size() && sql[j + 1] == close) {
+          inner += close;
+          ++j;
+        } else {
+          break;
+        }
+      }
+      out.push_back({c == '\'' ? ShapeToken::Text : ShapeToken::Name, std::move(inner)});
+      i = j + 1;
+    } else if (c == '?') {
+      if (i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') return std::nullopt;
+      out.push_back({ShapeToken::Param, "?"});
+      ++i;
+    } else if (std::string_view("*,()=;").find(c) != std::string_view::npos) {
+      if (c == '=' && i + 1 < sql.size() && sql[i + 1] == '=') return std::nullopt;
+      out.push_back({ShapeToken::Mark, std::string(1, c)});
+      ++i;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+// Reads the settings shape token by token; each test consumes the token it
+// matches.
+class SettingsShape {
+ public:
+  SettingsShape(const std::vector<ShapeToken>& tokens, const Json& values) : tokens_(tokens), values_(values) {}
+
+  bool matches() {
+    if (!keyword("SELECT")) return false;
+    if (!mark('*')) {
+      do {
+        if (!column("KEY") && !column("VALUE")) return false;
+        if (keyword("AS") && !any_name()) return false;
+      } while (mark(','));
+    }
+    if (!keyword("FROM") || !column("SETTINGS") || !keyword("WHERE") || !column("KEY")) return false;
+    if (mark('=')) {
+      if (!open_key()) return false;
+    } else {
+      if (!keyword("IN") || !mark('(')) return false;
+      do {
+        if (!open_key()) return false;
+      } while (mark(','));
+      if (!mark(')')) return false;
+    }
+    while (mark(';')) {
+    }
+    return at_ == tokens_.size();
+  }
+
+ private:
+  const ShapeToken* next() const { return at_ < tokens_.size() ? &tokens_[at_] : nullptr; }
+
+  bool take(bool ok) {
+    if (ok) ++at_;
+    return ok;
+  }
+
+  bool keyword(std::string_view word) {
+    const ShapeToken* t = next();
+    return take(t && t->kind == ShapeToken::Word && t->text == word);
+  }
+
+  bool mark(char c) {
+    const ShapeToken* t = next();
+    return take(t && t->kind == ShapeToken::Mark && t->text[0] == c);
+  }
+
+  // A table or column name, plain or quoted as a name; `upper` in capitals.
+  bool column(std::string_view upper) {
+    const ShapeToken* t = next();
+    return take(t && (t->kind == ShapeToken::Word || t->kind == ShapeToken::Name) && ascii_upper(t->text) == upper);
+  }
+
+  bool any_name() {
+    const ShapeToken* t = next();
+    return take(t && (t->kind == ShapeToken::Word || t->kind == ShapeToken::Name));
+  }
+
+  // A quoted text or a "?" whose bound value is a text, naming an open key
+  // exactly: the column compares byte for byte.
+  bool open_key() {
+    const ShapeToken* t = next();
+    if (!t) return false;
+    std::optional<std::string> key;
+    if (t->kind == ShapeToken::Text) key = t->text;
+    if (t->kind == ShapeToken::Param) {
+      std::size_t index = parameters_++;
+      if (values_.is_array() && index < values_.size() && values_[index].is_string()) {
+        key = values_[index].get<std::string>();
+      }
+    }
+    return take(key && listed(kOpenSettingsKeys, *key));
+  }
+
+  const std::vector<ShapeToken>& tokens_;
+  const Json& values_;
+  std::size_t at_ = 0;
+  std::size_t parameters_ = 0;
+};
+
 SqlRefusal check_read(const std::vector<std::string>& words, std::string_view sql,
-                      const std::optional<std::string>& role) {
+                      const std::optional<std::string>& role, const Json& values) {
+  constexpr const char* kBusiness = "Authenticated user session (X-Tarvenix-Session) required for business queries";
   std::string lower = platform::to_lower_unicode(sql);
   if (has_word(words, "PIN_HASH") || lower.find("pin_hash") != std::string::npos) {
     return "Access to PIN hashes over LAN is forbidden";
@@ -184,14 +317,28 @@ SqlRefusal check_read(const std::vector<std::string>& words, std::string_view sq
     bool full_profile = sql.find('*') != std::string_view::npos || has_word(words, "EMAIL") ||
                         has_word(words, "PHONE") || names.has("EMAIL") || names.has("PHONE");
     if (full_profile) return "Authenticated user session required to read full user profiles";
+    // The account list opens no door to the settings.
+    if (has_word(words, "SETTINGS") || names.has("SETTINGS")) return kBusiness;
     return std::nullopt;
   }
-  if (has_word(words, "SETTINGS")) {
-    for (std::string_view key : kOpenSettingsKeys) {
-      if (lower.find(key) != std::string::npos) return std::nullopt;
-    }
-  }
-  return "Authenticated user session (X-Tarvenix-Session) required for business queries";
+  if (reads_only_open_settings(sql, values)) return std::nullopt;
+  return kBusiness;
+}
+
+// The words of a data-modifying statement (comments and quoted texts gone,
+// in capitals) resolve its conflicts by REPLACE. A conflict clause stands
+// only right after the verb; REPLACE elsewhere is the text function.
+bool replaces(const std::vector<std::string>& words) {
+  if (words.empty()) return false;
+  if (words.front() == "REPLACE") return true;
+  return (words.front() == "INSERT" || words.front() == "UPDATE") && words.size() > 2 && words[1] == "OR" &&
+         words[2] == "REPLACE";
+}
+
+// The words of a text as the guard reads them: comments and quoted texts
+// gone, in capitals.
+std::vector<std::string> masked_words(std::string_view sql) {
+  return split_sql_tokens(upper_case_for_words(mask_sql_literals(sql)));
 }
 
 SqlRefusal check_write(const std::vector<std::string>& words, std::string_view sql,
@@ -207,7 +354,10 @@ SqlRefusal check_write(const std::vector<std::string>& words, std::string_view s
   if (auto target = NameTokens::of(sql).write_target(words.front()); target && listed(kProtectedTables, *target)) {
     return "Role '" + std::string(carried) + "' is not authorized to modify table '" + *target + "'";
   }
-  if (words.front() == "DELETE") return "Role '" + std::string(carried) + "' cannot perform DELETE operations over LAN";
+  // REPLACE deletes the rows that stand in its way: a delete all the same.
+  if (words.front() == "DELETE" || replaces(words)) {
+    return "Role '" + std::string(carried) + "' cannot perform DELETE operations over LAN";
+  }
   return std::nullopt;
 }
 
@@ -265,7 +415,8 @@ std::string upper_case_for_words(std::string_view text) {
   return out;
 }
 
-SqlRefusal check_lan_sql(std::string_view sql, SqlMode mode, const std::optional<std::string>& role) {
+SqlRefusal check_lan_sql(std::string_view sql, SqlMode mode, const std::optional<std::string>& role,
+                         const Json& values) {
   std::string body = trim_trailing_semicolons(mask_sql_literals(sql));
   if (body.empty()) return "Empty SQL statement is not allowed";
   if (body.find(';') != std::string::npos) return "Stacked SQL statements are forbidden over LAN";
@@ -282,10 +433,29 @@ SqlRefusal check_lan_sql(std::string_view sql, SqlMode mode, const std::optional
     for (const std::string& word : words) {
       if (listed(kWriteWords, word)) return "Write keyword '" + word + "' is not allowed on /api/query";
     }
-    return check_read(words, sql, role);
+    return check_read(words, sql, role, values);
   }
   if (!listed(kWriteWords, words.front())) return "Only data modification statements are permitted on /api/execute";
   return check_write(words, sql, role);
+}
+
+bool reads_only_open_settings(std::string_view sql, const Json& values) {
+  auto tokens = shape_tokens(sql);
+  return tokens && SettingsShape(*tokens, values).matches();
+}
+
+bool schema_replaces_on_conflict(std::string_view create_statement) {
+  std::vector<std::string> words = masked_words(create_statement);
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    const std::string& next = words[i + 1];
+    if (words[i] == "CONFLICT" && next == "REPLACE") return true;  // ON CONFLICT REPLACE
+    if (words[i] == "REPLACE" && next == "INTO") return true;      // a trigger's REPLACE INTO
+    if ((words[i] == "INSERT" || words[i] == "UPDATE") && next == "OR" && i + 2 < words.size() &&
+        words[i + 2] == "REPLACE") {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace tarvenix::lan

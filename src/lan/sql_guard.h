@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json.h"
+
 namespace tarvenix::lan {
 
 enum class SqlMode { ReadOnly, Write };
@@ -16,8 +18,26 @@ enum class SqlMode { ReadOnly, Write };
 using SqlRefusal = std::optional<std::string>;
 
 // Checks one statement. `role` is the session's role, nothing without a
-// session. Pure: never prepares or runs the statement, never reads `values`.
-SqlRefusal check_lan_sql(std::string_view sql, SqlMode mode, const std::optional<std::string>& role);
+// session; `values` are the statement's bound values (a JSON array), which
+// only a settings read without a session depends on. Pure: never prepares or
+// runs the statement.
+SqlRefusal check_lan_sql(std::string_view sql, SqlMode mode, const std::optional<std::string>& role,
+                         const Json& values = Json());
+
+// Whether the statement, with its bound values, can give nothing but the
+// settings a counter without a session may read (the login screen's): it
+// must be exactly
+//   SELECT * | <key and value columns> FROM settings
+//   WHERE [key] = <key> | [key] IN (<key>, ...)
+// where each <key> is a quoted text or a plain "?" bound to a text, naming
+// one of those settings exactly. No comment, no other clause or operator.
+bool reads_only_open_settings(std::string_view sql, const Json& values);
+
+// Whether a schema statement (a table's or a trigger's CREATE text) makes the
+// statements on its table resolve conflicts by REPLACE: ON CONFLICT REPLACE
+// on a constraint, or a trigger body that inserts or updates OR REPLACE (or
+// REPLACE INTO). Such a schema would let a role that may not delete do so.
+bool schema_replaces_on_conflict(std::string_view create_statement);
 
 // The text with every quoted text ('…' or "…", doubled quotes inside) and
 // every comment (-- to the line end, /* … */) replaced by one space; the line

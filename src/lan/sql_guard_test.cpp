@@ -109,6 +109,106 @@ TEST(SqlGuard, Reads) {
   });
 }
 
+// REPLACE resolves a conflict by deleting the rows in the way, without the
+// authorizer hearing of a delete: for a role that may not delete it is one.
+TEST(SqlGuard, ConflictReplaceIsADelete) {
+  constexpr const char* kCashierDeletes = "Role 'Cashier' cannot perform DELETE operations over LAN";
+  expect_cases({
+      {"UPDATE OR REPLACE invoices SET id=(SELECT id FROM invoices WHERE invoice_number='INV-1') "
+       "WHERE invoice_number='INV-2'",
+       W, "Cashier", kCashierDeletes},
+      {"REPLACE INTO products (id, name) VALUES (1, 'x')", W, "Cashier", kCashierDeletes},
+      {"INSERT OR REPLACE INTO customers (id, name) VALUES (1, 'x')", W, "Cashier", kCashierDeletes},
+      {"insert/* or ignore */or\n  Replace INTO customers (id, name) VALUES (1, 'x')", W, "Cashier", kCashierDeletes},
+      {"UPDATE -- x\nOR REPLACE main.invoices SET id = 1", W, " Sales Clerk ",
+       "Role 'Sales Clerk' cannot perform DELETE operations over LAN"},
+      {"REPLACE INTO stock_movements (id) VALUES (1)", W, "Staff", "Role 'Staff' cannot perform DELETE operations over LAN"},
+      // a protected table still answers with its own text first
+      {"INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)", W, "Cashier",
+       "Role 'Cashier' is not authorized to modify table 'SETTINGS'"},
+      // resolutions that delete nothing, the text function, and roles that may delete
+      {"INSERT OR IGNORE INTO customers (id, name) VALUES (1, 'x')", W, "Cashier", ""},
+      {"UPDATE OR ABORT products SET stock = 1", W, "Cashier", ""},
+      {"INSERT INTO products (id, name) VALUES (1, 'x') ON CONFLICT(id) DO UPDATE SET name = excluded.name", W, "Cashier",
+       ""},
+      {"UPDATE products SET name = REPLACE(name, 'a', 'b') WHERE id = 1 OR REPLACE(sku, '-', '') = '1'", W, "Cashier", ""},
+      {"INSERT INTO activity_logs (action, details) VALUES ('x', 'OR REPLACE')", W, "Cashier", ""},
+      {"UPDATE OR REPLACE invoices SET id = 1", W, "Owner", ""},
+      {"REPLACE INTO products (id, name) VALUES (1, 'x')", W, "admin", ""},
+  });
+}
+
+// Without a session only the login screen's own settings may be read: the
+// statement must name their keys, and nothing else may widen what it gives.
+TEST(SqlGuard, SettingsWithoutASessionByTheirKeysOnly) {
+  struct Case {
+    const char* sql;
+    Json values;
+    bool allowed;
+  };
+  const Json none = Json::array();
+  for (const Case& c : std::vector<Case>{
+           // the login screen's reads
+           {"SELECT * FROM settings WHERE [key] = 'businessName'", none, true},
+           {"SELECT value FROM settings WHERE [key] = 'pinLockoutUntil'", none, true},
+           {"SELECT [key] as key, value FROM settings WHERE [key] IN ('pinLockoutUntil', 'failedPinAttempts');", none, true},
+           {"select VALUE from \"settings\" where `key` in ('businessType','enforceStockOnPOS')", none, true},
+           {"SELECT value FROM settings WHERE [key] = ?", Json{"businessName"}, true},
+           {"SELECT value FROM settings WHERE [key] IN (?, 'businessType', ?)", Json{"failedPinAttempts", "enforceStockOnPOS"},
+            true},
+           // the key anywhere else, or another key
+           {"SELECT [key], value FROM settings WHERE 1 -- businessname", none, false},
+           {"SELECT value FROM settings WHERE [key] = 'businessName' -- x", none, false},
+           {"SELECT value FROM settings /* */ WHERE [key] = 'businessName'", none, false},
+           {"SELECT value FROM settings WHERE [key] = 'businessName' OR 1", none, false},
+           {"SELECT value FROM settings WHERE [key] = 'gstin'", none, false},
+           {"SELECT value FROM settings WHERE [key] = 'BUSINESSNAME'", none, false},
+           {"SELECT value FROM settings WHERE [key] = 'businessName '", none, false},
+           {"SELECT value FROM settings WHERE [key] = \"businessName\"", none, false},
+           {"SELECT value FROM settings WHERE [key] IN ('businessName', 'gstin')", none, false},
+           {"SELECT value FROM settings WHERE [key] = ?", Json{"gstin"}, false},
+           {"SELECT value FROM settings WHERE [key] = ?", Json{42}, false},
+           {"SELECT value FROM settings WHERE [key] = ?", none, false},
+           {"SELECT value FROM settings WHERE [key] = ?1", Json{"businessName"}, false},
+           {"SELECT value FROM settings WHERE [key] = :k", Json{"businessName"}, false},
+           {"SELECT value FROM settings WHERE [key] == 'businessName'", none, false},
+           {"SELECT value FROM settings WHERE [key] LIKE 'business%'", none, false},
+           {"SELECT value FROM settings WHERE value = 'businessName'", none, false},
+           {"SELECT value FROM settings s WHERE [key] = 'businessName'", none, false},
+           {"SELECT value FROM settings WHERE [key] = 'businessName' UNION SELECT value FROM settings", none, false},
+           {"SELECT group_concat(value) FROM settings WHERE [key] = 'businessName'", none, false},
+           {"SELECT value, (SELECT group_concat(value) FROM settings) FROM settings WHERE [key] = 'businessName'", none,
+            false},
+           {"SELECT value FROM settings WHERE [key] = 'business''Name'", none, false},
+           {"SELECT value FROM settings WHERE [key] = 'businessName", none, false},
+           // the account list opens no door to the settings
+           {"SELECT id, name, (SELECT group_concat(value) FROM settings) AS s FROM users", none, false},
+       }) {
+    SqlRefusal refusal = check_lan_sql(c.sql, RO, kNoSession, c.values);
+    EXPECT_EQ(refusal.value_or(""), c.allowed ? "" : kBusiness) << c.sql << " with " << dump_compact(c.values);
+    EXPECT_EQ(reads_only_open_settings(c.sql, c.values), c.allowed) << c.sql;
+  }
+}
+
+// No table of the schema may resolve a conflict by REPLACE of its own accord:
+// a plain INSERT by a Cashier would then delete.
+TEST(SqlGuard, SchemaStatementsThatReplaceOnConflict) {
+  for (const char* sql : {"CREATE TABLE t (a TEXT UNIQUE ON CONFLICT REPLACE)",
+                          "create table t (a, b, unique (a, b) on\n conflict replace)",
+                          "CREATE TABLE t (id INTEGER PRIMARY KEY ON /* x */ CONFLICT Replace)",
+                          "CREATE TRIGGER x AFTER INSERT ON t BEGIN INSERT OR REPLACE INTO u VALUES (1); END",
+                          "CREATE TRIGGER x AFTER INSERT ON t BEGIN REPLACE INTO u VALUES (1); END",
+                          "CREATE TRIGGER x AFTER INSERT ON t BEGIN UPDATE OR REPLACE u SET a = 1; END"}) {
+    EXPECT_TRUE(schema_replaces_on_conflict(sql)) << sql;
+  }
+  for (const char* sql : {"CREATE TABLE t (a TEXT UNIQUE, b TEXT NOT NULL ON CONFLICT ABORT)",
+                          "CREATE TABLE t (a TEXT DEFAULT 'ON CONFLICT REPLACE') -- on conflict replace",
+                          "CREATE TRIGGER x AFTER INSERT ON t BEGIN UPDATE u SET a = replace(a, 'x', 'y'); END",
+                          "CREATE TRIGGER x AFTER INSERT ON t BEGIN INSERT INTO u VALUES (1) ON CONFLICT DO NOTHING; END"}) {
+    EXPECT_FALSE(schema_replaces_on_conflict(sql)) << sql;
+  }
+}
+
 // The reports screen's reads, as its data module sends them: an Accountant on a
 // secondary counter must be able to open every report.
 TEST(SqlGuard, ReportReadsPassForAnAccountant) {
@@ -395,7 +495,7 @@ TEST_F(Authorizer, RefusesWhatTheTextRulesCannotSee) {
            {"SELECT hex(fts3_tokenizer('simple'))", RO, "Owner", "SQL operation 'FTS3_TOKENIZER' is restricted over LAN"},
            // without a session: the users (without e-mail and phone) and settings tables only
            {"SELECT id, name, role FROM users", RO, kNoSession, ""},
-           {"SELECT value FROM settings", RO, kNoSession, ""},
+           {"SELECT value FROM settings", RO, kNoSession, kBusiness},
            {"SELECT name FROM customers AS users", RO, kNoSession, kBusiness},
            {"SELECT s.value, c.name FROM customers c, settings s", RO, kNoSession, kBusiness},
            {"SELECT u.phone FROM users u", RO, kNoSession, kProfiles},
@@ -419,6 +519,23 @@ TEST_F(Authorizer, RefusesWhatTheTextRulesCannotSee) {
            {"SELECT value FROM json_each('[1, 2]')", RO, "Staff", ""},
        }) {
     EXPECT_EQ(denial_of(c), c.denial) << c.sql << " as " << c.role.value_or("(no session)");
+  }
+}
+
+// Without a session the settings table opens only for a statement the text
+// rules found to read the login screen's settings.
+TEST_F(Authorizer, OpensTheSettingsOnlyWhenTold) {
+  const char* sql = "SELECT value FROM settings WHERE [key] = 'businessType'";
+  for (bool opened : {false, true}) {
+    TestConnection connection(data.home.db_file());
+    NetworkStatementPolicy policy(RO, kNoSession);
+    if (opened) policy.open_settings_read();
+    policy.install(connection.get());
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(connection.get(), sql, -1, &statement, nullptr);
+    sqlite3_finalize(statement);
+    EXPECT_EQ(rc == SQLITE_OK, opened);
+    EXPECT_EQ(policy.denial().value_or(""), opened ? "" : kBusiness);
   }
 }
 
@@ -449,6 +566,7 @@ TEST_F(Authorizer, InterruptsAStatementPastItsBudget) {
   int rc = SQLITE_ROW;
   while (rc == SQLITE_ROW) rc = sqlite3_step(statement);
   EXPECT_EQ(rc, SQLITE_INTERRUPT);
+  EXPECT_TRUE(policy.interrupted());
   sqlite3_finalize(statement);
 }
 

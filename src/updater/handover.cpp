@@ -93,6 +93,13 @@ Status apply_update_and_restart(const UpdateHost& host, const std::string& insta
                                 const std::optional<std::vector<std::string>>& fixes) {
   auto installer = check_staged_installer(installer_path, target_version);
   if (!installer.ok()) return Failure{installer.error()};
+  // The script is made first: a value that cannot stand in it stops the
+  // hand-over before anything is written. Its version is the record's.
+  fs::path program = host.program_path.empty() ? default_program_path() : host.program_path;
+  HandoverValues values{strip_version_prefix(target_version), process_name_for(program),
+                        utf8_lossy(installer.value().string()), utf8_lossy(program.string())};
+  auto script_text = apply_update_script(values);
+  if (!script_text.ok()) return Failure{"Failed creating update launcher script: " + script_text.error()};
   auto info = prepare_update_handover(host.version, target_version, notes, fixes);
   if (!info.ok()) return Failure{info.error()};
 
@@ -101,10 +108,7 @@ Status apply_update_and_restart(const UpdateHost& host, const std::string& insta
   // it is written only into a folder that no one else can have put or changed.
   if (auto error = platform::ensure_own_folder(folder)) return Failure{"Failed creating update launcher script: " + *error};
   const fs::path script = folder / kScriptFileName;
-  fs::path program = host.program_path.empty() ? default_program_path() : host.program_path;
-  HandoverValues values{info.value().to_version, process_name_for(program), utf8_lossy(installer.value().string()),
-                        utf8_lossy(program.string())};
-  if (auto error = platform::write_file_atomically(script, apply_update_script(values), 0600))
+  if (auto error = platform::write_file_atomically(script, script_text.value(), 0600))
     return Failure{"Failed creating update launcher script: " + *error};
   if (auto error = platform::start_detached(host.programs.script_host, {"-NoProfile", "-ExecutionPolicy", "Bypass",
                                                                         "-WindowStyle", "Hidden", "-File",

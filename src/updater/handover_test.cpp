@@ -122,7 +122,7 @@ TEST_F(Handover, GoldenScript) {
   std::string golden = read_text(fs::path(TARVENIX_UPDATER_TESTDATA) / "apply_update_golden.ps1");
   HandoverValues values{"1.2.0 be'ta", "Tarvenix Pro", "/home/o'brien/.cache/Tarvenix_Updates/Tarvenix_Pro_1.2.0beta_setup.exe",
                         "/opt/\u2018shop\u2019/Tarvenix Pro.exe"};
-  EXPECT_EQ(apply_update_script(values), golden);
+  EXPECT_EQ(apply_update_script(values).value(), golden);
   auto read = read_handover_values(golden);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->process_name, values.process_name);
@@ -133,6 +133,48 @@ TEST_F(Handover, GoldenScript) {
   EXPECT_EQ(process_name_for("/opt/\u2018shop\u2019/Tarvenix Pro.exe"), "Tarvenix Pro");
   EXPECT_EQ(process_name_for("/usr/lib/tarvenix/tarvenix"), "tarvenix");
   EXPECT_EQ(process_name_for("/opt/x/   .exe"), "Tarvenix Pro");
+}
+
+// A value that would end its line in the script, and start a command of its
+// own on the next, is refused before anything is written.
+TEST_F(Handover, ValuesThatWouldBreakTheirLineAreRefused) {
+  const HandoverValues good{"1.2.0", "Tarvenix Pro", "/home/shop/.cache/Tarvenix_Updates/setup.exe",
+                            "/opt/tarvenix/Tarvenix Pro.exe"};
+  ASSERT_TRUE(apply_update_script(good).ok());
+  struct Case {
+    std::string HandoverValues::*field;
+    std::string text;
+    const char* name;
+  };
+  for (const Case& c : std::vector<Case>{
+           {&HandoverValues::installer_path, "/tmp/a.exe\r\nStart-Process calc\r\n#", "installer path"},
+           {&HandoverValues::version, "1.2.0\r\nStart-Process calc", "version"},
+           {&HandoverValues::version, "1.2.0\nx", "version"},
+           {&HandoverValues::program_path, "/opt/x\rStart-Process calc", "program path"},
+           {&HandoverValues::process_name, std::string("Tarvenix\0Pro", 12), "process name"},
+           {&HandoverValues::process_name, "Tarvenix\tPro", "process name"},
+           {&HandoverValues::program_path, "/opt/x\x7f", "program path"},
+           {&HandoverValues::program_path, "/opt/x\u0085y", "program path"},
+           {&HandoverValues::installer_path, "/opt/x\u2028y", "installer path"},
+           {&HandoverValues::version, "1.2.0\xff", "version"},
+       }) {
+    HandoverValues values = good;
+    values.*(c.field) = c.text;
+    auto script = apply_update_script(values);
+    ASSERT_FALSE(script.ok()) << c.text;
+    EXPECT_EQ(script.error(), "the " + std::string(c.name) +
+                                  " holds a line break, a control character or bytes that are not text");
+  }
+
+  // the whole hand-over stops with nothing written: no backup, no record, no script
+  RecordingHost recorder("https://127.0.0.1:1/api/check_update.php");
+  sandbox_.seed(2);
+  recorder.host.program_path = sandbox_.root() / "shop\r\nStart-Process calc" / "tarvenix";
+  auto refused = apply_update_and_restart(recorder.host, installer_.string(), "1.2.0beta", std::nullopt, std::nullopt);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Failed creating update launcher script: the program path holds a line break, a control "
+                             "character or bytes that are not text");
+  expect_nothing_written("a line break in the program path");
 }
 
 TEST_F(Handover, StartsTheLauncherAndEndsTheProgram) {
@@ -148,7 +190,8 @@ TEST_F(Handover, StartsTheLauncherAndEndsTheProgram) {
                   .ok());
   const fs::path script = sandbox_.updates() / kScriptFileName;
   EXPECT_EQ(read_text(script), apply_update_script({"1.2.0 beta", "tarvenix", fs::canonical(installer_).string(),
-                                                     recorder.host.program_path.string()}));
+                                                     recorder.host.program_path.string()})
+                                   .value());
   EXPECT_NE(read_text(script).find("it''s/tarvenix'"), std::string::npos);
   for (int i = 0; i < 50 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(read_text(log), "-NoProfile|-ExecutionPolicy|Bypass|-WindowStyle|Hidden|-File|" + script.string() + "|");

@@ -114,7 +114,12 @@ int launcher_main(const std::vector<std::string>& args, const LauncherSetup& set
     return 1;
   }
   auto values = read_handover_values(text);
-  if (!values || apply_update_script(*values) != text) {
+  bool genuine = false;
+  if (values) {
+    auto again = apply_update_script(*values);
+    genuine = again.ok() && again.value() == text;
+  }
+  if (!genuine) {
     setup.show_status("Refused: " + script.string() + " is not a hand-over script of this program.");
     return 3;
   }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
 #include "updater/update_host.h"
 
 namespace tarvenix::updater {
@@ -88,14 +89,28 @@ struct Insertion {
   std::string_view mark;
   std::string HandoverValues::*field;
   bool doubled;  // quotes doubled (else dropped)
+  std::string_view what;  // the value's name in a refusal
 };
 
 constexpr Insertion kInsertions[] = {
-    {12, "@VERSION@", &HandoverValues::version, false},
-    {36, "@PROCESS@", &HandoverValues::process_name, true},
-    {45, "@INSTALLER@", &HandoverValues::installer_path, true},
-    {62, "@PROGRAM@", &HandoverValues::program_path, true},
+    {12, "@VERSION@", &HandoverValues::version, false, "version"},
+    {36, "@PROCESS@", &HandoverValues::process_name, true, "process name"},
+    {45, "@INSTALLER@", &HandoverValues::installer_path, true, "installer path"},
+    {62, "@PROGRAM@", &HandoverValues::program_path, true, "program path"},
 };
+
+// Whether a value may stand inside a line of the script: valid UTF-8 with no
+// control character (C0, DEL, C1, which hold CR, LF and NEL) and no Unicode
+// line or paragraph separator.
+bool fits_on_a_line(std::string_view value) {
+  if (!platform::valid_utf8(value)) return false;
+  char32_t c = 0;
+  for (std::size_t at = 0; at < value.size();) {
+    at += platform::decode_utf8(value, at, c);
+    if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029) return false;
+  }
+  return true;
+}
 
 const Insertion* insertion_on(std::size_t line) {
   for (const auto& insertion : kInsertions)
@@ -125,7 +140,12 @@ std::optional<std::string> undoubled(std::string_view text) {
 
 }  // namespace
 
-std::string apply_update_script(const HandoverValues& values) {
+Result<std::string> apply_update_script(const HandoverValues& values) {
+  for (const auto& insertion : kInsertions) {
+    if (!fits_on_a_line(values.*(insertion.field))) {
+      return Failure{"the " + std::string(insertion.what) + " holds a line break, a control character or bytes that are not text"};
+    }
+  }
   std::string out;
   for (std::size_t i = 0; i < kLines.size(); ++i) {
     std::string_view line = kLines[i];

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
+
 namespace tarvenix::updater {
 
 // The four values a hand-over script is made of, as the program knows them.
@@ -18,8 +20,11 @@ struct HandoverValues {
 inline constexpr const char* kScriptFileName = "apply_update.ps1";
 
 // The script: 70 lines, each ending in CR LF. Quote characters are dropped
-// from the version and doubled in the three other values.
-std::string apply_update_script(const HandoverValues& values);
+// from the version and doubled in the three other values. A value that is
+// not valid text, or holds a line break or another control character (which
+// would end its line and start a command of its own), is refused with a
+// text that names it; nothing is made then.
+Result<std::string> apply_update_script(const HandoverValues& values);
 
 // The values as they stand in a script of that form (quotes undoubled), or
 // nothing when its lines do not hold them where the generator puts them.

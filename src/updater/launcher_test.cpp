@@ -28,7 +28,7 @@ class Launcher : public ::testing::Test {
   }
 
   fs::path write_script(const HandoverValues& values) {
-    write_text(script_, apply_update_script(values));
+    write_text(script_, apply_update_script(values).value());
     return script_;
   }
   HandoverValues values() const { return {"1.2.0", stand_in_name_, installer_.string(), program_.string()}; }
@@ -117,7 +117,7 @@ TEST_F(Launcher, StopsTheOldProgramFirst) {
 
 TEST_F(Launcher, RunsOnlyItsOwnScripts) {
   setenv("TARVENIX_TEST_INSTALLER_RUNNER", write_stub(sandbox_.root() / "runner", "exit 0").c_str(), 1);
-  std::string genuine = apply_update_script(values());
+  std::string genuine = apply_update_script(values()).value();
   std::string edited = genuine;
   edited.replace(edited.find("Start-Sleep -Milliseconds 400"), 29, "Start-Sleep -Milliseconds 401");
   std::string unquoted = genuine;  // a lone quote in a doubled value

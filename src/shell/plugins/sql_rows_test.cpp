@@ -118,6 +118,15 @@ TEST(SqlRows, AFailingStepIsTheEnginesMessage) {
   auto text = encode_rows(db.db, statement.value().get());
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.error(), "integer overflow");
+
+  // a statement stopped on its way is an error too, never an empty list
+  auto endless = prepare_first(db.db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c");
+  ASSERT_TRUE(endless.ok());
+  sqlite3_progress_handler(db.db, 1000, [](void*) { return 1; }, nullptr);
+  auto stopped = encode_rows(db.db, endless.value().get());
+  sqlite3_progress_handler(db.db, 0, nullptr, nullptr);
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error(), "interrupted");
 }
 
 TEST(SqlRows, WireTextCarriesTheEncodedRowsOrTheError) {

@@ -31,6 +31,13 @@ describe('companion page', () => {
     await vi.waitFor(() => expect(qr().querySelector('svg')?.getAttribute('width')).toBe('220'));
   });
 
+  it('names the port this PC’s server listens on', async () => {
+    vi.mocked(invoke).mockResolvedValue({ ip: '192.168.1.15', port: 41234, token: 'QZ-1' });
+    render(<CompanionApp />);
+    await vi.waitFor(() => expect(qr().dataset.payload).toBe('{"app":"Tarvenix Pro","ip":"192.168.1.15:41234","token":"QZ-1","business":"My Business"}'));
+    expect(screen.getByText('http://192.168.1.15:41234')).toBeTruthy();
+  });
+
   it('uses the loopback address when neither look-up answers', async () => {
     vi.mocked(invoke).mockRejectedValue('no network');
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});

@@ -6,14 +6,15 @@ import { useEffect, useRef, useState } from 'react';
 import { openExternalUrl } from '../shell/externalLinks';
 import { useAppStore } from '../shell/store';
 import { fetchCompanionRelease, loadLanInfo, type CompanionRelease } from './lanData';
-import { LOOPBACK_ADDRESS, pairingPayload } from './pairing';
+import { LAN_PORT, LOOPBACK_ADDRESS, pairingPayload } from './pairing';
 import './lan.css';
 
 const BETA_LINE = 'We are building! Beta coming soon.';
 
-/** This PC's address ("Loading..." until known) and access code, read once. */
+/** This PC's address ("Loading..." until known), server port and access code, read once. */
 function useOwnAddress() {
   const [ip, setIp] = useState('Loading...');
+  const [port, setPort] = useState(LAN_PORT);
   const [token, setToken] = useState('');
   useEffect(() => {
     let live = true;
@@ -21,6 +22,7 @@ function useOwnAddress() {
       (info) => {
         if (!live) return;
         setIp(info.ip || LOOPBACK_ADDRESS);
+        setPort(info.port);
         setToken(info.token);
       },
       (error) => {
@@ -32,7 +34,7 @@ function useOwnAddress() {
       live = false;
     };
   }, []);
-  return { ip, token };
+  return { ip, port, token };
 }
 
 function PairingCode({ payload }: { payload: string }) {
@@ -97,8 +99,8 @@ const STEPS = [
 
 export function CompanionApp() {
   const businessName = useAppStore((s) => s.currentUser?.business_name);
-  const { ip, token } = useOwnAddress();
-  const payload = pairingPayload(ip, token, businessName);
+  const { ip, port, token } = useOwnAddress();
+  const payload = pairingPayload(ip, token, businessName, port);
   return (
     <div className="cmp-page">
       <header className="cmp-head">
@@ -123,7 +125,7 @@ export function CompanionApp() {
             <PairingCode payload={payload} />
           </div>
           <p className="cmp-address">
-            Local Network: <code>{`http://${ip}:8765`}</code>
+            Local Network: <code>{`http://${ip}:${port}`}</code>
           </p>
         </section>
 

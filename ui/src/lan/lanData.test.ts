@@ -12,13 +12,18 @@ afterEach(() => {
 
 describe('this PC’s address and code', () => {
   it('takes both from the connection info', async () => {
-    vi.mocked(invoke).mockResolvedValueOnce({ ip: '192.168.1.15', port: 8765, token: 'QZ-AAAA-BBBB-CCCC' });
-    await expect(loadLanInfo()).resolves.toEqual({ ip: '192.168.1.15', token: 'QZ-AAAA-BBBB-CCCC' });
+    vi.mocked(invoke).mockResolvedValueOnce({ ip: '192.168.1.15', port: 41234, token: 'QZ-AAAA-BBBB-CCCC' });
+    await expect(loadLanInfo()).resolves.toEqual({ ip: '192.168.1.15', port: 41234, token: 'QZ-AAAA-BBBB-CCCC' });
+  });
+
+  it.each([[undefined], [0], [70000], ['8766'], [87.5]])('takes the usual port when the info names none (%j)', async (named) => {
+    vi.mocked(invoke).mockResolvedValueOnce({ ip: '192.168.1.15', port: named, token: 'QZ-1' });
+    await expect(loadLanInfo()).resolves.toMatchObject({ port: 8765 });
   });
 
   it('falls back to the address alone when the code cannot be read', async () => {
     vi.mocked(invoke).mockRejectedValueOnce('Failed to read LAN access token: denied').mockResolvedValueOnce('10.0.0.9');
-    await expect(loadLanInfo()).resolves.toEqual({ ip: '10.0.0.9', token: '' });
+    await expect(loadLanInfo()).resolves.toEqual({ ip: '10.0.0.9', port: 8765, token: '' });
     expect(vi.mocked(invoke).mock.calls.map((c) => c[0])).toEqual(['get_lan_connection_info', 'get_local_ip']);
   });
 

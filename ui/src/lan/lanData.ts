@@ -3,26 +3,30 @@
 // download link. No SQL here: sharing has no tables of its own.
 import { invoke } from '../shell/host';
 import { UPDATE_MANIFEST_URL } from '../updates';
+import { LAN_PORT } from './pairing';
 
 export interface LanInfo {
   /** Empty when neither the host nor its address look-up answered. */
   ip: string;
+  /** The port this PC's server listens on; the usual one when the host did not say. */
+  port: number;
   /** Empty when the host's access code could not be read. */
   token: string;
 }
 
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
+const port = (value: unknown): number => (Number.isInteger(value) && (value as number) > 0 && (value as number) < 65536 ? (value as number) : LAN_PORT);
 
 /**
- * This PC's address and access code; when the code cannot be read, the
+ * This PC's address, port and access code; when the code cannot be read, the
  * address alone; when that fails too, the error of the address look-up.
  */
 export async function loadLanInfo(): Promise<LanInfo> {
   try {
-    const info = await invoke<{ ip?: unknown; token?: unknown } | null>('get_lan_connection_info');
-    return { ip: text(info?.ip), token: text(info?.token) };
+    const info = await invoke<{ ip?: unknown; port?: unknown; token?: unknown } | null>('get_lan_connection_info');
+    return { ip: text(info?.ip), port: port(info?.port), token: text(info?.token) };
   } catch {
-    return { ip: text(await invoke<unknown>('get_local_ip')), token: '' };
+    return { ip: text(await invoke<unknown>('get_local_ip')), port: LAN_PORT, token: '' };
   }
 }
 

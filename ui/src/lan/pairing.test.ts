@@ -16,6 +16,8 @@ describe('main-counter addresses', () => {
   it('shows the loopback address while this PC has none', () => {
     expect(hostServerAddress('')).toBe('http://127.0.0.1:8765');
     expect(hostServerAddress('192.168.0.7')).toBe('http://192.168.0.7:8765');
+    expect(hostServerAddress('192.168.0.7', 41234)).toBe('http://192.168.0.7:41234');
+    expect(pairingPayload('192.168.0.7', '', 'Shop', 41234)).toBe('{"app":"Tarvenix Pro","ip":"192.168.0.7:41234","business":"Shop"}');
   });
 });
 

@@ -2,21 +2,24 @@
 // the screen: the server address shown to other counters, the phone's
 // pairing payload and the outcome lines of a connection test.
 
-/** The port every counter's server listens on; the page's policy admits no other. */
+/**
+ * The port a counter's server listens on unless the host names another (a
+ * test's private port); the page's policy admits no other for a main counter.
+ */
 export const LAN_PORT = 8765;
 export const LOOPBACK_ADDRESS = '127.0.0.1';
 
-/** The address other counters type in: plain HTTP on the shop network. */
-export function hostServerAddress(localAddress: string): string {
-  return `http://${localAddress || LOOPBACK_ADDRESS}:${LAN_PORT}`;
+/** The address other counters type in: plain HTTP on the shop network, on the port this PC listens on. */
+export function hostServerAddress(localAddress: string, port: number = LAN_PORT): string {
+  return `http://${localAddress || LOOPBACK_ADDRESS}:${port}`;
 }
 
 /**
  * What the phone companion reads from the QR code: compact JSON with its keys
  * in this order; the code's key is left out while there is no code.
  */
-export function pairingPayload(localAddress: string, accessCode: string, businessName: string | null | undefined): string {
-  const payload: Record<string, string> = { app: 'Tarvenix Pro', ip: `${localAddress}:${LAN_PORT}` };
+export function pairingPayload(localAddress: string, accessCode: string, businessName: string | null | undefined, port: number = LAN_PORT): string {
+  const payload: Record<string, string> = { app: 'Tarvenix Pro', ip: `${localAddress}:${port}` };
   if (accessCode) payload.token = accessCode;
   payload.business = businessName || 'My Business';
   return JSON.stringify(payload);

@@ -45,6 +45,20 @@ async function renderLoaded() {
   expect(screen.getByTestId('lan-host-address').textContent).toBe('http://192.168.1.15:8765');
 }
 
+describe('this PC as the main counter', () => {
+  it('names the port its server listens on', async () => {
+    vi.mocked(invoke).mockImplementation(async (cmd: string) => {
+      if (cmd === 'get_lan_connection_info') return { ip: '192.168.1.15', port: 41234, token: OLD_CODE };
+      throw new Error(`unexpected ${cmd}`);
+    });
+    render(<LanSection ringed={false} />);
+    await screen.findByText(OLD_CODE);
+    expect(screen.getByTestId('lan-host-address').textContent).toBe('http://192.168.1.15:41234');
+    expect(screen.getByText('Port 41234')).toBeTruthy();
+    expect(screen.getByText('Main Counter Active (Port 41234)')).toBeTruthy();
+  });
+});
+
 describe('rotating the access code', () => {
   it('shows the new code after a yes, and nothing changes after a no', async () => {
     const rotate = vi.fn(async () => NEW_CODE);

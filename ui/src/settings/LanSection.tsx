@@ -9,7 +9,7 @@ import { dbService } from '../shell/dbService';
 import { showConfirm } from '../shell/dialogs';
 import { isDesktopShell } from '../shell/host';
 import { useAppStore } from '../shell/store';
-import { hostServerAddress, linkActiveText, loadLanInfo, regenerateLanToken, rotateFailureText, SWITCH_ADDRESS_START } from '../lan';
+import { hostServerAddress, LAN_PORT, linkActiveText, loadLanInfo, regenerateLanToken, rotateFailureText, SWITCH_ADDRESS_START } from '../lan';
 import { ActionButton } from './settingsParts';
 import { SwitchCounterDialog } from './SwitchCounterDialog';
 import './lanSection.css';
@@ -54,17 +54,26 @@ function CopyButton({ title, text, notice }: { title: string; text: string; noti
   );
 }
 
-/** This PC's address and access code, read once when the page opens in the program. */
-function useLanInfo() {
+interface OwnServer {
+  ip: string;
+  port: number;
+  token: string;
+  setToken(code: string): void;
+}
+
+/** This PC's address, server port and access code, read once when the section opens in the program as a main counter. */
+function useLanInfo(wanted: boolean): OwnServer {
   const [ip, setIp] = useState('');
+  const [port, setPort] = useState(LAN_PORT);
   const [token, setToken] = useState('');
   useEffect(() => {
-    if (!isDesktopShell()) return;
+    if (!wanted || !isDesktopShell()) return;
     let live = true;
     loadLanInfo().then(
       (info) => {
         if (!live) return;
         setIp(info.ip);
+        setPort(info.port);
         setToken(info.token);
       },
       () => undefined,
@@ -72,14 +81,14 @@ function useLanInfo() {
     return () => {
       live = false;
     };
-  }, []);
-  return { ip, token, setToken };
+  }, [wanted]);
+  return { ip, port, token, setToken };
 }
 
-function MainCounterPanel({ onSwitch }: { onSwitch?(): void }) {
-  const { ip, token, setToken } = useLanInfo();
+function MainCounterPanel({ server, onSwitch }: { server: OwnServer; onSwitch?(): void }) {
+  const { ip, port, token, setToken } = server;
   const [rotating, setRotating] = useState(false);
-  const address = hostServerAddress(ip);
+  const address = hostServerAddress(ip, port);
 
   const rotate = async () => {
     const yes = await showConfirm(
@@ -107,7 +116,7 @@ function MainCounterPanel({ onSwitch }: { onSwitch?(): void }) {
         <div className="lan-box-head">
           <Server size={16} aria-hidden="true" />
           <span>Host PC Store Server Address</span>
-          <span className="set-tag">Port 8765</span>
+          <span className="set-tag">Port {port}</span>
         </div>
         <div className="lan-value-row">
           <code className="lan-value" data-testid="lan-host-address">{address}</code>
@@ -231,8 +240,10 @@ function SecondaryCounterPanel({ reload }: { reload(): void }) {
 export function LanSection({ ringed, reload = () => window.location.reload() }: { ringed: boolean; reload?(): void }) {
   const role = useAppStore((s) => s.currentUser?.role);
   const [switchAddress, setSwitchAddress] = useState<string | null>(null);
-  if (role !== 'Owner' && role !== 'Admin') return null;
   const remote = dbService.isRemote;
+  const allowed = role === 'Owner' || role === 'Admin';
+  const server = useLanInfo(allowed && !remote);
+  if (!allowed) return null;
   return (
     <section id="lan-configuration" className={`set-card${ringed ? ' ringed' : ''}`} aria-labelledby="lan-configuration-title">
       <header className="set-card-head">
@@ -242,10 +253,10 @@ export function LanSection({ ringed, reload = () => window.location.reload() }: 
         <div className="set-card-title">
           <h2 id="lan-configuration-title">LAN Network &amp; Multi-Counter</h2>
         </div>
-        <span className={`lan-badge${remote ? ' remote' : ''}`}>{remote ? 'Secondary Counter Connected' : 'Main Counter Active (Port 8765)'}</span>
+        <span className={`lan-badge${remote ? ' remote' : ''}`}>{remote ? 'Secondary Counter Connected' : `Main Counter Active (Port ${server.port})`}</span>
       </header>
       <div className="set-card-body">
-        {remote ? <SecondaryCounterPanel reload={reload} /> : <MainCounterPanel onSwitch={() => setSwitchAddress(SWITCH_ADDRESS_START)} />}
+        {remote ? <SecondaryCounterPanel reload={reload} /> : <MainCounterPanel server={server} onSwitch={() => setSwitchAddress(SWITCH_ADDRESS_START)} />}
       </div>
       {switchAddress !== null && <SwitchCounterDialog initialAddress={switchAddress} reload={reload} onClose={() => setSwitchAddress(null)} />}
     </section>

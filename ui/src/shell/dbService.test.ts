@@ -356,6 +356,19 @@ describe('invoice repair pass', () => {
     expect(writes()).toEqual([]);
   });
 
+  it('a secondary counter leaves the pass to the main counter, whose start runs it', async () => {
+    hostWith({ state: 'Karnataka' }, [invoiceRow]);
+    const mainCounter = vi.fn(async () => new Response('{"rows":[]}'));
+    vi.stubGlobal('fetch', mainCounter);
+    localStorage.setItem('tarvenix_host_server', '192.168.1.20');
+    const db = new DatabaseService();
+    await db.init();
+    expect(db.isReady).toBe(true);
+    expect(mainCounter).not.toHaveBeenCalled();
+    expect(writes()).toEqual([]);
+    vi.unstubAllGlobals();
+  });
+
   it('a failing write ends the pass without setting the flag, and the start still succeeds', async () => {
     hostWith({ state: 'Karnataka' }, [invoiceRow]);
     mExecute.mockImplementation(async (_db, sql) => {

@@ -311,7 +311,10 @@ export class DatabaseService {
   private async initialise(): Promise<void> {
     try {
       await this.openAndMigrate(0);
-      if (this._initialized) await this.backfillHistoricalInvoices();
+      // A main counter repairs its own invoices at its own start. A secondary
+      // counter's start has no session yet: the main counter would refuse
+      // every statement of the pass.
+      if (this._initialized && !this.isRemote) await this.backfillHistoricalInvoices();
     } catch (error) {
       // Nothing above should throw; the promise must still never reject.
       console.error('Failed to initialize database', error);
