@@ -105,7 +105,7 @@ function medicineStripBody(f: LabelFields, svg: string): string {
     when(f.composition, div('med-composition', e(f.composition))) +
     when(details, div('med-batch-row', details)) +
     barcodeBox(svg) +
-    div('med-price-row', span('med-mrp-val', `M.R.P. ₹${fixed2(f.mrp)} (INCL. TAXES)`) + offerBeside(f, 'med-offer-val') + span('med-code-val', e(f.code))) +
+    div('med-price-row', span('med-prices', span('med-mrp-val', `M.R.P. ₹${fixed2(f.mrp)} (INCL. TAXES)`) + offerBeside(f, 'med-offer-val')) + span('med-code-val', e(f.code))) +
     when(prescriptionOnly(f), div('med-rx-caution', 'SCHEDULE H: To be sold by retail on prescription only.'))
   );
 }
