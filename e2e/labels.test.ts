@@ -196,7 +196,8 @@ describe('screenshots at 1366 × 768', () => {
     mkdirSync(SHOTS, { recursive: true });
     await s.page.setViewportSize({ width: 1366, height: 768 });
     await shop('kirana,pharmacy,jewelry');
-    await openStudio('/barcode-generator', 1);
+    // The newest product, the rice, opens the retail templates, which list all three.
+    await openStudio();
     for (const [button, name] of [['Retail & Kirana', 'retail'], ['Pharmacy & Rx', 'pharmacy'], ['Jewelry & Anti-Tarnish', 'jewelry']] as const) {
       await s.page.getByRole('button', { name: new RegExp(`^${button.replace(/[&]/g, '\\$&')}`) }).click();
       await s.page.waitForTimeout(300);

@@ -130,6 +130,13 @@ describe('loading products', () => {
     const s = loaded(['general', 'pharmacy']);
     expect(applyProductsLoad(s, [product({ id: 1, item_type: 'pharmacy' })], null)).toMatchObject({ mode: 'pharmacy', format: 'medicine_strip' });
   });
+
+  it('gives a product that is not a medicine the retail templates where the shop has them', () => {
+    const rice = product({ id: 2, name: 'Basmati Rice', item_type: 'standard' });
+    expect(applyProductsLoad(loaded(['kirana', 'pharmacy']), [rice], null)).toMatchObject({ mode: 'retail', designer: 'retail', format: 'standard', presetIndex: 0 });
+    // A shop of medicines alone has no other templates.
+    expect(applyProductsLoad(loaded(['pharmacy']), [rice], null)).toMatchObject({ mode: 'pharmacy', format: 'medicine_strip' });
+  });
 });
 
 describe('pickerProducts', () => {

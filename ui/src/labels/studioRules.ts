@@ -117,11 +117,16 @@ function withCode(state: StudioState): StudioState {
   return state.symbology === 'QR_CODE' ? state : { ...state, moduleWidth: moduleWidthFor(state.fields.code) };
 }
 
-/** A product applied to the label, switching the mode where the product and the trades say so. */
+/**
+ * A product applied to the label, switching the mode where the product and
+ * the trades say so. A product that is not a medicine leaves the medicine
+ * templates for the retail ones, where the shop's trades offer them.
+ */
 export function pickProduct(state: StudioState, product: LabelProduct, today: Date = new Date()): StudioState {
   const { fields, switchTo } = applyProductToLabel(state.fields, product, state.trades, today);
   let next: StudioState = { ...state, fields, selected: product };
   if (switchTo) next = { ...next, mode: switchTo.mode, designer: switchTo.designer, format: switchTo.format ?? next.format };
+  else if (next.mode === 'pharmacy' && !isPharmacyLike(product) && next.tradesLoaded && availableModes(next.trades).includes('retail')) next = switchMode(next, 'retail');
   return checkMode(withCode(next));
 }
 
