@@ -52,6 +52,10 @@ export async function startHarness(env: Record<string, string> = {}): Promise<Ha
       XDG_DATA_HOME: dataDir,
       XDG_STATE_HOME: join(home, 'state'),
       TMPDIR: home,
+      // The shared backup vault and the last-resort folders, which would
+      // otherwise lie under /var/lib and /, stay inside the test's folder too.
+      ProgramData: join(home, 'ProgramData'),
+      SystemDrive: join(home, 'C'),
       ...env,
     },
     stdio: ['pipe', 'pipe', 'pipe'],

@@ -32,10 +32,11 @@ async function shop(trades: string): Promise<void> {
   );
 }
 
-async function openStudio(path = '/barcode-generator'): Promise<void> {
+/** The studio once its products are read: the picker's heading counts what it lists in the starting mode. */
+async function openStudio(path = '/barcode-generator', listed = 3): Promise<void> {
   await s.page.goto(s.harness.url + path);
   await s.page.getByRole('heading', { name: 'Barcode & Label Studio' }).waitFor({ timeout: 20_000 });
-  await s.page.getByText('3 Items').waitFor();
+  await s.page.getByText(`${listed} Items`).waitFor();
 }
 
 /** Replaces the web view's print with a flag; the test then captures the page as the printer would get it. */
@@ -119,10 +120,68 @@ describe('printing labels', () => {
   });
 });
 
+describe('pharmacy labels', () => {
+  /** A medicine-and-jewellery shop with a medicine whose only detail is its batch, and a service. */
+  async function pharmacy(): Promise<void> {
+    await shop('pharmacy,jewelry');
+    await write(
+      s,
+      `INSERT INTO products (id, name, sku, barcode, category, unit, purchase_price, selling_price, mrp, stock, item_type, purity, is_service) VALUES
+       (4, 'Dolo 650', 'DL-650', '8901111111116', 'Pharmacy', 'STRIP', 18, 25, 30, 40, 'pharmacy', 'Batch: DL-2291', 0),
+       (5, 'Home Delivery Charge', '', '', 'General', 'PCS', 0, 30, 0, 0, 'standard', NULL, 1)`,
+    );
+  }
+  const picker = () => s.page.locator('.ls-picker');
+
+  test('the Dolo label carries its M.R.P. of 30 with the offer price beside it, and no date no one entered', async () => {
+    await pharmacy();
+    await openStudio('/barcode-generator', 2);
+    await picker().getByRole('button', { name: /Dolo 650/ }).click();
+    const preview = s.page.locator('.ls-preview .medicine-strip-label');
+    await expect.poll(() => preview.locator('.med-price-row').textContent()).toBe('M.R.P. ₹30.00 (INCL. TAXES)OFFER ₹25.00' + '8901111111116');
+    const shown = (await preview.textContent()) ?? '';
+    expect(shown).toContain('B.No: DL-2291');
+    expect(shown).not.toMatch(/MFD|EXP|SCHEDULE|Paracetamol/);
+    if (SHOTS) {
+      mkdirSync(SHOTS, { recursive: true });
+      await s.page.locator('.ls-preview-panel').screenshot({ path: join(SHOTS, 'pharmacy-label-dolo.png') });
+    }
+
+    await stubPrint();
+    await s.page.getByRole('button', { name: 'Print Labels', exact: true }).click();
+    await dialog().getByRole('button', { name: 'Print Labels (1)' }).click();
+    const printed = await printedPdf('dolo.pdf');
+    expect(printed.text).toContain('M.R.P. ₹30.00 (INCL. TAXES)');
+    expect(printed.text).toContain('OFFER ₹25.00');
+    expect(printed.text).not.toMatch(/MFD|EXP|₹25\.00 \(INCL/);
+
+    await s.page.evaluate(() => document.querySelector('.barcode-print-area')?.remove());
+    await s.page.getByRole('button', { name: 'Print Labels', exact: true }).click();
+    const file = join(s.harness.home, 'dolo-vector.pdf');
+    await s.harness.queueDialog(file);
+    await dialog().getByRole('button', { name: 'Save as PDF' }).click();
+    await notice(s, /^Vector PDF saved: Dolo_650_/);
+    const vector = readPdf(file).text;
+    expect(vector).toContain('MRP: Rs. 30');
+    expect(vector).toContain('Rs. 25');
+    expect(vector).not.toMatch(/MFD|EXP/);
+  });
+
+  test('the picker badges and counts by kind: a medicine is never jewellery', async () => {
+    await pharmacy();
+    await openStudio('/barcode-generator', 2);
+    const entries = picker().locator('.ls-products li');
+    await expect(entries.allTextContents()).resolves.toEqual([expect.stringMatching(/^Dolo 650Medicine/), expect.stringMatching(/^Paracetamol 650Medicine/)]);
+    await s.page.getByRole('button', { name: /^Jewelry & Anti-Tarnish/ }).click();
+    await picker().getByText('1 Items').waitFor();
+    await expect(entries.allTextContents()).resolves.toEqual([expect.stringMatching(/^Gold RingJewelry/)]);
+  });
+});
+
 describe('jewellery tags', () => {
   test('the QR text of a tag, scanned at the counter, adds its product', async () => {
     await shop('general,jewelry');
-    await openStudio('/jewelry-tags');
+    await openStudio('/jewelry-tags', 1);
     await s.page.getByRole('button', { name: /Gold Ring/ }).click();
     const qr = (await s.page.locator('.ls-tag-preview').getAttribute('title')) ?? '';
     expect(qr.split('\n')).toContain('Tag: GR-7');
@@ -137,6 +196,7 @@ describe('screenshots at 1366 × 768', () => {
     mkdirSync(SHOTS, { recursive: true });
     await s.page.setViewportSize({ width: 1366, height: 768 });
     await shop('kirana,pharmacy,jewelry');
+    // The newest product, the rice, opens the retail templates, which list all three.
     await openStudio();
     for (const [button, name] of [['Retail & Kirana', 'retail'], ['Pharmacy & Rx', 'pharmacy'], ['Jewelry & Anti-Tarnish', 'jewelry']] as const) {
       await s.page.getByRole('button', { name: new RegExp(`^${button.replace(/[&]/g, '\\$&')}`) }).click();

@@ -2,6 +2,7 @@
 // with their opening stock, edits with their journal rows, unique barcodes,
 // stock adjustments, deleting, the roles, search and pages, the scanner on
 // the list, and a product made here sold at the counter by its barcode.
+import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
 import { count, journalChain, notice as noticeIn, openTerminal, scan, seedProducts, seedShop, sellElsewhereOnNextTransaction, type ShopUser } from './posShop';
@@ -17,6 +18,8 @@ afterEach(async () => {
 });
 
 const OWNER: ShopUser = { name: 'Asha Mehta', role: 'Owner' };
+// Where the form's screenshots go, when asked for.
+const SHOTS = process.env.CATALOGUE_SHOTS;
 const field = (label: string) => s.page.getByLabel(label);
 const button = (name: string) => s.page.getByRole('button', { name, exact: true });
 const row = (name: string) => s.page.locator('.cat-table tbody tr', { hasText: name });
@@ -66,6 +69,7 @@ describe('creating and editing', () => {
     await field('Batch Number').fill('AZ-9021');
     await field('Expiry Date (MM/YY)').fill('11/27');
     await field('Generic Salt / Composition').fill('Azithromycin 500mg');
+    await field('Rx Schedule Warning').selectOption('Schedule H');
     await s.page.getByText('Batch: AZ-9021 • Exp: 11/27 • Rx: Schedule H • Salt: Azithromycin 500mg').waitFor();
     await button('Save Product').click();
     await notice('Product "Azithromycin 500mg" added.');
@@ -105,6 +109,85 @@ describe('creating and editing', () => {
     await expect(sql(s, "SELECT details FROM activity_logs WHERE action = 'Product Added' ORDER BY id")).resolves.toHaveLength(4);
     await expect(row('Saree Fall Stitching').textContent()).resolves.toContain('Service (No Stock)');
     await expect(s.page.getByText('Manage inventory, pricing, and stock. 4 items').count()).resolves.toBe(1);
+  });
+
+  test('a medicine-and-jewellery shop stores only what was typed; the unit and category follow the kind until set by hand', async () => {
+    await productsAs(OWNER, { businessType: 'pharmacy,jewelry' });
+    const unit = field('Unit of Measurement');
+    const category = s.page.getByLabel('Category', { exact: true });
+    const kindOf = async () => `${await unit.inputValue()} ${await category.inputValue()}`;
+
+    // A new item starts as a medicine whose details are hints, not values.
+    await button('Add Product').click();
+    await expect(s.page.getByRole('button', { name: 'Medicine & Pharmacy', pressed: true }).count()).resolves.toBe(1);
+    for (const [label, hint] of [['Batch Number', 'e.g. B-101'], ['Expiry Date (MM/YY)', 'e.g. 12/28'], ['Generic Salt / Composition', 'e.g. Paracetamol 500mg']]) {
+      await expect(field(label).inputValue()).resolves.toBe('');
+      await expect(field(label).getAttribute('placeholder')).resolves.toBe(hint);
+    }
+    await expect(field('Rx Schedule Warning').inputValue()).resolves.toBe('');
+    await button('Service / Labor (No Stock Tracking)').click();
+    await fillNew({ name: 'Home Delivery Charge', purchase: '0', selling: '30' });
+    await field('SAC Code (Services)').fill('9968');
+    await button('Save Product').click();
+    await notice('Product "Home Delivery Charge" added.');
+
+    await button('Add Product').click();
+    await fillNew({ name: 'Tata Salt 1kg', purchase: '22', selling: '28', stock: '108' });
+    await expect(kindOf()).resolves.toBe('STRIP Pharmacy');
+    await button('Standard Retail').click();
+    await expect(kindOf()).resolves.toBe('PCS General');
+    await button('Jewelry & Anti-Tarnish').click();
+    await expect(kindOf()).resolves.toBe('GMS Jewellery');
+    await expect(field('Purity / Metal / Coating').inputValue()).resolves.toBe('');
+    await button('Standard Retail').click();
+    await expect(kindOf()).resolves.toBe('PCS General');
+    await button('Save Product').click();
+    await notice('Product "Tata Salt 1kg" added.');
+
+    // A unit and a category chosen by hand stay through kind changes.
+    await button('Add Product').click();
+    await fillNew({ name: 'Surf Excel 1kg', purchase: '110', selling: '135', stock: '20' });
+    await unit.selectOption('PKT');
+    await category.fill('Detergents');
+    await button('Jewelry & Anti-Tarnish').click();
+    await button('Standard Retail').click();
+    await expect(kindOf()).resolves.toBe('PKT Detergents');
+    await button('Save Product').click();
+    await notice('Product "Surf Excel 1kg" added.');
+
+    // A medicine stores the one detail typed for it, and no made-up schedule or expiry.
+    await button('Add Product').click();
+    await fillNew({ name: 'Dolo 650', purchase: '18', selling: '25', stock: '40' });
+    await field('Maximum Retail Price / MRP (₹)').fill('30');
+    await field('Batch Number').fill('DL-2291');
+    await button('Save Product').click();
+    await notice('Product "Dolo 650" added.');
+
+    await expect(sql(s, 'SELECT name, category, unit, item_type, purity, is_service, stock FROM products ORDER BY id')).resolves.toEqual([
+      { name: 'Home Delivery Charge', category: 'General', unit: 'PCS', item_type: 'standard', purity: null, is_service: 1, stock: 0 },
+      { name: 'Tata Salt 1kg', category: 'General', unit: 'PCS', item_type: 'standard', purity: null, is_service: 0, stock: 108 },
+      { name: 'Surf Excel 1kg', category: 'Detergents', unit: 'PKT', item_type: 'standard', purity: null, is_service: 0, stock: 20 },
+      { name: 'Dolo 650', category: 'Pharmacy', unit: 'STRIP', item_type: 'pharmacy', purity: 'Batch: DL-2291', is_service: 0, stock: 40 },
+    ]);
+    await expect(row('Tata Salt 1kg').textContent()).resolves.toContain('108 PCS');
+  });
+
+  test('the form of each kind, and of a service', async () => {
+    if (!SHOTS) return;
+    // Tall enough for the whole form, the unit included.
+    await s.page.setViewportSize({ width: 1366, height: 1600 });
+    await productsAs();
+    await button('Add Product').click();
+    await field('Product Name / Title').fill('Sample Item');
+    await s.page.keyboard.press('Escape');
+    for (const [kind, name] of [['Standard Retail', 'standard'], ['Medicine & Pharmacy', 'pharmacy'], ['Jewelry & Anti-Tarnish', 'jewelry'], ['Clothing & Apparel', 'clothing'], ['Kirana / Loose (KG/GM)', 'loose-grocery']]) {
+      await button(kind).click();
+      await s.page.getByRole('button', { name: kind, pressed: true }).waitFor();
+      await dialog().screenshot({ path: join(SHOTS, `product-form-${name}.png`) });
+    }
+    await button('Service / Labor (No Stock Tracking)').click();
+    await field('SAC Code (Services)').waitFor();
+    await dialog().screenshot({ path: join(SHOTS, 'product-form-service.png') });
   });
 
   test('an edit journals its stock change from the stock it opened with; a sale made meanwhile is kept, or fails a stock change', async () => {

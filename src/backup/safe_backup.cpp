@@ -328,7 +328,11 @@ void apply_retention(const std::filesystem::path& folder) {
     std::size_t keep;
     std::vector<Archive> archives;
   };
-  Kind kinds[] = {{"_auto_", 14, {}}, {"_pre_update_", 5, {}}, {"_pre_restore_", 5, {}}, {nullptr, 10, {}}};
+  Kind kinds[] = {{"_auto_", 14, {}},
+                  {"_pre_update_", 5, {}},
+                  {"_pre_restore_", 5, {}},
+                  {"_pre_reset_", 5, {}},
+                  {nullptr, 10, {}}};
 
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;

@@ -46,7 +46,8 @@ BackupResult perform_safe_backup(std::string_view app_version, const std::option
                                  const std::optional<std::string>& export_path);
 
 // Keeps the newest archives of each kind in `folder` (14 automatic, 5 before
-// an update, 5 before a restore, 10 others) and deletes the rest. Only names
+// an update, 5 before a restore, 5 before a factory reset, 10 others) and
+// deletes the rest. Only names
 // ending in ".qzbackup" exactly are looked at; failures are silent.
 void apply_retention(const std::filesystem::path& folder);
 

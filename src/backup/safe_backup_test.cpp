@@ -264,6 +264,9 @@ TEST(Retention, KeepsTheNewestOfEachKind) {
   for (int i = 0; i < 16; ++i) plant("Tarvenix_auto_" + std::to_string(100 + i) + ".qzbackup", i * 60);
   for (int i = 0; i < 7; ++i) plant("Tarvenix_pre_update_" + std::to_string(100 + i) + ".qzbackup", i * 60);
   for (int i = 0; i < 6; ++i) plant("Tarvenix_pre_restore_" + std::to_string(100 + i) + ".qzbackup", i * 60);
+  // The copies taken before a factory reset are a kind of their own: they
+  // neither push manual archives out nor give way to them.
+  for (int i = 0; i < 7; ++i) plant("Tarvenix_pre_reset_" + std::to_string(100 + i) + ".qzbackup", i * 60);
   for (int i = 0; i < 12; ++i) plant("Tarvenix_manual_" + std::to_string(100 + i) + ".qzbackup", 0);  // one moment
   plant("Old.QZBACKUP", 99999);
   plant("notes.txt", 99999);
@@ -274,6 +277,7 @@ TEST(Retention, KeepsTheNewestOfEachKind) {
   std::vector<std::string> expected;
   for (int i = 0; i < 14; ++i) expected.push_back("Tarvenix_auto_" + std::to_string(100 + i) + ".qzbackup");
   for (int i = 2; i < 12; ++i) expected.push_back("Tarvenix_manual_" + std::to_string(100 + i) + ".qzbackup");
+  for (int i = 0; i < 5; ++i) expected.push_back("Tarvenix_pre_reset_" + std::to_string(100 + i) + ".qzbackup");
   for (int i = 0; i < 5; ++i) expected.push_back("Tarvenix_pre_restore_" + std::to_string(100 + i) + ".qzbackup");
   for (int i = 0; i < 5; ++i) expected.push_back("Tarvenix_pre_update_" + std::to_string(100 + i) + ".qzbackup");
   expected.push_back("Old.QZBACKUP");

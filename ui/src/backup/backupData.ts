@@ -47,7 +47,10 @@ export interface Selector {
 
 export const readOverview = () => invoke<BackupOverview>('get_backup_overview');
 export const runFirstBackup = () => invoke<BackupAnswer>('run_auto_backup_if_needed');
-export const createManualBackup = () => invoke<BackupAnswer>('create_safe_backup', { backupType: 'manual', customExportPath: null });
+const createSafeBackup = (backupType: 'manual' | 'pre_reset') => invoke<BackupAnswer>('create_safe_backup', { backupType, customExportPath: null });
+export const createManualBackup = () => createSafeBackup('manual');
+/** The verified copy of everything a factory reset is about to delete, kept under its own retention. */
+export const createPreResetBackup = () => createSafeBackup('pre_reset');
 export const setExtraFolder = (path: string, autoEnabled: boolean) => invoke('set_custom_backup_dir', { path, autoEnabled });
 export const copyBackupFile = (sourcePath: string, destPath: string) => invoke('copy_backup_file_to', { sourcePath, destPath });
 export const restoreBackup = (filePath: string | null, rawContent: string | null = null) =>

@@ -5,5 +5,7 @@ export { BACKUP_UPDATED_EVENT, startAutoBackup } from './autoBackup';
 // dialog and the host's restore.
 export { chooseBackupFile, restoreBackup, type RestoreAnswer } from './backupData';
 export { readBackupList, type BackupEntry } from './RecoveryScreen';
+// The factory reset's safety copy.
+export { createPreResetBackup } from './backupData';
 // The settings page's backup section.
 export { BackupPanel, type BackupPanelProps } from './BackupPanel';

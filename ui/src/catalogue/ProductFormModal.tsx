@@ -29,6 +29,8 @@ import {
   setService,
   shopFlags,
   type ClothingFields,
+  type HandSet,
+  type KindContext,
   type MedicineFields,
   type ProductFormValues,
 } from './productForm';
@@ -60,6 +62,9 @@ export function ProductFormModal({ product, initialBarcode = '', businessType = 
   const [values, setValues] = useState<ProductFormValues>(() => (product ? formFromProduct(product, flags) : newProductForm(flags, initialBarcode)));
   const [clothing, setClothing] = useState<ClothingFields>(() => parseClothingSpec(product?.purity ?? ''));
   const [medicine, setMedicine] = useState<MedicineFields>(() => parseMedicineSpec(product?.purity ?? ''));
+  // The unit and category follow the kind until the user sets them here.
+  const [handSet, setHandSet] = useState<HandSet>({ unit: false, category: false });
+  const kindContext: KindContext = { flags, handSet };
   // The name field has the focus when the form opens, which marks the list open.
   const [suggestOpen, setSuggestOpen] = useState(true);
   const [highlight, setHighlight] = useState(-1);
@@ -87,7 +92,7 @@ export function ProductFormModal({ product, initialBarcode = '', businessType = 
   };
 
   const pick = (s: CatalogSuggestion) => {
-    const next = applySuggestion(values, s);
+    const next = applySuggestion(values, s, kindContext);
     setValues(next);
     if (next.purity !== values.purity) followSpec(next.purity);
     closeList();
@@ -115,10 +120,10 @@ export function ProductFormModal({ product, initialBarcode = '', businessType = 
     }
   };
 
-  const chooseKind = (kind: string) => {
-    const change = applyKindChoice(values, kind, clothing, medicine);
-    setValues(change.values);
-    setMedicine(change.medicine);
+  const chooseKind = (kind: string) => setValues(applyKindChoice(values, kind, clothing, medicine, kindContext));
+  const setByHand = (field: keyof HandSet, value: string) => {
+    setHandSet((h) => ({ ...h, [field]: true }));
+    patch({ [field]: value });
   };
 
   const onClothing = (fields: ClothingFields) => {
@@ -186,10 +191,10 @@ export function ProductFormModal({ product, initialBarcode = '', businessType = 
       }
     >
       <div className="cat-classify" role="group" aria-label="Classification">
-        <button type="button" className={`cat-class ${service ? '' : 'selected'}`} aria-pressed={!service} onClick={() => setValues((v) => setService(v, false))}>
+        <button type="button" className={`cat-class ${service ? '' : 'selected'}`} aria-pressed={!service} onClick={() => setValues((v) => setService(v, false, kindContext))}>
           <Package size={18} /> Physical Goods (Stock Tracked)
         </button>
-        <button type="button" className={`cat-class ${service ? 'selected' : ''}`} aria-pressed={service} onClick={() => setValues((v) => setService(v, true))}>
+        <button type="button" className={`cat-class ${service ? 'selected' : ''}`} aria-pressed={service} onClick={() => setValues((v) => setService(v, true, kindContext))}>
           <Briefcase size={18} /> Service / Labor (No Stock Tracking)
         </button>
       </div>
@@ -230,7 +235,7 @@ export function ProductFormModal({ product, initialBarcode = '', businessType = 
           {suggestions.length > 0 && <ProductSuggestions id={listId} suggestions={suggestions} highlight={highlight} onPick={pick} onHover={setHighlight} />}
         </div>
         <Field label="Category">
-          <input className="cat-input" value={values.category} onChange={(e) => patch({ category: e.target.value })} />
+          <input className="cat-input" value={values.category} onChange={(e) => setByHand('category', e.target.value)} />
         </Field>
         <Field label="Brand / Manufacturer">
           <input className="cat-input" value={values.brand} onChange={(e) => patch({ brand: e.target.value })} />
@@ -239,7 +244,7 @@ export function ProductFormModal({ product, initialBarcode = '', businessType = 
 
       {values.item_type === 'jewelry' && <JewelryPanel values={values} onChange={patch} />}
       {values.item_type === 'clothing' && <ClothingPanel fields={clothing} spec={values.purity} onChange={onClothing} />}
-      {values.item_type === 'pharmacy' && <MedicinePanel fields={medicine} spec={values.purity} onChange={onMedicine} />}
+      {values.item_type === 'pharmacy' && !service && <MedicinePanel fields={medicine} spec={values.purity} onChange={onMedicine} />}
 
       <h3 className="cat-section">Pricing &amp; Tax</h3>
       <div className="cat-grid three">
@@ -287,7 +292,7 @@ export function ProductFormModal({ product, initialBarcode = '', businessType = 
           {service ? <input className="cat-input" type="number" value="0" disabled readOnly /> : <input className="cat-input" required step="any" {...number('stock')} />}
         </Field>
         <Field label="Unit of Measurement">
-          <select className="cat-input" value={values.unit} onChange={(e) => patch({ unit: e.target.value })}>
+          <select className="cat-input" value={values.unit} onChange={(e) => setByHand('unit', e.target.value)}>
             {withCurrent(UNIT_OPTIONS, values.unit).map((o) => (
               <option key={o.value} value={o.value}>
                 {o.label}

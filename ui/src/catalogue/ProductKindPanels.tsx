@@ -1,6 +1,7 @@
 // The product form's panels for jewellery, clothing and medicine. The clothing
 // and medicine panels keep their sub-fields and write the item's
-// specification text from them on every change.
+// specification text from them on every change. Every example is a
+// placeholder or an empty first choice: nothing is stored that was not chosen.
 
 import { Gem, Pill, Shirt, type LucideIcon } from 'lucide-react';
 import type { ReactNode } from 'react';
@@ -21,9 +22,10 @@ function Panel({ tone, icon: Icon, title, badge, children }: { tone: string; ico
   );
 }
 
-function Select({ value, options, onChange }: { value: string; options: readonly Option[]; onChange(value: string): void }) {
+function Select({ value, options, blank, onChange }: { value: string; options: readonly Option[]; blank: string; onChange(value: string): void }) {
   return (
     <select className="cat-input" value={value} onChange={(e) => onChange(e.target.value)}>
+      <option value="">{blank}</option>
       {withCurrent(options, value).map((o) => (
         <option key={o.value} value={o.value}>
           {o.label}
@@ -52,7 +54,7 @@ export function JewelryPanel({ values, onChange }: { values: ProductFormValues; 
   return (
     <Panel tone="metal" icon={Gem} title="Jewelry Specifications & BIS Hallmarking" badge="Precious Metal / Anti-Tarnish">
       <Field label="Purity / Metal / Coating">
-        <Select value={values.purity} options={JEWELRY_PURITIES} onChange={(purity) => onChange({ purity })} />
+        <Select value={values.purity} options={JEWELRY_PURITIES} blank="Select purity / metal" onChange={(purity) => onChange({ purity })} />
       </Field>
       <Field label="BIS HUID / Hallmark">
         <input
@@ -75,7 +77,7 @@ export function ClothingPanel({ fields, spec, onChange }: { fields: ClothingFiel
   return (
     <Panel tone="apparel" icon={Shirt} title="Apparel & Garment Specifications" badge="Clothing / Boutique">
       <Field label="Garment Size">
-        <Select value={fields.size} options={GARMENT_SIZES} onChange={(size) => onChange({ ...fields, size })} />
+        <Select value={fields.size} options={GARMENT_SIZES} blank="Select size" onChange={(size) => onChange({ ...fields, size })} />
       </Field>
       <Field label="Color / Shade">
         <input className="cat-input" placeholder="e.g. Navy Blue" value={fields.color} onChange={(e) => onChange({ ...fields, color: e.target.value })} />
@@ -95,10 +97,10 @@ export function MedicinePanel({ fields, spec, onChange }: { fields: MedicineFiel
         <input className="cat-input" placeholder="e.g. B-101" value={fields.batch} onChange={(e) => onChange({ ...fields, batch: e.target.value })} />
       </Field>
       <Field label="Expiry Date (MM/YY)">
-        <input className="cat-input" placeholder="MM/YY" maxLength={7} value={fields.expiry} onChange={(e) => onChange({ ...fields, expiry: e.target.value })} />
+        <input className="cat-input" placeholder="e.g. 12/28" maxLength={7} value={fields.expiry} onChange={(e) => onChange({ ...fields, expiry: e.target.value })} />
       </Field>
       <Field label="Rx Schedule Warning">
-        <Select value={fields.schedule} options={RX_SCHEDULES} onChange={(schedule) => onChange({ ...fields, schedule })} />
+        <Select value={fields.schedule} options={RX_SCHEDULES} blank="No schedule" onChange={(schedule) => onChange({ ...fields, schedule })} />
       </Field>
       <Field label="Generic Salt / Composition">
         <input className="cat-input" placeholder="e.g. Paracetamol 500mg" value={fields.composition} onChange={(e) => onChange({ ...fields, composition: e.target.value })} />

@@ -17,6 +17,7 @@ import {
   readFormScan,
   setService,
   shopFlags,
+  type KindContext,
   type ProductFormValues,
 } from './productForm';
 import { suggestCatalogItems } from './suggestCatalogItems';
@@ -26,14 +27,18 @@ const GENERAL = flags('general');
 const blank = (patch: Partial<ProductFormValues> = {}): ProductFormValues => ({ ...newProductForm(GENERAL), ...patch });
 const noClothing = parseClothingSpec('');
 const noMedicine = parseMedicineSpec('');
+const NOT_BY_HAND = { unit: false, category: false };
+const inShop = (shop = GENERAL, handSet = NOT_BY_HAND): KindContext => ({ flags: shop, handSet });
+const GENERAL_SHOP = inShop();
 
 describe('new product defaults by kind of shop', () => {
   it.each([
-    [['pharmacy', 'jewelry'], 'Pharmacy', 'STRIP', 'pharmacy', 'Batch: B-101 • Exp: 12/28 • Rx: Schedule H', '12'],
-    [['chemist'], 'Pharmacy', 'STRIP', 'pharmacy', 'Batch: B-101 • Exp: 12/28 • Rx: Schedule H', '12'],
-    [['jewelry'], 'Jewellery', 'GMS', 'jewelry', '18K PVD Anti-Tarnish', '3'],
-    [['jewelry', 'clothing'], 'Jewellery', 'PCS', 'jewelry', '18K PVD Anti-Tarnish', '3'],
-    [['footwear'], 'Apparel', 'PCS', 'clothing', 'Size: Free Size • Fabric: Cotton', '5'],
+    // No kind fills in a specification: a batch, a purity or a size is the user's to type.
+    [['pharmacy', 'jewelry'], 'Pharmacy', 'STRIP', 'pharmacy', '', '12'],
+    [['chemist'], 'Pharmacy', 'STRIP', 'pharmacy', '', '12'],
+    [['jewelry'], 'Jewellery', 'GMS', 'jewelry', '', '3'],
+    [['jewelry', 'clothing'], 'Jewellery', 'PCS', 'jewelry', '', '3'],
+    [['footwear'], 'Apparel', 'PCS', 'clothing', '', '5'],
     [['kirana'], 'Grocery', 'PCS', 'loose_grocery', '', '0'],
     [['electronics', 'kirana'], 'Grocery', 'PCS', 'loose_grocery', '', '0'],
     [['electronics'], 'Electronics', 'PCS', 'standard', '', '0'],
@@ -58,6 +63,7 @@ describe('the form on a stored product', () => {
 
   it.each([
     ['Batch: X1 • Exp: 01/27', 'pharmacy'],
+    ['Exp: 01/27 • Rx: OTC', 'pharmacy'],
     ['Size: M • Color: Red', 'clothing'],
     ['22K (916)', 'jewelry'],
   ])('reads a row without a kind by its specification text %j as %s', (purity, kind) => {
@@ -74,17 +80,17 @@ describe('the form on a stored product', () => {
 describe('specification text', () => {
   it.each([
     ['Size: L • Fabric: Linen • Color: White', { size: 'L', color: 'White', fabric: 'Linen' }],
-    ['Size: 8 • Material: Genuine Leather • Color: Tan Brown', { size: '8', color: 'Tan Brown', fabric: '100% Cotton' }],
-    ['Maroon • Size: XL', { size: 'XL', color: 'Maroon', fabric: '100% Cotton' }],
-    ['22K (916)', { size: 'Free Size', color: '', fabric: '100% Cotton' }],
+    ['Size: 8 • Material: Genuine Leather • Color: Tan Brown', { size: '8', color: 'Tan Brown', fabric: '' }],
+    ['Maroon • Size: XL', { size: 'XL', color: 'Maroon', fabric: '' }],
+    ['22K (916)', { size: '', color: '', fabric: '' }],
   ])('clothing sub-fields of %j', (text, fields) => {
     expect(parseClothingSpec(text)).toEqual(fields);
   });
 
   it.each([
     ['Batch: AZ-9 • Exp: 11/27 • Rx: Schedule H1 • Salt: Azithromycin', { batch: 'AZ-9', expiry: '11/27', schedule: 'Schedule H1', composition: 'Azithromycin' }],
-    ['Batch: B1 • Size: M • Paracetamol • Ibuprofen', { batch: 'B1', expiry: '', schedule: 'Schedule H', composition: 'Paracetamol' }],
-    ['Paracetamol 500mg', { batch: '', expiry: '', schedule: 'Schedule H', composition: '' }],
+    ['Batch: B1 • Size: M • Paracetamol • Ibuprofen', { batch: 'B1', expiry: '', schedule: '', composition: 'Paracetamol' }],
+    ['Paracetamol 500mg', { batch: '', expiry: '', schedule: '', composition: '' }],
   ])('medicine sub-fields of %j', (text, fields) => {
     expect(parseMedicineSpec(text)).toEqual(fields);
   });
@@ -97,9 +103,11 @@ describe('specification text', () => {
     expect(texts(SEGMENT_SAMPLE_CATALOG.clothing)).toHaveLength(8);
   });
 
-  it('builds the texts with " • " and leaves out empty parts', () => {
-    expect(buildClothingSpec({ size: '', color: ' Red ', fabric: '' })).toBe('Size: Free Size • Color: Red');
-    expect(buildMedicineSpec({ batch: '', expiry: '06/27', schedule: '', composition: 'Cetirizine' })).toBe('Batch: N/A • Exp: 06/27 • Salt: Cetirizine');
+  it('builds the texts with " • " from the typed parts only, never a stand-in', () => {
+    expect(buildClothingSpec({ size: '', color: ' Red ', fabric: '' })).toBe('Color: Red');
+    expect(buildMedicineSpec({ batch: '', expiry: '06/27', schedule: '', composition: 'Cetirizine' })).toBe('Exp: 06/27 • Salt: Cetirizine');
+    expect(buildMedicineSpec(noMedicine)).toBe('');
+    expect(buildClothingSpec(noClothing)).toBe('');
   });
 });
 
@@ -115,27 +123,55 @@ describe('kind buttons and kind changes', () => {
     expect(kindChoices(flags(...ids), product, current)).toEqual(expected);
   });
 
-  it('medicine fills the empty sub-fields, rebuilds the text, and turns General and PCS into Pharmacy and STRIP', () => {
-    const change = applyKindChoice(blank(), 'pharmacy', noClothing, { ...noMedicine, composition: 'Cetirizine' });
-    expect(change.values).toMatchObject({ item_type: 'pharmacy', category: 'Pharmacy', unit: 'STRIP', gst_rate: '12', purity: 'Batch: B-101 • Exp: 12/28 • Rx: Schedule H • Salt: Cetirizine' });
-    expect(change.medicine).toMatchObject({ batch: 'B-101', expiry: '12/28' });
-    expect(applyKindChoice(blank({ category: 'Chemist', unit: 'BOX' }), 'pharmacy', noClothing, noMedicine).values).toMatchObject({ category: 'Chemist', unit: 'BOX' });
+  it('medicine builds the text from what was typed only, and turns General and PCS into Pharmacy and STRIP', () => {
+    const change = applyKindChoice(blank(), 'pharmacy', noClothing, { ...noMedicine, composition: 'Cetirizine' }, GENERAL_SHOP);
+    expect(change).toMatchObject({ item_type: 'pharmacy', category: 'Pharmacy', unit: 'STRIP', gst_rate: '12', purity: 'Salt: Cetirizine' });
+    expect(applyKindChoice(blank(), 'pharmacy', noClothing, noMedicine, GENERAL_SHOP).purity).toBe('');
+    expect(applyKindChoice(blank({ category: 'Chemist', unit: 'BOX' }), 'pharmacy', noClothing, noMedicine, GENERAL_SHOP)).toMatchObject({ category: 'Chemist', unit: 'BOX' });
+  });
+
+  describe('the unit and category follow the kind until set by hand', () => {
+    const MEDICINE_AND_JEWELLERY = flags('pharmacy', 'jewelry');
+    const walk = (kinds: string[], handSet = NOT_BY_HAND, start = newProductForm(MEDICINE_AND_JEWELLERY), shop = MEDICINE_AND_JEWELLERY) =>
+      kinds.map((kind) => (start = applyKindChoice(start, kind, noClothing, noMedicine, inShop(shop, handSet)))).map((v) => `${v.item_type} ${v.unit} ${v.category}`);
+
+    it('each kind replaces the last kind\'s defaults', () => {
+      expect(walk(['standard', 'jewelry', 'pharmacy', 'standard'])).toEqual([
+        'standard PCS General',
+        'jewelry GMS Jewellery',
+        'pharmacy STRIP Pharmacy',
+        'standard PCS General',
+      ]);
+      expect(walk(['loose_grocery', 'clothing'], NOT_BY_HAND, newProductForm(flags('kirana')), flags('kirana'))).toEqual(['loose_grocery KG Grocery', 'clothing PCS Apparel']);
+    });
+
+    it('a unit or category set by hand, or brought by a suggestion, stays', () => {
+      expect(walk(['standard', 'jewelry'], { unit: true, category: false })).toEqual(['standard STRIP General', 'jewelry STRIP Jewellery']);
+      expect(walk(['standard'], { unit: false, category: true })).toEqual(['standard PCS Pharmacy']);
+      expect(walk(['standard'], NOT_BY_HAND, { ...newProductForm(MEDICINE_AND_JEWELLERY), unit: 'PKT', category: 'Salt & Spices' })).toEqual(['standard PKT Salt & Spices']);
+    });
+
+    it('a stored item with a wrong kind\'s unit is mended by choosing its kind', () => {
+      const salt = formFromProduct(normalizeCatalogueRow({ id: 9, name: 'Tata Salt', item_type: 'pharmacy', unit: 'STRIP', category: 'Pharmacy' }), MEDICINE_AND_JEWELLERY);
+      expect(walk(['standard'], NOT_BY_HAND, salt)).toEqual(['standard PCS General']);
+    });
   });
 
   it.each([
     ['925 Silver', '925 Silver'],
-    ['', '18K PVD Anti-Tarnish'],
-    ['Size: M', '18K PVD Anti-Tarnish'],
-    ['Batch: B1', '18K PVD Anti-Tarnish'],
+    ['', ''],
+    ['Size: M', ''],
+    ['Batch: B1', ''],
+    ['Exp: 01/27 • Salt: Cetirizine', ''],
   ])('jewellery keeps a metal text (%j gives %j)', (purity, expected) => {
-    expect(applyKindChoice(blank({ purity }), 'jewelry', noClothing, noMedicine).values).toMatchObject({ purity: expected, category: 'Jewellery', gst_rate: '3' });
+    expect(applyKindChoice(blank({ purity }), 'jewelry', noClothing, noMedicine, GENERAL_SHOP)).toMatchObject({ purity: expected, category: 'Jewellery', gst_rate: '3' });
   });
 
-  it('clothing builds the text from its panel and sets PCS; loose grocery turns PCS into KG and keeps rate and text', () => {
-    expect(applyKindChoice(blank({ unit: 'SET' }), 'clothing', { size: 'M', color: '', fabric: 'Silk' }, noMedicine).values).toMatchObject({
-      purity: 'Size: M • Fabric: Silk', category: 'Apparel', gst_rate: '5', unit: 'PCS',
+  it('clothing builds the text from its panel and keeps a unit of its own; loose grocery turns PCS into KG and keeps rate and text', () => {
+    expect(applyKindChoice(blank({ unit: 'SET' }), 'clothing', { size: 'M', color: '', fabric: 'Silk' }, noMedicine, GENERAL_SHOP)).toMatchObject({
+      purity: 'Size: M • Fabric: Silk', category: 'Apparel', gst_rate: '5', unit: 'SET',
     });
-    expect(applyKindChoice(blank({ gst_rate: '5', purity: 'Sona Masoori' }), 'loose_grocery', noClothing, noMedicine).values).toMatchObject({
+    expect(applyKindChoice(blank({ gst_rate: '5', purity: 'Sona Masoori' }), 'loose_grocery', noClothing, noMedicine, GENERAL_SHOP)).toMatchObject({
       unit: 'KG', category: 'Grocery', gst_rate: '5', purity: 'Sona Masoori',
     });
   });
@@ -144,15 +180,21 @@ describe('kind buttons and kind changes', () => {
     ['18K PVD Anti-Tarnish', ''],
     ['Batch: B1 • Exp: 01/27', ''],
     ['Size: M', ''],
+    ['Rx: OTC', ''],
     ['Matte finish', 'Matte finish'],
   ])('standard (or an unknown kind) clears a kind text %j', (purity, expected) => {
-    expect(applyKindChoice(blank({ item_type: 'jewelry', purity }), 'standard', noClothing, noMedicine).values).toMatchObject({ item_type: 'standard', purity: expected });
-    expect(applyKindChoice(blank({ purity }), 'serial_item', noClothing, noMedicine).values.item_type).toBe('standard');
+    expect(applyKindChoice(blank({ item_type: 'jewelry', purity }), 'standard', noClothing, noMedicine, GENERAL_SHOP)).toMatchObject({ item_type: 'standard', purity: expected });
+    expect(applyKindChoice(blank({ purity }), 'serial_item', noClothing, noMedicine, GENERAL_SHOP).item_type).toBe('standard');
   });
 
-  it('a service carries stock 0', () => {
-    expect(setService(blank({ stock: '7' }), true)).toMatchObject({ is_service: true, stock: '0' });
-    expect(setService(blank({ stock: '0', is_service: true }), false)).toMatchObject({ is_service: false, stock: '0' });
+  it('a service carries stock 0 and is never a medicine', () => {
+    expect(setService(blank({ stock: '7' }), true, GENERAL_SHOP)).toMatchObject({ is_service: true, stock: '0' });
+    expect(setService(blank({ stock: '0', is_service: true }), false, GENERAL_SHOP)).toMatchObject({ is_service: false, stock: '0' });
+    const chemist = flags('pharmacy');
+    const medicine = { ...newProductForm(chemist), purity: 'Batch: B1 • Rx: Schedule H' };
+    expect(setService(medicine, true, inShop(chemist))).toMatchObject({ item_type: 'standard', purity: '', unit: 'PCS', category: 'General', gst_rate: '12' });
+    expect(setService(newProductForm(flags('kirana')), true, inShop(flags('kirana')))).toMatchObject({ item_type: 'standard', unit: 'PCS', category: 'General' });
+    expect(setService({ ...newProductForm(flags('jewelry')), purity: '22K (916)' }, true, inShop(flags('jewelry')))).toMatchObject({ item_type: 'jewelry', purity: '22K (916)' });
   });
 });
 
@@ -160,15 +202,15 @@ describe('suggestions and scans fill the form', () => {
   it('a reference row leaves the prices as they are; a sample item replaces them', () => {
     const typed = blank({ purchase_price: '5', selling_price: '9', mrp: '10', brand: 'Own' });
     const [reference] = suggestCatalogItems('8544', ['electronics'], []).filter((s) => !('selling_price' in s));
-    expect(applySuggestion(typed, reference)).toMatchObject({ name: reference.name, hsn: '8544', gst_rate: '18', purchase_price: '5', selling_price: '9', mrp: '10', brand: 'Own' });
+    expect(applySuggestion(typed, reference, GENERAL_SHOP)).toMatchObject({ name: reference.name, hsn: '8544', gst_rate: '18', purchase_price: '5', selling_price: '9', mrp: '10', brand: 'Own' });
     const [sample] = suggestCatalogItems('Braided 65W', ['electronics'], []);
-    expect(applySuggestion(typed, sample)).toMatchObject({ purchase_price: '95', selling_price: '299', mrp: '599', category: 'Electronics', unit: 'PCS' });
+    expect(applySuggestion(typed, sample, GENERAL_SHOP)).toMatchObject({ purchase_price: '95', selling_price: '299', mrp: '599', category: 'Electronics', unit: 'PCS' });
   });
 
   it('an own product copies its SKU and barcode and its empty prices; a service suggestion clears the stock', () => {
     const mine = normalizeCatalogueRow({ id: 3, name: 'Gift Wrap', sku: 'GW-1', barcode: '777', purchase_price: null, selling_price: 20, is_service: 1 });
     const [s] = suggestCatalogItems('gift', ['general'], [mine]);
-    expect(applySuggestion(blank({ stock: '4', purchase_price: '3' }), s)).toMatchObject({ sku: 'GW-1', barcode: '777', purchase_price: '', selling_price: '20', is_service: true, stock: '0' });
+    expect(applySuggestion(blank({ stock: '4', purchase_price: '3' }), s, GENERAL_SHOP)).toMatchObject({ sku: 'GW-1', barcode: '777', purchase_price: '', selling_price: '20', is_service: true, stock: '0' });
   });
 
   it('reads a four-line jewellery tag', () => {

@@ -73,25 +73,48 @@ export interface MedicineFields {
 /** What one field of the specification text is joined with: a space, a bullet, a space. */
 export const SPEC_SEPARATOR = ' • ';
 export const DEFAULT_JEWELRY_SPEC = '18K PVD Anti-Tarnish';
-const DEFAULT_MEDICINE_SPEC = 'Batch: B-101 • Exp: 12/28 • Rx: Schedule H';
-const DEFAULT_APPAREL_SPEC = 'Size: Free Size • Fabric: Cotton';
 
-interface ShopDefaults {
+interface KindDefaults {
   category: string;
   unit: string;
+}
+
+/**
+ * The category and unit an item kind starts with in this shop. The examples
+ * of a kind's panel (a batch, a purity, a size) are hints only: a product
+ * stores what the user typed, so no kind fills them in.
+ */
+export function kindDefaults(kind: string, flags: ShopFlags): KindDefaults {
+  switch (kind) {
+    case 'pharmacy':
+      return { category: 'Pharmacy', unit: 'STRIP' };
+    case 'jewelry':
+      return { category: 'Jewellery', unit: flags.jewellery && !flags.apparel ? 'GMS' : 'PCS' };
+    case 'clothing':
+      return { category: 'Apparel', unit: 'PCS' };
+    case 'loose_grocery':
+      return { category: 'Grocery', unit: 'KG' };
+    default:
+      return { category: flags.electronics ? 'Electronics' : 'General', unit: 'PCS' };
+  }
+}
+
+interface ShopDefaults extends KindDefaults {
   item_type: string;
-  purity: string;
   gst_rate: string;
 }
 
-/** A new product's category, unit, kind, specification text and rate for this shop. */
+const shopKind = (flags: ShopFlags): string =>
+  flags.medicine ? 'pharmacy' : flags.jewellery ? 'jewelry' : flags.apparel ? 'clothing' : flags.grocery ? 'loose_grocery' : 'standard';
+const KIND_RATES: Readonly<Record<string, string>> = { pharmacy: '12', jewelry: '3', clothing: '5' };
+
+/** A new product's kind, category, unit and rate for this shop. */
 export function shopDefaults(flags: ShopFlags): ShopDefaults {
-  const unit = flags.medicine ? 'STRIP' : flags.jewellery && !flags.apparel ? 'GMS' : 'PCS';
-  if (flags.medicine) return { category: 'Pharmacy', unit, item_type: 'pharmacy', purity: DEFAULT_MEDICINE_SPEC, gst_rate: '12' };
-  if (flags.jewellery) return { category: 'Jewellery', unit, item_type: 'jewelry', purity: DEFAULT_JEWELRY_SPEC, gst_rate: '3' };
-  if (flags.apparel) return { category: 'Apparel', unit, item_type: 'clothing', purity: DEFAULT_APPAREL_SPEC, gst_rate: '5' };
-  if (flags.grocery) return { category: 'Grocery', unit, item_type: 'loose_grocery', purity: '', gst_rate: '0' };
-  return { category: flags.electronics ? 'Electronics' : 'General', unit, item_type: 'standard', purity: '', gst_rate: '0' };
+  const item_type = shopKind(flags);
+  const defaults = kindDefaults(item_type, flags);
+  // A loose-goods shop still starts its items in pieces.
+  const unit = item_type === 'loose_grocery' ? 'PCS' : defaults.unit;
+  return { ...defaults, unit, item_type, gst_rate: KIND_RATES[item_type] ?? '0' };
 }
 
 export function newProductForm(flags: ShopFlags, initialBarcode = ''): ProductFormValues {
@@ -113,7 +136,7 @@ export function newProductForm(flags: ShopFlags, initialBarcode = ''): ProductFo
     hsn: '',
     gst_rate: d.gst_rate,
     item_type: d.item_type,
-    purity: d.purity,
+    purity: '',
     huid: '',
     gross_weight: '',
     net_weight: '',
@@ -131,7 +154,7 @@ function storedKind(product: CatalogueProduct, flags: ShopFlags): string {
   if (product.item_type) return product.item_type;
   const spec = product.purity ?? '';
   if (spec === '') return shopDefaults(flags).item_type;
-  if (spec.includes('Batch:')) return 'pharmacy';
+  if (isMedicineSpec(spec)) return 'pharmacy';
   if (spec.includes('Size:')) return 'clothing';
   return 'jewelry';
 }
@@ -181,7 +204,7 @@ const specParts = (text: string) =>
 const after = (part: string, prefix: string) => part.slice(prefix.length).trim();
 
 export function parseClothingSpec(text: string): ClothingFields {
-  const fields: ClothingFields = { size: 'Free Size', color: '', fabric: '100% Cotton' };
+  const fields: ClothingFields = { size: '', color: '', fabric: '' };
   if (!/Size:|Fabric:|Color:/.test(text)) return fields;
   for (const part of specParts(text)) {
     if (part.startsWith('Size:')) fields.size = after(part, 'Size:');
@@ -193,9 +216,13 @@ export function parseClothingSpec(text: string): ClothingFields {
 }
 
 const MEDICINE_PREFIXES = { batch: 'Batch:', expiry: 'Exp:', schedule: 'Rx:', composition: 'Salt:' } as const;
+const MEDICINE_PREFIX_LIST: readonly string[] = Object.values(MEDICINE_PREFIXES);
+
+/** Whether a specification text holds medicine details: a batch, expiry, schedule or composition part. */
+export const isMedicineSpec = (text: string): boolean => specParts(text).some((part) => MEDICINE_PREFIX_LIST.some((prefix) => part.startsWith(prefix)));
 
 export function parseMedicineSpec(text: string): MedicineFields {
-  const fields: MedicineFields = { batch: '', expiry: '', schedule: 'Schedule H', composition: '' };
+  const fields: MedicineFields = { batch: '', expiry: '', schedule: '', composition: '' };
   const prefixes = Object.entries(MEDICINE_PREFIXES) as [keyof MedicineFields, string][];
   if (!prefixes.some(([, prefix]) => text.includes(prefix))) return fields;
   let unprefixedTaken = false;
@@ -210,20 +237,18 @@ export function parseMedicineSpec(text: string): MedicineFields {
   return fields;
 }
 
-export function buildClothingSpec(f: ClothingFields): string {
-  const parts = [`Size: ${f.size.trim() || 'Free Size'}`];
-  if (f.fabric.trim()) parts.push(`Fabric: ${f.fabric.trim()}`);
-  if (f.color.trim()) parts.push(`Color: ${f.color.trim()}`);
-  return parts.join(SPEC_SEPARATOR);
-}
+/** The typed parts under their names, joined; an empty part is left out, never filled in. */
+const joinParts = (parts: readonly (readonly [string, string])[]): string =>
+  parts
+    .filter(([, value]) => value.trim() !== '')
+    .map(([name, value]) => `${name} ${value.trim()}`)
+    .join(SPEC_SEPARATOR);
 
-export function buildMedicineSpec(f: MedicineFields): string {
-  const parts = [`Batch: ${f.batch.trim() || 'N/A'}`];
-  if (f.expiry.trim()) parts.push(`Exp: ${f.expiry.trim()}`);
-  if (f.schedule.trim()) parts.push(`Rx: ${f.schedule.trim()}`);
-  if (f.composition.trim()) parts.push(`Salt: ${f.composition.trim()}`);
-  return parts.join(SPEC_SEPARATOR);
-}
+export const buildClothingSpec = (f: ClothingFields): string =>
+  joinParts([['Size:', f.size], ['Fabric:', f.fabric], ['Color:', f.color]]);
+
+export const buildMedicineSpec = (f: MedicineFields): string =>
+  joinParts([['Batch:', f.batch], ['Exp:', f.expiry], ['Rx:', f.schedule], ['Salt:', f.composition]]);
 
 // ---- Classification and kind -------------------------------------------------------------------
 
@@ -239,57 +264,80 @@ export function kindChoices(flags: ShopFlags, product: CatalogueProduct | null, 
   return choices;
 }
 
-export interface KindChange {
-  values: ProductFormValues;
-  medicine: MedicineFields;
+/** Which of the form's kind-led fields the user set by hand in this form; those stay when the kind changes. */
+export interface HandSet {
+  unit: boolean;
+  category: boolean;
 }
 
-const fromGeneral = (category: string, to: string) => (category === 'General' ? to : category);
+export interface KindContext {
+  flags: ShopFlags;
+  handSet: HandSet;
+}
 
-/** What choosing an item kind does to the form (and, for medicine, to its sub-fields). */
-export function applyKindChoice(values: ProductFormValues, kind: string, clothing: ClothingFields, medicine: MedicineFields): KindChange {
-  const v = { ...values };
-  let med = medicine;
+/**
+ * A field still holds a default, and so follows the kind: not set by hand,
+ * and blank, the current kind's default or the shop's (a stored product's
+ * value counts alike, so an item saved with a wrong kind's unit is mended).
+ */
+function holdsDefault(values: ProductFormValues, field: keyof HandSet, { flags, handSet }: KindContext): boolean {
+  if (handSet[field]) return false;
+  const value = values[field].trim();
+  return value === '' || value === kindDefaults(values.item_type, flags)[field] || value === shopDefaults(flags)[field] || (field === 'category' && value === 'General');
+}
+
+/** The kind set, with the unit and category that still hold defaults replaced by the new kind's. */
+function withKind(values: ProductFormValues, kind: string, ctx: KindContext): ProductFormValues {
+  const next = kindDefaults(kind, ctx.flags);
+  return {
+    ...values,
+    item_type: kind,
+    unit: holdsDefault(values, 'unit', ctx) ? next.unit : values.unit,
+    category: holdsDefault(values, 'category', ctx) ? next.category : values.category,
+  };
+}
+
+/** What choosing an item kind does to the form: its unit and category defaults, its rate and its specification text. */
+export function applyKindChoice(values: ProductFormValues, kind: string, clothing: ClothingFields, medicine: MedicineFields, ctx: KindContext): ProductFormValues {
   switch (isItemKind(kind) ? kind : 'other') {
     case 'pharmacy':
-      med = {
-        ...medicine,
-        batch: medicine.batch.trim() || 'B-101',
-        expiry: medicine.expiry.trim() || '12/28',
-        schedule: medicine.schedule.trim() || 'Schedule H',
-      };
-      Object.assign(v, { item_type: 'pharmacy', purity: buildMedicineSpec(med), category: fromGeneral(v.category, 'Pharmacy'), gst_rate: '12' });
-      if (v.unit === 'PCS') v.unit = 'STRIP';
-      break;
+      return { ...withKind(values, 'pharmacy', ctx), purity: buildMedicineSpec(medicine), gst_rate: '12' };
     case 'jewelry': {
-      const keep = v.purity !== '' && !v.purity.startsWith('Size:') && !v.purity.includes('Batch:');
-      Object.assign(v, { item_type: 'jewelry', category: fromGeneral(v.category, 'Jewellery'), gst_rate: '3', purity: keep ? v.purity : DEFAULT_JEWELRY_SPEC });
-      break;
+      const keep = values.purity !== '' && !values.purity.startsWith('Size:') && !isMedicineSpec(values.purity);
+      return { ...withKind(values, 'jewelry', ctx), gst_rate: '3', purity: keep ? values.purity : '' };
     }
     case 'clothing':
-      Object.assign(v, { item_type: 'clothing', purity: buildClothingSpec(clothing), category: fromGeneral(v.category, 'Apparel'), gst_rate: '5', unit: 'PCS' });
-      break;
+      return { ...withKind(values, 'clothing', ctx), purity: buildClothingSpec(clothing), gst_rate: '5' };
     case 'loose_grocery':
-      Object.assign(v, { item_type: 'loose_grocery', category: fromGeneral(v.category, 'Grocery') });
-      if (v.unit === 'PCS') v.unit = 'KG';
-      break;
-    default:
-      v.item_type = 'standard';
-      if (v.purity === DEFAULT_JEWELRY_SPEC || v.purity.startsWith('Batch:') || v.purity.startsWith('Size:')) v.purity = '';
+      return withKind(values, 'loose_grocery', ctx);
+    default: {
+      const v = withKind(values, 'standard', ctx);
+      if (v.purity === DEFAULT_JEWELRY_SPEC || isMedicineSpec(v.purity) || v.purity.startsWith('Size:')) v.purity = '';
+      return v;
+    }
   }
-  return { values: v, medicine: med };
 }
 
-/** Goods or service; a service carries no stock. */
-export const setService = (values: ProductFormValues, isService: boolean): ProductFormValues =>
-  isService ? { ...values, is_service: true, stock: '0' } : { ...values, is_service: false };
+/** Kinds a service cannot be: it has no batch, expiry, schedule or composition, and is not weighed out. */
+const GOODS_ONLY_KINDS = ['pharmacy', 'loose_grocery'];
+
+/**
+ * Goods or service. A service carries no stock, and it is never a medicine or
+ * loose goods: it leaves such a kind (with its details and its unit and
+ * category defaults) for a standard item.
+ */
+export function setService(values: ProductFormValues, isService: boolean, ctx: KindContext): ProductFormValues {
+  if (!isService) return { ...values, is_service: false };
+  const v = GOODS_ONLY_KINDS.includes(values.item_type) ? applyKindChoice(values, 'standard', parseClothingSpec(''), parseMedicineSpec(''), ctx) : values;
+  return { ...v, is_service: true, stock: '0' };
+}
 
 // ---- Suggestions and scanned labels ------------------------------------------------------------
 
 const priceText = (value: number | null | undefined) => (value === null || value === undefined ? '' : String(value));
 
 /** The form after picking a suggestion: its non-empty details, its prices where it carries them. */
-export function applySuggestion(values: ProductFormValues, s: CatalogSuggestion): ProductFormValues {
+export function applySuggestion(values: ProductFormValues, s: CatalogSuggestion, ctx: KindContext): ProductFormValues {
   const v: ProductFormValues = { ...values, name: s.name };
   const texts = { category: s.category, brand: s.brand, unit: s.unit, hsn: s.hsn, item_type: s.item_type, purity: s.purity, sku: s.sku, barcode: s.barcode };
   for (const [key, value] of Object.entries(texts) as [keyof typeof texts, string | null | undefined][]) {
@@ -299,7 +347,7 @@ export function applySuggestion(values: ProductFormValues, s: CatalogSuggestion)
   if ('purchase_price' in s) v.purchase_price = priceText(s.purchase_price);
   if ('selling_price' in s) v.selling_price = priceText(s.selling_price);
   if ('mrp' in s) v.mrp = priceText(s.mrp);
-  return setService(v, s.is_service);
+  return setService(v, s.is_service, ctx);
 }
 
 /** What a scan inside the form read: the code, and what a label's lines gave. */

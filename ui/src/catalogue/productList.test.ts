@@ -74,6 +74,9 @@ describe('colours and modes', () => {
     ['standard', '925 Silver', 'jewelry'],
     ['standard', 'Size: M', 'retail'],
     ['pharmacy', 'Exp: 12/28', 'retail'],
+    ['pharmacy', 'Rx: Schedule H1 • Salt: Azithromycin', 'retail'],
+    ['loose_grocery', 'Sona Masoori', 'retail'],
+    ['serial_item', '925 Silver', 'jewelry'],
     ['clothing', 'Batch: 1', 'retail'],
     ['standard', null, 'retail'],
   ])('label studio for %s %j opens in %s mode', (item_type, purity, mode) => {

@@ -2,6 +2,7 @@
 // specification badge, the scanner's exact look-up and the label studio's mode.
 
 import type { CatalogueProduct } from './catalogueProduct';
+import { isItemKind } from './productOptions';
 
 /** The searched fields of each product, lower-cased once per read of the catalogue. */
 export interface SearchIndex {
@@ -48,9 +49,17 @@ export function findByExactCode(products: readonly CatalogueProduct[], code: str
   return products.find((p) => (p.barcode ?? '').trim() === code || (p.sku ?? '').trim() === code);
 }
 
-/** The label studio's starting mode for a product: jewellery tags for jewellery and for metal-like specifications. */
+/**
+ * The label studio's starting mode for a product, by its kind: jewellery
+ * tags for jewellery, a label for medicine, clothing and loose goods. Only a
+ * standard row (the kind rows older than the kinds were given) or one of an
+ * unknown kind is read by its specification text, a metal-like text meaning
+ * jewellery.
+ */
 export function labelMode(product: Pick<CatalogueProduct, 'item_type' | 'purity'>): 'jewelry' | 'retail' {
-  if (product.item_type === 'jewelry') return 'jewelry';
+  const kind = product.item_type ?? '';
+  if (kind === 'jewelry') return 'jewelry';
+  if (kind !== 'standard' && isItemKind(kind)) return 'retail';
   const spec = product.purity ?? '';
   return spec !== '' && !spec.startsWith('Size:') && !spec.includes('Batch:') && !spec.includes('Exp:') ? 'jewelry' : 'retail';
 }

@@ -53,6 +53,16 @@ describe('the stored product', () => {
       gross_weight: 0, net_weight: 0, stone_weight: 0.125, making_charge: 0, stock: 0, is_service: 1,
     });
   });
+
+  it.each([
+    ['a medicine text and kind', { item_type: 'pharmacy', purity: 'Batch: B-101 • Exp: 12/28 • Rx: Schedule H' }, { item_type: 'standard', purity: null }],
+    ['a composition alone', { item_type: 'standard', purity: 'Salt: Paracetamol IP 650mg' }, { item_type: 'standard', purity: null }],
+    ['a jewellery purity', { item_type: 'jewelry', purity: '22K (916)' }, { item_type: 'jewelry', purity: '22K (916)' }],
+  ])('a service never stores medicine details: %s', (_, patch, stored) => {
+    expect(productRecord(form({ ...patch, is_service: true }))).toMatchObject(stored);
+    // Goods keep what was typed.
+    expect(productRecord(form(patch))).toMatchObject({ item_type: patch.item_type, purity: patch.purity });
+  });
 });
 
 describe('saving a new product', () => {

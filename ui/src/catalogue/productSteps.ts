@@ -19,7 +19,7 @@ import {
   UPDATE_PRODUCT_WITH_STOCK,
 } from './catalogueData';
 import type { CatalogueProduct } from './catalogueProduct';
-import type { ProductFormValues } from './productForm';
+import { isMedicineSpec, type ProductFormValues } from './productForm';
 import { fieldNumber, nonNegative } from './productValidation';
 
 /** A product as its row stores it, in the columns' order. */
@@ -49,13 +49,18 @@ export interface ProductRecord {
   default_vendor_id: number | null;
 }
 
-/** The form's values as the row stores them. */
+/**
+ * The form's values as the row stores them. A service never stores medicine
+ * details or the medicine kind, whatever the form held.
+ */
 export function productRecord(values: ProductFormValues): ProductRecord {
   const alert = fieldNumber(values.low_stock_alert);
   const lowStockAlert = alert !== null && alert >= 0 ? alert : 10;
   const reorder = fieldNumber(values.reorder_level);
   const vendor = fieldNumber(values.default_vendor_id);
-  const purity = values.purity.trim();
+  const spec = values.purity.trim();
+  const purity = values.is_service && isMedicineSpec(spec) ? '' : spec;
+  const kind = values.item_type || 'standard';
   const huid = values.huid.trim().toUpperCase();
   return {
     name: values.name.trim(),
@@ -71,7 +76,7 @@ export function productRecord(values: ProductFormValues): ProductRecord {
     low_stock_alert: lowStockAlert,
     hsn: values.hsn.trim(),
     gst_rate: fieldNumber(values.gst_rate) ?? 0,
-    item_type: values.item_type || 'standard',
+    item_type: values.is_service && kind === 'pharmacy' ? 'standard' : kind,
     purity: purity === '' ? null : purity,
     huid: huid === '' ? null : huid,
     gross_weight: nonNegative(values.gross_weight),

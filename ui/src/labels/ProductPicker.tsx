@@ -4,7 +4,7 @@
 import { Search } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import type { LabelMode, LabelProduct } from './labelFields';
-import { pickerProducts } from './studioRules';
+import { pickerBadge, pickerProducts } from './studioRules';
 
 const SHOWN_AT_ONCE = 200;
 
@@ -22,9 +22,7 @@ export function ProductPicker({ products, mode, selectedId, onPick }: Props) {
     <section className="ls-panel ls-picker">
       <header>
         <h3>Select Product</h3>
-        <span className="ls-count">
-          {products.length} Items
-        </span>
+        <span className="ls-count">{listed.length} Items</span>
       </header>
       <div className="ls-search">
         <Search size={15} />
@@ -32,18 +30,21 @@ export function ProductPicker({ products, mode, selectedId, onPick }: Props) {
       </div>
       <ul className="ls-products">
         {listed.length === 0 && <li className="ls-empty">No matching products</li>}
-        {listed.slice(0, SHOWN_AT_ONCE).map((p) => (
-          <li key={p.id}>
-            <button type="button" className={p.id === selectedId ? 'on' : ''} onClick={() => onPick(p)}>
-              <span className="ls-product-name">{p.name}</span>
-              <span className="ls-product-meta">
-                {(p.item_type === 'jewelry' || p.purity !== '') && <em className="ls-badge">Jewelry</em>}
-                <code>{p.sku || p.barcode || `ID: ${p.id}`}</code>
-                <strong>₹{p.selling_price}</strong>
-              </span>
-            </button>
-          </li>
-        ))}
+        {listed.slice(0, SHOWN_AT_ONCE).map((p) => {
+          const badge = pickerBadge(p);
+          return (
+            <li key={p.id}>
+              <button type="button" className={p.id === selectedId ? 'on' : ''} onClick={() => onPick(p)}>
+                <span className="ls-product-name">{p.name}</span>
+                <span className="ls-product-meta">
+                  {badge && <em className="ls-badge">{badge}</em>}
+                  <code>{p.sku || p.barcode || `ID: ${p.id}`}</code>
+                  <strong>₹{p.selling_price}</strong>
+                </span>
+              </button>
+            </li>
+          );
+        })}
       </ul>
     </section>
   );

@@ -38,10 +38,10 @@ export function RetailFields({ fields: f, format, pharmacyShop, onChange }: Prop
         )}
         {pharmacyShop ? (
           <>
-            <TextField label="Batch Number" value={f.batch} onChange={set('batch')} />
-            <TextField label="Expiry Date (MM/YY)" value={f.expiry} onChange={set('expiry')} />
-            <TextField label="Mfg Date (Optional)" value={f.mfgDate} onChange={set('mfgDate')} />
-            <TextField label="Generic Salt / Composition" value={f.composition} onChange={set('composition')} />
+            <TextField label="Batch Number" placeholder="e.g. B2026-90" value={f.batch} onChange={set('batch')} />
+            <TextField label="Expiry Date (MM/YY)" placeholder="e.g. 12/2028" value={f.expiry} onChange={set('expiry')} />
+            <TextField label="Mfg Date (Optional)" placeholder="e.g. 01/2026" value={f.mfgDate} onChange={set('mfgDate')} />
+            <TextField label="Generic Salt / Composition" placeholder="e.g. Paracetamol IP 650mg" value={f.composition} onChange={set('composition')} />
             <ChoiceField label="Rx Schedule Category" value={f.schedule} choices={SCHEDULE_CHOICES} onChange={set('schedule')} />
           </>
         ) : (

@@ -10,6 +10,7 @@ import {
   generateTagId,
   JEWELRY_STYLE_PRESETS,
   normalizeLabelProduct,
+  productKind,
   type LabelFields,
 } from './labelFields';
 
@@ -42,9 +43,10 @@ describe('applyProductToLabel', () => {
   ])('code of %j is %s', (row, code) => expect(apply(row).fields.code).toBe(code));
 
   it.each([
-    // mrp stored, selling price, resulting mrp
+    // mrp stored, selling price, resulting mrp: the stored one, the price only without one
     [150, 100, 150],
-    [80, 100, 100],
+    [80, 100, 80],
+    [0, 100, 100],
     [null, 100, 100],
   ])('mrp %s with price %s gives %s', (mrp, price, expected) => expect(apply({ mrp, selling_price: price }).fields.mrp).toBe(expected));
 
@@ -59,6 +61,29 @@ describe('applyProductToLabel', () => {
     const { fields } = apply({ purity: 'Batch: AZ-9021 • Exp: 11/27 • Rx: Schedule H1 • Salt: Azithromycin 500mg' });
     expect(fields).toMatchObject({ batch: 'AZ-9021', expiry: '11/27', schedule: 'SCHEDULE_H1', composition: 'Azithromycin 500mg' });
   });
+
+  it('holds no medicine detail the product does not have: none by default, none left from the product before', () => {
+    const none = { batch: '', expiry: '', schedule: '', composition: '', mfgDate: '' };
+    expect(DEFAULT_LABEL_FIELDS).toMatchObject(none);
+    const dolo = apply({ item_type: 'pharmacy', purity: 'Batch: DL-1 • Exp: 03/28 • Rx: Schedule H' }, ['pharmacy'], { ...SHOP, mfgDate: '01/2026' }).fields;
+    expect(dolo).toMatchObject({ batch: 'DL-1', expiry: '03/28', schedule: 'SCHEDULE_H', mfgDate: '' });
+    expect(apply({ item_type: 'pharmacy', purity: 'Exp: 09/27' }, ['pharmacy'], dolo).fields).toMatchObject({ ...none, expiry: '09/27' });
+    expect(apply({ item_type: 'standard', name: 'Home Delivery Charge' }, ['pharmacy'], dolo).fields).toMatchObject(none);
+    // The text of another kind is not read as medicine details.
+    expect(apply({ item_type: 'jewelry', purity: 'Batch: 22K' }, ['pharmacy'], dolo).fields).toMatchObject(none);
+  });
+
+  it.each([
+    ['a medicine', { item_type: 'pharmacy', purity: 'Rx: OTC' }, 'pharmacy'],
+    ['jewellery', { item_type: 'jewelry', purity: '22K (916)' }, 'jewelry'],
+    ['a medicine whose details fill the purity text', { item_type: 'pharmacy', purity: 'Salt: Silver Sulfadiazine', category: 'Ointments' }, 'pharmacy'],
+    ['a loose grocery item in a category named like medicine', { item_type: 'loose_grocery', category: 'Syrup & Sharbat' }, 'loose_grocery'],
+    ['an older standard row with medicine details', { item_type: 'standard', purity: 'Batch: B1 • Exp: 01/27' }, 'pharmacy'],
+    ['an older standard row with a metal', { item_type: 'standard', purity: '925 Silver' }, 'jewelry'],
+    ['a standard row of a jewellery category', { item_type: 'standard', category: 'Gold Chains' }, 'jewelry'],
+    ['a standard row of a pharmacy category', { item_type: 'standard', category: 'Pharmacy Services' }, 'pharmacy'],
+    ['a standard size text', { item_type: '', purity: 'Size: M' }, 'standard'],
+  ])('%s is labelled as %s', (_, row, kind) => expect(productKind(product(row))).toBe(kind));
 
   it.each([
     ['Rx: Schedule G', 'SCHEDULE_H'],
@@ -128,9 +153,14 @@ describe('buildQrText', () => {
     expect(buildQrText(f, 'retail')).toBe('Item: Basmati Rice 1kg\nNet Wt: 1 KG\nSKU: N/A\nOffer Price: ₹45.5\nFSSAI: 123');
   });
 
-  it('writes the pharmacy lines', () => {
-    const f = { ...DEFAULT_LABEL_FIELDS, code: 'AZ1', offerPrice: 99.5, composition: '' };
-    expect(buildQrText(f, 'pharmacy')).toBe('Store: Tarvenix Store\nItem: Medicine\nB.No: B2026-90 • Exp: 12/2028\nRx: Rx SCHEDULE H\nMRP: ₹99.5\nCode: AZ1');
+  it('writes the pharmacy lines: the M.R.P. with the offer price below it, and only the details held', () => {
+    const f = { ...DEFAULT_LABEL_FIELDS, code: 'AZ1', mrp: 30, offerPrice: 25, batch: 'DL-1', expiry: '03/28', schedule: 'Rx SCHEDULE_H', composition: 'Paracetamol 650mg' };
+    expect(buildQrText(f, 'pharmacy')).toBe(
+      'Store: Tarvenix Store\nItem: Medicine\nComp: Paracetamol 650mg\nB.No: DL-1 • Exp: 03/28\nRx: Rx SCHEDULE H\nMRP: ₹30\nOffer Price: ₹25\nCode: AZ1',
+    );
+    expect(buildQrText({ ...DEFAULT_LABEL_FIELDS, code: 'AZ1', mrp: 99.5, offerPrice: 99.5, expiry: '12/27' }, 'pharmacy')).toBe(
+      'Store: Tarvenix Store\nItem: Medicine\nExp: 12/27\nMRP: ₹99.5\nCode: AZ1',
+    );
   });
 
   it('writes the jewellery lines in Indian grouping and nothing with every switch off', () => {

@@ -83,11 +83,13 @@ export const DEFAULT_LABEL_FIELDS: Readonly<LabelFields> = Object.freeze({
   netWeight: '',
   packingDate: '',
   bestBefore: '',
-  batch: 'B2026-90',
-  expiry: '12/2028',
-  mfgDate: '01/2026',
-  composition: 'Paracetamol IP 650mg',
-  schedule: 'Rx SCHEDULE_H',
+  // A medicine's details come from its product or are typed here; the
+  // fields show examples as hints only, so nothing made up is printed.
+  batch: '',
+  expiry: '',
+  mfgDate: '',
+  composition: '',
+  schedule: '',
   patient: 'Walk-in Patient',
   doctor: 'Dr. On Duty',
   dosage: '1 - 0 - 1',
@@ -120,6 +122,7 @@ export const DEFAULT_LABEL_FIELDS: Readonly<LabelFields> = Object.freeze({
 });
 
 export const SCHEDULE_CHOICES: readonly (readonly [string, string])[] = [
+  ['', 'No schedule (not printed)'],
   ['Rx SCHEDULE_H', 'Schedule H (Prescription Required)'],
   ['Rx SCHEDULE_H1', 'Schedule H1 (High-Risk Antibiotic)'],
   ['Rx SCHEDULE_X', 'Schedule X (Narcotic / Psychotropic)'],
@@ -276,9 +279,26 @@ const categoryHas = (product: Pick<LabelProduct, 'category'>, words: readonly st
   return words.some((word) => category.includes(word));
 };
 
-export const isJewelryLike = (p: LabelProduct): boolean => p.item_type === 'jewelry' || categoryHas(p, JEWELRY_CATEGORY_WORDS);
-export const isPharmacyLike = (p: Pick<LabelProduct, 'item_type' | 'category'>): boolean =>
-  p.item_type === 'pharmacy' || categoryHas(p, PHARMACY_CATEGORY_WORDS);
+const KINDS_OF_THEIR_OWN = ['pharmacy', 'jewelry', 'clothing', 'loose_grocery'];
+const MEDICINE_PARTS = /(^|•)\s*(Batch|Exp|Rx|Salt|Comp):/;
+
+/**
+ * The kind a label is made for. The product's kind decides; only a standard
+ * row (rows older than the kinds are standard) or one of an unknown kind is
+ * read by its specification text and category: medicine details, then a
+ * jewellery or pharmacy category, then any other text but a size as a metal.
+ */
+export function productKind(p: Pick<LabelProduct, 'item_type' | 'category' | 'purity'>): string {
+  if (KINDS_OF_THEIR_OWN.includes(p.item_type)) return p.item_type;
+  if (MEDICINE_PARTS.test(p.purity)) return 'pharmacy';
+  if (categoryHas(p, JEWELRY_CATEGORY_WORDS)) return 'jewelry';
+  if (categoryHas(p, PHARMACY_CATEGORY_WORDS)) return 'pharmacy';
+  if (p.purity !== '' && !p.purity.startsWith('Size:')) return 'jewelry';
+  return 'standard';
+}
+
+export const isJewelryLike = (p: Pick<LabelProduct, 'item_type' | 'category' | 'purity'>): boolean => productKind(p) === 'jewelry';
+export const isPharmacyLike = (p: Pick<LabelProduct, 'item_type' | 'category' | 'purity'>): boolean => productKind(p) === 'pharmacy';
 
 /** The schedule that a product's "Rx:" text stands for. */
 function scheduleFrom(rx: string): string {
@@ -289,8 +309,13 @@ function scheduleFrom(rx: string): string {
   return 'SCHEDULE_H';
 }
 
-/** The catalogue's " • "-joined pharmacy details: batch, expiry, schedule and composition. */
+/**
+ * The catalogue's " • "-joined pharmacy details: batch, expiry, schedule and
+ * composition. Each starts empty, so no detail of the product before (or a
+ * manufacturing date typed for it) is printed on this one.
+ */
 function applyPharmacyDetails(fields: LabelFields, purity: string): void {
+  Object.assign(fields, { batch: '', expiry: '', composition: '', schedule: '', mfgDate: '' });
   for (const part of purity.split('•').map((p) => p.trim())) {
     const rest = (prefix: string) => part.slice(prefix.length).trim();
     if (part.startsWith('Batch:')) fields.batch = rest('Batch:');
@@ -317,7 +342,8 @@ export function applyProductToLabel(fields: LabelFields, product: LabelProduct, 
   const next: LabelFields = { ...fields };
   next.productTitle = product.name;
   next.offerPrice = product.selling_price;
-  next.mrp = product.mrp !== null && product.mrp > product.selling_price ? product.mrp : product.selling_price;
+  // The M.R.P. printed is the one stored; the price stands in only without one.
+  next.mrp = product.mrp !== null && product.mrp > 0 ? product.mrp : product.selling_price;
   next.code = product.barcode || product.sku || `${fields.codePrefix}-${product.id}`;
   if (product.unit && product.unit.toUpperCase() !== 'PCS') {
     next.netWeight = `1 ${product.unit}`;
@@ -326,7 +352,7 @@ export function applyProductToLabel(fields: LabelFields, product: LabelProduct, 
     next.netWeight = '';
   }
   next.packingDate = formatDate(today);
-  if (product.purity) applyPharmacyDetails(next, product.purity);
+  applyPharmacyDetails(next, isPharmacyLike(product) ? product.purity : '');
   next.itemName = product.name;
   next.jewelryPrice = product.selling_price;
   next.tagId = next.code;
@@ -383,14 +409,22 @@ function jewelryLines(f: LabelFields): (string | false)[] {
   ];
 }
 
+/** The batch and expiry as the label holds them: each only when it holds one. */
+export const batchLine = (f: Pick<LabelFields, 'batch' | 'expiry'>): string =>
+  [f.batch && `B.No: ${f.batch}`, f.expiry && `Exp: ${f.expiry}`].filter(Boolean).join(' • ');
+
+/** The offer price beside the M.R.P., when it is printed and below it. */
+export const offerBelowMrp = (f: Pick<LabelFields, 'showOfferPrice' | 'offerPrice' | 'mrp'>): boolean => f.showOfferPrice && f.offerPrice < f.mrp;
+
 function pharmacyLines(f: LabelFields): (string | false)[] {
   return [
     f.printStoreName && f.storeName !== '' && `Store: ${f.storeName}`,
     `Item: ${f.productTitle || 'Medicine'}`,
     f.composition !== '' && `Comp: ${f.composition}`,
-    `B.No: ${f.batch} • Exp: ${f.expiry}`,
-    `Rx: ${scheduleText(f.schedule)}`,
-    `MRP: ₹${plainNumber(f.offerPrice)}`,
+    batchLine(f),
+    f.schedule !== '' && `Rx: ${scheduleText(f.schedule)}`,
+    `MRP: ₹${plainNumber(f.mrp)}`,
+    offerBelowMrp(f) && `Offer Price: ₹${plainNumber(f.offerPrice)}`,
     f.code !== '' && `Code: ${f.code}`,
   ];
 }

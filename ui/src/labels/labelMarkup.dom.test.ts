@@ -17,6 +17,9 @@ const FIXTURE: LabelFields = {
   showFssai: true,
   fssai: '12345678901234',
   composition: 'Azithromycin <b>500mg</b>',
+  batch: 'B2026-90',
+  expiry: '12/2028',
+  schedule: 'Rx SCHEDULE_H',
 };
 const preset = (id: string) => [...RETAIL_LABEL_PRESETS, ...PHARMACY_LABEL_PRESETS].find((p) => p.id === id)!;
 
@@ -80,6 +83,33 @@ describe('label markup', () => {
     expect(free.querySelector('.talker-save-tag')).toBeNull();
     expect(free.textContent).not.toContain('% OFF');
     expect(textOf(free, 'talker-store-tag')).toBe('SUPERMARKET SPECIAL');
+  });
+
+  it('prints the medicine M.R.P. from the MRP with the lower offer price beside it', () => {
+    const dolo = { ...FIXTURE, mrp: 30, offerPrice: 25 };
+    expect(textOf(render('medicine_strip', dolo), 'med-price-row')).toBe('M.R.P. ₹30.00 (INCL. TAXES)OFFER ₹25.00SGG-42');
+    expect(textOf(render('syrup_bottle', dolo), 'syrup-price-row')).toContain('MRP ₹30.00OFFER ₹25.00');
+    expect(textOf(render('pharmacy_rack', dolo), 'rack-price-box')).toBe('STRIP MRP₹30.00OFFER ₹25.00');
+    // No offer beside an M.R.P. it equals, or when the offer price is not printed.
+    expect(render('medicine_strip', { ...dolo, offerPrice: 30 }).querySelector('.med-offer-val')).toBeNull();
+    expect(render('medicine_strip', { ...dolo, showOfferPrice: false }).querySelector('.med-offer-val')).toBeNull();
+  });
+
+  it.each([
+    ['nothing held', {}, null, null, null],
+    ['a batch only', { batch: 'DL-1' }, 'B.No: DL-1', 'B.No: DL-1', null],
+    ['an expiry only', { expiry: '03/28' }, 'EXP: 03/28', 'EXP: 03/28', null],
+    ['a manufacturing date typed', { mfgDate: '01/2026' }, 'MFD: 01/2026', null, null],
+    ['an over-the-counter schedule', { schedule: 'OTC GENERAL' }, null, null, 'OTC GENERAL'],
+  ])('a medicine label with %s prints only what it holds', (_, held, batchRow, syrupMeta, pill) => {
+    const f = { ...FIXTURE, batch: '', expiry: '', schedule: '', mfgDate: '', netWeight: '', ...held };
+    const strip = render('medicine_strip', f);
+    expect(textOf(strip, 'med-batch-row')).toBe(batchRow);
+    expect(textOf(strip, 'med-rx-pill')).toBe(pill);
+    expect(strip.querySelector('.med-rx-caution')).toBeNull();
+    expect(strip.textContent).not.toMatch(/MFD: $|EXP: $|B\.No: $/);
+    expect(textOf(render('syrup_bottle', f), 'syrup-meta')).toBe(syrupMeta);
+    expect(textOf(render('pharmacy_rack', f), 'rack-rx-tag')).toBe(pill);
   });
 
   it('fills the dosage boxes and the dispensing date', () => {

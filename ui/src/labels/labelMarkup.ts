@@ -6,7 +6,7 @@
 // go into a nonce-carrying style element (`labelSizeCss`, `tagSizeCss`).
 
 import { escapeHtml } from '../shell/sanitize';
-import { indianNumber, plainNumber, scheduleText, type LabelFields, type LabelFormat } from './labelFields';
+import { indianNumber, offerBelowMrp, plainNumber, scheduleText, type LabelFields, type LabelFormat } from './labelFields';
 import type { JewelryTagPreset, LabelPreset } from './labelPresets';
 
 export type LabelKind = 'standard' | 'kirana' | 'talker' | 'medicine_strip' | 'syrup_bottle' | 'rx_dosage' | 'pharmacy_rack';
@@ -88,29 +88,37 @@ function talkerBody(f: LabelFields, svg: string): string {
   );
 }
 
+/** A prescription schedule is held and is not the over-the-counter one. */
+const prescriptionOnly = (f: LabelFields): boolean => f.schedule !== '' && !f.schedule.toUpperCase().includes('OTC');
+
+/** The offer price printed beside the M.R.P. when it is lower, as on a retail label. */
+const offerBeside = (f: LabelFields, cls: string): string => when(offerBelowMrp(f), span(cls, `OFFER ₹${fixed2(f.offerPrice)}`));
+
+// A medicine label prints the batch and each date only when the product or
+// the studio holds one: a made-up expiry on a strip is worse than none.
 function medicineStripBody(f: LabelFields, svg: string): string {
+  const details =
+    when(f.batch, span('', `B.No: <b>${e(f.batch)}</b>`)) + when(f.expiry, span('', `EXP: <b>${e(f.expiry)}</b>`)) + when(f.mfgDate, span('', `MFD: ${e(f.mfgDate)}`));
   return (
-    div('med-top-strip', span('med-store-name', storeShown(f) ? e(f.storeName) : 'PHARMACY') + span('med-rx-pill', e(scheduleText(f.schedule)))) +
+    div('med-top-strip', span('med-store-name', storeShown(f) ? e(f.storeName) : 'PHARMACY') + when(f.schedule, span('med-rx-pill', e(scheduleText(f.schedule))))) +
     div('med-drug-name', e(f.productTitle || 'Medicine / Drug')) +
     when(f.composition, div('med-composition', e(f.composition))) +
-    div(
-      'med-batch-row',
-      span('', `B.No: <b>${e(f.batch)}</b>`) + span('', `EXP: <b>${e(f.expiry)}</b>`) + when(f.mfgDate, span('', `MFD: ${e(f.mfgDate)}`)),
-    ) +
+    when(details, div('med-batch-row', details)) +
     barcodeBox(svg) +
-    div('med-price-row', span('med-mrp-val', `M.R.P. ₹${fixed2(f.offerPrice)} (INCL. TAXES)`) + span('med-code-val', e(f.code))) +
-    div('med-rx-caution', 'SCHEDULE H: To be sold by retail on prescription only.')
+    div('med-price-row', span('med-prices', span('med-mrp-val', `M.R.P. ₹${fixed2(f.mrp)} (INCL. TAXES)`) + offerBeside(f, 'med-offer-val')) + span('med-code-val', e(f.code))) +
+    when(prescriptionOnly(f), div('med-rx-caution', 'SCHEDULE H: To be sold by retail on prescription only.'))
   );
 }
 
 function syrupBody(f: LabelFields, svg: string): string {
+  const meta = when(f.batch, span('', `B.No: ${e(f.batch)}`)) + when(f.expiry, span('', `EXP: ${e(f.expiry)}`)) + when(f.netWeight, span('', `Vol: ${e(f.netWeight)}`));
   return (
     div('syrup-warning-strip', 'FOR ORAL USE ONLY • SHAKE WELL BEFORE USE') +
     div('syrup-brand', e(f.productTitle || 'Syrup / Suspension')) +
     when(f.composition, div('syrup-comp', e(f.composition))) +
-    div('syrup-meta', span('', `B.No: ${e(f.batch)}`) + span('', `EXP: ${e(f.expiry)}`) + when(f.netWeight, span('', `Vol: ${e(f.netWeight)}`))) +
+    when(meta, div('syrup-meta', meta)) +
     barcodeBox(svg) +
-    div('syrup-price-row', span('syrup-mrp', `MRP ₹${fixed2(f.offerPrice)}`) + span('syrup-storage', e(f.storageNote)))
+    div('syrup-price-row', span('syrup-mrp', `MRP ₹${fixed2(f.mrp)}`) + offerBeside(f, 'syrup-offer') + span('syrup-storage', e(f.storageNote)))
   );
 }
 
@@ -135,12 +143,12 @@ function rxDosageBody(f: LabelFields, today: Date): string {
 
 function rackBody(f: LabelFields, svg: string): string {
   return (
-    div('rack-header-strip', span('rack-no-pill', e(f.rackLocator || 'RACK A-01')) + span('rack-rx-tag', e(f.schedule))) +
+    div('rack-header-strip', span('rack-no-pill', e(f.rackLocator || 'RACK A-01')) + when(f.schedule, span('rack-rx-tag', e(f.schedule)))) +
     div('rack-comp-name', e(f.composition || 'Generic Composition / Salt')) +
     div('rack-brand-name', e(f.productTitle || 'Product Name')) +
     div(
       'rack-split',
-      div('rack-price-box', div('rack-price-label', 'STRIP MRP') + div('rack-price-val', `₹${fixed2(f.offerPrice)}`)) +
+      div('rack-price-box', div('rack-price-label', 'STRIP MRP') + div('rack-price-val', `₹${fixed2(f.mrp)}`) + offerBeside(f, 'rack-offer-val')) +
         div('rack-code-box', barcodeBox(svg) + div('rack-sku', e(f.code))),
     )
   );

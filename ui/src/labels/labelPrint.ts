@@ -5,8 +5,7 @@
 
 import { inTurn, printAndHear, type PrintOutcome } from '../shell/printOutcome';
 import { pageStyleNonce } from '../shell/thermalPrint';
-import type { LabelFields } from './labelFields';
-import type { LabelProduct } from './labelFields';
+import { isJewelryLike, type LabelFields, type LabelProduct } from './labelFields';
 import type { Symbology } from './codeImages';
 import type { SetupLabelType } from './printSetup';
 
@@ -78,7 +77,8 @@ export function jewelryPreviewData(f: LabelFields, product: LabelProduct | null)
     tagId: tag,
     barcode: tag,
     barcodeFormat: f.codeStyle === 'qr' ? 'QR_CODE' : 'CODE128',
-    purity: (f.printMaterial && f.material) || product?.purity || 'Anti-Tarnish • 18K PVD',
+    // Only a jewellery product's text is a purity; a medicine keeps its batch there.
+    purity: (f.printMaterial && f.material) || (product && isJewelryLike(product) ? product.purity : '') || 'Anti-Tarnish • 18K PVD',
     price: f.printPrice ? f.jewelryPrice : product?.selling_price ?? 0,
     grossWeight: product?.gross_weight ?? null,
     netWeightJewelry: product?.net_weight ?? null,

@@ -7,6 +7,7 @@ import {
   chooseFormat,
   currentPreset,
   initialStudioState,
+  pickerBadge,
   pickerProducts,
   pickPreset,
   presetBadge,
@@ -129,6 +130,13 @@ describe('loading products', () => {
     const s = loaded(['general', 'pharmacy']);
     expect(applyProductsLoad(s, [product({ id: 1, item_type: 'pharmacy' })], null)).toMatchObject({ mode: 'pharmacy', format: 'medicine_strip' });
   });
+
+  it('gives a product that is not a medicine the retail templates where the shop has them', () => {
+    const rice = product({ id: 2, name: 'Basmati Rice', item_type: 'standard' });
+    expect(applyProductsLoad(loaded(['kirana', 'pharmacy']), [rice], null)).toMatchObject({ mode: 'retail', designer: 'retail', format: 'standard', presetIndex: 0 });
+    // A shop of medicines alone has no other templates.
+    expect(applyProductsLoad(loaded(['pharmacy']), [rice], null)).toMatchObject({ mode: 'pharmacy', format: 'medicine_strip' });
+  });
 });
 
 describe('pickerProducts', () => {
@@ -137,12 +145,14 @@ describe('pickerProducts', () => {
     product({ id: 2, name: 'Crocin', category: 'Tablets' }),
     product({ id: 3, name: 'Dolo', item_type: 'pharmacy' }),
     product({ id: 4, name: 'Ring', purity: '22K' }),
+    // A medicine keeps its details in the same text column as a purity.
+    product({ id: 5, name: 'Azithral', item_type: 'pharmacy', purity: 'Batch: AZ1 • Rx: Schedule H1' }),
   ];
   const ids = (items: { id: number }[]) => items.map((p) => p.id);
 
   it.each([
-    ['', 'retail', [1, 2, 3, 4]],
-    ['', 'pharmacy', [2, 3]],
+    ['', 'retail', [1, 2, 3, 4, 5]],
+    ['', 'pharmacy', [2, 3, 5]],
     ['', 'jewelry', [4]],
     ['r1', 'retail', [1]],
     ['  DOLO ', 'pharmacy', [3]],
@@ -150,5 +160,9 @@ describe('pickerProducts', () => {
 
   it('lists everything in the pharmacy mode when nothing is pharmacy-like', () => {
     expect(ids(pickerProducts([list[0], list[3]], '', 'pharmacy'))).toEqual([1, 4]);
+  });
+
+  it('badges an entry by its kind', () => {
+    expect(list.map(pickerBadge)).toEqual([null, 'Medicine', 'Medicine', 'Jewelry', 'Medicine']);
   });
 });

@@ -9,6 +9,7 @@ import {
   DEFAULT_LABEL_FIELDS,
   hasJewelryTrade,
   hasPharmacyTrade,
+  isJewelryLike,
   isPharmacyLike,
   type Designer,
   type LabelFields,
@@ -116,11 +117,16 @@ function withCode(state: StudioState): StudioState {
   return state.symbology === 'QR_CODE' ? state : { ...state, moduleWidth: moduleWidthFor(state.fields.code) };
 }
 
-/** A product applied to the label, switching the mode where the product and the trades say so. */
+/**
+ * A product applied to the label, switching the mode where the product and
+ * the trades say so. A product that is not a medicine leaves the medicine
+ * templates for the retail ones, where the shop's trades offer them.
+ */
 export function pickProduct(state: StudioState, product: LabelProduct, today: Date = new Date()): StudioState {
   const { fields, switchTo } = applyProductToLabel(state.fields, product, state.trades, today);
   let next: StudioState = { ...state, fields, selected: product };
   if (switchTo) next = { ...next, mode: switchTo.mode, designer: switchTo.designer, format: switchTo.format ?? next.format };
+  else if (next.mode === 'pharmacy' && !isPharmacyLike(product) && next.tradesLoaded && availableModes(next.trades).includes('retail')) next = switchMode(next, 'retail');
   return checkMode(withCode(next));
 }
 
@@ -210,19 +216,21 @@ export function presetBadge(id: string): string | null {
   return null;
 }
 
-const categoryHas = (p: LabelProduct, words: readonly string[]) => words.some((w) => p.category.toLowerCase().includes(w));
-const JEWELRY_PICKER_WORDS = ['jewelry', 'gold', 'silver', 'ring', 'necklace', 'tarnish'];
-const isJewelryListed = (p: LabelProduct): boolean => p.item_type === 'jewelry' || p.purity !== '' || categoryHas(p, JEWELRY_PICKER_WORDS);
-
-/** The picker's list: the search over name, SKU and barcode, narrowed by the mode when the shop has such products. */
+/**
+ * The picker's list: the search over name, SKU and barcode, narrowed by the
+ * mode to products of its kind when the shop has any.
+ */
 export function pickerProducts(products: readonly LabelProduct[], search: string, mode: LabelMode): LabelProduct[] {
   const needle = search.trim().toLowerCase();
-  let pool: readonly LabelProduct[] = products;
-  if (mode === 'pharmacy' && products.some((p) => p.item_type === 'pharmacy' || p.category.toLowerCase().includes('pharmacy'))) {
-    pool = products.filter(isPharmacyLike);
-  } else if (mode === 'jewelry' && products.some((p) => p.item_type === 'jewelry' || p.purity !== '' || p.category.toLowerCase().includes('jewelry'))) {
-    pool = products.filter(isJewelryListed);
-  }
+  const ofMode = mode === 'pharmacy' ? isPharmacyLike : mode === 'jewelry' ? isJewelryLike : null;
+  const pool = ofMode && products.some(ofMode) ? products.filter(ofMode) : products;
   if (needle === '') return pool.slice();
   return pool.filter((p) => p.name.toLowerCase().includes(needle) || p.sku.toLowerCase().includes(needle) || p.barcode.toLowerCase().includes(needle));
+}
+
+/** The badge of a picker entry: its kind, where it has one of its own. */
+export function pickerBadge(product: LabelProduct): string | null {
+  if (isJewelryLike(product)) return 'Jewelry';
+  if (isPharmacyLike(product)) return 'Medicine';
+  return null;
 }

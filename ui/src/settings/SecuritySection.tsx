@@ -6,9 +6,10 @@ import { formatDate } from '../shell/dates';
 import { dbService } from '../shell/dbService';
 import { showConfirm } from '../shell/dialogs';
 import { useAppStore } from '../shell/store';
-import { factoryResetGate, RESET_DONE, RESET_FAILED, RESET_INVALID_PIN, RESET_QUESTION, runFactoryReset } from './factoryReset';
+import { factoryResetGate, RESET_BACKUP_FAILED, RESET_DONE, RESET_FAILED, RESET_INVALID_PIN, RESET_QUESTION, resetBackupSaved, runFactoryReset } from './factoryReset';
 import { ActionButton, PinField, SettingsCard, SettingsModal, SubcardForm } from './settingsParts';
 import { changeOwnPin } from '../accounts';
+import { createPreResetBackup } from '../backup';
 
 const RESTART_DELAY_MS = 1000;
 
@@ -56,15 +57,18 @@ function ResetDialog({ onClose }: { onClose(): void }) {
     if (busy) return;
     const { currentUser, addToast, setBusinessProfileComplete, logout } = useAppStore.getState();
     setBusy(true);
-    const outcome = await runFactoryReset(dbService, currentUser, pin);
+    const { outcome, detail } = await runFactoryReset(dbService, currentUser, pin, createPreResetBackup);
     // After a reset the dialog stays busy until the page restarts.
     if (outcome !== 'done') setBusy(false);
     if (outcome === 'invalid') {
       addToast('error', RESET_INVALID_PIN);
       close();
+    } else if (outcome === 'no_backup') {
+      addToast('error', RESET_BACKUP_FAILED + (detail ?? ''));
     } else if (outcome === 'failed') {
       addToast('error', RESET_FAILED);
     } else if (outcome === 'done') {
+      if (detail) addToast('info', resetBackupSaved(detail));
       addToast('success', RESET_DONE);
       setTimeout(() => {
         // The shop starts again from the first-run setup, which goes on to the profile wizard.
@@ -88,7 +92,7 @@ function ResetDialog({ onClose }: { onClose(): void }) {
             Cancel
           </ActionButton>
           <ActionButton kind="danger" type="submit" busy={busy}>
-            Confirm Reset
+            {busy ? 'Saving Safety Backup...' : 'Confirm Reset'}
           </ActionButton>
         </>
       }

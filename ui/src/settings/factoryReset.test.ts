@@ -1,11 +1,22 @@
 import { describe, expect, it, vi } from 'vitest';
 import { hashPin } from '../shell/pinHash';
 import type { Row, TransactionStep } from '../shell/dbService';
-import { factoryResetGate, factoryResetSteps, OWNER_PIN_READ, RESET_BLOCKED_REMOTE, RESET_INVALID_PIN, RESET_OWNER_ONLY, runFactoryReset, type ResetDb } from './factoryReset';
+import {
+  factoryResetGate,
+  factoryResetSteps,
+  OWNER_PIN_READ,
+  RESET_BLOCKED_REMOTE,
+  RESET_INVALID_PIN,
+  RESET_OWNER_ONLY,
+  RESET_QUESTION,
+  runFactoryReset,
+  type ResetDb,
+  type SafetyBackupAnswer,
+} from './factoryReset';
 
 describe('factoryResetGate', () => {
   it.each([
-    [false, 'Owner', true, 'Factory reset deletes all local data. This cannot be undone.', null],
+    [false, 'Owner', true, 'Factory reset deletes all local data after saving a pre-reset safety backup of it.', null],
     [false, 'Admin', false, 'Only the Store Owner can perform a factory reset.', RESET_OWNER_ONLY],
     [false, undefined, false, 'Only the Store Owner can perform a factory reset.', RESET_OWNER_ONLY],
     [true, 'Owner', false, 'Factory reset is only available on the Main Host PC.', RESET_BLOCKED_REMOTE],
@@ -48,23 +59,48 @@ describe('runFactoryReset', () => {
     return { db, ran };
   };
   const owner = { id: 1, role: 'Owner' };
+  const SAVED: SafetyBackupAnswer = { ok: true, message: 'Safe verified backup created across 2 location(s).', file_name: 'Tarvenix_pre_reset_2026-05-04_10-00-00.qzbackup' };
+  const saved = () => vi.fn(async () => SAVED);
 
-  it('runs the transaction for the right PIN, hashed or bare', async () => {
+  it('runs the transaction for the right PIN, hashed or bare, after the safety backup', async () => {
     for (const stored of [await hashPin('1234'), '1234']) {
       const { db, ran } = shop({ id: 1, pin_hash: stored, role: 'Owner' });
-      expect(await runFactoryReset(db, owner, '1234')).toBe('done');
+      const backup = vi.fn(async () => {
+        // The copy is taken while every row is still there.
+        expect(ran).toHaveLength(0);
+        return SAVED;
+      });
+      expect(await runFactoryReset(db, owner, '1234', backup)).toEqual({ outcome: 'done', detail: SAVED.file_name });
+      expect(backup).toHaveBeenCalledTimes(1);
       expect(ran).toHaveLength(1);
       expect(ran[0]).toHaveLength(14);
     }
   });
 
   it.each([
+    ['refused', async () => ({ ok: false, message: 'Backup failed: System ZidoviVuzav failed: Permission denied' }), 'Backup failed: System ZidoviVuzav failed: Permission denied'],
+    ['rejected by the host', async () => Promise.reject('Command create_safe_backup not found'), 'Command create_safe_backup not found'],
+    ['answered with nothing', async () => null, 'Could not create backup.'],
+  ])('a safety backup %s deletes nothing and says why', async (_, backup, detail) => {
+    const { db, ran } = shop({ id: 1, pin_hash: '1234', role: 'Owner' });
+    expect(await runFactoryReset(db, owner, '1234', backup)).toEqual({ outcome: 'no_backup', detail });
+    expect(ran).toEqual([]);
+  });
+
+  it('the question names the safety backup it makes first', () => {
+    expect(RESET_QUESTION).toContain('pre-reset safety backup (Tarvenix_pre_reset_');
+    expect(RESET_QUESTION).not.toContain('cannot be undone');
+  });
+
+  it.each([
     ['a wrong PIN', { id: 1, pin_hash: 'x', role: 'Owner' }, 'invalid'],
     ['no active Owner with that id', null, 'invalid'],
-  ])('%s deletes nothing', async (_, row, outcome) => {
+  ])('%s deletes nothing and takes no backup', async (_, row, outcome) => {
     const { db, ran } = shop(row as Row | null);
-    expect(await runFactoryReset(db, owner, '1234')).toBe(outcome);
+    const backup = saved();
+    expect(await runFactoryReset(db, owner, '1234', backup)).toEqual({ outcome });
     expect(ran).toEqual([]);
+    expect(backup).not.toHaveBeenCalled();
   });
 
   it.each([
@@ -74,8 +110,10 @@ describe('runFactoryReset', () => {
     ['no user', false, null, '1234'],
   ])('ignores the press with %s', async (_, remote, user, pin) => {
     const { db } = shop({ id: 1, pin_hash: '1234', role: 'Owner' }, remote);
-    expect(await runFactoryReset(db, user, pin)).toBe('ignored');
+    const backup = saved();
+    expect(await runFactoryReset(db, user, pin, backup)).toEqual({ outcome: 'ignored' });
     expect(db.select).not.toHaveBeenCalled();
+    expect(backup).not.toHaveBeenCalled();
   });
 
   it.each([
@@ -84,6 +122,6 @@ describe('runFactoryReset', () => {
   ])('%s', async (_, hostError, outcome) => {
     const { db } = shop({ id: 1, pin_hash: '1234', role: 'Owner' }, false, hostError);
     vi.spyOn(console, 'error').mockImplementationOnce(() => {});
-    expect(await runFactoryReset(db, owner, '1234')).toBe(outcome);
+    expect(await runFactoryReset(db, owner, '1234', saved())).toEqual({ outcome });
   });
 });

@@ -1,7 +1,9 @@
 // The factory reset: the Owner's alone, only on the main PC (a secondary
 // counter works on the main counter's data), confirmed with the Owner's PIN,
+// preceded by a verified safety backup of everything it is about to delete,
 // and one transaction that empties every table, so it happens whole or not
 // at all.
+import { hostErrorText } from '../shell/hostError';
 import { hashPin } from '../shell/pinHash';
 import type { Row, TransactionResult, TransactionStep } from '../shell/dbService';
 
@@ -26,7 +28,11 @@ export const FACTORY_RESET_TABLES = [
 export const RESET_BLOCKED_REMOTE = 'Factory Reset is blocked on secondary terminals. Perform it only on the Main Host PC.';
 export const RESET_OWNER_ONLY = 'Only the Store Owner can perform a Factory Reset.';
 export const RESET_QUESTION =
-  'DANGER: This will delete ALL data (Users, Customers, Products, Invoices, Settings). This cannot be undone. Are you sure?';
+  'DANGER: This will delete ALL data (Users, Customers, Products, Invoices, Settings). Before anything is deleted, a verified ' +
+  'pre-reset safety backup (Tarvenix_pre_reset_<date>_<time>.qzbackup) of all of it is saved to the System ZidoviVuzav and ' +
+  'Documents backup folders; if it cannot be saved, nothing is reset. Are you sure?';
+export const RESET_BACKUP_FAILED = 'Safety backup failed before factory reset, nothing was deleted: ';
+export const resetBackupSaved = (fileName: string) => `Pre-reset safety backup saved: ${fileName}`;
 export const RESET_INVALID_PIN = 'Invalid Owner PIN. Reset aborted.';
 export const RESET_FAILED = 'Failed to reset application.';
 export const RESET_DONE = 'Factory Reset Complete. Application will now restart.';
@@ -47,7 +53,7 @@ export interface ResetGate {
 export function factoryResetGate(isRemote: boolean, role: string | null | undefined): ResetGate {
   if (isRemote) return { allowed: false, line: 'Factory reset is only available on the Main Host PC.', refusal: RESET_BLOCKED_REMOTE };
   if (role !== 'Owner') return { allowed: false, line: 'Only the Store Owner can perform a factory reset.', refusal: RESET_OWNER_ONLY };
-  return { allowed: true, line: 'Factory reset deletes all local data. This cannot be undone.', refusal: null };
+  return { allowed: true, line: 'Factory reset deletes all local data after saving a pre-reset safety backup of it.', refusal: null };
 }
 
 /**
@@ -68,25 +74,58 @@ export interface ResetDb {
   readonly isRemote: boolean;
 }
 
+/** The host's answer to a safety backup: `ok` once at least one verified archive was written. */
+export interface SafetyBackupAnswer {
+  ok?: boolean;
+  message?: string;
+  file_name?: string;
+}
+
 /**
  * "ignored": nothing to do (no PIN, a secondary counter, not an Owner);
- * "invalid": no active Owner with that PIN; "failed": the read or the
- * transaction failed and nothing was deleted; "done": every table is empty.
+ * "invalid": no active Owner with that PIN; "no_backup": the safety backup
+ * failed, so nothing was deleted; "failed": the read or the transaction
+ * failed and nothing was deleted; "done": every table is empty.
  */
-export type ResetOutcome = 'ignored' | 'invalid' | 'failed' | 'done';
+export type ResetOutcome = 'ignored' | 'invalid' | 'no_backup' | 'failed' | 'done';
 
-export async function runFactoryReset(db: ResetDb, user: { id: number; role: string } | null, pin: string): Promise<ResetOutcome> {
-  if (pin === '' || db.isRemote || !user || user.role !== 'Owner' || !user.id) return 'ignored';
+export interface ResetResult {
+  outcome: ResetOutcome;
+  /** The safety backup's failure ("no_backup") or the file it saved ("done"). */
+  detail?: string;
+}
+
+/** The safety backup, or its failure's text. */
+async function takeSafetyBackup(backup: () => Promise<SafetyBackupAnswer | null>): Promise<{ file: string } | { error: string }> {
+  try {
+    const answer = await backup();
+    if (answer?.ok === true) return { file: String(answer.file_name ?? '') };
+    return { error: String(answer?.message ?? '') || 'Could not create backup.' };
+  } catch (error) {
+    return { error: hostErrorText(error, 'Could not create backup.') };
+  }
+}
+
+export async function runFactoryReset(
+  db: ResetDb,
+  user: { id: number; role: string } | null,
+  pin: string,
+  backup: () => Promise<SafetyBackupAnswer | null>,
+): Promise<ResetResult> {
+  if (pin === '' || db.isRemote || !user || user.role !== 'Owner' || !user.id) return { outcome: 'ignored' };
   try {
     const hash = await hashPin(pin);
     const [row] = await db.select<Row>(OWNER_PIN_READ, [user.id]);
     const stored = row ? String(row.pin_hash ?? '') : null;
-    if (stored === null || (stored !== hash && stored !== pin)) return 'invalid';
+    if (stored === null || (stored !== hash && stored !== pin)) return { outcome: 'invalid' };
+    // Nothing is deleted before a verified copy of it is on disk.
+    const saved = await takeSafetyBackup(backup);
+    if ('error' in saved) return { outcome: 'no_backup', detail: saved.error };
     await db.executeTransaction(factoryResetSteps(user.id, pin, hash));
-    return 'done';
+    return { outcome: 'done', detail: saved.file };
   } catch (error) {
-    if (error === RESET_INVALID_PIN || (error instanceof Error && error.message === RESET_INVALID_PIN)) return 'invalid';
+    if (error === RESET_INVALID_PIN || (error instanceof Error && error.message === RESET_INVALID_PIN)) return { outcome: 'invalid' };
     console.error('Factory reset failed:', error);
-    return 'failed';
+    return { outcome: 'failed' };
   }
 }
