@@ -1,5 +1,6 @@
 // A database file that is not a database: the page shows the recovery screen
-// with the host's reason instead of any other screen, and "Retry Database"
+// with the host's reason instead of any other screen, a restore asks before
+// going on without a safety copy of the damaged file, and "Retry Database"
 // runs the whole start again.
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -46,6 +47,11 @@ describe('recovery screen', () => {
     await openOnDamagedFile();
     await s.harness.queueDialog('/media/usb/Mehta_Kirana.qzbackup');
     await s.page.getByRole('button', { name: 'Browse Backup File' }).click();
+    // A damaged file cannot be backed up, so the restore asks before going on without a safety copy.
+    const question = s.page.locator('.qz-dialog-card', { hasText: 'Restore Without Safety Copy?' });
+    await question.waitFor({ timeout: 30_000 });
+    await expect(question.textContent()).resolves.toContain('Nothing was restored, because the safety copy of your current data could not be saved: ');
+    await question.getByRole('button', { name: 'Restore Without Safety Copy' }).click();
     // The outcome line is the host's answer: a refusal or a failed call.
     await expect.poll(() => s.page.locator('.recovery-status').textContent()).toMatch(/^(Restore failed|Recovery error): ./);
     await expect(s.page.getByRole('button', { name: 'Retry Database' }).isEnabled()).resolves.toBe(true);

@@ -2,15 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cerrno>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -150,38 +153,35 @@ constexpr std::uint64_t kMaxUnrecordedSize = std::uint64_t{2} << 30;
 // whole failure text.
 using PayloadSource = std::function<Result<std::string_view>()>;
 
+// Takes the inflated bytes piece by piece; a failure stops inflating.
+using PayloadSink = std::function<Status(std::string_view)>;
+
+// What was inflated: how many bytes, and their digest (sha256_hex).
 struct Inflated {
-  std::string bytes;
-  std::string digest;  // sha256_hex of the bytes
+  std::uint64_t size = 0;
+  std::string digest;
 };
 
-// The first gzip member of the payload, decompressed, with its digest taken
-// as the bytes come; what follows the member is ignored. Inflating stops as
-// soon as the output passes `limit`: a small crafted payload can stand for
-// far more bytes than any shop database (deflate shrinks by up to 1032 to 1).
-// `hint` is the payload's size when known, for reserving the output once.
-Result<Inflated> inflate_payload(const PayloadSource& next, std::uint64_t limit, std::uint64_t recorded,
-                                 std::uint64_t hint) {
-  constexpr std::string_view kCorrupted = "Backup decompression failed (file corrupted): ";
+constexpr std::string_view kCorrupted = "Backup decompression failed (file corrupted): ";
+
+// The first gzip member of the payload, decompressed into `sink` through a
+// buffer of its own, so memory stays the same whatever the payload inflates
+// to, with its digest taken as the bytes come; what follows the member is
+// ignored. Inflating stops as soon as the output passes `limit` (a small
+// crafted payload can stand for far more bytes than any shop database:
+// deflate shrinks by up to 1032 to 1), with the failure `too_large` gives.
+Result<Inflated> inflate_payload(const PayloadSource& next, std::uint64_t limit, const std::function<Failure()>& too_large,
+                                 const PayloadSink& sink) {
   z_stream stream{};
   if (int rc = inflateInit2(&stream, 15 + 16); rc != Z_OK) return Failure{std::string(kCorrupted) + zlib_text(stream, rc)};
   struct End {
     z_stream& stream;
     ~End() { inflateEnd(&stream); }
   } end{stream};
-  auto too_large = [&] {
-    return Failure{std::string(kCorrupted) + (recorded > 0 ? "the payload is larger than the " +
-                                                                 std::to_string(recorded) + " bytes recorded"
-                                                           : "the payload is larger than 2 GiB")};
-  };
-  // One byte past the limit tells a payload that is too large.
-  const std::uint64_t most = limit + 1;
   Inflated out;
   platform::Sha256Stream digest;
   try {
-    // The spare room lets the stream's trailer be read without growing once more.
-    if (recorded > 0 && recorded / 1032 <= hint) out.bytes.reserve(static_cast<std::size_t>(std::min(recorded + 65536, most)));
-    constexpr std::size_t kStep = std::size_t{1} << 30;  // avail_in and avail_out are 32 bits
+    std::vector<char> buffer(std::size_t{1} << 20);
     bool input_ended = false;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
@@ -192,22 +192,16 @@ Result<Inflated> inflate_payload(const PayloadSource& next, std::uint64_t limit,
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.value().data()));
         stream.avail_in = static_cast<uInt>(piece.value().size());
       }
-      if (out.bytes.size() >= most) return too_large();
-      if (out.bytes.capacity() - out.bytes.size() < 65536) {
-        // Doubling, but straight to the limit when the next doubling would
-        // pass it: growing by one last small step copies the whole buffer.
-        std::uint64_t next = std::max<std::uint64_t>(out.bytes.capacity() * 2, 1 << 20);
-        if (next * 2 > most) next = most;
-        out.bytes.reserve(static_cast<std::size_t>(next));
-      }
-      std::size_t old = out.bytes.size();
-      std::size_t room = std::min(out.bytes.capacity() - old, kStep);
-      out.bytes.resize(old + room);
-      stream.next_out = reinterpret_cast<Bytef*>(out.bytes.data() + old);
-      stream.avail_out = static_cast<uInt>(room);
+      stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      stream.avail_out = static_cast<uInt>(buffer.size());
       rc = inflate(&stream, Z_NO_FLUSH);
-      out.bytes.resize(old + room - stream.avail_out);
-      digest.update(std::string_view(out.bytes).substr(old));
+      const std::string_view produced(buffer.data(), buffer.size() - stream.avail_out);
+      out.size += produced.size();
+      if (out.size > limit) return too_large();
+      digest.update(produced);
+      if (!produced.empty()) {
+        if (auto taken = sink(produced); !taken.ok()) return Failure{taken.error()};
+      }
       if (rc == Z_STREAM_END) break;
       if (rc == Z_BUF_ERROR && stream.avail_in == 0 && input_ended) {
         return Failure{std::string(kCorrupted) + "unexpected end of file"};
@@ -217,9 +211,16 @@ Result<Inflated> inflate_payload(const PayloadSource& next, std::uint64_t limit,
   } catch (const std::bad_alloc&) {
     return Failure{std::string(kCorrupted) + "not enough memory to decompress the payload"};
   }
-  if (out.bytes.size() > limit) return too_large();
   out.digest = digest.finish_hex();
   return out;
+}
+
+// The refusal of a payload larger than its manifest says (or, recording no
+// size, than 2 GiB).
+Failure larger_than_recorded(std::uint64_t recorded) {
+  return Failure{std::string(kCorrupted) + (recorded > 0 ? "the payload is larger than the " +
+                                                               std::to_string(recorded) + " bytes recorded"
+                                                         : "the payload is larger than 2 GiB")};
 }
 
 std::uint32_t read_le32(const char* at) {
@@ -317,40 +318,200 @@ Result<std::string> compress_backup(const BackupManifest& manifest, std::string_
 
 namespace {
 
-// The checks from the manifest on: its text, then the payload of
-// `payload_size` bytes from `source`.
-Result<BackupArchive> read_payload(std::string_view manifest_text, const PayloadSource& source,
-                                   std::uint64_t payload_size) {
-  auto manifest = parse_manifest(manifest_text);
-  if (!manifest.ok()) return Failure{"Invalid backup manifest JSON: " + manifest.error()};
-  BackupManifest& m = manifest.value();
-  auto database = inflate_payload(source, m.raw_db_bytes != 0 ? m.raw_db_bytes : kMaxUnrecordedSize, m.raw_db_bytes,
-                                  payload_size);
-  if (!database.ok()) return Failure{database.error()};
-  if (m.format_version != 1) return Failure{"Unsupported backup format version."};
-  std::string recorded = normalised_digest(m.sha256_db);
-  if (!is_lower_hex_digest(recorded)) return Failure{"Backup archive is missing a valid SHA-256 integrity checksum."};
-  if (recorded != database.value().digest) {
-    return Failure{"Backup checksum verification failed — the file may be incomplete or corrupted."};
-  }
-  if (m.raw_db_bytes != 0 && m.raw_db_bytes != database.value().bytes.size()) {
-    return Failure{"Backup payload size mismatch — the archive may be truncated."};
-  }
-  return BackupArchive{std::move(m), std::move(database.value().bytes)};
-}
+constexpr const char* kTruncated = "Backup archive payload is missing or truncated";
 
 bool valid_header(std::string_view header) {
   return header.size() >= kArchiveHeaderSize && header.substr(0, kArchiveMagic.size()) == kArchiveMagic;
 }
 
-constexpr const char* kTruncated = "Backup archive payload is missing or truncated";
+// The manifest's length against the file's: at least one payload byte must
+// follow, and the manifest must fit the listing's cap before it is read at
+// all, or a length field of 300 MB would be allocated and parsed.
+std::optional<Failure> check_manifest_length(std::uint64_t length, std::uint64_t file_size) {
+  if (kArchiveHeaderSize + length >= file_size) return Failure{kTruncated};
+  if (length > kMaxListedManifest) return Failure{"Invalid backup manifest JSON: the manifest is larger than 2,000,000 bytes"};
+  return std::nullopt;
+}
+
+Result<BackupManifest> manifest_from(std::string_view text) {
+  auto manifest = parse_manifest(text);
+  if (!manifest.ok()) return Failure{"Invalid backup manifest JSON: " + manifest.error()};
+  return std::move(manifest).value();
+}
+
+// The checks after the payload was inflated, in their order.
+Status check_inflated(const BackupManifest& m, const Inflated& inflated) {
+  if (m.format_version != 1) return Failure{"Unsupported backup format version."};
+  std::string recorded = normalised_digest(m.sha256_db);
+  if (!is_lower_hex_digest(recorded)) return Failure{"Backup archive is missing a valid SHA-256 integrity checksum."};
+  if (recorded != inflated.digest) {
+    return Failure{"Backup checksum verification failed — the file may be incomplete or corrupted."};
+  }
+  if (m.raw_db_bytes != 0 && m.raw_db_bytes != inflated.size) {
+    return Failure{"Backup payload size mismatch — the archive may be truncated."};
+  }
+  return {};
+}
+
+// Inflates into memory, reserving the recorded size once when the payload
+// could stand for it.
+Result<BackupArchive> inflate_into_memory(BackupManifest manifest, const PayloadSource& source, std::uint64_t payload_size) {
+  const std::uint64_t limit = manifest.raw_db_bytes != 0 ? manifest.raw_db_bytes : kMaxUnrecordedSize;
+  std::string database;
+  try {
+    if (manifest.raw_db_bytes != 0 && manifest.raw_db_bytes / 1032 <= payload_size) {
+      database.reserve(static_cast<std::size_t>(manifest.raw_db_bytes));
+    }
+  } catch (const std::bad_alloc&) {
+    return Failure{std::string(kCorrupted) + "not enough memory to decompress the payload"};
+  }
+  auto inflated = inflate_payload(
+      source, limit, [&] { return larger_than_recorded(manifest.raw_db_bytes); },
+      [&database](std::string_view piece) -> Status {
+        database.append(piece);
+        return {};
+      });
+  if (!inflated.ok()) return Failure{inflated.error()};
+  if (auto checked = check_inflated(manifest, inflated.value()); !checked.ok()) return Failure{checked.error()};
+  return BackupArchive{std::move(manifest), std::move(database)};
+}
+
+// Reads up to `size` bytes into `out`; the system's error number, or 0.
+int read_some(int fd, char* out, std::size_t size, std::size_t& got) {
+  got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, out + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// An archive file with its header and manifest read and checked, positioned
+// at its payload, which it hands out piece by piece.
+struct OpenedArchive {
+  platform::Fd file;
+  BackupManifest manifest;
+  std::uint64_t payload_size = 0;
+  std::string path;
+  std::vector<char> buffer = std::vector<char>(std::size_t{1} << 20);
+
+  Failure cannot_read(int error) const { return Failure{"Cannot read " + path + ": " + platform::os_error_text(error)}; }
+  PayloadSource source() {
+    return [this]() -> Result<std::string_view> {
+      std::size_t n = 0;
+      if (int error = read_some(file.get(), buffer.data(), buffer.size(), n)) return cannot_read(error);
+      return std::string_view(buffer.data(), n);
+    };
+  }
+};
+
+// The file is read piece by piece: only the manifest is held whole.
+Result<std::unique_ptr<OpenedArchive>> open_archive(const std::filesystem::path& path) {
+  auto out = std::make_unique<OpenedArchive>();
+  out->path = path.string();
+  out->file = platform::Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!out->file.valid()) return out->cannot_read(errno);
+  struct stat info {};
+  if (::fstat(out->file.get(), &info) != 0) return out->cannot_read(errno);
+  if (S_ISDIR(info.st_mode)) return out->cannot_read(EISDIR);
+  char header[kArchiveHeaderSize];
+  std::size_t got = 0;
+  if (int error = read_some(out->file.get(), header, sizeof header, got)) return out->cannot_read(error);
+  if (!valid_header(std::string_view(header, got))) return Failure{"Not a valid Tarvenix (.qzbackup) file"};
+  const std::uint64_t file_size = static_cast<std::uint64_t>(info.st_size);
+  std::uint64_t length = read_le32(header + kArchiveMagic.size());
+  if (auto refused = check_manifest_length(length, file_size)) return *refused;
+  std::string manifest_text(static_cast<std::size_t>(length), '\0');
+  if (int error = read_some(out->file.get(), manifest_text.data(), manifest_text.size(), got)) return out->cannot_read(error);
+  if (got < manifest_text.size()) return Failure{kTruncated};
+  auto manifest = manifest_from(manifest_text);
+  if (!manifest.ok()) return Failure{manifest.error()};
+  out->manifest = std::move(manifest).value();
+  out->payload_size = file_size - kArchiveHeaderSize - length;
+  return out;
+}
+
+// Bytes free for this user in the folder; nothing when the system cannot say.
+std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) {
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
+
+Failure not_enough_space(std::optional<std::uint64_t> needed, std::uint64_t free, const std::filesystem::path& folder) {
+  std::string need = needed ? std::to_string((*needed + kMebibyte - 1) / kMebibyte) + " MB"
+                            : "more than " + std::to_string(free / kMebibyte) + " MB";
+  return Failure{"Not enough free disk space to unpack this backup: it needs " + need + ", but only " +
+                 std::to_string(free / kMebibyte) + " MB are free in " + folder.string() + "."};
+}
+
+// Writes the inflated database into a new file. Whole runs of zero bytes are
+// left as a hole rather than written: a payload of nothing but zeros costs
+// no disk space however large it claims to be.
+class ExtractedFile {
+ public:
+  explicit ExtractedFile(std::filesystem::path path) : path_(std::move(path)) {}
+  ~ExtractedFile() {
+    if (created_ && !kept_) ::unlink(path_.c_str());
+  }
+  ExtractedFile(const ExtractedFile&) = delete;
+  ExtractedFile& operator=(const ExtractedFile&) = delete;
+
+  Status create() {
+    fd_ = platform::Fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd_.valid()) return Failure{"Cannot write file " + path_.string() + ": " + platform::os_error_text(errno)};
+    created_ = true;
+    return {};
+  }
+  // A failure names the error; `out_of_space` is set when the disk is full.
+  Status write(std::string_view piece, bool& out_of_space) {
+    size_ += piece.size();
+    if (piece.front() == '\0' && std::memcmp(piece.data(), piece.data() + 1, piece.size() - 1) == 0) {
+      if (::lseek(fd_.get(), static_cast<off_t>(piece.size()), SEEK_CUR) >= 0) return {};
+      return write_error(errno, out_of_space);
+    }
+    while (!piece.empty()) {
+      ssize_t n = ::write(fd_.get(), piece.data(), piece.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return write_error(n < 0 ? errno : ENOSPC, out_of_space);
+      piece.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  }
+  // Gives the file its full length (a hole at its end has none yet) and closes it.
+  Status finish(bool& out_of_space) {
+    if (::ftruncate(fd_.get(), static_cast<off_t>(size_)) != 0) return write_error(errno, out_of_space);
+    fd_.reset();
+    return {};
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  Failure write_error(int error, bool& out_of_space) {
+    out_of_space = error == ENOSPC || error == EDQUOT;
+    return Failure{"Write error on " + path_.string() + ": " + platform::os_error_text(error)};
+  }
+
+  std::filesystem::path path_;
+  platform::Fd fd_;
+  std::uint64_t size_ = 0;
+  bool created_ = false;
+  bool kept_ = false;
+};
 
 }  // namespace
 
 Result<BackupArchive> parse_backup_archive(std::string_view bytes) {
   if (!valid_header(bytes)) return Failure{"Not a valid Tarvenix (.qzbackup) file"};
   std::uint64_t length = read_le32(bytes.data() + kArchiveMagic.size());
-  if (kArchiveHeaderSize + length >= bytes.size()) return Failure{kTruncated};
+  if (auto refused = check_manifest_length(length, bytes.size())) return *refused;
+  auto manifest = manifest_from(bytes.substr(kArchiveHeaderSize, length));
+  if (!manifest.ok()) return Failure{manifest.error()};
   std::string_view payload = bytes.substr(kArchiveHeaderSize + length);
   const std::uint64_t payload_size = payload.size();
   PayloadSource source = [&payload]() -> Result<std::string_view> {
@@ -358,48 +519,45 @@ Result<BackupArchive> parse_backup_archive(std::string_view bytes) {
     payload.remove_prefix(piece.size());
     return piece;
   };
-  return read_payload(bytes.substr(kArchiveHeaderSize, length), source, payload_size);
+  return inflate_into_memory(std::move(manifest).value(), source, payload_size);
 }
 
-// The file is read piece by piece: only the decompressed database is held
-// whole, never the compressed file beside it.
 Result<BackupArchive> read_backup_archive(const std::filesystem::path& path) {
-  auto cannot_read = [&path](int error) { return Failure{"Cannot read " + path.string() + ": " + platform::os_error_text(error)}; };
-  platform::Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return cannot_read(errno);
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return cannot_read(errno);
-  if (S_ISDIR(info.st_mode)) return cannot_read(EISDIR);
-  // Reads up to `size` bytes into `out`; the system's error number, or 0.
-  auto read_some = [&file](char* out, std::size_t size, std::size_t& got) {
-    got = 0;
-    while (got < size) {
-      ssize_t n = ::read(file.get(), out + got, size - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errno;
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    return 0;
-  };
-  char header[kArchiveHeaderSize];
-  std::size_t got = 0;
-  if (int error = read_some(header, sizeof header, got)) return cannot_read(error);
-  if (!valid_header(std::string_view(header, got))) return Failure{"Not a valid Tarvenix (.qzbackup) file"};
-  const std::uint64_t file_size = static_cast<std::uint64_t>(info.st_size);
-  std::uint64_t length = read_le32(header + kArchiveMagic.size());
-  if (kArchiveHeaderSize + length >= file_size) return Failure{kTruncated};
-  std::string manifest_text(static_cast<std::size_t>(length), '\0');
-  if (int error = read_some(manifest_text.data(), manifest_text.size(), got)) return cannot_read(error);
-  if (got < manifest_text.size()) return Failure{kTruncated};
+  auto archive = open_archive(path);
+  if (!archive.ok()) return Failure{archive.error()};
+  OpenedArchive& opened = *archive.value();
+  return inflate_into_memory(opened.manifest, opened.source(), opened.payload_size);
+}
 
-  std::vector<char> buffer(std::size_t{1} << 20);
-  PayloadSource source = [&]() -> Result<std::string_view> {
-    std::size_t n = 0;
-    if (int error = read_some(buffer.data(), buffer.size(), n)) return cannot_read(error);
-    return std::string_view(buffer.data(), n);
-  };
-  return read_payload(manifest_text, source, file_size - kArchiveHeaderSize - length);
+Result<BackupManifest> extract_backup_archive(const std::filesystem::path& path, const std::filesystem::path& destination) {
+  auto archive = open_archive(path);
+  if (!archive.ok()) return Failure{archive.error()};
+  OpenedArchive& opened = *archive.value();
+  const BackupManifest& m = opened.manifest;
+  const std::filesystem::path folder = destination.parent_path();
+  const std::uint64_t free = free_space(folder).value_or(std::numeric_limits<std::uint64_t>::max());
+  if (m.raw_db_bytes > free) return not_enough_space(m.raw_db_bytes, free, folder);
+  std::uint64_t limit = m.raw_db_bytes != 0 ? m.raw_db_bytes : std::min(kMaxUnrecordedSize, free);
+
+  ExtractedFile file(destination);
+  if (auto created = file.create(); !created.ok()) return Failure{created.error()};
+  bool out_of_space = false;
+  auto inflated = inflate_payload(
+      opened.source(), limit,
+      [&] { return m.raw_db_bytes == 0 && limit < kMaxUnrecordedSize ? not_enough_space(std::nullopt, free, folder)
+                                                                       : larger_than_recorded(m.raw_db_bytes); },
+      [&](std::string_view piece) { return file.write(piece, out_of_space); });
+  if (inflated.ok()) {
+    if (auto finished = file.finish(out_of_space); !finished.ok()) inflated = Failure{finished.error()};
+  }
+  if (!inflated.ok()) {
+    if (out_of_space) return not_enough_space(m.raw_db_bytes != 0 ? std::optional(m.raw_db_bytes) : std::nullopt,
+                                              free_space(folder).value_or(0), folder);
+    return Failure{inflated.error()};
+  }
+  if (auto checked = check_inflated(m, inflated.value()); !checked.ok()) return Failure{checked.error()};
+  file.keep();
+  return m;
 }
 
 std::optional<BackupManifest> read_archive_manifest(const std::filesystem::path& path) {

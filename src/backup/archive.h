@@ -65,11 +65,12 @@ struct BackupArchive {
   std::string database;
 };
 
-// Reads and verifies the archive at `path`. Fails with the first failed check:
+// Reads and verifies the archive at `path`, holding its database in memory.
+// Fails with the first failed check:
 //   "Cannot read <path>: <cause>"
 //   "Not a valid Tarvenix (.qzbackup) file"
 //   "Backup archive payload is missing or truncated"
-//   "Invalid backup manifest JSON: <cause>"
+//   "Invalid backup manifest JSON: <cause>" (also for a manifest over 2,000,000 bytes)
 //   "Backup decompression failed (file corrupted): <cause>"
 //   "Unsupported backup format version."
 //   "Backup archive is missing a valid SHA-256 integrity checksum."
@@ -79,6 +80,17 @@ Result<BackupArchive> read_backup_archive(const std::filesystem::path& path);
 
 // The same checks, after the first, on archive bytes already in memory.
 Result<BackupArchive> parse_backup_archive(std::string_view bytes);
+
+// The same checks, with the database inflated into the new file `destination`
+// (created exclusively, mode 0600) while it is digested, so that memory stays
+// the same whatever the archive claims; the verified manifest. Refuses, before
+// inflating, a recorded size larger than the free space of the destination's
+// folder (and stops an archive recording no size when it fills that space) with
+//   "Not enough free disk space to unpack this backup: it needs <n> MB, but only
+//    <m> MB are free in <folder>."
+// Fails besides with "Cannot write file <destination>: <cause>" or
+// "Write error on <destination>: <cause>". After a failure `destination` is gone.
+Result<BackupManifest> extract_backup_archive(const std::filesystem::path& path, const std::filesystem::path& destination);
 
 // The manifest of the archive at `path`, reading only the header and the
 // manifest; nothing when the file cannot be read, the magic is wrong, the

@@ -8,11 +8,14 @@
 #include <random>
 
 #include "backup/test_support.h"
+#include "platform/files.h"
 
 namespace tarvenix::backup {
 namespace {
 
 using testing::BackupSandbox;
+using testing::le32;
+using testing::zero_bomb;
 
 // Database-like bytes: repetitive text with random numbers, so that it
 // compresses the way real pages do and spans several compression chunks.
@@ -43,12 +46,6 @@ BackupManifest manifest_for(const std::string& database) {
   m.sha256_db = sha256_hex(database);
   m.raw_db_bytes = database.size();
   return m;
-}
-
-std::string le32(std::uint32_t v) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
-  return out;
 }
 
 // An archive from its parts, so that each can be spoiled on its own.
@@ -138,6 +135,10 @@ TEST(Archive, ReaderChecksInOrder) {
       {"length at the end", assemble(text, ""), "Backup archive payload is missing or truncated"},
       {"length past the end", std::string(kArchiveMagic) + le32(0xffffffffu) + text + payload,
        "Backup archive payload is missing or truncated"},
+      // the listing's cap on the manifest holds for reading too
+      {"manifest of 2,000,000 bytes", assemble(text + std::string(2'000'000 - text.size(), ' '), payload), ""},
+      {"manifest of 2,000,001 bytes", assemble(text + std::string(2'000'001 - text.size(), ' '), payload),
+       "Invalid backup manifest JSON: the manifest is larger than 2,000,000 bytes"},
       // the manifest
       {"not JSON", assemble("{\"format_version\":1,", payload), "Invalid backup manifest JSON: "},
       {"not an object", assemble("[1]", payload), "Invalid backup manifest JSON: invalid type: sequence, expected a map"},
@@ -207,39 +208,6 @@ TEST(Archive, ReaderChecksInOrder) {
                                  ": No such file or directory (os error 2)");
 }
 
-// A gzip member of `mebibytes` MiB of zero bytes, built without holding
-// them: one deflate run of a mebibyte of zeros, ended by a full flush so
-// that it refers to nothing before it, repeated.
-std::string zero_bomb(std::size_t mebibytes) {
-  const std::string zeros(std::size_t{1} << 20, '\0');
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
-  auto run = [&](std::string_view in, int flush) {
-    std::string out(65536, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    stream.avail_in = static_cast<uInt>(in.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, flush);
-    out.resize(out.size() - stream.avail_out);
-    return out;
-  };
-  const std::string block = run(zeros, Z_FULL_FLUSH);
-  const std::string last = run({}, Z_FINISH);
-  deflateEnd(&stream);
-  const uLong block_crc = crc32(0L, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
-  uLong crc = crc32(0L, Z_NULL, 0);
-  std::string out("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
-  for (std::size_t i = 0; i < mebibytes; ++i) {
-    out += block;
-    crc = crc32_combine(crc, block_crc, static_cast<z_off_t>(zeros.size()));
-  }
-  out += last;
-  out += le32(static_cast<std::uint32_t>(crc));
-  out += le32(static_cast<std::uint32_t>((mebibytes << 20) & 0xffffffffu));
-  return out;
-}
-
 long peak_rss_kib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -267,6 +235,47 @@ TEST(Archive, InflatingStopsAtTheRecordedSize) {
   exact.raw_db_bytes -= 1;
   EXPECT_EQ(parse_backup_archive(assemble(dump_compact(to_json(exact)), small)).error(),
             "Backup decompression failed (file corrupted): the payload is larger than the 2097151 bytes recorded");
+}
+
+TEST(Archive, ExtractionWritesTheVerifiedDatabaseToAFileOrNothing) {
+  BackupSandbox sandbox;
+  const std::string database = database_like(3'500'000) + std::string(3 << 20, '\0') + "end";
+  const BackupManifest m = manifest_for(database);
+  const auto archive = sandbox.root() / "shop.qzbackup";
+  const auto extracted = sandbox.root() / "work" / "extracted.db";
+  std::filesystem::create_directories(extracted.parent_path());
+
+  write_file(archive, compress_backup(m, database).value());
+  auto manifest = extract_backup_archive(archive, extracted);
+  ASSERT_TRUE(manifest.ok()) << manifest.error();
+  EXPECT_EQ(manifest.value(), m);
+  EXPECT_EQ(platform::read_file(extracted).value_or(""), database);
+  // A file already there is never written through.
+  EXPECT_EQ(extract_backup_archive(archive, extracted).error(),
+            "Cannot write file " + extracted.string() + ": File exists (os error 17)");
+  std::filesystem::remove(extracted);
+
+  struct Case {
+    const char* what;
+    BackupManifest manifest;
+    std::string starts;
+  };
+  BackupManifest spoiled = m;
+  spoiled.sha256_db = sha256_hex("other");
+  BackupManifest huge = m;
+  huge.raw_db_bytes = std::uint64_t{1} << 60;
+  const Case cases[] = {
+      {"a digest of other bytes, found at the end", spoiled, "Backup checksum verification failed"},
+      {"a size beyond the folder's free space, before inflating",
+       huge, "Not enough free disk space to unpack this backup: it needs 1099511627776 MB, but only "},
+  };
+  for (const auto& c : cases) {
+    write_file(archive, archive_bytes(c.manifest, gzip_member(database).value()));
+    auto refused = extract_backup_archive(archive, extracted);
+    ASSERT_FALSE(refused.ok()) << c.what;
+    EXPECT_TRUE(refused.error().starts_with(c.starts)) << c.what << ": " << refused.error();
+    EXPECT_FALSE(std::filesystem::exists(extracted)) << c.what;
+  }
 }
 
 TEST(Archive, ListingReadsOnlyHeaderAndManifest) {

@@ -1,9 +1,11 @@
 // Times one backup of a shop database of about 100 MB (every table of the
 // page's schema filled with varied rows) to three folders, against what the
 // same machine needs for the bare minimum of that work: "VACUUM INTO" of the
-// same database plus "gzip -6" of the snapshot.
+// same database plus "gzip -6" of the snapshot. With "restore", times instead
+// the restore of that shop's archive over the live database, its safety
+// backup included.
 //
-//   backup_benchmark [megabytes] [runs]   (default 100 and 5; TMPDIR picks the disk)
+//   backup_benchmark [megabytes] [runs] [restore]   (default 100 and 5; TMPDIR picks the disk)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/restore.h"
 #include "backup/safe_backup.h"
 #include "backup/test_support.h"
 #include "backup/vault.h"
@@ -114,6 +117,33 @@ double baseline_once(const std::filesystem::path& db_file, const std::filesystem
   return took;
 }
 
+// The median time of `runs` restores of one archive of the shop, after one
+// untimed run that warms the caches.
+int time_restores(const BackupSandbox& sandbox, int runs) {
+  auto made = tarvenix::backup::perform_safe_backup("1.0.1", "manual", std::nullopt);
+  if (!made.ok) {
+    std::fprintf(stderr, "backup failed: %s\n", made.message.c_str());
+    return 1;
+  }
+  const std::string archive = made.written_files.front().string();
+  std::vector<double> times;
+  for (int run = 0; run <= runs; ++run) {
+    auto start = Clock::now();
+    auto result = tarvenix::backup::perform_safe_restore("1.0.1", archive, std::nullopt);
+    double took = seconds_since(start);
+    if (!result.ok) {
+      std::fprintf(stderr, "restore failed: %s\n", result.message.c_str());
+      return 1;
+    }
+    if (run > 0) times.push_back(took);
+  }
+  std::printf("database: %.1f MB, archive: %.1f MB\n", std::filesystem::file_size(sandbox.db_file()) / 1048576.0,
+              made.size_bytes / 1048576.0);
+  std::printf("runs timed: %d\n", runs);
+  std::printf("restore median: %.3f s\n", median(times));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,6 +161,7 @@ int main(int argc, char** argv) {
     fill_shop(db, megabytes);
     db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
   }
+  if (argc > 3 && std::string(argv[3]) == "restore") return time_restores(sandbox, runs);
   const auto baseline_folder = sandbox.root() / "baseline";
   std::filesystem::create_directories(baseline_folder);
 

@@ -48,8 +48,12 @@ Reply restore_safe_backup_command(const Json& args, TaskRuntime& runtime, const 
   if (!file_path) return Reply::failure(file_path.error);
   auto raw_content = reader.optional_text("rawContent");
   if (!raw_content) return Reply::failure(raw_content.error);
-  return runtime.blocking([file_path = std::move(*file_path), raw_content = std::move(*raw_content), &app_version] {
-    return Reply::success(backup::to_json(backup::perform_safe_restore(app_version, file_path, raw_content)));
+  auto without_copy = reader.optional_bool("withoutSafetyCopy");
+  if (!without_copy) return Reply::failure(without_copy.error);
+  return runtime.blocking([file_path = std::move(*file_path), raw_content = std::move(*raw_content),
+                           without_copy = (*without_copy).value_or(false), &app_version] {
+    return Reply::success(
+        backup::to_json(backup::perform_safe_restore(app_version, file_path, raw_content, without_copy)));
   });
 }
 

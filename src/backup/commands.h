@@ -18,7 +18,7 @@ Reply run_auto_backup_if_needed_command(TaskRuntime& runtime, const std::string&
 Reply get_backup_overview_command(TaskRuntime& runtime);
 // {sourcePath, destPath} → null.
 Reply copy_backup_file_to_command(const Json& args, TaskRuntime& runtime);
-// {filePath?, rawContent?} → restore result.
+// {filePath?, rawContent?, withoutSafetyCopy?} → restore result.
 Reply restore_safe_backup_command(const Json& args, TaskRuntime& runtime, const std::string& app_version);
 // {path?, autoEnabled?} → {custom_backup_dir, auto_backup_enabled}. Synchronous.
 Reply set_custom_backup_dir_command(const Json& args);

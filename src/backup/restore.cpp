@@ -23,11 +23,11 @@ RestoreResult failed(std::string message, std::optional<std::string> rollback) {
   return result;
 }
 
-// The safety backup of the data about to be replaced; the path of its first
-// copy (the vault's, when that was written), or nothing when none was made.
-std::optional<std::string> take_safety_backup(std::string_view app_version) {
+// The safety backup of the data about to be replaced: the path of its first
+// copy (the vault's, when that was written), or why none was made.
+Result<std::string> take_safety_backup(std::string_view app_version) {
   BackupResult backup = perform_safe_backup(app_version, "pre_restore", std::nullopt);
-  if (!backup.ok || backup.file_name.empty() || backup.written_files.empty()) return std::nullopt;
+  if (!backup.ok || backup.file_name.empty() || backup.written_files.empty()) return Failure{backup.message};
   return backup.written_files.front().string();
 }
 
@@ -39,22 +39,20 @@ PreservedSettings settings_to_keep(sqlite3* live) {
   return {{"customBackupDir", *folder}};
 }
 
-// The archive's database goes to a file of its own in the private work
-// folder, restored from there and removed whatever the outcome.
+// The archive's database is inflated into a file of its own in the private
+// work folder while it is verified, restored from there and removed whatever
+// the outcome (with anything the engine left beside it).
 Result<RestoreCounts> restore_archive(sqlite3* live, const std::filesystem::path& path,
                                       const PreservedSettings& preserved) {
-  auto archive = read_backup_archive(path);
-  if (!archive.ok()) return Failure{archive.error()};
   platform::PrivateWorkDir work(kRestoreWorkFolderName);
   if (work.path().empty()) return Failure{work.error()};
   const std::filesystem::path extracted =
       work.path() / ("extracted_restore_" + std::to_string(::getpid()) + "_" +
                      std::to_string(platform::next_temp_number()) + ".db");
-  std::string database = std::move(archive.value().database);
-  if (auto error = platform::write_file_atomically(extracted, database, kBackupFileMode)) return Failure{*error};
-  database = std::string();  // the file holds it now
+  auto manifest = extract_backup_archive(path, extracted);
+  if (!manifest.ok()) return Failure{manifest.error()};
   auto outcome = restore_from_sqlite_file(live, extracted, preserved);
-  ::unlink(extracted.c_str());
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((extracted.string() + suffix).c_str());
   return outcome;
 }
 
@@ -91,15 +89,25 @@ Json to_json(const RestoreResult& result) {
   out["restored_tables"] = result.restored_tables;
   out["restored_rows"] = result.restored_rows;
   out["rollback_backup_path"] = result.rollback_backup_path ? Json(*result.rollback_backup_path) : Json(nullptr);
+  out["safety_backup_failed"] = result.safety_backup_failed;
   return out;
 }
 
 RestoreResult perform_safe_restore(std::string_view app_version, const std::optional<std::string>& file_path,
-                                   const std::optional<std::string>& raw_content) {
+                                   const std::optional<std::string>& raw_content, bool without_safety_copy) {
   auto live_path = live_db_path();
   if (!live_path.ok()) return failed(live_path.error(), std::nullopt);
   std::optional<std::string> rollback;
-  if (platform::has_file_info(live_path.value())) rollback = take_safety_backup(app_version);
+  if (platform::has_file_info(live_path.value())) {
+    auto safety = take_safety_backup(app_version);
+    if (safety.ok()) {
+      rollback = std::move(safety).value();
+    } else if (!without_safety_copy) {
+      RestoreResult refused = failed(std::string(kNoSafetyCopy) + safety.error(), std::nullopt);
+      refused.safety_backup_failed = true;
+      return refused;
+    }
+  }
 
   auto live = open_host_connection(live_path.value());
   if (!live.ok()) return failed("Failed to open live database: " + live.error(), rollback);

@@ -18,30 +18,38 @@ struct RestoreResult {
   std::uint64_t restored_tables = 0;
   std::uint64_t restored_rows = 0;
   std::optional<std::string> rollback_backup_path;  // the safety backup, when one was written
+  bool safety_backup_failed = false;  // refused because no safety backup could be written
 };
 
-// {"ok","message","restored_tables","restored_rows","rollback_backup_path"}
+// {"ok","message","restored_tables","restored_rows","rollback_backup_path","safety_backup_failed"}
 Json to_json(const RestoreResult& result);
 
 // The work folder's name inside the temporary folder, where the database of
 // an archive is taken out to while it is restored.
 inline constexpr const char* kRestoreWorkFolderName = "Tarvenix_SafeRestore_Work";
 
+// The start of the refusal when the safety backup failed; the backup's own
+// message follows.
+inline constexpr std::string_view kNoSafetyCopy =
+    "Nothing was restored, because the safety copy of your current data could not be saved: ";
+
 // Restores `raw_content` as a JSON export when given, else the file at
 // `file_path`, chosen by its name's ending in any letter case: ".qzbackup" an
 // archive (verified before anything changes), ".db" or ".sqlite" a database
 // file, anything else a JSON export. A safety backup of type "pre_restore"
 // (stamped with `app_version`) is written first when the live database file
-// exists; its failure does not stop the restore. Never fails as a call: every
-// failure is a result with `ok` false, after which the live data are as they
-// were. Besides the copy engines' texts, the messages are
+// exists. When it fails, nothing is restored (`safety_backup_failed` set,
+// kNoSafetyCopy and the backup's message), unless `without_safety_copy`: the
+// user was told there will be no copy and chose to go on. Never fails as a
+// call: every failure is a result with `ok` false, after which the live data
+// are as they were. Besides the copy engines' texts, the messages are
 //   "Successfully restored <rows> record(s) across <tables> tables cleanly!"
 //   "Failed to open live database: <cause>" (or the cause alone from its settings)
 //   "No backup file selected"
 //   "Selected backup file does not exist."
 //   "Failed reading JSON backup: <cause>"
-// and those of live_db_path, read_backup_archive and the atomic write.
+// and those of live_db_path and extract_backup_archive.
 RestoreResult perform_safe_restore(std::string_view app_version, const std::optional<std::string>& file_path,
-                                   const std::optional<std::string>& raw_content);
+                                   const std::optional<std::string>& raw_content, bool without_safety_copy = false);
 
 }  // namespace tarvenix::backup

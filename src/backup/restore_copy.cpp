@@ -4,10 +4,10 @@
 #include <functional>
 #include <optional>
 
+#include "backup/live_database.h"
+#include "backup/restore_json.h"
 #include "db/database.h"
 #include "db/statement.h"
-#include "platform/text.h"
-#include "core/json.h"
 
 namespace tarvenix::backup {
 
@@ -208,15 +208,14 @@ CREATE TABLE IF NOT EXISTS purchase_items (
 
 namespace {
 
-// JSON deeper than this is refused as unreadable: an export is four levels
-// deep, and the value writer recurses once per level.
-constexpr int kMaxJsonDepth = 512;
-
 // The page's migration that gives `invoices` its `paid_amount`. The restore
 // runs it when the live table lacks the column: leaving the column to the
 // page's next start would drop every paid amount the backup holds, and the
 // part payments of unpaid bills with them.
 constexpr const char* kAddPaidAmount = "ALTER TABLE main.invoices ADD COLUMN paid_amount REAL DEFAULT 0.0";
+
+// How often, in virtual-machine steps, a running statement looks at the deadline.
+constexpr int kDeadlineCheckSteps = 10000;
 
 Status exec(sqlite3* db, const std::string& sql) {
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return {};
@@ -240,12 +239,6 @@ Result<std::string> first_column_text(sqlite3* db, const char* sql) {
   return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
 }
 
-// Rows one table got; nothing when the table does not count as restored.
-using FilledRows = Result<std::optional<std::uint64_t>>;
-
-// Refills one live table, already emptied, whose columns are `columns`.
-using TableFiller = std::function<FilledRows(std::string_view table, const std::vector<std::string>& columns)>;
-
 // Ends the transaction with ROLLBACK unless it was committed.
 class OpenTransaction {
  public:
@@ -261,15 +254,41 @@ class OpenTransaction {
   sqlite3* db_;
 };
 
-// The copy shared by both engines, as one transaction: the schema, then each
-// known live table emptied and refilled by `fill`, then `after_tables`, this
-// PC's preserved settings written back and the time of the last automatic
-// backup forgotten. The schema runs inside the transaction too, so a failed
-// restore leaves no new table behind. The write lock is taken at BEGIN, where
-// the busy time-out applies: taken at the first DELETE after the first reads,
-// a write committed meanwhile by the page would fail the restore at once.
-Result<RestoreCounts> copy_in_transaction(sqlite3* live, const PreservedSettings& preserved, const TableFiller& fill,
-                                          const std::function<void()>& after_tables) {
+// What one engine does inside the shared transaction.
+struct CopySteps {
+  // Runs before anything is deleted; a failure ends the restore.
+  std::function<Status(const std::vector<LiveTable>&)> check;
+  // Refills the emptied tables.
+  std::function<Result<RestoreCounts>(const std::vector<LiveTable>&)> fill;
+  // After the tables, before this PC's settings are written back.
+  std::function<Status()> after_tables;
+};
+
+// This PC's preserved settings written back, and the time of the last
+// automatic backup forgotten, so that the next start makes one.
+Status keep_this_pcs_settings(sqlite3* live, const PreservedSettings& preserved) {
+  for (const auto& [key, value] : preserved) {
+    auto failed = [&key](const std::string& cause) { return Failure{"Failed keeping this PC's " + key + " setting: " + cause}; };
+    auto statement = prepare_first(live, "INSERT OR REPLACE INTO main.settings ([key], value) VALUES (?1, ?2)");
+    if (!statement.ok()) return failed(statement.error());
+    if (auto bound = bind_values(live, statement.value().get(), {key, value}); !bound.ok()) return failed(bound.error());
+    if (sqlite3_step(statement.value().get()) != SQLITE_DONE) return failed(engine_message(live));
+  }
+  if (auto forgotten = exec(live, "DELETE FROM main.settings WHERE [key] = 'lastAutoBackup'"); !forgotten.ok()) {
+    return Failure{"Failed forgetting the last automatic backup time: " + forgotten.error()};
+  }
+  return {};
+}
+
+// The copy shared by both engines, as one transaction: the schema, the
+// engine's check, every known live table emptied, the engine's refill and
+// what follows it, then this PC's preserved settings written back. Any failed
+// statement rolls all of it back. The schema runs inside the transaction too,
+// so a failed restore leaves no new table behind. The write lock is taken at
+// BEGIN, where the busy time-out applies: taken at the first DELETE after the
+// first reads, a write committed meanwhile by the page would fail the restore
+// at once.
+Result<RestoreCounts> run_copy(sqlite3* live, const PreservedSettings& preserved, const CopySteps& steps) {
   // Outside the transaction, where the setting takes effect.
   sqlite3_exec(live, "PRAGMA foreign_keys = OFF;", nullptr, nullptr, nullptr);
   if (auto begun = exec(live, "BEGIN IMMEDIATE"); !begun.ok()) {
@@ -281,31 +300,42 @@ Result<RestoreCounts> copy_in_transaction(sqlite3* live, const PreservedSettings
     if (auto added = exec(live, kAddPaidAmount); !added.ok()) return Failure{"Failed initializing schema: " + added.error()};
   }
 
-  RestoreCounts counts;
+  std::vector<LiveTable> tables;
   for (std::string_view table : kRestoreTables) {
-    const std::vector<std::string> columns = table_columns(live, "main", table);
-    if (columns.empty()) continue;
-    if (auto cleared = exec(live, "DELETE FROM main." + quote_identifier(table)); !cleared.ok()) {
-      return Failure{"Failed clearing " + std::string(table) + ": " + cleared.error()};
+    std::vector<std::string> columns = table_columns(live, "main", table);
+    if (!columns.empty()) tables.push_back({table, std::move(columns)});
+  }
+  if (steps.check) {
+    if (auto checked = steps.check(tables); !checked.ok()) return Failure{checked.error()};
+  }
+  for (const auto& table : tables) {
+    if (auto cleared = exec(live, "DELETE FROM main." + quote_identifier(table.name)); !cleared.ok()) {
+      return Failure{"Failed clearing " + std::string(table.name) + ": " + cleared.error()};
     }
-    FilledRows filled = fill(table, columns);
-    if (!filled.ok()) return Failure{filled.error()};
-    if (!filled.value()) continue;
-    counts.tables += 1;
-    counts.rows += *filled.value();
   }
-  if (after_tables) after_tables();
-
-  for (const auto& [key, value] : preserved) {
-    auto statement = prepare_first(live, "INSERT OR REPLACE INTO main.settings ([key], value) VALUES (?1, ?2)");
-    if (!statement.ok() || statement.value() == nullptr) continue;
-    if (bind_values(live, statement.value().get(), {key, value}).ok()) sqlite3_step(statement.value().get());
+  auto counts = steps.fill(tables);
+  if (!counts.ok()) return Failure{counts.error()};
+  if (steps.after_tables) {
+    if (auto done = steps.after_tables(); !done.ok()) return Failure{done.error()};
   }
-  sqlite3_exec(live, "DELETE FROM main.settings WHERE [key] = 'lastAutoBackup'", nullptr, nullptr, nullptr);
+  if (auto kept = keep_this_pcs_settings(live, preserved); !kept.ok()) return Failure{kept.error()};
 
   if (auto commit = exec(live, "COMMIT"); !commit.ok()) return Failure{"Restore commit failed: " + commit.error()};
   transaction.committed();
   return counts;
+}
+
+// run_copy under the deadline: a statement stopped by it reports the
+// deadline's text rather than the engine's "interrupted".
+Result<RestoreCounts> copy_in_transaction(sqlite3* live, const PreservedSettings& preserved, const CopySteps& steps,
+                                          const RestoreDeadline& deadline) {
+  Result<RestoreCounts> outcome = Failure{""};
+  {
+    RestoreDeadline::Watch watch(live, deadline);
+    outcome = run_copy(live, preserved, steps);
+  }
+  if (!outcome.ok() && deadline.passed()) return Failure{deadline.message()};
+  return outcome;
 }
 
 // --- from a database file ----------------------------------------------------------
@@ -317,48 +347,114 @@ std::string restore_table_list() {
   return out + ")";
 }
 
+bool has_sequence_table(sqlite3* live, const char* schema) {
+  return first_text(live, "SELECT name FROM " + std::string(schema) + ".sqlite_schema WHERE name = 'sqlite_sequence'")
+      .has_value();
+}
+
 // The backup's AUTOINCREMENT counters of the known tables replace the live
 // ones, so ids the backup had already given out are not given again. The
 // counter table has no unique name, so the live rows go first: an
-// INSERT OR REPLACE would only add a second row beside each.
-void copy_sequences(sqlite3* live) {
+// INSERT OR REPLACE would only add a second row beside each. A side without
+// counters (no AUTOINCREMENT table) has none to give or take.
+Status copy_sequences(sqlite3* live) {
+  if (!has_sequence_table(live, "restore_src") || !has_sequence_table(live, "main")) return {};
   const std::string tables = restore_table_list();
-  if (!exec(live, "DELETE FROM main.sqlite_sequence WHERE name IN " + tables +
-                      " AND name IN (SELECT name FROM restore_src.sqlite_sequence)")
-           .ok()) {
-    return;
+  auto copied = exec(live, "DELETE FROM main.sqlite_sequence WHERE name IN " + tables +
+                               " AND name IN (SELECT name FROM restore_src.sqlite_sequence)");
+  if (copied.ok()) {
+    copied = exec(live, "INSERT INTO main.sqlite_sequence (name, seq) SELECT name, MAX(seq) FROM restore_src.sqlite_sequence "
+                        "WHERE name IN " + tables + " GROUP BY name");
   }
-  (void)exec(live, "INSERT INTO main.sqlite_sequence (name, seq) SELECT name, MAX(seq) FROM restore_src.sqlite_sequence "
-                   "WHERE name IN " + tables + " GROUP BY name");
+  if (!copied.ok()) return Failure{"Failed restoring the id counters: " + copied.error()};
+  return {};
 }
 
-// One INSERT ... SELECT over the columns both sides have, in the live order.
-FilledRows copy_table_from_backup(sqlite3* live, std::string_view table, const std::vector<std::string>& columns) {
-  const std::vector<std::string> backup_columns = table_columns(live, "restore_src", table);
+// One INSERT ... SELECT over the columns both sides have, in the live order;
+// nothing when the table does not count as restored.
+Result<std::optional<std::uint64_t>> copy_table_from_backup(sqlite3* live, const LiveTable& table) {
+  const std::vector<std::string> backup_columns = table_columns(live, "restore_src", table.name);
   std::string list;
-  for (const auto& column : columns) {
+  for (const auto& column : table.columns) {
     if (contains(backup_columns, column)) list += (list.empty() ? "" : ", ") + quote_identifier(column);
   }
   if (list.empty()) return std::optional<std::uint64_t>();
-  const std::string quoted = quote_identifier(table);
+  const std::string quoted = quote_identifier(table.name);
   auto copied = exec(live, "INSERT INTO main." + quoted + " (" + list + ") SELECT " + list + " FROM restore_src." + quoted);
-  if (!copied.ok()) return Failure{"Failed restoring " + std::string(table) + ": " + copied.error()};
+  if (!copied.ok()) return Failure{"Failed restoring " + std::string(table.name) + ": " + copied.error()};
   return std::optional<std::uint64_t>(static_cast<std::uint64_t>(sqlite3_changes64(live)));
 }
 
+Result<RestoreCounts> copy_tables_from_backup(sqlite3* live, const std::vector<LiveTable>& tables) {
+  RestoreCounts counts;
+  for (const auto& table : tables) {
+    auto copied = copy_table_from_backup(live, table);
+    if (!copied.ok()) return Failure{copied.error()};
+    if (!copied.value()) continue;
+    counts.tables += 1;
+    counts.rows += *copied.value();
+  }
+  return counts;
+}
+
+// The statement's first words in capitals, white space folded: how the
+// engine reads them, whatever the file's text looks like.
+std::string statement_start(std::string_view sql, std::size_t length) {
+  std::string out;
+  for (char c : sql) {
+    if (out.size() >= length) break;
+    bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    if (space) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+      continue;
+    }
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+// A backup of this system holds tables and their indexes, nothing else. A
+// view or a virtual table would run code of the file's choosing when its
+// "table" is read (a view over an endless recursive query never ends), and a
+// trigger has no business in a backup.
+Status check_schema_entries(sqlite3* db) {
+  auto statement = prepare_first(db, "SELECT type, name, sql FROM main.sqlite_schema");
+  if (!statement.ok()) return Failure{"Backup database integrity check failed: " + statement.error()};
+  sqlite3_stmt* raw = statement.value().get();
+  int rc;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    auto text = [raw](int column) {
+      const unsigned char* value = sqlite3_column_text(raw, column);
+      return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+    };
+    const std::string type = text(0), name = text(1);
+    std::string what;
+    if (type == "table" && statement_start(text(2), 20) == "CREATE VIRTUAL TABLE") what = "a virtual table";
+    else if (type != "table" && type != "index") what = "a " + type;
+    else continue;
+    return Failure{"Backup database holds " + what + " \"" + name +
+                   "\", but a Tarvenix backup holds only tables and their indexes. Restore aborted."};
+  }
+  if (rc != SQLITE_DONE) return Failure{"Backup database integrity check failed: " + engine_message(db)};
+  return {};
+}
+
 // Whether the file is a sound database with someone who can log in, checked
-// on a connection of its own that is closed before the live one is touched.
-// Read-write, because a read-only connection skips the CHECK constraints in
-// the integrity check; never created, so a file that vanished meanwhile
-// leaves no empty database behind.
-Status check_backup_file(const std::filesystem::path& backup) {
+// on a read-only connection of its own (so nothing of the file is changed,
+// not even a journal left beside it) that is closed before the live one is
+// touched. The integrity check of a read-only connection leaves out the
+// file's own CHECK constraints, which matter nothing here: the rows go into
+// the live tables, whose constraints apply.
+Status check_backup_file(const std::filesystem::path& backup, const RestoreDeadline& deadline) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(backup.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(backup.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection db(raw);
   if (rc != SQLITE_OK) {
     return Failure{"Cannot open backup SQLite file: " + (raw != nullptr ? engine_message(raw) : sqlite3_errstr(rc))};
   }
   sqlite3_busy_timeout(raw, 5000);
+  RestoreDeadline::Watch watch(raw, deadline);
+  if (auto entries = check_schema_entries(raw); !entries.ok()) return entries;
   auto check = first_column_text(raw, "PRAGMA integrity_check;");
   if (!check.ok()) return Failure{"Backup database integrity check failed: " + check.error()};
   const std::string& first = check.value();
@@ -372,111 +468,43 @@ Status check_backup_file(const std::filesystem::path& backup) {
   return {};
 }
 
-// --- from a JSON export ------------------------------------------------------------
-
-// The whole text as JSON, or nothing when it is not JSON or nests too deep.
-std::optional<Json> parse_export(std::string_view text) {
-  struct TooDeep {};
-  Json::parser_callback_t limit_depth = [](int depth, Json::parse_event_t event, Json&) {
-    if (depth >= kMaxJsonDepth &&
-        (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)) {
-      throw TooDeep{};
-    }
-    return true;
-  };
-  try {
-    return Json::parse(text, limit_depth);
-  } catch (...) {
-    return std::nullopt;
+// `file` as a URI that opens it read-only; every byte that could end or
+// change the path is written as %XX.
+std::string read_only_uri(const std::filesystem::path& file) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out = "file:";
+  for (unsigned char c : file.string()) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+                 c == '_' || c == '.' || c == '~';
+    if (plain) out += static_cast<char>(c);
+    else out += {'%', kHex[c >> 4], kHex[c & 15]};
   }
-}
-
-bool is_blank_text(const Json& row, const char* key) {
-  auto found = row.find(key);
-  return found == row.end() || !found->is_string() ||
-         platform::trim_unicode_space(found->get_ref<const std::string&>()).empty();
-}
-
-// Only the integer 0 switches a user off here; any other value (text, a
-// boolean, a fraction) leaves the row counted as someone who can log in.
-bool is_switched_off(const Json& value) {
-  if (value.is_number_integer()) return value.is_number_unsigned() ? value.get<std::uint64_t>() == 0 : value.get<std::int64_t>() == 0;
-  return false;
-}
-
-// A user the restored shop can log in with: a name, a PIN hash, and not
-// switched off.
-bool is_active_user_row(const Json& row) {
-  if (!row.is_object() || is_blank_text(row, "name") || is_blank_text(row, "pin_hash")) return false;
-  auto active = row.find("is_active");
-  return active == row.end() || !is_switched_off(*active);
-}
-
-// The INSERT of one exported row: its members that name live columns, in
-// ascending byte order of their names, values bound. Rows of one export
-// share their members, so the statement is kept while the column list stays.
-class RowInserter {
- public:
-  RowInserter(sqlite3* db, std::string_view table) : db_(db), table_(quote_identifier(table)) {}
-
-  using Members = std::vector<std::pair<const std::string*, const Json*>>;
-
-  Status insert(const Members& members) {
-    std::string columns;
-    for (const auto& member : members) columns += (columns.empty() ? "" : ", ") + quote_identifier(*member.first);
-    if (statement_ == nullptr || columns != columns_) {
-      std::string marks;
-      for (std::size_t i = 0; i < members.size(); ++i) marks += i == 0 ? "?" : ", ?";
-      auto prepared = prepare_first(db_, "INSERT INTO main." + table_ + " (" + columns + ") VALUES (" + marks + ")");
-      if (!prepared.ok()) return Failure{prepared.error()};
-      statement_ = std::move(prepared.value());
-      columns_ = std::move(columns);
-    }
-    sqlite3_stmt* raw = statement_.get();
-    sqlite3_reset(raw);
-    std::vector<SqlValue> values;
-    values.reserve(members.size());
-    for (const auto& member : members) values.push_back(json_to_sql_value(*member.second));
-    if (auto bound = bind_values(db_, raw, values); !bound.ok()) return bound;
-    if (sqlite3_step(raw) != SQLITE_DONE) {
-      std::string error = engine_message(db_);
-      sqlite3_reset(raw);
-      return Failure{error};
-    }
-    return {};
-  }
-
- private:
-  sqlite3* db_;
-  std::string table_;
-  std::string columns_;
-  Statement statement_;
-};
-
-FilledRows insert_exported_rows(sqlite3* live, const Json& data, std::string_view table,
-                                const std::vector<std::string>& columns) {
-  auto rows = data.find(std::string(table));
-  if (rows == data.end() || !rows->is_array()) return std::optional<std::uint64_t>();
-  RowInserter inserter(live, table);
-  std::uint64_t inserted = 0;
-  RowInserter::Members members;
-  for (const Json& row : *rows) {
-    if (!row.is_object()) continue;
-    members.clear();
-    for (auto member = row.begin(); member != row.end(); ++member) {
-      if (contains(columns, member.key())) members.emplace_back(&member.key(), &member.value());
-    }
-    if (members.empty()) continue;
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
-    if (auto done = inserter.insert(members); !done.ok()) {
-      return Failure{"Failed inserting row in " + std::string(table) + ": " + done.error()};
-    }
-    inserted += 1;
-  }
-  return std::optional<std::uint64_t>(inserted);
+  return out + "?mode=ro";
 }
 
 }  // namespace
+
+RestoreDeadline::RestoreDeadline(std::chrono::milliseconds budget)
+    : budget_(budget), end_(std::chrono::steady_clock::now() + budget) {}
+
+RestoreDeadline RestoreDeadline::for_backup_of(std::uint64_t bytes) {
+  return RestoreDeadline(std::chrono::seconds(60 + bytes / (1024 * 1024)));
+}
+
+std::string RestoreDeadline::message() const {
+  return "Restore stopped: the backup took longer than " +
+         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(budget_).count()) +
+         " seconds to read, far longer than a sound backup of its size needs. Nothing was changed.";
+}
+
+RestoreDeadline::Watch::Watch(sqlite3* db, const RestoreDeadline& deadline) : db_(db) {
+  sqlite3_progress_handler(
+      db, kDeadlineCheckSteps,
+      [](void* context) { return static_cast<const RestoreDeadline*>(context)->passed() ? 1 : 0; },
+      const_cast<RestoreDeadline*>(&deadline));
+}
+
+RestoreDeadline::Watch::~Watch() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
 
 std::string quote_identifier(std::string_view name) {
   std::string out = "\"";
@@ -498,7 +526,8 @@ std::vector<std::string> table_columns(sqlite3* db, std::string_view schema, std
 }
 
 Result<RestoreCounts> restore_from_sqlite_file(sqlite3* live, const std::filesystem::path& backup,
-                                               const PreservedSettings& preserved) {
+                                               const PreservedSettings& preserved,
+                                               std::optional<std::chrono::milliseconds> budget) {
   // An absolute path can never be taken for a "file:" URI by the live
   // connection, which admits them.
   std::error_code ignored;
@@ -510,51 +539,42 @@ Result<RestoreCounts> restore_from_sqlite_file(sqlite3* live, const std::filesys
   if (live_file != nullptr && *live_file != '\0' && std::filesystem::equivalent(file, live_file, ignored)) {
     return Failure{std::string(kLiveDatabaseChosen)};
   }
-  if (auto checked = check_backup_file(file); !checked.ok()) return Failure{checked.error()};
+  const std::uint64_t size = std::filesystem::file_size(file, ignored);
+  const RestoreDeadline deadline = budget ? RestoreDeadline(*budget) : RestoreDeadline::for_backup_of(ignored ? 0 : size);
+  if (auto checked = check_backup_file(file, deadline); !checked.ok()) {
+    return Failure{deadline.passed() ? deadline.message() : checked.error()};
+  }
 
   auto attach = prepare_first(live, "ATTACH DATABASE ?1 AS restore_src");
   if (!attach.ok()) return Failure{"Failed attaching backup DB: " + attach.error()};
-  if (auto bound = bind_values(live, attach.value().get(), {file.string()}); !bound.ok()) {
+  if (auto bound = bind_values(live, attach.value().get(), {read_only_uri(file)}); !bound.ok()) {
     return Failure{"Failed attaching backup DB: " + bound.error()};
   }
   if (sqlite3_step(attach.value().get()) != SQLITE_DONE) return Failure{"Failed attaching backup DB: " + engine_message(live)};
   attach.value().reset();
 
-  auto outcome = copy_in_transaction(
-      live, preserved,
-      [live](std::string_view table, const std::vector<std::string>& columns) {
-        return copy_table_from_backup(live, table, columns);
-      },
-      [live] { copy_sequences(live); });
+  CopySteps steps;
+  steps.fill = [live](const std::vector<LiveTable>& tables) { return copy_tables_from_backup(live, tables); };
+  steps.after_tables = [live] { return copy_sequences(live); };
+  auto outcome = copy_in_transaction(live, preserved, steps, deadline);
   sqlite3_exec(live, "DETACH DATABASE restore_src; PRAGMA foreign_keys = ON; PRAGMA wal_checkpoint(TRUNCATE);",
                nullptr, nullptr, nullptr);
   return outcome;
 }
 
 Result<RestoreCounts> restore_from_json_backup(sqlite3* live, std::string_view text,
-                                               const PreservedSettings& preserved) {
-  const std::optional<Json> parsed = parse_export(text);
-  if (!parsed) return Failure{"Invalid backup file. Could not parse JSON structure."};
-  auto data = parsed->is_object() ? parsed->find("data") : parsed->end();
-  if (data == parsed->end() || !data->is_object()) {
-    return Failure{"Invalid Tarvenix backup file: missing 'data' section."};
-  }
-  if (data->empty()) return Failure{"Backup file contains no data."};
-  auto users = data->find("users");
-  if (users == data->end() || !users->is_array()) {
-    return Failure{"Invalid Tarvenix backup file: missing user account records."};
-  }
-  if (std::none_of(users->begin(), users->end(), is_active_user_row)) {
-    return Failure{"Backup contains no active user accounts with PIN credentials. Restore aborted."};
-  }
-
-  const Json& tables = *data;
-  auto outcome = copy_in_transaction(
-      live, preserved,
-      [live, &tables](std::string_view table, const std::vector<std::string>& columns) {
-        return insert_exported_rows(live, tables, table, columns);
-      },
-      {});
+                                               const PreservedSettings& preserved,
+                                               std::optional<std::chrono::milliseconds> budget) {
+  const RestoreDeadline deadline = budget ? RestoreDeadline(*budget) : RestoreDeadline::for_backup_of(text.size());
+  std::array<bool, kRestoreTables.size()> listed{};
+  CopySteps steps;
+  steps.check = [live, text, &listed](const std::vector<LiveTable>& tables) {
+    return check_export(live, text, tables, listed);
+  };
+  steps.fill = [live, text, &listed](const std::vector<LiveTable>& tables) {
+    return insert_export_rows(live, text, tables, listed);
+  };
+  auto outcome = copy_in_transaction(live, preserved, steps, deadline);
   sqlite3_exec(live, "PRAGMA foreign_keys = ON; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
   return outcome;
 }

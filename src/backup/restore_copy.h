@@ -8,7 +8,9 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -42,32 +44,82 @@ struct RestoreCounts {
   std::uint64_t rows = 0;
 };
 
-// Validates the database file at `backup` on a connection of its own (sound,
-// with at least one active user), attaches it to `live` as "restore_src" and
-// copies every known table column by column as far as both sides have the
-// column; then detaches it. Fails with
+// How long a restore's database work may take before it is stopped: a sound
+// backup takes seconds, a crafted one could keep the engine computing for ever.
+// The budget grows with the backup's size.
+class RestoreDeadline {
+ public:
+  explicit RestoreDeadline(std::chrono::milliseconds budget);
+  // A minute, and a second more for every megabyte of a backup of `bytes`.
+  static RestoreDeadline for_backup_of(std::uint64_t bytes);
+
+  bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+  // "Restore stopped: the backup took longer than <n> seconds to read, far
+  //  longer than a sound backup of its size needs. Nothing was changed."
+  std::string message() const;
+  // Stops the statements of `db` once the deadline has passed, for as long as
+  // the returned guard lives.
+  class Watch {
+   public:
+    Watch(sqlite3* db, const RestoreDeadline& deadline);
+    ~Watch();
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+   private:
+    sqlite3* db_;
+  };
+
+ private:
+  std::chrono::milliseconds budget_;
+  std::chrono::steady_clock::time_point end_;
+};
+
+// Validates the database file at `backup` on a read-only connection of its
+// own (tables and their indexes only, sound, with at least one active user),
+// attaches it read-only to `live` as "restore_src" and copies every known
+// table column by column as far as both sides have the column, then the id
+// counters of those tables; then detaches it. Reading stops at the deadline
+// (by default RestoreDeadline::for_backup_of the file's size). Fails with
 //   "Cannot open backup SQLite file: <cause>"
 //   "Backup database integrity check failed: <cause>"
+//   "Backup database holds <a view|a trigger|a virtual table> \"<name>\",
+//    but a Tarvenix backup holds only tables and their indexes. Restore aborted."
 //   "Backup database is corrupted (<first line of the check>). Restore aborted."
 //   "Backup database contains no active user accounts. Restore aborted to protect store data."
 //   "Failed attaching backup DB: <cause>"
+//   "Failed restoring the id counters: <cause>"
 //   kLiveDatabaseChosen, when `backup` is the live database's own file
+//   RestoreDeadline::message()
 // or a failure of the copy transaction (below).
 Result<RestoreCounts> restore_from_sqlite_file(sqlite3* live, const std::filesystem::path& backup,
-                                               const PreservedSettings& preserved);
+                                               const PreservedSettings& preserved,
+                                               std::optional<std::chrono::milliseconds> budget = std::nullopt);
 
-// Validates the JSON text of a portable export (a `data` object whose `users`
-// array holds at least one active user with a name and a PIN hash) and
-// inserts its rows, member by member as far as the live table has a column of
-// that exact name, values bound. Fails with
+// Checks the whole JSON text of a portable export in one pass before anything
+// is deleted (a `data` object whose `users` array holds at least one active
+// user with a name and a PIN hash; every known table's member an array of
+// objects; in every row, the members named like a live column hold a text, a
+// number, true, false or null, a number or numeric text where the column is
+// numeric, and every column that cannot be left out is there), then inserts
+// its rows, member by member as far as the live table has a column of that
+// exact name, values bound. Fails with
 //   "Invalid backup file. Could not parse JSON structure."
 //   "Invalid Tarvenix backup file: missing 'data' section."
+//   "Invalid Tarvenix backup file: <name> is given twice"
 //   "Backup file contains no data."
 //   "Invalid Tarvenix backup file: missing user account records."
 //   "Backup contains no active user accounts with PIN credentials. Restore aborted."
+//   "Invalid Tarvenix backup file: <table> is not a list of rows"
+//   "Invalid Tarvenix backup file: <table> row <n>: <problem>", the first wrong
+//     row (counted from 1), the problem one of "not an object",
+//     "<column> is given twice", "<column> holds a list or an object",
+//     "<column> is required", "<column> is not a number", "<column> is not a whole number"
+//   RestoreDeadline::message()
 // or a failure of the copy transaction (below).
 Result<RestoreCounts> restore_from_json_backup(sqlite3* live, std::string_view text,
-                                               const PreservedSettings& preserved);
+                                               const PreservedSettings& preserved,
+                                               std::optional<std::chrono::milliseconds> budget = std::nullopt);
 
 // The failures of the copy transaction shared by both engines, after which
 // the transaction is rolled back:
@@ -76,7 +128,15 @@ Result<RestoreCounts> restore_from_json_backup(sqlite3* live, std::string_view t
 //   "Failed clearing <table>: <cause>"
 //   "Failed restoring <table>: <cause>"        (database file)
 //   "Failed inserting row in <table>: <cause>" (JSON export)
+//   "Failed keeping this PC's <key> setting: <cause>"
+//   "Failed forgetting the last automatic backup time: <cause>"
 //   "Restore commit failed: <cause>"
+
+// A known table as the live database has it inside the restore transaction.
+struct LiveTable {
+  std::string_view name;
+  std::vector<std::string> columns;
+};
 
 // The column names of `schema`.`table` in the table's order; empty when the
 // table does not exist or cannot be read.

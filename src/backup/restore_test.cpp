@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -15,6 +17,7 @@
 #include "backup/test_support.h"
 #include "db/database.h"
 #include "platform/files.h"
+#include "platform/sha256.h"
 #include "shell/runtime.h"
 
 namespace tarvenix::backup {
@@ -98,6 +101,29 @@ std::string business_data(const std::filesystem::path& file) {
   }
   return out;
 }
+
+// Every row of every table of the database, the engine's counters and
+// settings included, in storage order: what a refused restore must leave.
+std::string every_row(sqlite3* db) {
+  std::string out;
+  sqlite3_stmt* tables = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &tables, nullptr);
+  while (sqlite3_step(tables) == SQLITE_ROW) {
+    std::string table = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
+    out += "[" + table + "]\n" + rows_of(db, "SELECT * FROM \"" + table + "\" ORDER BY rowid");
+  }
+  sqlite3_finalize(tables);
+  return out;
+}
+
+// Counts the rows the statements of `db` insert, change or delete.
+struct RowChanges {
+  explicit RowChanges(sqlite3* db) {
+    sqlite3_update_hook(db, [](void* self, int, const char*, const char*, sqlite3_int64) { ++static_cast<RowChanges*>(self)->count; },
+                        this);
+  }
+  int count = 0;
+};
 
 // The page's portable export of a database: every table's rows as objects.
 Json export_of(const std::filesystem::path& file) {
@@ -245,7 +271,8 @@ TEST(Restore, ArchiveRoundTripBringsTheBackedUpDataBack) {
   Json json = to_json(result);
   std::vector<std::string> keys;
   for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"ok", "message", "restored_tables", "restored_rows", "rollback_backup_path"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"ok", "message", "restored_tables", "restored_rows", "rollback_backup_path",
+                                            "safety_backup_failed"}));
 }
 
 TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
@@ -260,6 +287,14 @@ TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
   const auto damaged = sandbox.root() / "usb" / "damaged.qzbackup";
   write_text(damaged, compress_backup(spoiled.value().manifest, spoiled.value().database).value());
   write_text(sandbox.root() / "usb" / "notes.qzbackup", "not an archive");
+  // A manifest past the listing's cap, and a size no disk here has room for.
+  const std::string manifest_text = dump_compact(to_json(spoiled.value().manifest));
+  write_text(sandbox.root() / "usb" / "long-manifest.qzbackup",
+             std::string(kArchiveMagic) + testing::le32(2'000'001) + manifest_text +
+                 std::string(2'000'001 - manifest_text.size(), ' ') + "payload");
+  BackupManifest huge = spoiled.value().manifest;
+  huge.raw_db_bytes = std::uint64_t{1} << 60;
+  write_text(sandbox.root() / "usb" / "huge.qzbackup", archive_bytes(huge, gzip_member("tiny").value()));
   write_text(sandbox.root() / "usb" / "export.db", export_of(sandbox.db_file()).dump());
   write_text(sandbox.root() / "usb" / "export.txt", "{\"data\": ");
   write_text(sandbox.root() / "usb" / "latin1.json", "{\"data\": \"caf\xe9\"}");
@@ -283,6 +318,10 @@ TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
       {"a damaged archive", damaged.string(), std::nullopt,
        "Backup checksum verification failed — the file may be incomplete or corrupted."},
       {"an archive that is none", usb + "/notes.qzbackup", std::nullopt, "Not a valid Tarvenix (.qzbackup) file"},
+      {"a manifest over 2,000,000 bytes", usb + "/long-manifest.qzbackup", std::nullopt,
+       "Invalid backup manifest JSON: the manifest is larger than 2,000,000 bytes"},
+      {"more than the free space", usb + "/huge.qzbackup", std::nullopt, "Not enough free disk space to unpack this backup: "
+       "it needs 1099511627776 MB, but only "},
       {"JSON named .db", usb + "/export.db", std::nullopt, "Backup database integrity check failed: file is not a database"},
       {"broken JSON named .txt", usb + "/export.txt", std::nullopt, "Invalid backup file. Could not parse JSON structure."},
       {"not UTF-8", usb + "/latin1.json", std::nullopt, "Failed reading JSON backup: stream did not contain valid UTF-8"},
@@ -295,7 +334,11 @@ TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
   for (const auto& c : cases) {
     RestoreResult result = restore(c.file, c.raw);
     EXPECT_FALSE(result.ok) << c.what;
-    EXPECT_EQ(result.message, c.message) << c.what;
+    if (c.message.ends_with("only ")) {
+      EXPECT_TRUE(result.message.starts_with(c.message)) << c.what << ": " << result.message;
+    } else {
+      EXPECT_EQ(result.message, c.message) << c.what;
+    }
     EXPECT_EQ(result.restored_tables + result.restored_rows, 0u) << c.what;
     EXPECT_EQ(business_data(sandbox.db_file()), before) << c.what;
     // The safety backup came first all the same.
@@ -303,6 +346,71 @@ TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
     EXPECT_FALSE(pre_restore_archives(sandbox).empty()) << c.what;
     EXPECT_EQ(names_in(sandbox.temp() / kRestoreWorkFolderName), std::vector<std::string>{}) << c.what;
   }
+}
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long status_kib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+TEST(Restore, AFourGigabyteArchiveIsUnpackedToDiskWithLittleMemory) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  const std::string before = business_data(sandbox.db_file());
+  // Four megabytes of archive that stand for 4 GiB of zeros, under a manifest
+  // recording that size and its true digest.
+  constexpr std::size_t kMebibytes = 4096;
+  platform::Sha256Stream digest;
+  const std::string zeros(std::size_t{1} << 20, '\0');
+  for (std::size_t i = 0; i < kMebibytes; ++i) digest.update(zeros);
+  BackupManifest manifest;
+  manifest.backup_type = "manual";
+  manifest.sha256_db = digest.finish_hex();
+  manifest.raw_db_bytes = std::uint64_t{kMebibytes} << 20;
+  const auto bomb = sandbox.root() / "usb" / "bomb.qzbackup";
+  write_text(bomb, archive_bytes(manifest, testing::zero_bomb(kMebibytes)));
+
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is resident now
+  const long resident = status_kib("VmRSS");
+  RestoreResult result = restore(bomb.string());
+  const long peak = status_kib("VmHWM");
+
+  // Unpacked and verified, it is no database.
+  EXPECT_EQ(result.message, "Backup database integrity check failed: file is not a database");
+  EXPECT_LT(peak - resident, 100 * 1024) << "KiB more at the peak";
+  EXPECT_EQ(business_data(sandbox.db_file()), before);
+  EXPECT_EQ(names_in(sandbox.temp() / kRestoreWorkFolderName), std::vector<std::string>{});
+}
+
+TEST(Restore, WithoutASafetyCopyNothingIsRestoredUnlessTheUserSaidSo) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.root() / "backup.db");
+  seed_shop(sandbox.db_file());
+  sandbox.exec("DELETE FROM customers");
+  const std::string before = business_data(sandbox.db_file());
+  // No folder a backup could go to.
+  for (const char* name : {"ProgramData", "PUBLIC", "LOCALAPPDATA", "SystemDrive", "USERPROFILE"}) {
+    BackupSandbox::set(name, sandbox.unusable(name));
+  }
+  const std::string backup = (sandbox.root() / "backup.db").string();
+
+  RestoreResult refused = restore(backup);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_TRUE(refused.safety_backup_failed);
+  EXPECT_TRUE(refused.message.starts_with(std::string(kNoSafetyCopy) + "Backup failed: System ZidoviVuzav failed: "))
+      << refused.message;
+  EXPECT_EQ(refused.rollback_backup_path, std::nullopt);
+  EXPECT_EQ(business_data(sandbox.db_file()), before);
+
+  RestoreResult told = perform_safe_restore("9.9.9", backup, std::nullopt, true);
+  EXPECT_EQ(told.message, success_text(kShopRowCount, 14));
+  EXPECT_FALSE(told.safety_backup_failed);
+  EXPECT_EQ(told.rollback_backup_path, std::nullopt);
+  EXPECT_EQ(business_data(sandbox.db_file()), business_data(sandbox.root() / "backup.db"));
 }
 
 TEST(Restore, TheInputChoosesTheEngine) {
@@ -361,9 +469,12 @@ TEST(Restore, CommandReadsItsArgumentsAndAnswersTheRecord) {
   Reply reply = restore_safe_backup_command(Json{{"filePath", nullptr}}, runtime, version);
   ASSERT_TRUE(reply.ok);
   EXPECT_EQ(reply.value, Json::parse(R"({"ok":false,"message":"No backup file selected","restored_tables":0,)"
-                                     R"("restored_rows":0,"rollback_backup_path":null})"));
+                                     R"("restored_rows":0,"rollback_backup_path":null,"safety_backup_failed":false})"));
   reply = restore_safe_backup_command(Json{{"filePath", "/x.db"}, {"rawContent", 7}}, runtime, version);
   EXPECT_EQ(reply.error, "invalid args `rawContent` for command `restore_safe_backup`: invalid type: integer `7`, expected a string");
+  reply = restore_safe_backup_command(Json{{"filePath", "/x.db"}, {"withoutSafetyCopy", "yes"}}, runtime, version);
+  EXPECT_EQ(reply.error,
+            "invalid args `withoutSafetyCopy` for command `restore_safe_backup`: invalid type: string \"yes\", expected a boolean");
 }
 
 // A value for a column of the given declared type, NULL now and then where
@@ -507,6 +618,59 @@ TEST(RestoreFromDatabaseFile, RefusesUnsoundOrEmptyBackups) {
   }
 }
 
+TEST(RestoreFromDatabaseFile, ReadsOnlyTablesAndStopsAtItsDeadline) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  const std::string users = "CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT, pin_hash TEXT, is_active INTEGER);"
+                            "INSERT INTO users VALUES (1, 'a', 'h', 1);";
+  const std::string only_tables = "but a Tarvenix backup holds only tables and their indexes. Restore aborted.";
+  struct Case {
+    const char* what;
+    std::string backup;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"users as a view over an endless query",
+       "CREATE VIEW users AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+       "SELECT i AS id, 'u' AS name, 'h' AS pin_hash, 1 AS is_active FROM n;",
+       "Backup database holds a view \"users\", " + only_tables},
+      {"a trigger", users + "CREATE TABLE log (x); CREATE TRIGGER noted AFTER INSERT ON users BEGIN INSERT INTO log VALUES (1); END;",
+       "Backup database holds a trigger \"noted\", " + only_tables},
+      {"a virtual table", users + "CREATE VIRTUAL TABLE customers USING fts5(name);",
+       "Backup database holds a virtual table \"customers\", " + only_tables},
+      {"a virtual table in small letters", users + "PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES "
+                                                   "('table', 'v', 'v', 0, 'create  virtual\ntable v using fts5(x)');",
+       "Backup database holds a virtual table \"v\", " + only_tables},
+  };
+  TestConnection live(sandbox.db_file());
+  const std::string before = every_row(live.get());
+  for (const auto& c : cases) {
+    auto file = backup_db(sandbox, "crafted.db", c.backup);
+    auto outcome = restore_from_sqlite_file(live.get(), file, {});
+    ASSERT_FALSE(outcome.ok()) << c.what;
+    EXPECT_EQ(outcome.error(), c.message) << c.what;
+    EXPECT_EQ(every_row(live.get()), before) << c.what;
+  }
+
+  // Plain tables, but a column computed whenever it is read that takes ever
+  // so long: the check is stopped at the deadline.
+  // (The rows go in before the column is made so, which would compute it for each.)
+  auto slow = backup_db(sandbox, "slow.db",
+                        "CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT, pin_hash TEXT);"
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                        "INSERT INTO users SELECT i, 'u', 'h' FROM n; PRAGMA writable_schema = ON;"
+                        "UPDATE sqlite_master SET sql = 'CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT, pin_hash TEXT, "
+                        "is_active INTEGER AS (length(replace(hex(zeroblob(100000 + id)), ''0'', ''ab'')) > 0) VIRTUAL)' "
+                        "WHERE name = 'users';");
+  const auto budget = std::chrono::seconds(2);
+  auto outcome = restore_from_sqlite_file(live.get(), slow, {}, budget);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error(), RestoreDeadline(budget).message());
+  EXPECT_EQ(outcome.error(), "Restore stopped: the backup took longer than 2 seconds to read, far longer than a sound "
+                             "backup of its size needs. Nothing was changed.");
+  EXPECT_EQ(every_row(live.get()), before);
+}
+
 TEST(RestoreFromDatabaseFile, AFailingTableUndoesTheWholeCopy) {
   BackupSandbox sandbox;
   seed_shop(sandbox.db_file());
@@ -638,16 +802,12 @@ TEST(RestoreFromJson, TakesOnlyKnownTablesAndLiveColumns) {
   seed_shop(sandbox.db_file());
   const std::string inject = "name\") VALUES ('x'); DROP TABLE products; --";
   Json data = {
-      {"users", {{{"id", 1}, {"name", "Asha"}, {"pin_hash", "h"}, {"favourite_colour", "blue"}}}},
+      {"users", {{{"id", 1}, {"name", "Asha"}, {"pin_hash", "h"}, {"favourite_colour", {{"a", "blue"}}}}}},
       {"customers",
-       {{{"id", 4}, {"name", "Meena"}, {"notes", {1, 2}}, {"credit_limit", 18446744073709551615u}},
-        {{"id", 5}, {"name", "Kiran"}, {"notes", {{"b", 1}, {"a", {true}}}}, {"balance", true}},
-        {{"Name", "wrong case"}},
-        {{inject, "x"}},
-        "not a row",
-        {{"id", 6}, {"name", "Joy \"J\"\n₹"}, {"balance", "12.5"}}}},
+       {{{"id", 4}, {"name", "Meena"}, {"notes", 12}, {"credit_limit", 18446744073709551615u}, {"Name", "wrong case"}},
+        {{"id", 5}, {"name", "Kiran"}, {"balance", true}, {inject, "x"}},
+        {{"id", "6"}, {"name", "Joy \"J\"\n₹"}, {"balance", " 12.5 "}, {"credit_limit", "1e3"}}}},
       {"products; DROP TABLE users", Json::array()},
-      {"stock_movements", "not an array"},
       {"Invoices", {{{"id", 1}}}},
   };
   RestoreResult result = restore(std::nullopt, Json{{"data", data}}.dump());
@@ -655,13 +815,99 @@ TEST(RestoreFromJson, TakesOnlyKnownTablesAndLiveColumns) {
   EXPECT_EQ(result.message, success_text(4, 2));
   TestConnection db(sandbox.db_file());
   EXPECT_EQ(rows_of(db.get(), "SELECT id, name, notes, credit_limit, balance FROM customers ORDER BY id"),
-            "id=i:4 name=t:Meena notes=t:[1,2] credit_limit=r:18446744073709551616.000000 balance=r:0.000000\n"
-            "id=i:5 name=t:Kiran notes=t:{\"a\":[true],\"b\":1} credit_limit=r:0.000000 balance=r:1.000000\n"
-            "id=i:6 name=t:Joy \"J\"\n₹ notes=null credit_limit=r:0.000000 balance=r:12.500000\n");
+            "id=i:4 name=t:Meena notes=t:12 credit_limit=r:18446744073709551616.000000 balance=r:0.000000\n"
+            "id=i:5 name=t:Kiran notes=null credit_limit=r:0.000000 balance=r:1.000000\n"
+            "id=i:6 name=t:Joy \"J\"\n₹ notes=null credit_limit=r:1000.000000 balance=r:12.500000\n");
   EXPECT_EQ(rows_of(db.get(), "SELECT (SELECT COUNT(*) FROM products) AS p, (SELECT COUNT(*) FROM invoices) AS i, "
                               "(SELECT COUNT(*) FROM stock_movements) AS m, (SELECT COUNT(*) FROM sqlite_master WHERE "
                               "name IN ('users', 'products')) AS kept"),
             "p=i:0 i=i:0 m=i:0 kept=i:2\n");
+}
+
+// The export of the seeded shop with one thing in it spoiled.
+std::string spoiled_export(const std::filesystem::path& file, const std::function<void(Json& data)>& spoil) {
+  Json exported = export_of(file);
+  spoil(exported["data"]);
+  return exported.dump();
+}
+
+TEST(RestoreFromJson, ChecksEveryRowBeforeDeletingAnything) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  const auto file = sandbox.db_file();
+  auto row_of = [](const char* table, std::initializer_list<std::pair<const std::string, Json>> fields) {
+    return [table, fields = Json(Json::object_t(fields.begin(), fields.end()))](Json& data) { data[table].push_back(fields); };
+  };
+  // The shop's own rows come first in each table, so a problem is found in the row after them.
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  };
+  const std::string refused = "Invalid Tarvenix backup file: ";
+  const Case cases[] = {
+      // the layout
+      {"rows that are texts", spoiled_export(file, [](Json& d) { d["customers"] = {"a", "b"}; }),
+       refused + "customers row 1: not an object"},
+      {"a table that is no list", spoiled_export(file, [](Json& d) { d["stock_movements"] = "not an array"; }),
+       refused + "stock_movements is not a list of rows"},
+      {"a table given twice", R"({"data": {"users": [{"name": "A", "pin_hash": "h"}], "customers": [], "customers": []}})",
+       refused + "customers is given twice"},
+      {"data given twice", R"({"data": {"users": [{"name": "A", "pin_hash": "h"}]}, "data": {}})", refused + "data is given twice"},
+      // the values
+      {"a number as text that is none", spoiled_export(file, row_of("products", {{"name", "Salt"}, {"purchase_price", 1}, {"selling_price", 2}, {"stock", "lots"}})),
+       refused + "products row 3: stock is not a number"},
+      {"a list for a number", spoiled_export(file, row_of("products", {{"name", "Salt"}, {"purchase_price", 1}, {"selling_price", 2}, {"stock", {1, 2, 3}}})),
+       refused + "products row 3: stock holds a list or an object"},
+      {"an object for a name", spoiled_export(file, row_of("customers", {{"name", {{"a", {1, 2}}}}})),
+       refused + "customers row 3: name holds a list or an object"},
+      {"a required column missing", spoiled_export(file, row_of("purchase_items", {{"name", "Dal"}, {"product_id", 2}, {"quantity", 1}, {"purchase_price", 1}, {"total", 1}})),
+       refused + "purchase_items row 2: purchase_id is required"},
+      {"a required column null", spoiled_export(file, row_of("vendors", {{"name", nullptr}})), refused + "vendors row 2: name is required"},
+      {"a column given twice", R"({"data": {"users": [{"name": "A", "pin_hash": "h"}, {"name": "B", "name": "C", "pin_hash": "h"}]}})",
+       refused + "users row 2: name is given twice"},
+      {"an id that is no whole number", spoiled_export(file, row_of("expenses", {{"id", 1.5}, {"category", "Tea"}, {"amount", 10}})),
+       refused + "expenses row 2: id is not a whole number"},
+      {"an id as text", spoiled_export(file, row_of("expenses", {{"id", "two"}, {"category", "Tea"}, {"amount", 10}})),
+       refused + "expenses row 2: id is not a whole number"},
+      // what the spoiled text is read as first
+      {"a wrong row in a text that is not JSON", "{\"data\": {\"users\": [1]}", "Invalid backup file. Could not parse JSON structure."},
+      {"a wrong row beside no user", R"({"data": {"users": [{"name": "A"}], "customers": [1]}})",
+       "Backup contains no active user accounts with PIN credentials. Restore aborted."},
+  };
+  TestConnection live(file);
+  const std::string before = every_row(live.get());
+  for (const auto& c : cases) {
+    RowChanges changes(live.get());
+    auto outcome = restore_from_json_backup(live.get(), c.text, {{"customBackupDir", "/media/usb"}});
+    ASSERT_FALSE(outcome.ok()) << c.what;
+    EXPECT_EQ(outcome.error(), c.message) << c.what;
+    EXPECT_EQ(changes.count, 0) << c.what << ": not one row was deleted or inserted";
+    EXPECT_EQ(every_row(live.get()), before) << c.what;
+  }
+}
+
+TEST(RestoreFromJson, AMillionRowsWithAWrongLastOneAreRefusedBeforeAnyInsert) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  std::string text = R"({"data": {"users": [{"id": 1, "name": "Asha", "pin_hash": "h", "is_active": 1}], "customers": [)";
+  constexpr int kRows = 1'000'000;
+  for (int i = 1; i < kRows; ++i) {
+    text += R"({"id": )" + std::to_string(i) + R"(, "name": "Customer )" + std::to_string(i) +
+            R"(", "phone": "98000)" + std::to_string(i) + R"(", "balance": 12.5, "notes": null, "created_at": "2026-01-01"}, )";
+  }
+  text += R"({"id": 1000000, "name": "Last", "balance": "a lot"}]}})";
+  TestConnection live(sandbox.db_file());
+  const std::string before = every_row(live.get());
+  RowChanges changes(live.get());
+  auto start = std::chrono::steady_clock::now();
+  auto outcome = restore_from_json_backup(live.get(), text, {});
+  std::printf("refused %d rows in %.2f s\n", kRows,
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error(), "Invalid Tarvenix backup file: customers row 1000000: balance is not a number");
+  EXPECT_EQ(changes.count, 0);
+  EXPECT_EQ(every_row(live.get()), before);
 }
 
 TEST(RestoreFromJson, ARowThatCannotBeInsertedUndoesEverything) {
@@ -670,26 +916,69 @@ TEST(RestoreFromJson, ARowThatCannotBeInsertedUndoesEverything) {
   sandbox.exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '/media/usb/keep')");
   const std::string before = business_data(sandbox.db_file());
   Json users = {{{"id", 1}, {"name", "Asha"}, {"pin_hash", "h"}}};
-  struct Case {
-    const char* what;
-    Json data;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"two rows with one id", {{"users", users}, {"customers", {{{"id", 3}, {"name", "a"}}, {{"id", 3}, {"name", "b"}}}}},
-       "Failed inserting row in customers: UNIQUE constraint failed: customers.id"},
-      {"a required column left empty", {{"users", users}, {"purchase_items", {{{"id", 1}, {"name", "Dal"}}}}},
-       "Failed inserting row in purchase_items: NOT NULL constraint failed: purchase_items.purchase_id"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(restore(std::nullopt, Json{{"data", c.data}}.dump()).message, c.message) << c.what;
-    EXPECT_EQ(business_data(sandbox.db_file()), before) << c.what;
-  }
+  // Two rows with one id pass the check of each row, and fail at the insert.
+  Json data = {{"users", users}, {"customers", {{{"id", 3}, {"name", "a"}}, {{"id", 3}, {"name", "b"}}}}};
+  EXPECT_EQ(restore(std::nullopt, Json{{"data", data}}.dump()).message,
+            "Failed inserting row in customers: UNIQUE constraint failed: customers.id");
+  EXPECT_EQ(business_data(sandbox.db_file()), before);
   // With a sound file, this PC's folder outlives the export's settings rows.
-  Json data = {{"users", users}, {"settings", {{{"key", "customBackupDir"}, {"value", "E:/old"}}, {{"key", "lastAutoBackup"}, {"value", "x"}}}}};
+  data = {{"users", users}, {"settings", {{{"key", "customBackupDir"}, {"value", "E:/old"}}, {{"key", "lastAutoBackup"}, {"value", "x"}}}}};
   EXPECT_TRUE(restore(std::nullopt, Json{{"data", data}}.dump()).ok);
   TestConnection db(sandbox.db_file());
   EXPECT_EQ(rows_of(db.get(), "SELECT * FROM settings"), "key=t:customBackupDir value=t:/media/usb/keep\n");
+}
+
+// --- statements after the tables ---------------------------------------------------
+
+TEST(RestoreTransaction, AFailedCounterCopyOrSettingWriteUndoesEverything) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.root() / "backup.db");
+  TestConnection(sandbox.root() / "backup.db").exec("INSERT INTO settings VALUES ('lastAutoBackup', '2026-01-01T00:00:00Z')");
+  const std::string json = export_of(sandbox.root() / "backup.db").dump();
+  // Each failure stands in for one the disk or the engine could give; the
+  // live database is the same shop with one more bill.
+  struct Case {
+    const char* what;
+    bool from_json;
+    std::string failure;  // a trigger, or "counters" for a refused write to the id counters
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the id counters", false, "counters", "Failed restoring the id counters: not authorized"},
+      {"this PC's extra folder", false,
+       "CREATE TRIGGER t BEFORE INSERT ON settings WHEN NEW.[key] = 'customBackupDir' BEGIN SELECT RAISE(ABORT, 'disk I/O said no'); END",
+       "Failed keeping this PC's customBackupDir setting: disk I/O said no"},
+      {"this PC's extra folder, from JSON", true,
+       "CREATE TRIGGER t BEFORE INSERT ON settings WHEN NEW.[key] = 'customBackupDir' BEGIN SELECT RAISE(ABORT, 'disk I/O said no'); END",
+       "Failed keeping this PC's customBackupDir setting: disk I/O said no"},
+      {"the last backup time", false,
+       "CREATE TRIGGER t BEFORE DELETE ON settings WHEN OLD.[key] = 'lastAutoBackup' BEGIN SELECT RAISE(ABORT, 'disk I/O said no'); END",
+       "Failed forgetting the last automatic backup time: disk I/O said no"},
+  };
+  for (const auto& c : cases) {
+    seed_shop(sandbox.db_file());
+    sandbox.exec("INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total) VALUES ('INV-2', 'GST', 1, 0, 1);"
+                 "DELETE FROM settings WHERE [key] = 'lastAutoBackup'");
+    if (c.failure != "counters") sandbox.exec(c.failure);
+    TestConnection live(sandbox.db_file());
+    const std::string before = every_row(live.get());
+    if (c.failure == "counters") {
+      sqlite3_set_authorizer(
+          live.get(),
+          [](void*, int action, const char* table, const char*, const char*, const char*) {
+            bool counters = (action == SQLITE_INSERT || action == SQLITE_DELETE) && table && std::string(table) == "sqlite_sequence";
+            return counters ? SQLITE_DENY : SQLITE_OK;
+          },
+          nullptr);
+    }
+    const PreservedSettings preserved = {{"customBackupDir", "/media/usb/keep"}};
+    auto outcome = c.from_json ? restore_from_json_backup(live.get(), json, preserved)
+                               : restore_from_sqlite_file(live.get(), sandbox.root() / "backup.db", preserved);
+    ASSERT_FALSE(outcome.ok()) << c.what;
+    EXPECT_EQ(outcome.error(), c.message) << c.what;
+    sqlite3_set_authorizer(live.get(), nullptr, nullptr);
+    EXPECT_EQ(every_row(live.get()), before) << c.what;
+  }
 }
 
 // --- beside the page's connection --------------------------------------------------

@@ -3,6 +3,7 @@
 // folder the backup engine looks at lies inside one temporary folder, and a
 // small stand-in for the page's schema with the tables a backup reads.
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backup/vault.h"
@@ -115,6 +117,46 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
     out.push_back(it->path().filename().string());
   }
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+// `v` as four little-endian bytes, as the archive's header writes lengths.
+inline std::string le32(std::uint32_t v) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+  return out;
+}
+
+// A gzip member of `mebibytes` MiB of zero bytes, built without holding
+// them: one deflate run of a mebibyte of zeros, ended by a full flush so
+// that it refers to nothing before it, repeated.
+inline std::string zero_bomb(std::size_t mebibytes) {
+  const std::string zeros(std::size_t{1} << 20, '\0');
+  z_stream stream{};
+  deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  auto run = [&](std::string_view in, int flush) {
+    std::string out(65536, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    stream.avail_in = static_cast<uInt>(in.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, flush);
+    out.resize(out.size() - stream.avail_out);
+    return out;
+  };
+  const std::string block = run(zeros, Z_FULL_FLUSH);
+  const std::string last = run({}, Z_FINISH);
+  deflateEnd(&stream);
+  const uLong block_crc = crc32(0L, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
+  uLong crc = crc32(0L, Z_NULL, 0);
+  std::string out("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+  for (std::size_t i = 0; i < mebibytes; ++i) {
+    out += block;
+    crc = crc32_combine(crc, block_crc, static_cast<z_off_t>(zeros.size()));
+  }
+  out += last;
+  out += le32(static_cast<std::uint32_t>(crc));
+  out += le32(static_cast<std::uint32_t>((mebibytes << 20) & 0xffffffffu));
   return out;
 }
 

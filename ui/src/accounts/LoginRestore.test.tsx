@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { dbService } from '../shell/dbService';
 import { showError } from '../shell/dialogs';
 import { invoke, openDialog } from '../shell/host';
 import { RestoreLink, useLoginRestore } from './LoginRestore';
@@ -13,7 +14,7 @@ vi.mock('../shell/host', () => ({
   sqlExecute: vi.fn(),
   sqlLoad: vi.fn(),
 }));
-vi.mock('../shell/dialogs', () => ({ showError: vi.fn(async () => {}), showAlert: vi.fn(async () => {}) }));
+vi.mock('../shell/dialogs', () => ({ showError: vi.fn(async () => {}), showAlert: vi.fn(async () => {}), showDialog: vi.fn(async () => false) }));
 
 function Link() {
   const restore = useLoginRestore();
@@ -43,6 +44,17 @@ describe('login restore link', () => {
     expect(vi.mocked(invoke)).toHaveBeenCalledWith('restore_safe_backup', { filePath: null, rawContent: '{"data": {}}' });
     // Emptied, so the same file can be chosen again.
     expect(picker.value).toBe('');
+  });
+
+  it('is not offered on a secondary counter', async () => {
+    dbService.remoteHostUrl = 'http://192.168.1.10:8765';
+    try {
+      render(<Link />);
+      expect(screen.queryByRole('button', { name: /Restore Account with Backup/ })).toBeNull();
+      expect(screen.queryByTestId('restore-file-picker')).toBeNull();
+    } finally {
+      dbService.remoteHostUrl = null;
+    }
   });
 
   it('does nothing when the dialog is cancelled', async () => {

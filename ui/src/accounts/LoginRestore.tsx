@@ -1,10 +1,12 @@
 // The login screen's restore offers: the link under the PIN pad, the card
 // under the first-run form, and the card of a backup this PC already holds.
+// None is shown on a secondary counter: the shop's data lie on the main
+// counter, and a restore here would replace only this PC's unused file.
 import { ArchiveRestore, History, LoaderCircle } from 'lucide-react';
 import { useRef, useState } from 'react';
 import type { BackupEntry } from '../backup';
 import { showAlert, showError } from '../shell/dialogs';
-import { chooseBackupFile } from '../backup';
+import { askToRestoreWithoutCopy, chooseBackupFile } from '../backup';
 import { dbService } from '../shell/dbService';
 import { SESSION_KEY, STORE_KEY, useAppStore } from '../shell/store';
 import {
@@ -27,6 +29,7 @@ const surroundings: RestoreSurroundings = {
   },
   markProfileComplete: () => useAppStore.getState().setBusinessProfileComplete(true),
   reload: () => window.location.reload(),
+  confirmWithoutCopy: askToRestoreWithoutCopy,
 };
 
 /** The file's text, as UTF-8. */
@@ -99,8 +102,11 @@ export function useLoginRestore() {
 
 export type LoginRestore = ReturnType<typeof useLoginRestore>;
 
+const offeredHere = (): boolean => !dbService.isRemote;
+
 /** The link under the PIN pad. */
 export function RestoreLink({ restore }: { restore: LoginRestore }) {
+  if (!offeredHere()) return null;
   return (
     <>
       <button type="button" className="link-button restore-link" disabled={restore.restoring} onClick={() => void restore.restore()}>
@@ -114,6 +120,7 @@ export function RestoreLink({ restore }: { restore: LoginRestore }) {
 
 /** The card under the first-run form. */
 export function RestoreCard({ restore }: { restore: LoginRestore }) {
+  if (!offeredHere()) return null;
   return (
     <>
       <div className="restore-divider">
@@ -133,6 +140,7 @@ export function RestoreCard({ restore }: { restore: LoginRestore }) {
 
 /** The newest backup the host found on this PC, offered before the first-run form. */
 export function PreviousBackupCard({ backup, restore }: { backup: BackupEntry; restore: LoginRestore }) {
+  if (!offeredHere()) return null;
   return (
     <div className="previous-backup-card">
       <div className="restore-card-title">

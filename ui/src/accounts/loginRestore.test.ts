@@ -4,8 +4,8 @@ import { restoreAtLogin, type RestoreSurroundings, type Source } from './loginRe
 
 vi.mock('../shell/host', () => ({ invoke: vi.fn(), openDialog: vi.fn() }));
 
-/** Surroundings that record what the screen did, on a database answering `rows`. */
-function surroundings(rows: (sql: string) => unknown[]) {
+/** Surroundings that record what the screen did, on a database answering `rows`; `goOn` answers the no-copy question. */
+function surroundings(rows: (sql: string) => unknown[], goOn = false) {
   const did: string[] = [];
   const s: RestoreSurroundings = {
     db: {
@@ -22,6 +22,10 @@ function surroundings(rows: (sql: string) => unknown[]) {
     forgetSession: () => void did.push('forget session'),
     markProfileComplete: () => void did.push('profile complete'),
     reload: () => void did.push('reload'),
+    confirmWithoutCopy: async (refusal) => {
+      did.push(`asked: ${refusal}`);
+      return goOn;
+    },
   };
   return { s, did };
 }
@@ -35,15 +39,20 @@ describe('restore at the login screen', () => {
   const file: Source = { filePath: '/media/usb/shop.qzbackup' };
   const text: Source = { rawContent: '{"data":{}}' };
 
-  it('sends the file or the text and ends a success with Restore Complete and a reload', async () => {
-    vi.mocked(invoke).mockResolvedValue({ ok: true, message: 'Successfully restored 3 record(s) across 14 tables cleanly!' });
+  it('sends the file or the text and ends a success with Restore Complete, naming the safety copy, and a reload', async () => {
+    vi.mocked(invoke).mockResolvedValue({
+      ok: true,
+      message: 'Successfully restored 3 record(s) across 14 tables cleanly!',
+      rollback_backup_path: '/vault/Tarvenix_pre_restore_2026-05-04_10-00-00.qzbackup',
+    });
     const { s, did } = surroundings(shop);
     await expect(restoreAtLogin(s, file)).resolves.toBe(true);
     expect(vi.mocked(invoke)).toHaveBeenCalledWith('restore_safe_backup', { filePath: '/media/usb/shop.qzbackup', rawContent: null });
     expect(did).toEqual([
       'forget session',
       'profile complete',
-      'alert Restore Complete: All shop data restored cleanly! Please sign in with a restored user PIN.',
+      'alert Restore Complete: All shop data restored cleanly! Please sign in with a restored user PIN.\n\n' +
+        'Safety copy of your previous data: /vault/Tarvenix_pre_restore_2026-05-04_10-00-00.qzbackup',
       'reload',
     ]);
 
@@ -57,11 +66,38 @@ describe('restore at the login screen', () => {
       throw new Error('database is locked');
     });
     await restoreAtLogin(unreadable.s, file);
-    expect(unreadable.did).toEqual(['forget session', 'alert Restore Complete: Data restored! Please sign in with your PIN.', 'reload']);
+    expect(unreadable.did).toEqual([
+      'forget session',
+      'alert Restore Complete: Data restored! Please sign in with your PIN.\n\nNo safety copy of your previous data was made.',
+      'reload',
+    ]);
 
     const nameless = surroundings((sql) => (sql.includes('FROM users') ? shop(sql) : []));
     await restoreAtLogin(nameless.s, file);
     expect(nameless.did).not.toContain('profile complete');
+  });
+
+  it('asks before restoring without a safety copy, and restores only when told to', async () => {
+    const refusal = {
+      ok: false,
+      safety_backup_failed: true,
+      message: 'Nothing was restored, because the safety copy of your current data could not be saved: Backup failed: disk full',
+    };
+    vi.mocked(invoke).mockResolvedValueOnce(refusal);
+    const no = surroundings(shop, false);
+    await expect(restoreAtLogin(no.s, file)).resolves.toBe(false);
+    expect(no.did).toEqual([`asked: ${refusal.message}`, `error Restore Failed: ${refusal.message}`]);
+    expect(vi.mocked(invoke)).toHaveBeenCalledTimes(1);
+
+    vi.mocked(invoke).mockResolvedValueOnce(refusal).mockResolvedValueOnce({ ok: true, rollback_backup_path: null });
+    const yes = surroundings(shop, true);
+    await expect(restoreAtLogin(yes.s, file)).resolves.toBe(true);
+    expect(vi.mocked(invoke)).toHaveBeenLastCalledWith('restore_safe_backup', {
+      filePath: '/media/usb/shop.qzbackup',
+      rawContent: null,
+      withoutSafetyCopy: true,
+    });
+    expect(yes.did.at(-2)).toContain('No safety copy of your previous data was made.');
   });
 
   it.each([

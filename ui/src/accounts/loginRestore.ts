@@ -2,8 +2,9 @@
 // dialog (or read by the page's own picker when the dialog fails) goes to
 // the host's restore, and a success ends in the "Restore Complete" message
 // and a reload on the restored data. No question is asked first: the screen
-// is reached before any data is at stake, and the host keeps a safety copy.
-import { restoreBackup, type RestoreAnswer } from '../backup';
+// is reached before any data is at stake, and the host keeps a safety copy;
+// only when it cannot is the user asked whether to go on without one.
+import { restoreWithSafetyCopy, safetyCopyLine, type RestoreAnswer } from '../backup';
 import { failureMessage, readWorkspace, type LoginDb } from './pinLogin';
 
 export const RESTORE_FAILED_TITLE = 'Restore Failed';
@@ -22,28 +23,28 @@ export interface RestoreSurroundings {
   forgetSession(): void;
   markProfileComplete(): void;
   reload(): void;
+  /** Asked when no safety copy could be saved; true to restore without one. */
+  confirmWithoutCopy(refusal: string): Promise<boolean>;
 }
 
 export type Source = { filePath: string } | { rawContent: string };
 
-const callRestore = (source: Source) =>
-  'filePath' in source ? restoreBackup(source.filePath) : restoreBackup(null, source.rawContent);
-
 /** After a successful restore: a fresh session on the restored data, the message, the reload. */
-export async function finishRestore(s: RestoreSurroundings): Promise<void> {
+export async function finishRestore(s: RestoreSurroundings, answer: RestoreAnswer): Promise<void> {
+  const copy = `\n\n${safetyCopyLine(answer)}`;
   try {
     const found = await readWorkspace(s.db);
     if (found.mode !== 'pin' || found.error) throw new Error(found.mode === 'pin' ? found.error : 'no user');
     s.forgetSession();
     if (found.storeName.trim() !== '') s.markProfileComplete();
-    await s.showAlert(RESTORED_CLEANLY, RESTORE_COMPLETE_TITLE);
+    await s.showAlert(RESTORED_CLEANLY + copy, RESTORE_COMPLETE_TITLE);
   } catch {
     try {
       s.forgetSession();
     } catch {
       // The reload starts on the restored data all the same.
     }
-    await s.showAlert(RESTORED_PLAIN, RESTORE_COMPLETE_TITLE);
+    await s.showAlert(RESTORED_PLAIN + copy, RESTORE_COMPLETE_TITLE);
   }
   s.reload();
 }
@@ -53,7 +54,7 @@ export async function restoreAtLogin(s: RestoreSurroundings, source: Source): Pr
   const fromPicker = 'rawContent' in source;
   let answer: RestoreAnswer | null;
   try {
-    answer = await callRestore(source);
+    answer = await restoreWithSafetyCopy(source, s.confirmWithoutCopy);
   } catch (error) {
     if (fromPicker) {
       console.error('Restore error:', error);
@@ -68,6 +69,6 @@ export async function restoreAtLogin(s: RestoreSurroundings, source: Source): Pr
     await s.showError(answer?.message || fallback, RESTORE_FAILED_TITLE);
     return false;
   }
-  await finishRestore(s);
+  await finishRestore(s, answer);
   return true;
 }

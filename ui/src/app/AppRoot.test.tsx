@@ -235,8 +235,10 @@ describe('recovery screen', () => {
       expect(screen.getByText('Restoring and verifying database...')).toBeTruthy();
       expect(screen.getByRole('button', { name: 'Browse Backup File' }).hasAttribute('disabled')).toBe(true);
       expect(screen.getByRole('button', { name: 'Support' }).hasAttribute('disabled')).toBe(false);
-      finish({ ok: true, message: 'Restored' });
-      await vi.waitFor(() => expect(screen.getByText('Recovery complete! Reloading Tarvenix Pro...')).toBeTruthy());
+      finish({ ok: true, message: 'Restored', rollback_backup_path: '/vault/Tarvenix_pre_restore.qzbackup' });
+      await vi.waitFor(() =>
+        expect(screen.getByText('Recovery complete! Safety copy of your previous data: /vault/Tarvenix_pre_restore.qzbackup Reloading Tarvenix Pro...')).toBeTruthy(),
+      );
       expect(useAppStore.getState().isAuthenticated).toBe(false);
       expect(sessionStorage.getItem(SESSION_KEY)).toBeNull();
       expect(localStorage.getItem(STORE_KEY)).toBeNull();

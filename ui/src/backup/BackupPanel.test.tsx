@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { showConfirm } from '../shell/dialogs';
+import { showConfirm, showDialog } from '../shell/dialogs';
 import { dbService } from '../shell/dbService';
 import { invoke, openDialog } from '../shell/host';
 import { useAppStore } from '../shell/store';
 import { BackupPanel } from './BackupPanel';
-import type { BackupEntry, BackupOverview } from './backupRules';
+import { SECONDARY_COUNTER_BACKUP_TEXT, type BackupEntry, type BackupOverview } from './backupRules';
 import { SECONDARY_COUNTER_EXPORT_REFUSAL } from './portableExport';
 
 vi.mock('../shell/host', () => ({
@@ -19,7 +19,7 @@ vi.mock('../shell/host', () => ({
   sqlExecute: vi.fn(),
   sqlLoad: vi.fn(),
 }));
-vi.mock('../shell/dialogs', () => ({ showConfirm: vi.fn(async () => false) }));
+vi.mock('../shell/dialogs', () => ({ showConfirm: vi.fn(async () => false), showDialog: vi.fn(async () => false) }));
 
 const NOW = Date.parse('2026-05-04T12:00:00Z');
 const hoursAgo = (h: number) => new Date(NOW - h * 3_600_000).toISOString();
@@ -71,6 +71,7 @@ afterEach(() => {
   vi.useRealTimers();
   vi.mocked(invoke).mockReset();
   vi.mocked(showConfirm).mockReset();
+  vi.mocked(showDialog).mockReset();
   dbService.remoteHostUrl = null;
   useAppStore.setState({ toasts: [] });
 });
@@ -150,12 +151,76 @@ describe('backup panel', { timeout: 20_000 }, () => {
     expect((screen.getByRole('button', { name: 'Restore Backup' }) as HTMLButtonElement).disabled).toBe(false);
   });
 
-  it('refuses the JSON export on a secondary counter instead of writing a file', async () => {
-    const calls = host([overviewWith({})]);
+  it('names the safety copy when the restore is done', async () => {
+    host([overviewWith({ backups: [entry(4)] })]);
     await show();
+    vi.mocked(showConfirm).mockResolvedValue(true);
+    vi.mocked(invoke).mockImplementation(async (cmd: string) =>
+      cmd === 'restore_safe_backup'
+        ? { ok: true, message: 'Successfully restored 9 record(s) across 14 tables cleanly!', rollback_backup_path: '/vault/pre.qzbackup' }
+        : overviewWith({ backups: [entry(4)] }),
+    );
+    await act(async () => fireEvent.click(within(screen.getByRole('listitem')).getByRole('button', { name: 'Restore' })));
+    expect(useAppStore.getState().toasts.map((t) => t.message)).toEqual([
+      'Successfully restored 9 record(s) across 14 tables cleanly! Safety copy of your previous data: /vault/pre.qzbackup Reloading Tarvenix Pro...',
+    ]);
+  });
+
+  it('stops when no safety copy can be saved, and restores without one only after a second question', async () => {
+    host([overviewWith({ backups: [entry(4)] })]);
+    await show();
+    vi.mocked(showConfirm).mockResolvedValue(true);
+    const refusal = 'Nothing was restored, because the safety copy of your current data could not be saved: Backup failed: disk full';
+    const sent: unknown[] = [];
+    vi.mocked(invoke).mockImplementation(async (cmd: string, args?: unknown) => {
+      if (cmd !== 'restore_safe_backup') return overviewWith({ backups: [entry(4)] });
+      sent.push(args);
+      return (args as { withoutSafetyCopy?: boolean }).withoutSafetyCopy
+        ? { ok: true, message: 'Successfully restored 9 record(s) across 14 tables cleanly!', rollback_backup_path: null }
+        : { ok: false, safety_backup_failed: true, message: refusal };
+    });
+    const restoreEntry = () => act(async () => fireEvent.click(within(screen.getByRole('listitem')).getByRole('button', { name: 'Restore' })));
+
+    vi.mocked(showDialog).mockResolvedValue(false);
+    await restoreEntry();
+    const question = vi.mocked(showDialog).mock.calls[0][0];
+    expect(question).toMatchObject({ title: 'Restore Without Safety Copy?', confirmText: 'Restore Without Safety Copy' });
+    expect(question?.message).toBe(
+      `${refusal}\n\nIf you restore anyway, your current shop data will be replaced by the backup and there will be NO safety copy to go back to.`,
+    );
+    expect(sent).toEqual([{ filePath: '/vault/b4.qzbackup', rawContent: null }]);
+    expect(useAppStore.getState().toasts.map((t) => [t.type, t.message])).toEqual([['error', refusal]]);
+
+    useAppStore.setState({ toasts: [] });
+    sent.length = 0;
+    vi.mocked(showDialog).mockResolvedValue(true);
+    await restoreEntry();
+    expect(sent).toEqual([
+      { filePath: '/vault/b4.qzbackup', rawContent: null },
+      { filePath: '/vault/b4.qzbackup', rawContent: null, withoutSafetyCopy: true },
+    ]);
+    expect(useAppStore.getState().toasts.map((t) => t.message)).toEqual([
+      'Successfully restored 9 record(s) across 14 tables cleanly! No safety copy of your previous data was made. Reloading Tarvenix Pro...',
+    ]);
+  });
+
+  it('on a secondary counter says backups are made on the main counter, with create, restore and the first backup off', async () => {
     dbService.remoteHostUrl = 'http://192.168.1.10:8765';
+    const calls = host([overviewWith({ status: { last_status: 'never' }, backups: [] })]);
+    await show();
+    expect(screen.getByRole('note').textContent).toContain(SECONDARY_COUNTER_BACKUP_TEXT);
+    expect(screen.queryByText('Protected')).toBeNull();
+    for (const name of ['Create Safe Backup', 'Restore Backup']) {
+      const button = screen.getByRole('button', { name }) as HTMLButtonElement;
+      expect(button.disabled).toBe(true);
+      expect(button.title).toBe(SECONDARY_COUNTER_BACKUP_TEXT);
+    }
+    expect(screen.queryByText(/Auto Backup History/)).toBeNull();
+    expect(calls).toEqual([]);
+
+    // The JSON export's own refusal stays.
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Export Backup (JSON)' })));
     expect(useAppStore.getState().toasts.map((t) => t.message)).toEqual([SECONDARY_COUNTER_EXPORT_REFUSAL]);
-    expect(calls.filter((c) => c !== 'get_backup_overview')).toEqual([]);
+    expect(calls).toEqual([]);
   });
 });

@@ -9,6 +9,8 @@ import { hostErrorText } from '../shell/hostError';
 import { SUPPORT_CONTACT, SUPPORT_PAGE_URL } from '../shell/makerService';
 import './recovery.css';
 import { SESSION_KEY, STORE_KEY, useAppStore } from '../shell/store';
+import { safetyCopyLine } from './backupRules';
+import { restoreWithSafetyCopy } from './safeRestore';
 
 /** The fields of a backup-overview entry that this screen shows. */
 export interface BackupEntry {
@@ -36,13 +38,14 @@ export async function readBackupList(): Promise<BackupEntry[]> {
 }
 
 /**
- * Restores a backup file through the host. On success the remembered login
+ * Restores a backup file through the host (asking once more when no safety
+ * copy of the damaged data could be saved). On success the remembered login
  * and the persisted store are removed, so the reloaded page starts afresh.
  * Answers the status line and whether the page should reload.
  */
 export async function restoreBackupFile(filePath: string): Promise<{ restored: boolean; status: string }> {
   try {
-    const answer = await invoke<{ ok?: boolean; message?: string } | null>('restore_safe_backup', { filePath, rawContent: null });
+    const answer = await restoreWithSafetyCopy({ filePath });
     if (answer?.ok !== true) return { restored: false, status: `Restore failed: ${answer?.message ?? ''}` };
     useAppStore.getState().logout();
     try {
@@ -51,7 +54,7 @@ export async function restoreBackupFile(filePath: string): Promise<{ restored: b
     } catch {
       // The reload still reads the restored database; only stale preferences would stay.
     }
-    return { restored: true, status: 'Recovery complete! Reloading Tarvenix Pro...' };
+    return { restored: true, status: `Recovery complete! ${safetyCopyLine(answer)} Reloading Tarvenix Pro...` };
   } catch (error) {
     return { restored: false, status: `Recovery error: ${hostErrorText(error, String(error))}` };
   }

@@ -79,10 +79,12 @@ describe('runAutoBackupIfNeeded', () => {
     await expect(runAutoBackupIfNeeded({ execute: vi.fn().mockRejectedValue(new Error('database is locked')) })).resolves.toBeUndefined();
   });
 
-  it('does nothing outside the desktop shell', async () => {
+  it('does nothing outside the desktop shell, nor on a secondary counter', async () => {
     mockedShell.mockReturnValue(false);
     const writer = db();
     await runAutoBackupIfNeeded(writer);
+    mockedShell.mockReturnValue(true);
+    await runAutoBackupIfNeeded({ ...writer, isRemote: true });
     expect(mockedInvoke).not.toHaveBeenCalled();
     expect(writer.execute).not.toHaveBeenCalled();
   });

@@ -9,6 +9,8 @@ import { writeSettings } from '../shell/settings';
 /** The part of the data-access object the backup start needs. */
 export interface SettingsWriter {
   execute(query: string, values: unknown[]): Promise<unknown>;
+  /** A secondary counter: the shop's backups are made on the main counter. */
+  readonly isRemote?: boolean;
 }
 
 interface AutoBackupAnswer {
@@ -25,11 +27,12 @@ function announceBackupUpdate(): void {
 
 /**
  * Lets the host make the daily automatic backup when one is due and tells the
- * backup screen. A failure is logged and recorded in the settings; this never
- * rejects.
+ * backup screen; nothing on a secondary counter, whose own database file the
+ * shop does not use. A failure is logged and recorded in the settings; this
+ * never rejects.
  */
 export async function runAutoBackupIfNeeded(db: SettingsWriter): Promise<void> {
-  if (!isDesktopShell()) return;
+  if (!isDesktopShell() || db.isRemote) return;
   try {
     const answer = (await invoke<AutoBackupAnswer | null>('run_auto_backup_if_needed')) ?? {};
     if (answer.ok === false) {

@@ -18,6 +18,8 @@ export interface RestoreAnswer {
   restored_tables?: number;
   restored_rows?: number;
   rollback_backup_path?: string | null;
+  /** Nothing was restored because no safety copy of the current data could be saved. */
+  safety_backup_failed?: boolean;
 }
 
 export const BACKUP_FILE_FILTER = { name: 'Tarvenix Backups (*.qzbackup, *.db, *.json)', extensions: ['qzbackup', 'db', 'json'] };
@@ -53,8 +55,9 @@ export const createManualBackup = () => createSafeBackup('manual');
 export const createPreResetBackup = () => createSafeBackup('pre_reset');
 export const setExtraFolder = (path: string, autoEnabled: boolean) => invoke('set_custom_backup_dir', { path, autoEnabled });
 export const copyBackupFile = (sourcePath: string, destPath: string) => invoke('copy_backup_file_to', { sourcePath, destPath });
-export const restoreBackup = (filePath: string | null, rawContent: string | null = null) =>
-  invoke<RestoreAnswer | null>('restore_safe_backup', { filePath, rawContent });
+/** `withoutSafetyCopy`: the user agreed to go on although no safety copy could be saved. */
+export const restoreBackup = (filePath: string | null, rawContent: string | null = null, withoutSafetyCopy = false) =>
+  invoke<RestoreAnswer | null>('restore_safe_backup', withoutSafetyCopy ? { filePath, rawContent, withoutSafetyCopy } : { filePath, rawContent });
 
 export const isSecondaryCounter = (): boolean => dbService.isRemote;
 export const inDesktopShell = (): boolean => isDesktopShell();

@@ -121,5 +121,20 @@ export function restoreSubject(choice: { entry: BackupEntry } | { path: string }
 export const restoreQuestion = (subject: string): string =>
   `Warning: Restoring ${subject} will replace your current shop data with the backup snapshot (a safety copy of your current data will be saved automatically first). Continue?`;
 
+/** Where a backup would be made or restored on a secondary counter, which works on the main counter's data. */
+export const SECONDARY_COUNTER_BACKUP_TEXT =
+  "This PC is a secondary counter: the shop's backups are made on the Main Counter PC. Creating, restoring and automatic backups are off here.";
+
+export const NO_SAFETY_COPY_TITLE = 'Restore Without Safety Copy?';
+export const NO_SAFETY_COPY_CONFIRM = 'Restore Without Safety Copy';
+
+/** The second question, asked only when the host could not save a safety copy (its refusal says why). */
+export const noSafetyCopyQuestion = (refusal: string): string =>
+  `${refusal}\n\nIf you restore anyway, your current shop data will be replaced by the backup and there will be NO safety copy to go back to.`;
+
+/** What a finished restore says about the copy of the data it replaced. */
+export const safetyCopyLine = (answer: { rollback_backup_path?: string | null }): string =>
+  answer.rollback_backup_path ? `Safety copy of your previous data: ${answer.rollback_backup_path}` : 'No safety copy of your previous data was made.';
+
 /** The save dialog's filter for a copy of a listed backup. */
 export const downloadExtension = (entry: BackupEntry): string => (entry.format === 'raw_db' ? 'db' : 'qzbackup');

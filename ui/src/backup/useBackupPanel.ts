@@ -15,7 +15,6 @@ import {
   isSecondaryCounter,
   readOverview,
   reloadPage,
-  restoreBackup,
   runFirstBackup,
   saveExportFile,
   setExtraFolder,
@@ -26,10 +25,12 @@ import {
   needsFirstBackup,
   restoreQuestion,
   restoreSubject,
+  safetyCopyLine,
   type BackupEntry,
   type BackupOverview,
 } from './backupRules';
 import { exportSavedNotice, SECONDARY_COUNTER_EXPORT_REFUSAL } from './portableExport';
+import { restoreWithSafetyCopy } from './safeRestore';
 
 export const RELOAD_AFTER_RESTORE_MS = 1200;
 
@@ -56,6 +57,8 @@ export function useBackupPanel() {
   }, []);
 
   const load = useCallback(async () => {
+    // A secondary counter's own backups are of a database the shop does not use.
+    if (isSecondaryCounter()) return;
     setOverviewError('');
     try {
       let answer = await readOverview();
@@ -176,7 +179,7 @@ export function useBackupPanel() {
     if (!(await showConfirm(restoreQuestion(subject), 'Restore Backup'))) return;
     mark('restore', true);
     try {
-      const answer = await restoreBackup(path);
+      const answer = await restoreWithSafetyCopy({ filePath: path });
       if (answer?.ok !== true) {
         toast('error', answer?.message || 'Restore failed.');
         mark('restore', false);
@@ -187,7 +190,7 @@ export function useBackupPanel() {
       } catch {
         // The reload reads the restored database all the same.
       }
-      toast('success', `${answer.message ?? ''} Reloading Tarvenix Pro...`);
+      toast('success', `${answer.message ?? ''} ${safetyCopyLine(answer)} Reloading Tarvenix Pro...`);
       // The restore buttons stay disabled until the page reloads.
       setTimeout(() => {
         useAppStore.getState().logout();
