@@ -236,6 +236,8 @@ std::vector<ColumnShape> column_shapes(sqlite3* db, std::string_view table) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+bool is_blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_space); }
+
 // Text the engine stores as a number in a numeric column: a decimal number,
 // with blanks around it at most.
 bool is_numeric_text(std::string_view text, bool whole_only = false) {
@@ -289,7 +291,10 @@ std::optional<std::string> row_problem(const std::vector<ColumnShape>& shape, co
       continue;
     }
     if (column->rowid && !is_whole(value)) return name + " is not a whole number";
-    if (column->numeric && value.is_string() && !is_numeric_text(value.get_ref<const std::string&>())) {
+    // An empty text is what older releases wrote for a number left blank:
+    // the shop's own export must come back, so it passes as it is.
+    if (column->numeric && value.is_string() && !is_blank(value.get_ref<const std::string&>()) &&
+        !is_numeric_text(value.get_ref<const std::string&>())) {
       return name + " is not a number";
     }
   }

@@ -806,18 +806,20 @@ TEST(RestoreFromJson, TakesOnlyKnownTablesAndLiveColumns) {
       {"customers",
        {{{"id", 4}, {"name", "Meena"}, {"notes", 12}, {"credit_limit", 18446744073709551615u}, {"Name", "wrong case"}},
         {{"id", 5}, {"name", "Kiran"}, {"balance", true}, {inject, "x"}},
-        {{"id", "6"}, {"name", "Joy \"J\"\n₹"}, {"balance", " 12.5 "}, {"credit_limit", "1e3"}}}},
+        {{"id", "6"}, {"name", "Joy \"J\"\n₹"}, {"balance", " 12.5 "}, {"credit_limit", "1e3"}},
+        {{"id", 7}, {"name", "Old"}, {"credit_limit", ""}}}},
       {"products; DROP TABLE users", Json::array()},
       {"Invoices", {{{"id", 1}}}},
   };
   RestoreResult result = restore(std::nullopt, Json{{"data", data}}.dump());
   // users and customers only: the other twelve tables are emptied and not counted.
-  EXPECT_EQ(result.message, success_text(4, 2));
+  EXPECT_EQ(result.message, success_text(5, 2));
   TestConnection db(sandbox.db_file());
   EXPECT_EQ(rows_of(db.get(), "SELECT id, name, notes, credit_limit, balance FROM customers ORDER BY id"),
             "id=i:4 name=t:Meena notes=t:12 credit_limit=r:18446744073709551616.000000 balance=r:0.000000\n"
             "id=i:5 name=t:Kiran notes=null credit_limit=r:0.000000 balance=r:1.000000\n"
-            "id=i:6 name=t:Joy \"J\"\n₹ notes=null credit_limit=r:1000.000000 balance=r:12.500000\n");
+            "id=i:6 name=t:Joy \"J\"\n₹ notes=null credit_limit=r:1000.000000 balance=r:12.500000\n"
+            "id=i:7 name=t:Old notes=null credit_limit=t: balance=r:0.000000\n");
   EXPECT_EQ(rows_of(db.get(), "SELECT (SELECT COUNT(*) FROM products) AS p, (SELECT COUNT(*) FROM invoices) AS i, "
                               "(SELECT COUNT(*) FROM stock_movements) AS m, (SELECT COUNT(*) FROM sqlite_master WHERE "
                               "name IN ('users', 'products')) AS kept"),
