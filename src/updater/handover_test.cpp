@@ -182,7 +182,8 @@ TEST_F(Handover, StartsTheLauncherAndEndsTheProgram) {
   const fs::path log = sandbox_.root() / "launcher.log";
   recorder.host.programs.script_host =
       write_stub(sandbox_.root() / "launcher-stub", "for a in \"$@\"; do printf '%s|' \"$a\" >> '" + log.string() +
-                                                        "'; done")
+                                                        ".part'; done; mv '" + log.string() + ".part' '" +
+                                                        log.string() + "'")
           .string();
   recorder.host.program_path = sandbox_.root() / "it's" / "tarvenix";
   ASSERT_TRUE(apply_update_and_restart(recorder.host, installer_.string(), "v1.2.0 beta", std::string("N"),
@@ -193,10 +194,14 @@ TEST_F(Handover, StartsTheLauncherAndEndsTheProgram) {
                                                      recorder.host.program_path.string()})
                                    .value());
   EXPECT_NE(read_text(script).find("it''s/tarvenix'"), std::string::npos);
-  for (int i = 0; i < 50 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The stub writes its arguments aside and moves them in whole, so the log is complete once it exists.
+  ASSERT_TRUE(wait_until([&] { return fs::exists(log); }));
   EXPECT_EQ(read_text(log), "-NoProfile|-ExecutionPolicy|Bypass|-WindowStyle|Hidden|-File|" + script.string() + "|");
   EXPECT_TRUE(fs::exists(sandbox_.vault() / kPendingUpdateFile));
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard lock(recorder.mutex);
+    return !recorder.exit_codes.empty();
+  }));
   {
     std::lock_guard lock(recorder.mutex);
     EXPECT_EQ(recorder.exit_codes, std::vector<int>{0});

@@ -34,6 +34,18 @@ inline void write_text(const fs::path& file, const std::string& text, fs::perms 
   fs::permissions(file, mode);
 }
 
+// Waits for something another process or thread does, giving a loaded
+// machine a minute before the test gives up on it.
+template <typename Pred>
+bool wait_until(Pred done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 inline std::string read_text(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
