@@ -115,6 +115,7 @@ TEST(SafeBackup, ExtraFolderCountsWhenItIsAnotherFolder) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove(sandbox.vault() / "vault_config.json");
+    std::filesystem::remove_all(extra);
     if (c.record) sandbox.write_config(record_text(to_json(VaultConfig{*c.record, true})));
     sandbox.exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '" + c.setting + "')");
     BackupResult result = backup();
@@ -124,8 +125,10 @@ TEST(SafeBackup, ExtraFolderCountsWhenItIsAnotherFolder) {
     if (c.written == 3) {
       EXPECT_TRUE(result.targets_written[2].starts_with("Custom Secondary Folder (")) << c.what;
     }
+    // Archive names carry the second they were made in, so each case looks at its own folder afresh.
+    const bool to_extra = c.written == 3 && (c.record == extra || (!c.record && c.setting == extra));
+    EXPECT_EQ(archives_in(extra).size(), to_extra ? 1u : 0u) << c.what;
   }
-  EXPECT_EQ(archives_in(extra).size(), 1u);
 }
 
 TEST(SafeBackup, UnwritableDocumentsFolderIsAWarning) {
