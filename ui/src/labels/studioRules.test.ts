@@ -169,6 +169,7 @@ describe('pickerProducts', () => {
 
   it.each([
     [0, '0 Items'],
+    [1, '1 Item'],
     [200, '200 Items'],
     [201, '200 of 201 Items'],
   ])('%i matching entries, 200 shown at once, read %j', (matching, heading) => expect(pickerHeading(matching, 200)).toBe(heading));

@@ -232,8 +232,10 @@ export function pickerProducts(products: readonly LabelProduct[], search: string
  * The picker's heading: the entries it lists, and of how many once the
  * list stops short of all that match (the rest are reached by a search).
  */
-export const pickerHeading = (matching: number, shownAtOnce: number): string =>
-  matching > shownAtOnce ? `${shownAtOnce} of ${matching} Items` : `${matching} Items`;
+export function pickerHeading(matching: number, shownAtOnce: number): string {
+  const items = (n: number) => `${n} ${n === 1 ? 'Item' : 'Items'}`;
+  return matching > shownAtOnce ? `${shownAtOnce} of ${items(matching)}` : items(matching);
+}
 
 /** The badge of a picker entry: its kind, where it has one of its own. */
 export function pickerBadge(product: LabelProduct): string | null {
