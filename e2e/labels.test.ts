@@ -36,7 +36,7 @@ async function shop(trades: string): Promise<void> {
 async function openStudio(path = '/barcode-generator', listed = 3): Promise<void> {
   await s.page.goto(s.harness.url + path);
   await s.page.getByRole('heading', { name: 'Barcode & Label Studio' }).waitFor({ timeout: 20_000 });
-  await s.page.getByText(`${listed} Items`).waitFor();
+  await s.page.getByText(`${listed} ${listed === 1 ? 'Item' : 'Items'}`, { exact: true }).waitFor();
 }
 
 /** Replaces the web view's print with a flag; the test then captures the page as the printer would get it. */
@@ -145,6 +145,8 @@ describe('pharmacy labels', () => {
     if (SHOTS) {
       mkdirSync(SHOTS, { recursive: true });
       await s.page.locator('.ls-preview-panel').screenshot({ path: join(SHOTS, 'pharmacy-label-dolo.png') });
+      await s.page.setViewportSize({ width: 1366, height: 768 });
+      await s.page.screenshot({ path: join(SHOTS, 'pharmacy-studio-dolo.png') });
     }
 
     await stubPrint();
@@ -173,7 +175,7 @@ describe('pharmacy labels', () => {
     const entries = picker().locator('.ls-products li');
     await expect(entries.allTextContents()).resolves.toEqual([expect.stringMatching(/^Dolo 650Medicine/), expect.stringMatching(/^Paracetamol 650Medicine/)]);
     await s.page.getByRole('button', { name: /^Jewelry & Anti-Tarnish/ }).click();
-    await picker().getByText('1 Items').waitFor();
+    await picker().getByText('1 Item', { exact: true }).waitFor();
     await expect(entries.allTextContents()).resolves.toEqual([expect.stringMatching(/^Gold RingJewelry/)]);
   });
 });

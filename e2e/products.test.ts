@@ -112,7 +112,8 @@ describe('creating and editing', () => {
   });
 
   test('a medicine-and-jewellery shop stores only what was typed; the unit and category follow the kind until set by hand', async () => {
-    await productsAs(OWNER, { businessType: 'pharmacy,jewelry' });
+    // The shop sells loose groceries too, so the form offers their kind.
+    await productsAs(OWNER, { businessType: 'pharmacy,jewelry,kirana' });
     const unit = field('Unit of Measurement');
     const category = s.page.getByLabel('Category', { exact: true });
     const kindOf = async () => `${await unit.inputValue()} ${await category.inputValue()}`;
@@ -155,6 +156,14 @@ describe('creating and editing', () => {
     await button('Save Product').click();
     await notice('Product "Surf Excel 1kg" added.');
 
+    // Loose goods are weighed out: the kind brings its unit and category.
+    await button('Add Product').click();
+    await fillNew({ name: 'Sugar Loose', purchase: '40', selling: '46', stock: '25' });
+    await button('Kirana / Loose (KG/GM)').click();
+    await expect(kindOf()).resolves.toBe('KG Grocery');
+    await button('Save Product').click();
+    await notice('Product "Sugar Loose" added.');
+
     // A medicine stores the one detail typed for it, and no made-up schedule or expiry.
     await button('Add Product').click();
     await fillNew({ name: 'Dolo 650', purchase: '18', selling: '25', stock: '40' });
@@ -163,13 +172,16 @@ describe('creating and editing', () => {
     await button('Save Product').click();
     await notice('Product "Dolo 650" added.');
 
-    await expect(sql(s, 'SELECT name, category, unit, item_type, purity, is_service, stock FROM products ORDER BY id')).resolves.toEqual([
-      { name: 'Home Delivery Charge', category: 'General', unit: 'PCS', item_type: 'standard', purity: null, is_service: 1, stock: 0 },
-      { name: 'Tata Salt 1kg', category: 'General', unit: 'PCS', item_type: 'standard', purity: null, is_service: 0, stock: 108 },
-      { name: 'Surf Excel 1kg', category: 'Detergents', unit: 'PKT', item_type: 'standard', purity: null, is_service: 0, stock: 20 },
-      { name: 'Dolo 650', category: 'Pharmacy', unit: 'STRIP', item_type: 'pharmacy', purity: 'Batch: DL-2291', is_service: 0, stock: 40 },
+    // Nor does a grocery item or a service keep the medicine's 12% it began with.
+    await expect(sql(s, 'SELECT name, category, unit, gst_rate, item_type, purity, is_service, stock FROM products ORDER BY id')).resolves.toEqual([
+      { name: 'Home Delivery Charge', category: 'General', unit: 'PCS', gst_rate: 0, item_type: 'standard', purity: null, is_service: 1, stock: 0 },
+      { name: 'Tata Salt 1kg', category: 'General', unit: 'PCS', gst_rate: 0, item_type: 'standard', purity: null, is_service: 0, stock: 108 },
+      { name: 'Surf Excel 1kg', category: 'Detergents', unit: 'PKT', gst_rate: 0, item_type: 'standard', purity: null, is_service: 0, stock: 20 },
+      { name: 'Sugar Loose', category: 'Grocery', unit: 'KG', gst_rate: 0, item_type: 'loose_grocery', purity: null, is_service: 0, stock: 25 },
+      { name: 'Dolo 650', category: 'Pharmacy', unit: 'STRIP', gst_rate: 12, item_type: 'pharmacy', purity: 'Batch: DL-2291', is_service: 0, stock: 40 },
     ]);
     await expect(row('Tata Salt 1kg').textContent()).resolves.toContain('108 PCS');
+    await expect(row('Sugar Loose').textContent()).resolves.toContain('25 KG');
   });
 
   test('the form of each kind, and of a service', async () => {

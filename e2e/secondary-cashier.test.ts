@@ -120,7 +120,7 @@ describe('a Cashier on a secondary counter', () => {
     for (const screen of ['/barcode-generator', '/jewelry-tags']) {
       await second.page.goto(second.harness.url + screen);
       await second.page.getByRole('heading', { name: 'Barcode & Label Studio' }).waitFor({ timeout: 20_000 });
-      await second.page.getByText('1 Items').waitFor();
+      await second.page.getByText('1 Item', { exact: true }).waitFor();
     }
     await second.page.goto(second.harness.url + '/companion-app');
     await second.page.getByRole('img', { name: 'Pairing QR code' }).locator('svg').waitFor({ timeout: 20_000 });

@@ -22,6 +22,7 @@ import {
   formFromProduct,
   kindChoices,
   newProductForm,
+  NONE_BY_HAND,
   parseClothingSpec,
   parseMedicineSpec,
   profitFigures,
@@ -62,8 +63,8 @@ export function ProductFormModal({ product, initialBarcode = '', businessType = 
   const [values, setValues] = useState<ProductFormValues>(() => (product ? formFromProduct(product, flags) : newProductForm(flags, initialBarcode)));
   const [clothing, setClothing] = useState<ClothingFields>(() => parseClothingSpec(product?.purity ?? ''));
   const [medicine, setMedicine] = useState<MedicineFields>(() => parseMedicineSpec(product?.purity ?? ''));
-  // The unit and category follow the kind until the user sets them here.
-  const [handSet, setHandSet] = useState<HandSet>({ unit: false, category: false });
+  // The unit, category and rate follow the kind until the user sets them here.
+  const [handSet, setHandSet] = useState<HandSet>(NONE_BY_HAND);
   const kindContext: KindContext = { flags, handSet };
   // The name field has the focus when the form opens, which marks the list open.
   const [suggestOpen, setSuggestOpen] = useState(true);
@@ -266,7 +267,7 @@ export function ProductFormModal({ product, initialBarcode = '', businessType = 
       )}
       <div className="cat-grid">
         <Field label="GST Tax Slab">
-          <select className="cat-input" value={values.gst_rate} onChange={(e) => patch({ gst_rate: e.target.value })}>
+          <select className="cat-input" value={values.gst_rate} onChange={(e) => setByHand('gst_rate', e.target.value)}>
             {withCurrent(GST_SLAB_OPTIONS, values.gst_rate).map((o) => (
               <option key={o.value} value={o.value}>
                 {o.label}

@@ -60,7 +60,7 @@ export function JewelryPanel({ values, onChange }: { values: ProductFormValues; 
         <input
           className="cat-input"
           maxLength={12}
-          placeholder="e.g. AB8912 (optional for Anti-Tarnish)"
+          placeholder="e.g. AB8912 (optional)"
           value={values.huid}
           onChange={(e) => onChange({ huid: e.target.value.toUpperCase() })}
         />

@@ -11,6 +11,7 @@ import {
   formFromProduct,
   kindChoices,
   newProductForm,
+  NONE_BY_HAND,
   parseClothingSpec,
   parseMedicineSpec,
   profitFigures,
@@ -27,7 +28,7 @@ const GENERAL = flags('general');
 const blank = (patch: Partial<ProductFormValues> = {}): ProductFormValues => ({ ...newProductForm(GENERAL), ...patch });
 const noClothing = parseClothingSpec('');
 const noMedicine = parseMedicineSpec('');
-const NOT_BY_HAND = { unit: false, category: false };
+const NOT_BY_HAND = NONE_BY_HAND;
 const inShop = (shop = GENERAL, handSet = NOT_BY_HAND): KindContext => ({ flags: shop, handSet });
 const GENERAL_SHOP = inShop();
 
@@ -146,9 +147,18 @@ describe('kind buttons and kind changes', () => {
     });
 
     it('a unit or category set by hand, or brought by a suggestion, stays', () => {
-      expect(walk(['standard', 'jewelry'], { unit: true, category: false })).toEqual(['standard STRIP General', 'jewelry STRIP Jewellery']);
-      expect(walk(['standard'], { unit: false, category: true })).toEqual(['standard PCS Pharmacy']);
+      expect(walk(['standard', 'jewelry'], { ...NOT_BY_HAND, unit: true })).toEqual(['standard STRIP General', 'jewelry STRIP Jewellery']);
+      expect(walk(['standard'], { ...NOT_BY_HAND, category: true })).toEqual(['standard PCS Pharmacy']);
       expect(walk(['standard'], NOT_BY_HAND, { ...newProductForm(MEDICINE_AND_JEWELLERY), unit: 'PKT', category: 'Salt & Spices' })).toEqual(['standard PKT Salt & Spices']);
+    });
+
+    it('the rate follows alike: a kind\'s rate gives way to the next kind\'s, a rate chosen by hand or stored stays', () => {
+      const rates = (kinds: string[], handSet = NOT_BY_HAND, start = newProductForm(MEDICINE_AND_JEWELLERY)) =>
+        kinds.map((kind) => (start = applyKindChoice(start, kind, noClothing, noMedicine, inShop(MEDICINE_AND_JEWELLERY, handSet))).gst_rate);
+      // A grocery item begun as a medicine does not keep the medicine's 12%.
+      expect(rates(['standard', 'jewelry', 'clothing', 'loose_grocery', 'pharmacy'])).toEqual(['0', '3', '5', '0', '12']);
+      expect(rates(['standard', 'jewelry'], { ...NOT_BY_HAND, gst_rate: true })).toEqual(['12', '12']);
+      expect(rates(['jewelry', 'standard'], NOT_BY_HAND, { ...newProductForm(MEDICINE_AND_JEWELLERY), gst_rate: '18' })).toEqual(['18', '18']);
     });
 
     it('a stored item with a wrong kind\'s unit is mended by choosing its kind', () => {
@@ -192,7 +202,7 @@ describe('kind buttons and kind changes', () => {
     expect(setService(blank({ stock: '0', is_service: true }), false, GENERAL_SHOP)).toMatchObject({ is_service: false, stock: '0' });
     const chemist = flags('pharmacy');
     const medicine = { ...newProductForm(chemist), purity: 'Batch: B1 • Rx: Schedule H' };
-    expect(setService(medicine, true, inShop(chemist))).toMatchObject({ item_type: 'standard', purity: '', unit: 'PCS', category: 'General', gst_rate: '12' });
+    expect(setService(medicine, true, inShop(chemist))).toMatchObject({ item_type: 'standard', purity: '', unit: 'PCS', category: 'General', gst_rate: '0' });
     expect(setService(newProductForm(flags('kirana')), true, inShop(flags('kirana')))).toMatchObject({ item_type: 'standard', unit: 'PCS', category: 'General' });
     expect(setService({ ...newProductForm(flags('jewelry')), purity: '22K (916)' }, true, inShop(flags('jewelry')))).toMatchObject({ item_type: 'jewelry', purity: '22K (916)' });
   });

@@ -77,14 +77,22 @@ export const DEFAULT_JEWELRY_SPEC = '18K PVD Anti-Tarnish';
 interface KindDefaults {
   category: string;
   unit: string;
+  gst_rate: string;
 }
 
+const KIND_RATES: Readonly<Record<string, string>> = { pharmacy: '12', jewelry: '3', clothing: '5' };
+
 /**
- * The category and unit an item kind starts with in this shop. The examples
+ * The category, unit and tax rate an item kind starts with in this shop
+ * (a kind without a rate of its own starts at none). The examples
  * of a kind's panel (a batch, a purity, a size) are hints only: a product
  * stores what the user typed, so no kind fills them in.
  */
 export function kindDefaults(kind: string, flags: ShopFlags): KindDefaults {
+  return { ...kindPlace(kind, flags), gst_rate: KIND_RATES[kind] ?? '0' };
+}
+
+function kindPlace(kind: string, flags: ShopFlags): Omit<KindDefaults, 'gst_rate'> {
   switch (kind) {
     case 'pharmacy':
       return { category: 'Pharmacy', unit: 'STRIP' };
@@ -101,20 +109,17 @@ export function kindDefaults(kind: string, flags: ShopFlags): KindDefaults {
 
 interface ShopDefaults extends KindDefaults {
   item_type: string;
-  gst_rate: string;
 }
 
 const shopKind = (flags: ShopFlags): string =>
   flags.medicine ? 'pharmacy' : flags.jewellery ? 'jewelry' : flags.apparel ? 'clothing' : flags.grocery ? 'loose_grocery' : 'standard';
-const KIND_RATES: Readonly<Record<string, string>> = { pharmacy: '12', jewelry: '3', clothing: '5' };
-
 /** A new product's kind, category, unit and rate for this shop. */
 export function shopDefaults(flags: ShopFlags): ShopDefaults {
   const item_type = shopKind(flags);
   const defaults = kindDefaults(item_type, flags);
   // A loose-goods shop still starts its items in pieces.
   const unit = item_type === 'loose_grocery' ? 'PCS' : defaults.unit;
-  return { ...defaults, unit, item_type, gst_rate: KIND_RATES[item_type] ?? '0' };
+  return { ...defaults, unit, item_type };
 }
 
 export function newProductForm(flags: ShopFlags, initialBarcode = ''): ProductFormValues {
@@ -268,7 +273,10 @@ export function kindChoices(flags: ShopFlags, product: CatalogueProduct | null, 
 export interface HandSet {
   unit: boolean;
   category: boolean;
+  gst_rate: boolean;
 }
+
+export const NONE_BY_HAND: Readonly<HandSet> = { unit: false, category: false, gst_rate: false };
 
 export interface KindContext {
   flags: ShopFlags;
@@ -286,28 +294,24 @@ function holdsDefault(values: ProductFormValues, field: keyof HandSet, { flags, 
   return value === '' || value === kindDefaults(values.item_type, flags)[field] || value === shopDefaults(flags)[field] || (field === 'category' && value === 'General');
 }
 
-/** The kind set, with the unit and category that still hold defaults replaced by the new kind's. */
+/** The kind set, with the unit, category and rate that still hold defaults replaced by the new kind's. */
 function withKind(values: ProductFormValues, kind: string, ctx: KindContext): ProductFormValues {
   const next = kindDefaults(kind, ctx.flags);
-  return {
-    ...values,
-    item_type: kind,
-    unit: holdsDefault(values, 'unit', ctx) ? next.unit : values.unit,
-    category: holdsDefault(values, 'category', ctx) ? next.category : values.category,
-  };
+  const follow = (field: keyof HandSet) => (holdsDefault(values, field, ctx) ? next[field] : values[field]);
+  return { ...values, item_type: kind, unit: follow('unit'), category: follow('category'), gst_rate: follow('gst_rate') };
 }
 
-/** What choosing an item kind does to the form: its unit and category defaults, its rate and its specification text. */
+/** What choosing an item kind does to the form: its unit, category and rate defaults and its specification text. */
 export function applyKindChoice(values: ProductFormValues, kind: string, clothing: ClothingFields, medicine: MedicineFields, ctx: KindContext): ProductFormValues {
   switch (isItemKind(kind) ? kind : 'other') {
     case 'pharmacy':
-      return { ...withKind(values, 'pharmacy', ctx), purity: buildMedicineSpec(medicine), gst_rate: '12' };
+      return { ...withKind(values, 'pharmacy', ctx), purity: buildMedicineSpec(medicine) };
     case 'jewelry': {
       const keep = values.purity !== '' && !values.purity.startsWith('Size:') && !isMedicineSpec(values.purity);
-      return { ...withKind(values, 'jewelry', ctx), gst_rate: '3', purity: keep ? values.purity : '' };
+      return { ...withKind(values, 'jewelry', ctx), purity: keep ? values.purity : '' };
     }
     case 'clothing':
-      return { ...withKind(values, 'clothing', ctx), purity: buildClothingSpec(clothing), gst_rate: '5' };
+      return { ...withKind(values, 'clothing', ctx), purity: buildClothingSpec(clothing) };
     case 'loose_grocery':
       return withKind(values, 'loose_grocery', ctx);
     default: {

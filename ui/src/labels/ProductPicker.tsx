@@ -4,7 +4,7 @@
 import { Search } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import type { LabelMode, LabelProduct } from './labelFields';
-import { pickerBadge, pickerProducts } from './studioRules';
+import { pickerBadge, pickerHeading, pickerProducts } from './studioRules';
 
 const SHOWN_AT_ONCE = 200;
 
@@ -22,7 +22,7 @@ export function ProductPicker({ products, mode, selectedId, onPick }: Props) {
     <section className="ls-panel ls-picker">
       <header>
         <h3>Select Product</h3>
-        <span className="ls-count">{listed.length} Items</span>
+        <span className="ls-count">{pickerHeading(listed.length, SHOWN_AT_ONCE)}</span>
       </header>
       <div className="ls-search">
         <Search size={15} />

@@ -82,6 +82,10 @@ describe('applyProductToLabel', () => {
     ['an older standard row with a metal', { item_type: 'standard', purity: '925 Silver' }, 'jewelry'],
     ['a standard row of a jewellery category', { item_type: 'standard', category: 'Gold Chains' }, 'jewelry'],
     ['a standard row of a pharmacy category', { item_type: 'standard', category: 'Pharmacy Services' }, 'pharmacy'],
+    ['a standard row of an anti-tarnish category', { item_type: 'standard', category: 'Anti-Tarnish Rings' }, 'jewelry'],
+    // A word inside another word names nothing.
+    ['a standard row of a catering category', { item_type: 'standard', category: 'Catering' }, 'standard'],
+    ['a standard row of an antibiotics category', { item_type: 'standard', category: 'Antibiotics' }, 'standard'],
     ['a standard size text', { item_type: '', purity: 'Size: M' }, 'standard'],
   ])('%s is labelled as %s', (_, row, kind) => expect(productKind(product(row))).toBe(kind));
 

@@ -272,12 +272,17 @@ const PHARMACY_TRADES = ['pharmacy', 'medical', 'chemist'];
 export const hasPharmacyTrade = (trades: readonly string[]): boolean => trades.some((t) => PHARMACY_TRADES.includes(t));
 export const hasJewelryTrade = (trades: readonly string[]): boolean => trades.includes('jewelry');
 
-const JEWELRY_CATEGORY_WORDS = ['jewelry', 'anti', 'tarnish', 'ring', 'necklace', 'earring', 'bangle', 'gold', 'silver'];
+const JEWELRY_CATEGORY_WORDS = ['jewelry', 'jewellery', 'tarnish', 'ring', 'necklace', 'earring', 'bangle', 'gold', 'silver'];
 const PHARMACY_CATEGORY_WORDS = ['pharmacy', 'medicine', 'tablet', 'syrup', 'capsule'];
-const categoryHas = (product: Pick<LabelProduct, 'category'>, words: readonly string[]): boolean => {
-  const category = product.category.toLowerCase();
-  return words.some((word) => category.includes(word));
-};
+/**
+ * A category named with one of the words, whole or plural: "Gold Chains"
+ * and "Anti-Tarnish" are jewellery, "Catering" and "Antibiotics" are not.
+ */
+const categoryHas = (product: Pick<LabelProduct, 'category'>, words: readonly string[]): boolean =>
+  product.category
+    .toLowerCase()
+    .split(/[^a-z]+/)
+    .some((part) => words.some((word) => part === word || part === `${word}s`));
 
 const KINDS_OF_THEIR_OWN = ['pharmacy', 'jewelry', 'clothing', 'loose_grocery'];
 const MEDICINE_PARTS = /(^|•)\s*(Batch|Exp|Rx|Salt|Comp):/;

@@ -8,6 +8,7 @@ import {
   currentPreset,
   initialStudioState,
   pickerBadge,
+  pickerHeading,
   pickerProducts,
   pickPreset,
   presetBadge,
@@ -165,4 +166,11 @@ describe('pickerProducts', () => {
   it('badges an entry by its kind', () => {
     expect(list.map(pickerBadge)).toEqual([null, 'Medicine', 'Medicine', 'Jewelry', 'Medicine']);
   });
+
+  it.each([
+    [0, '0 Items'],
+    [1, '1 Item'],
+    [200, '200 Items'],
+    [201, '200 of 201 Items'],
+  ])('%i matching entries, 200 shown at once, read %j', (matching, heading) => expect(pickerHeading(matching, 200)).toBe(heading));
 });

@@ -228,6 +228,15 @@ export function pickerProducts(products: readonly LabelProduct[], search: string
   return pool.filter((p) => p.name.toLowerCase().includes(needle) || p.sku.toLowerCase().includes(needle) || p.barcode.toLowerCase().includes(needle));
 }
 
+/**
+ * The picker's heading: the entries it lists, and of how many once the
+ * list stops short of all that match (the rest are reached by a search).
+ */
+export function pickerHeading(matching: number, shownAtOnce: number): string {
+  const items = (n: number) => `${n} ${n === 1 ? 'Item' : 'Items'}`;
+  return matching > shownAtOnce ? `${shownAtOnce} of ${items(matching)}` : items(matching);
+}
+
 /** The badge of a picker entry: its kind, where it has one of its own. */
 export function pickerBadge(product: LabelProduct): string | null {
   if (isJewelryLike(product)) return 'Jewelry';

@@ -57,7 +57,7 @@ function ResetDialog({ onClose }: { onClose(): void }) {
     if (busy) return;
     const { currentUser, addToast, setBusinessProfileComplete, logout } = useAppStore.getState();
     setBusy(true);
-    const { outcome, detail } = await runFactoryReset(dbService, currentUser, pin, createPreResetBackup);
+    const { outcome, detail, warning } = await runFactoryReset(dbService, currentUser, pin, createPreResetBackup);
     // After a reset the dialog stays busy until the page restarts.
     if (outcome !== 'done') setBusy(false);
     if (outcome === 'invalid') {
@@ -69,6 +69,8 @@ function ResetDialog({ onClose }: { onClose(): void }) {
       addToast('error', RESET_FAILED);
     } else if (outcome === 'done') {
       if (detail) addToast('info', resetBackupSaved(detail));
+      // A copy missing from a folder is still a copy, but the Owner should know where it is not.
+      if (warning) addToast('warning', warning);
       addToast('success', RESET_DONE);
       setTimeout(() => {
         // The shop starts again from the first-run setup, which goes on to the profile wizard.

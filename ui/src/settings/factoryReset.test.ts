@@ -77,6 +77,14 @@ describe('runFactoryReset', () => {
     }
   });
 
+  it('a copy saved to some folders only still resets, and says which folder it is missing from', async () => {
+    const { db, ran } = shop({ id: 1, pin_hash: '1234', role: 'Owner' });
+    const message = 'Backup saved locally, but secondary location had an issue: Documents Folder failed: No space left on device';
+    const partial = vi.fn(async () => ({ ...SAVED, message, failed_targets: ['Documents Folder failed: No space left on device'] }));
+    expect(await runFactoryReset(db, owner, '1234', partial)).toEqual({ outcome: 'done', detail: SAVED.file_name, warning: message });
+    expect(ran).toHaveLength(1);
+  });
+
   it.each([
     ['refused', async () => ({ ok: false, message: 'Backup failed: System ZidoviVuzav failed: Permission denied' }), 'Backup failed: System ZidoviVuzav failed: Permission denied'],
     ['rejected by the host', async () => Promise.reject('Command create_safe_backup not found'), 'Command create_safe_backup not found'],

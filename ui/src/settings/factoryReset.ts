@@ -79,6 +79,8 @@ export interface SafetyBackupAnswer {
   ok?: boolean;
   message?: string;
   file_name?: string;
+  /** The folders it could not be written to, beside those it was. */
+  failed_targets?: string[];
 }
 
 /**
@@ -93,13 +95,18 @@ export interface ResetResult {
   outcome: ResetOutcome;
   /** The safety backup's failure ("no_backup") or the file it saved ("done"). */
   detail?: string;
+  /** The host's word on the folders the saved copy is missing from ("done"). */
+  warning?: string;
 }
 
 /** The safety backup, or its failure's text. */
-async function takeSafetyBackup(backup: () => Promise<SafetyBackupAnswer | null>): Promise<{ file: string } | { error: string }> {
+async function takeSafetyBackup(backup: () => Promise<SafetyBackupAnswer | null>): Promise<{ file: string; warning?: string } | { error: string }> {
   try {
     const answer = await backup();
-    if (answer?.ok === true) return { file: String(answer.file_name ?? '') };
+    if (answer?.ok === true) {
+      const file = String(answer.file_name ?? '');
+      return (answer.failed_targets ?? []).length > 0 ? { file, warning: String(answer.message ?? '') } : { file };
+    }
     return { error: String(answer?.message ?? '') || 'Could not create backup.' };
   } catch (error) {
     return { error: hostErrorText(error, 'Could not create backup.') };
@@ -122,7 +129,7 @@ export async function runFactoryReset(
     const saved = await takeSafetyBackup(backup);
     if ('error' in saved) return { outcome: 'no_backup', detail: saved.error };
     await db.executeTransaction(factoryResetSteps(user.id, pin, hash));
-    return { outcome: 'done', detail: saved.file };
+    return saved.warning ? { outcome: 'done', detail: saved.file, warning: saved.warning } : { outcome: 'done', detail: saved.file };
   } catch (error) {
     if (error === RESET_INVALID_PIN || (error instanceof Error && error.message === RESET_INVALID_PIN)) return { outcome: 'invalid' };
     console.error('Factory reset failed:', error);
