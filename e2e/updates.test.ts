@@ -330,7 +330,8 @@ describe('the Settings card', () => {
     expect(service!.manifestRequests()).toBe(hostAsked + 1);
     const reason = card.locator('.release-error');
     const text = (await reason.textContent()) ?? '';
-    expect(text).toMatch(/^Unable to reach update server/);
+    // the reason in the transfer program's own words, the HTTP status among them
+    expect(text).toMatch(/^Unable to reach update server: (Network check failed: )?curl: \(22\) The requested URL returned error: 500\b/);
     await expect(reason.getAttribute('title')).resolves.toBe(text);
     await notice(s, text);
     await expect(label()).resolves.toBe('Retry Check');

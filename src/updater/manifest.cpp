@@ -182,6 +182,31 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// Why the transfer program brought no body: its own words when it wrote any
+// (with -sS curl names the failure, an HTTP status among them: "curl: (22)
+// The requested URL returned error: 404"), else what its exit code means.
+std::string transfer_failure(const platform::ProcessOutput& run) {
+  if (run.start_error) return "the transfer program could not be started: " + *run.start_error;
+  std::string said = trimmed(utf8_lossy(run.err));
+  if (!said.empty()) return said;
+  switch (run.exit_code) {
+    case 5:  // the proxy's name did not resolve
+    case 6:  // the server's name did not resolve
+    case 7:  // no connection could be made
+      return "no network connection";
+    case 22:
+      return "the update server answered with an HTTP error status";
+    case 28:
+      return "the update server did not answer in time";
+    default:
+      return "the transfer program ended with exit code " + std::to_string(run.exit_code);
+  }
+}
+
+}  // namespace
+
 Result<std::string> fetch_update_manifest(const std::string& url, const UpdatePrograms& programs) {
   // "--proto =https" keeps a redirect from taking the request to plain http.
   auto curl = platform::run_captured(programs.transfer,
@@ -196,8 +221,18 @@ Result<std::string> fetch_update_manifest(const std::string& url, const UpdatePr
       double_script_quotes(url) + "' -UseBasicParsing -TimeoutSec 6 -UserAgent '" + kUpdateUserAgent +
       "' -Headers @{'Accept'='application/json'}).Content";
   auto fallback = platform::run_captured(programs.script_host, script_host_command(script));
-  if (fallback.start_error) return Failure{"Network check failed: " + *fallback.start_error};
-  if (fallback.exit_code != 0) return Failure{utf8_lossy(fallback.err)};
+  // A failed check names its reason: the fallback's own error output when it
+  // wrote one, else the transfer program's (where there is no script host
+  // that fetches, the program's own launcher refuses the script silently).
+  if (fallback.start_error) {
+    return Failure{"Network check failed: " + transfer_failure(curl) + " (the fallback could not be started: " +
+                   *fallback.start_error + ")"};
+  }
+  if (fallback.exit_code != 0) {
+    std::string said = utf8_lossy(fallback.err);
+    if (platform::trim_unicode_space(said).empty()) return Failure{transfer_failure(curl)};
+    return Failure{std::move(said)};
+  }
   if (auto bad = utf8_error(fallback.out)) return Failure{*bad};
   return std::move(fallback.out);
 }

@@ -114,8 +114,52 @@ TEST_F(ManifestFetch, AcceptedManifestIsHeldAndFailuresKeepIt) {
   recorder_.host.manifest_url = server_.url("/missing.exe");
   r = check_update_manifest(recorder_.host);
   EXPECT_EQ(r.status, "error");
-  EXPECT_TRUE(r.error_message->starts_with("Unable to reach update server: Network check failed: ")) << *r.error_message;
+  EXPECT_TRUE(r.error_message->starts_with("Unable to reach update server: Network check failed: curl: (22) The "
+                                           "requested URL returned error: 404 (the fallback could not be started: "))
+      << *r.error_message;
   EXPECT_EQ(last_verified_release()->latest_version, "1.2.0");
+}
+
+// A failed check says why, also where the fallback is the program's own
+// launcher, which refuses the script without a word on its error output.
+TEST_F(ManifestFetch, AFailedCheckNamesItsReason) {
+  recorder_.host.programs.script_host = TARVENIX_UPDATER_LAUNCHER;
+  // the real transfer program: a refused connection, an HTTP status
+  recorder_.host.manifest_url = "https://127.0.0.1:1/api/check_update.php";
+  std::string refused = check_update_manifest(recorder_.host).error_message.value_or("");
+  EXPECT_TRUE(refused.starts_with("Unable to reach update server: curl: (7) Failed to connect to 127.0.0.1 port 1"))
+      << refused;
+  recorder_.host.manifest_url = server_.url("/busy.exe");
+  EXPECT_EQ(check_update_manifest(recorder_.host).error_message,
+            "Unable to reach update server: curl: (22) The requested URL returned error: 503");
+
+  struct Case {
+    const char* transfer;  // the stand-in transfer program's body; nullptr: none there
+    const char* fallback;  // the stand-in fallback's body; nullptr: the launcher
+    const char* reason;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"printf 'curl: (6) Could not resolve host: updates.example\\n' >&2; exit 6", nullptr,
+            "curl: (6) Could not resolve host: updates.example"},
+           {"exit 6", nullptr, "no network connection"},
+           {"exit 7", nullptr, "no network connection"},
+           {"exit 22", nullptr, "the update server answered with an HTTP error status"},
+           {"exit 28", nullptr, "the update server did not answer in time"},
+           {"exit 35", nullptr, "the transfer program ended with exit code 35"},
+           {nullptr, nullptr, "the transfer program could not be started: No such file or directory (os error 2)"},
+           {"exit 7", "printf ' \\r\\n' >&2; exit 1", "no network connection"},
+           {"exit 7", "printf 'The remote name could not be resolved' >&2; exit 1",
+            "The remote name could not be resolved"},
+       }) {
+    const fs::path transfer = sandbox_.root() / "transfer";
+    fs::remove(transfer);
+    recorder_.host.programs.transfer = c.transfer ? write_stub(transfer, c.transfer).string() : transfer.string();
+    recorder_.host.programs.script_host =
+        c.fallback ? write_stub(sandbox_.root() / "fallback", c.fallback).string() : TARVENIX_UPDATER_LAUNCHER;
+    auto body = fetch_update_manifest("https://updates.example/api/check_update.php", recorder_.host.programs);
+    ASSERT_FALSE(body.ok()) << c.reason;
+    EXPECT_EQ(body.error(), c.reason);
+  }
 }
 
 TEST_F(ManifestFetch, BodyThatIsNotUtf8IsADecodingError) {
