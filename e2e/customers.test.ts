@@ -57,7 +57,10 @@ async function openLedger(): Promise<void> {
   await s.page.getByText('Transaction History').waitFor();
 }
 
+/** Deletes the top entry once the history lists every stored row: the notice of an entry just added comes before the list is read again. */
 async function deleteNewestEntry(): Promise<void> {
+  const [{ rows }] = await sql(s, 'SELECT COUNT(*) AS rows FROM udhar_ledger');
+  await expect.poll(() => s.page.locator('.udhar-entry').count()).toBe(rows);
   await s.page.locator('.udhar-entry').first().hover();
   await s.page.getByRole('button', { name: 'Delete entry' }).click();
   await dialogButton('Yes');
@@ -176,6 +179,22 @@ describe('credit ledger', () => {
     await deleteNewestEntry();
     await notice('Ledger entry was already deleted.');
     expect(await balance()).toBe(1500);
+    expect(await sql(s, "SELECT action FROM activity_logs WHERE action = 'Udhar Entry Deleted'")).toEqual([]);
+  });
+
+  test('a payment whose customer another counter deleted meanwhile is refused whole: the entry stays and no bill reopens', async () => {
+    await shop();
+    await openLedger();
+    await pay('600');
+    await notice('Payment Received: ₹600.00');
+    await s.page.route('**/__ipc', async (route) => {
+      if (route.request().postDataJSON()?.cmd === 'execute_db_transaction') await write(s, 'DELETE FROM customers WHERE id = 1');
+      await route.continue();
+    });
+    await deleteNewestEntry();
+    await notice('Customer account not found.');
+    expect(await ledger()).toEqual([{ type: 'PAYMENT', amount: 600, notes: '' }]);
+    expect(await bills()).toEqual([{ status: 'Unpaid', paid_amount: 600 }, { status: 'Unpaid', paid_amount: 300 }]);
     expect(await sql(s, "SELECT action FROM activity_logs WHERE action = 'Udhar Entry Deleted'")).toEqual([]);
   });
 

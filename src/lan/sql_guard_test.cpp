@@ -249,7 +249,7 @@ TEST(SqlGuard, DashboardReadsPassForEveryRoleThatOpensIt) {
       "SELECT * FROM settings WHERE [key] = ?",
       "SELECT id FROM customers",
       "SELECT id, name, stock, low_stock_alert, reorder_level, is_service FROM products",
-      "SELECT id, invoice_number, type, total, status, created_at FROM invoices ORDER BY id DESC",
+      "SELECT id, invoice_number, type, total, paid_amount, status, created_at FROM invoices ORDER BY id DESC",
       "SELECT amount, expense_date, created_at FROM expenses",
   };
   for (const char* role : {"Owner", "Admin", "Staff", "Accountant"}) {

@@ -9,7 +9,7 @@ import type { DashboardRows, Row } from './dashboardStats';
 export const STORE_NAME_SQL = 'SELECT * FROM settings WHERE [key] = ?';
 export const CUSTOMERS_SQL = 'SELECT id FROM customers';
 export const PRODUCTS_SQL = 'SELECT id, name, stock, low_stock_alert, reorder_level, is_service FROM products';
-export const INVOICES_SQL = 'SELECT id, invoice_number, type, total, status, created_at FROM invoices ORDER BY id DESC';
+export const INVOICES_SQL = 'SELECT id, invoice_number, type, total, paid_amount, status, created_at FROM invoices ORDER BY id DESC';
 export const EXPENSES_SQL = 'SELECT amount, expense_date, created_at FROM expenses';
 
 export const DASHBOARD_STATEMENTS: readonly string[] = [STORE_NAME_SQL, CUSTOMERS_SQL, PRODUCTS_SQL, INVOICES_SQL, EXPENSES_SQL];
