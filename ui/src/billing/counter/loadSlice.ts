@@ -17,7 +17,7 @@ export function loadSlice(get: GetState, set: SetState, ctx: TerminalContext) {
 
   async function readCatalogue(): Promise<void> {
     try {
-      await clearNegativeStock(ctx.deps.db);
+      await clearNegativeStock(ctx.deps.db, ctx.deps.user()?.name || 'Admin', ctx.now());
     } catch {
       // Reading goes on with the stock as stored.
     }

@@ -3,13 +3,24 @@
 import type { CustomerRow } from './customerPicker';
 import type { TerminalDatabase } from './terminalState';
 
+// The journal row is written from the same rows the update clears, inside one
+// transaction, so the stock still equals the sum of its journal afterwards.
+const JOURNAL_NEGATIVE_STOCK =
+  "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) SELECT id, 'ADJUSTMENT_IN', -stock, stock, 0, COALESCE(purchase_price, 0), 'MANUAL', 'NEGATIVE_STOCK', 'Stock below zero set to none', ?, ? FROM products WHERE stock < 0";
 const CLEAR_NEGATIVE_STOCK = 'UPDATE products SET stock = 0 WHERE stock < 0';
+const COUNT_NEGATIVE_STOCK = 'SELECT COUNT(*) AS n FROM products WHERE stock < 0';
 const SELECT_PRODUCTS = 'SELECT * FROM products ORDER BY name';
 const SELECT_CUSTOMERS = 'SELECT * FROM customers ORDER BY name';
 
 /** Stock below zero (left by an older version or a bad import) is shown and sold as none. */
-export function clearNegativeStock(db: TerminalDatabase): Promise<unknown> {
-  return db.execute(CLEAR_NEGATIVE_STOCK);
+export async function clearNegativeStock(db: TerminalDatabase, user: string, now: Date): Promise<void> {
+  // Most catalogues have none: a read then, not a write from every counter at every load.
+  const [found] = await db.select<{ n: number }>(COUNT_NEGATIVE_STOCK);
+  if (!found || Number(found.n) <= 0) return;
+  await db.executeTransaction([
+    { query: JOURNAL_NEGATIVE_STOCK, values: [user, now.toISOString()] },
+    { query: CLEAR_NEGATIVE_STOCK },
+  ]);
 }
 
 export function readProductRows(db: TerminalDatabase): Promise<Record<string, unknown>[]> {
