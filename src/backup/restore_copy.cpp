@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 
-#include "backup/live_database.h"
 #include "backup/restore_json.h"
 #include "db/database.h"
 #include "db/statement.h"
@@ -222,10 +221,6 @@ Status exec(sqlite3* db, const std::string& sql) {
   return Failure{engine_message(db)};
 }
 
-bool contains(const std::vector<std::string>& names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 // The first column of the first row of `sql` as text; fails with the
 // engine's description when the statement cannot run or gives no text.
 Result<std::string> first_column_text(sqlite3* db, const char* sql) {
@@ -296,14 +291,24 @@ Result<RestoreCounts> run_copy(sqlite3* live, const PreservedSettings& preserved
   }
   OpenTransaction transaction(live);
   if (auto schema = exec(live, kRestoreSchemaSql); !schema.ok()) return Failure{"Failed initializing schema: " + schema.error()};
-  if (!contains(table_columns(live, "main", "invoices"), "paid_amount")) {
+  // Every known table exists now; one whose columns cannot be read fails the
+  // restore rather than being left as it was beside the restored ones.
+  auto live_columns = [live](std::string_view table) -> Result<std::vector<TableColumn>> {
+    auto columns = table_columns(live, "main", table);
+    if (!columns.ok()) return Failure{"Failed reading the live columns of " + std::string(table) + ": " + columns.error()};
+    return columns;
+  };
+  auto invoices = live_columns("invoices");
+  if (!invoices.ok()) return Failure{invoices.error()};
+  if (!has_column(invoices.value(), "paid_amount")) {
     if (auto added = exec(live, kAddPaidAmount); !added.ok()) return Failure{"Failed initializing schema: " + added.error()};
   }
 
   std::vector<LiveTable> tables;
   for (std::string_view table : kRestoreTables) {
-    std::vector<std::string> columns = table_columns(live, "main", table);
-    if (!columns.empty()) tables.push_back({table, std::move(columns)});
+    auto columns = live_columns(table);
+    if (!columns.ok()) return Failure{columns.error()};
+    if (!columns.value().empty()) tables.push_back({table, std::move(columns).value()});
   }
   if (steps.check) {
     if (auto checked = steps.check(tables); !checked.ok()) return Failure{checked.error()};
@@ -347,9 +352,14 @@ std::string restore_table_list() {
   return out + ")";
 }
 
-bool has_sequence_table(sqlite3* live, const char* schema) {
-  return first_text(live, "SELECT name FROM " + std::string(schema) + ".sqlite_schema WHERE name = 'sqlite_sequence'")
-      .has_value();
+// Whether the schema has the engine's counter table; fails with the engine's
+// message when its schema cannot be read.
+Result<bool> has_sequence_table(sqlite3* live, const char* schema) {
+  auto statement = prepare_first(live, "SELECT 1 FROM " + std::string(schema) + ".sqlite_schema WHERE name = 'sqlite_sequence'");
+  if (!statement.ok()) return Failure{statement.error()};
+  const int rc = sqlite3_step(statement.value().get());
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Failure{engine_message(live)};
+  return rc == SQLITE_ROW;
 }
 
 // The backup's AUTOINCREMENT counters of the known tables replace the live
@@ -358,7 +368,12 @@ bool has_sequence_table(sqlite3* live, const char* schema) {
 // INSERT OR REPLACE would only add a second row beside each. A side without
 // counters (no AUTOINCREMENT table) has none to give or take.
 Status copy_sequences(sqlite3* live) {
-  if (!has_sequence_table(live, "restore_src") || !has_sequence_table(live, "main")) return {};
+  auto failed = [](const std::string& cause) { return Failure{"Failed restoring the id counters: " + cause}; };
+  for (const char* schema : {"restore_src", "main"}) {
+    auto present = has_sequence_table(live, schema);
+    if (!present.ok()) return failed(present.error());
+    if (!present.value()) return {};
+  }
   const std::string tables = restore_table_list();
   auto copied = exec(live, "DELETE FROM main.sqlite_sequence WHERE name IN " + tables +
                                " AND name IN (SELECT name FROM restore_src.sqlite_sequence)");
@@ -366,22 +381,24 @@ Status copy_sequences(sqlite3* live) {
     copied = exec(live, "INSERT INTO main.sqlite_sequence (name, seq) SELECT name, MAX(seq) FROM restore_src.sqlite_sequence "
                         "WHERE name IN " + tables + " GROUP BY name");
   }
-  if (!copied.ok()) return Failure{"Failed restoring the id counters: " + copied.error()};
+  if (!copied.ok()) return failed(copied.error());
   return {};
 }
 
 // One INSERT ... SELECT over the columns both sides have, in the live order;
 // nothing when the table does not count as restored.
 Result<std::optional<std::uint64_t>> copy_table_from_backup(sqlite3* live, const LiveTable& table) {
-  const std::vector<std::string> backup_columns = table_columns(live, "restore_src", table.name);
+  auto failed = [&table](const std::string& cause) { return Failure{"Failed restoring " + std::string(table.name) + ": " + cause}; };
+  auto backup_columns = table_columns(live, "restore_src", table.name);
+  if (!backup_columns.ok()) return failed(backup_columns.error());
   std::string list;
   for (const auto& column : table.columns) {
-    if (contains(backup_columns, column)) list += (list.empty() ? "" : ", ") + quote_identifier(column);
+    if (has_column(backup_columns.value(), column.name)) list += (list.empty() ? "" : ", ") + quote_identifier(column.name);
   }
   if (list.empty()) return std::optional<std::uint64_t>();
   const std::string quoted = quote_identifier(table.name);
   auto copied = exec(live, "INSERT INTO main." + quoted + " (" + list + ") SELECT " + list + " FROM restore_src." + quoted);
-  if (!copied.ok()) return Failure{"Failed restoring " + std::string(table.name) + ": " + copied.error()};
+  if (!copied.ok()) return failed(copied.error());
   return std::optional<std::uint64_t>(static_cast<std::uint64_t>(sqlite3_changes64(live)));
 }
 
@@ -512,17 +529,27 @@ std::string quote_identifier(std::string_view name) {
   return out + "\"";
 }
 
-std::vector<std::string> table_columns(sqlite3* db, std::string_view schema, std::string_view table) {
-  std::vector<std::string> out;
+Result<std::vector<TableColumn>> table_columns(sqlite3* db, std::string_view schema, std::string_view table) {
   auto statement = prepare_first(db, "PRAGMA " + std::string(schema) + ".table_info(" + quote_identifier(table) + ")");
-  if (!statement.ok() || statement.value() == nullptr) return out;
+  if (!statement.ok()) return Failure{statement.error()};
   sqlite3_stmt* raw = statement.value().get();
-  while (sqlite3_step(raw) == SQLITE_ROW) {
-    if (sqlite3_column_type(raw, 1) != SQLITE_TEXT) break;
-    out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)),
-                     static_cast<std::size_t>(sqlite3_column_bytes(raw, 1)));
+  auto text = [raw](int column) {
+    const unsigned char* value = sqlite3_column_text(raw, column);
+    return value ? std::string(reinterpret_cast<const char*>(value), static_cast<std::size_t>(sqlite3_column_bytes(raw, column)))
+                 : std::string();
+  };
+  std::vector<TableColumn> out;
+  int rc;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    out.push_back({text(1), text(2), sqlite3_column_int(raw, 3) != 0, sqlite3_column_type(raw, 4) != SQLITE_NULL,
+                   sqlite3_column_int(raw, 5)});
   }
+  if (rc != SQLITE_DONE) return Failure{engine_message(db)};
   return out;
+}
+
+bool has_column(const std::vector<TableColumn>& columns, std::string_view name) {
+  return std::any_of(columns.begin(), columns.end(), [name](const TableColumn& column) { return column.name == name; });
 }
 
 Result<RestoreCounts> restore_from_sqlite_file(sqlite3* live, const std::filesystem::path& backup,
@@ -568,8 +595,8 @@ Result<RestoreCounts> restore_from_json_backup(sqlite3* live, std::string_view t
   const RestoreDeadline deadline = budget ? RestoreDeadline(*budget) : RestoreDeadline::for_backup_of(text.size());
   std::array<bool, kRestoreTables.size()> listed{};
   CopySteps steps;
-  steps.check = [live, text, &listed](const std::vector<LiveTable>& tables) {
-    return check_export(live, text, tables, listed);
+  steps.check = [text, &listed](const std::vector<LiveTable>& tables) {
+    return check_export(text, tables, listed);
   };
   steps.fill = [live, text, &listed](const std::vector<LiveTable>& tables) {
     return insert_export_rows(live, text, tables, listed);

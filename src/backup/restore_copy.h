@@ -126,21 +126,36 @@ Result<RestoreCounts> restore_from_json_backup(sqlite3* live, std::string_view t
 //   "Failed starting restore transaction: <cause>"
 //   "Failed initializing schema: <cause>"
 //   "Failed clearing <table>: <cause>"
-//   "Failed restoring <table>: <cause>"        (database file)
+//   "Failed restoring <table>: <cause>"        (database file, also when the
+//                                              backup's columns cannot be read)
 //   "Failed inserting row in <table>: <cause>" (JSON export)
+//   "Failed reading the live columns of <table>: <cause>"
 //   "Failed keeping this PC's <key> setting: <cause>"
 //   "Failed forgetting the last automatic backup time: <cause>"
 //   "Restore commit failed: <cause>"
 
+// One column of a table as the engine describes it.
+struct TableColumn {
+  std::string name;
+  std::string type;  // as declared
+  bool not_null = false;
+  bool has_default = false;
+  int key = 0;  // its place in the primary key, 0 when it is not part of it
+};
+
 // A known table as the live database has it inside the restore transaction.
 struct LiveTable {
   std::string_view name;
-  std::vector<std::string> columns;
+  std::vector<TableColumn> columns;
 };
 
-// The column names of `schema`.`table` in the table's order; empty when the
-// table does not exist or cannot be read.
-std::vector<std::string> table_columns(sqlite3* db, std::string_view schema, std::string_view table);
+// The columns of `schema`.`table` in the table's order; empty when the table
+// does not exist. Fails with the engine's message when its description
+// cannot be read: a table taken for missing would be left out of the restore.
+Result<std::vector<TableColumn>> table_columns(sqlite3* db, std::string_view schema, std::string_view table);
+
+// Whether one of `columns` is named `name`, exactly.
+bool has_column(const std::vector<TableColumn>& columns, std::string_view name);
 
 // `name` as an SQL identifier: in double quotes, inner quotes doubled.
 std::string quote_identifier(std::string_view name);

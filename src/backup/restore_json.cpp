@@ -201,27 +201,19 @@ bool numeric_affinity(std::string type) {
   return true;  // REAL, FLOA, DOUB, and NUMERIC for everything else
 }
 
-std::vector<ColumnShape> column_shapes(sqlite3* db, std::string_view table) {
+std::vector<ColumnShape> column_shapes(const std::vector<TableColumn>& columns) {
   std::vector<ColumnShape> out;
-  auto statement = prepare_first(db, "PRAGMA main.table_info(" + quote_identifier(table) + ")");
-  if (!statement.ok() || statement.value() == nullptr) return out;
-  sqlite3_stmt* raw = statement.value().get();
   int keys = 0;
   std::string key_type;
-  while (sqlite3_step(raw) == SQLITE_ROW) {
-    auto text = [raw](int column) {
-      const unsigned char* value = sqlite3_column_text(raw, column);
-      return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
-    };
+  for (const TableColumn& live : columns) {
     ColumnShape column;
-    column.name = text(1);
-    std::string type = text(2);
-    column.numeric = numeric_affinity(type);
-    column.not_null = sqlite3_column_int(raw, 3) != 0;
-    column.required = column.not_null && sqlite3_column_type(raw, 4) == SQLITE_NULL;
-    if (sqlite3_column_int(raw, 5) > 0) {
+    column.name = live.name;
+    column.numeric = numeric_affinity(live.type);
+    column.not_null = live.not_null;
+    column.required = live.not_null && !live.has_default;
+    if (live.key > 0) {
       keys += 1;
-      key_type = type;
+      key_type = live.type;
       column.rowid = true;
     }
     out.push_back(std::move(column));
@@ -401,9 +393,9 @@ std::array<const LiveTable*, kRestoreTables.size()> by_place(const std::vector<L
 
 }  // namespace
 
-Status check_export(sqlite3* live, std::string_view text, const std::vector<LiveTable>& tables, ListedTables& listed) {
+Status check_export(std::string_view text, const std::vector<LiveTable>& tables, ListedTables& listed) {
   std::array<std::vector<ColumnShape>, kRestoreTables.size()> shapes;
-  for (const auto& table : tables) shapes[known_table(table.name)] = column_shapes(live, table.name);
+  for (const auto& table : tables) shapes[known_table(table.name)] = column_shapes(table.columns);
   const int users = known_table("users");
   bool active_user = false;
   std::optional<std::string> first_problem;
@@ -438,7 +430,7 @@ Result<RestoreCounts> insert_export_rows(sqlite3* live, std::string_view text, c
     if (table == nullptr || !row.is_object) return true;
     members.clear();
     for (const auto& [name, value] : row.members) {
-      if (std::find(table->columns.begin(), table->columns.end(), name) != table->columns.end()) {
+      if (has_column(table->columns, name)) {
         members.emplace_back(&name, &value);
       }
     }

@@ -18,9 +18,9 @@ namespace tarvenix::backup {
 using ListedTables = std::array<bool, kRestoreTables.size()>;
 
 // The whole text checked as restore_from_json_backup describes, against the
-// live `tables` (inside the restore transaction, after its schema), failing
+// live `tables` (as read inside the restore transaction, after its schema), failing
 // with the first of its refusals; sets `listed`.
-Status check_export(sqlite3* live, std::string_view text, const std::vector<LiveTable>& tables, ListedTables& listed);
+Status check_export(std::string_view text, const std::vector<LiveTable>& tables, ListedTables& listed);
 
 // Inserts every row of the listed live tables, in the text's order, into the
 // emptied tables: the members named like live columns, in ascending byte

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <tuple>
 #include <thread>
 
@@ -61,26 +62,41 @@ void seed_shop(const std::filesystem::path& file) {
 }
 
 // One cell with its storage class, so that a value restored as another kind
-// shows: i:5, r:1.5, t:abc, null.
-std::string cell(sqlite3_stmt* statement, int column) {
+// shows: i:5, r:1.500000, t:abc, null. With `exact`, every bit of it: a real
+// in hexadecimal (r:0x1.8p+0), a text or blob with all its bytes.
+std::string cell(sqlite3_stmt* statement, int column, bool exact = false) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER: return "i:" + std::to_string(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT: return "r:" + std::to_string(sqlite3_column_double(statement, column));
+    case SQLITE_FLOAT: {
+      if (!exact) return "r:" + std::to_string(sqlite3_column_double(statement, column));
+      char text[64];
+      std::snprintf(text, sizeof text, "r:%a", sqlite3_column_double(statement, column));
+      return text;
+    }
     case SQLITE_NULL: return "null";
-    default: return "t:" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+      std::string out = "b:";
+      for (int i = 0; i < sqlite3_column_bytes(statement, column); ++i) out += "0123456789abcdef"[bytes[i] >> 4], out += "0123456789abcdef"[bytes[i] & 15];
+      return out;
+    }
+    default: {
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      return "t:" + (exact ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : std::string(text));
+    }
   }
 }
 
 // Every row of `sql`, one line each, columns named; with `by_name`, in the
-// order of their names rather than the table's.
-std::string rows_of(sqlite3* db, const std::string& sql, bool by_name = false) {
+// order of their names rather than the table's; `exact` as for cell().
+std::string rows_of(sqlite3* db, const std::string& sql, bool by_name = false, bool exact = false) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return "<" + std::string(sqlite3_errmsg(db)) + ">";
   std::string out;
   while (sqlite3_step(statement) == SQLITE_ROW) {
     std::vector<std::string> cells;
     for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-      cells.push_back(sqlite3_column_name(statement, i) + std::string("=") + cell(statement, i));
+      cells.push_back(sqlite3_column_name(statement, i) + std::string("=") + cell(statement, i, exact));
     }
     if (by_name) std::sort(cells.begin(), cells.end());
     for (const auto& one : cells) out += (&one == &cells.front() ? "" : " ") + one;
@@ -97,22 +113,36 @@ std::string business_data(const std::filesystem::path& file) {
   std::string out;
   for (std::string_view table : kRestoreTables) {
     std::string where = table == "settings" ? " WHERE [key] NOT LIKE 'lastAutoBackup%'" : "";
-    out += "[" + std::string(table) + "]\n" + rows_of(db.get(), "SELECT * FROM " + std::string(table) + where + " ORDER BY 1", true);
+    out += "[" + std::string(table) + "]\n" +
+           rows_of(db.get(), "SELECT * FROM " + std::string(table) + where + " ORDER BY 1", true, true);
   }
   return out;
 }
 
 // Every row of every table of the database, the engine's counters and
-// settings included, in storage order: what a refused restore must leave.
+// settings included, in storage order and to the last bit: what a refused
+// restore must leave.
 std::string every_row(sqlite3* db) {
   std::string out;
   sqlite3_stmt* tables = nullptr;
   sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &tables, nullptr);
   while (sqlite3_step(tables) == SQLITE_ROW) {
     std::string table = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
-    out += "[" + table + "]\n" + rows_of(db, "SELECT * FROM \"" + table + "\" ORDER BY rowid");
+    out += "[" + table + "]\n" + rows_of(db, "SELECT * FROM \"" + table + "\" ORDER BY rowid", false, true);
   }
   sqlite3_finalize(tables);
+  return out;
+}
+
+// every_row of the database file but for the backup engine's own run records,
+// which the safety backup before a restore writes.
+std::string every_row_but_run_records(const std::filesystem::path& file) {
+  TestConnection db(file);
+  std::istringstream rows(every_row(db.get()));
+  std::string out;
+  for (std::string line; std::getline(rows, line);) {
+    if (!line.starts_with("key=t:lastAutoBackup")) out += line + "\n";
+  }
   return out;
 }
 
@@ -279,7 +309,7 @@ TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
   BackupSandbox sandbox;
   seed_shop(sandbox.db_file());
   const auto archive = make_backup(sandbox);
-  const std::string before = business_data(sandbox.db_file());
+  const std::string before = every_row_but_run_records(sandbox.db_file());
 
   auto spoiled = read_backup_archive(archive);
   ASSERT_TRUE(spoiled.ok());
@@ -295,6 +325,14 @@ TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
   BackupManifest huge = spoiled.value().manifest;
   huge.raw_db_bytes = std::uint64_t{1} << 60;
   write_text(sandbox.root() / "usb" / "huge.qzbackup", archive_bytes(huge, gzip_member("tiny").value()));
+  // A sound archive of a database whose users are a view over an endless query.
+  const std::string crafted = platform::read_file(backup_db(sandbox, "crafted.db",
+      "CREATE VIEW users AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+      "SELECT i AS id, 'u' AS name, 'h' AS pin_hash, 1 AS is_active FROM n;")).value_or("");
+  BackupManifest of_view = spoiled.value().manifest;
+  of_view.sha256_db = sha256_hex(crafted);
+  of_view.raw_db_bytes = crafted.size();
+  write_text(sandbox.root() / "usb" / "view.qzbackup", compress_backup(of_view, crafted).value());
   write_text(sandbox.root() / "usb" / "export.db", export_of(sandbox.db_file()).dump());
   write_text(sandbox.root() / "usb" / "export.txt", "{\"data\": ");
   write_text(sandbox.root() / "usb" / "latin1.json", "{\"data\": \"caf\xe9\"}");
@@ -318,6 +356,8 @@ TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
       {"a damaged archive", damaged.string(), std::nullopt,
        "Backup checksum verification failed — the file may be incomplete or corrupted."},
       {"an archive that is none", usb + "/notes.qzbackup", std::nullopt, "Not a valid Tarvenix (.qzbackup) file"},
+      {"an archive of a database with a view", usb + "/view.qzbackup", std::nullopt,
+       "Backup database holds a view \"users\", but a Tarvenix backup holds only tables and their indexes. Restore aborted."},
       {"a manifest over 2,000,000 bytes", usb + "/long-manifest.qzbackup", std::nullopt,
        "Invalid backup manifest JSON: the manifest is larger than 2,000,000 bytes"},
       {"more than the free space", usb + "/huge.qzbackup", std::nullopt, "Not enough free disk space to unpack this backup: "
@@ -340,7 +380,7 @@ TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
       EXPECT_EQ(result.message, c.message) << c.what;
     }
     EXPECT_EQ(result.restored_tables + result.restored_rows, 0u) << c.what;
-    EXPECT_EQ(business_data(sandbox.db_file()), before) << c.what;
+    EXPECT_EQ(every_row_but_run_records(sandbox.db_file()), before) << c.what;
     // The safety backup came first all the same.
     EXPECT_TRUE(result.rollback_backup_path && std::filesystem::exists(*result.rollback_backup_path)) << c.what;
     EXPECT_FALSE(pre_restore_archives(sandbox).empty()) << c.what;
@@ -360,7 +400,7 @@ long status_kib(const std::string& field) {
 TEST(Restore, AFourGigabyteArchiveIsUnpackedToDiskWithLittleMemory) {
   BackupSandbox sandbox;
   seed_shop(sandbox.db_file());
-  const std::string before = business_data(sandbox.db_file());
+  const std::string before = every_row_but_run_records(sandbox.db_file());
   // Four megabytes of archive that stand for 4 GiB of zeros, under a manifest
   // recording that size and its true digest.
   constexpr std::size_t kMebibytes = 4096;
@@ -382,7 +422,7 @@ TEST(Restore, AFourGigabyteArchiveIsUnpackedToDiskWithLittleMemory) {
   // Unpacked and verified, it is no database.
   EXPECT_EQ(result.message, "Backup database integrity check failed: file is not a database");
   EXPECT_LT(peak - resident, 100 * 1024) << "KiB more at the peak";
-  EXPECT_EQ(business_data(sandbox.db_file()), before);
+  EXPECT_EQ(every_row_but_run_records(sandbox.db_file()), before);
   EXPECT_EQ(names_in(sandbox.temp() / kRestoreWorkFolderName), std::vector<std::string>{});
 }
 
@@ -391,7 +431,7 @@ TEST(Restore, WithoutASafetyCopyNothingIsRestoredUnlessTheUserSaidSo) {
   seed_shop(sandbox.root() / "backup.db");
   seed_shop(sandbox.db_file());
   sandbox.exec("DELETE FROM customers");
-  const std::string before = business_data(sandbox.db_file());
+  const std::string before = every_row_but_run_records(sandbox.db_file());
   // No folder a backup could go to.
   for (const char* name : {"ProgramData", "PUBLIC", "LOCALAPPDATA", "SystemDrive", "USERPROFILE"}) {
     BackupSandbox::set(name, sandbox.unusable(name));
@@ -404,7 +444,7 @@ TEST(Restore, WithoutASafetyCopyNothingIsRestoredUnlessTheUserSaidSo) {
   EXPECT_TRUE(refused.message.starts_with(std::string(kNoSafetyCopy) + "Backup failed: System ZidoviVuzav failed: "))
       << refused.message;
   EXPECT_EQ(refused.rollback_backup_path, std::nullopt);
-  EXPECT_EQ(business_data(sandbox.db_file()), before);
+  EXPECT_EQ(every_row_but_run_records(sandbox.db_file()), before);
 
   RestoreResult told = perform_safe_restore("9.9.9", backup, std::nullopt, true);
   EXPECT_EQ(told.message, success_text(kShopRowCount, 14));
@@ -592,7 +632,7 @@ TEST(RestoreFromDatabaseFile, CopiesTheColumnsBothSidesHave) {
 TEST(RestoreFromDatabaseFile, RefusesUnsoundOrEmptyBackups) {
   BackupSandbox sandbox;
   seed_shop(sandbox.db_file());
-  const std::string before = business_data(sandbox.db_file());
+  const std::string before = every_row_but_run_records(sandbox.db_file());
   struct Case {
     const char* what;
     std::string backup;
@@ -614,7 +654,7 @@ TEST(RestoreFromDatabaseFile, RefusesUnsoundOrEmptyBackups) {
   for (const auto& c : cases) {
     auto file = backup_db(sandbox, "bad.sqlite", c.backup);
     EXPECT_EQ(restore(file.string()).message, c.message) << c.what;
-    EXPECT_EQ(business_data(sandbox.db_file()), before) << c.what;
+    EXPECT_EQ(every_row_but_run_records(sandbox.db_file()), before) << c.what;
   }
 }
 
@@ -675,14 +715,14 @@ TEST(RestoreFromDatabaseFile, AFailingTableUndoesTheWholeCopy) {
   BackupSandbox sandbox;
   seed_shop(sandbox.db_file());
   sandbox.exec("DROP TABLE expenses");
-  const std::string before = business_data(sandbox.db_file());
+  const std::string before = every_row_but_run_records(sandbox.db_file());
   // Two bills with one number break the live unique index on the sixth table.
   auto file = backup_db(sandbox, "twice.db",
                         "CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT, pin_hash TEXT, is_active INTEGER);"
                         "INSERT INTO users VALUES (1, 'a', 'h', 1); CREATE TABLE invoices (id INTEGER PRIMARY KEY, invoice_number TEXT, type TEXT, subtotal REAL, "
                         "tax_total REAL, total REAL); INSERT INTO invoices VALUES (1, 'INV-1', 'GST', 1, 0, 1), (2, 'INV-1', 'GST', 1, 0, 1);");
   EXPECT_EQ(restore(file.string()).message, "Failed restoring invoices: UNIQUE constraint failed: invoices.invoice_number");
-  EXPECT_EQ(business_data(sandbox.db_file()), before);
+  EXPECT_EQ(every_row_but_run_records(sandbox.db_file()), before);
   // Not even the missing table was created.
   TestConnection db(sandbox.db_file());
   EXPECT_EQ(db.integer("SELECT COUNT(*) FROM sqlite_master WHERE name = 'expenses'"), 0);
@@ -754,7 +794,7 @@ TEST(RestoreFromJson, ThePagesExportComesBackUnchanged) {
 TEST(RestoreFromJson, RefusesTextThatIsNoShopExport) {
   BackupSandbox sandbox;
   seed_shop(sandbox.db_file());
-  const std::string before = business_data(sandbox.db_file());
+  const std::string before = every_row_but_run_records(sandbox.db_file());
   const std::string no_user = "Backup contains no active user accounts with PIN credentials. Restore aborted.";
   auto user = [](Json fields) {
     Json row = {{"name", "Asha"}, {"pin_hash", "h"}};
@@ -785,7 +825,7 @@ TEST(RestoreFromJson, RefusesTextThatIsNoShopExport) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(restore(std::nullopt, c.text).message, c.message) << c.what;
-    EXPECT_EQ(business_data(sandbox.db_file()), before) << c.what;
+    EXPECT_EQ(every_row_but_run_records(sandbox.db_file()), before) << c.what;
   }
 
   // Any one user who can log in is enough.
@@ -916,13 +956,13 @@ TEST(RestoreFromJson, ARowThatCannotBeInsertedUndoesEverything) {
   BackupSandbox sandbox;
   seed_shop(sandbox.db_file());
   sandbox.exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '/media/usb/keep')");
-  const std::string before = business_data(sandbox.db_file());
+  const std::string before = every_row_but_run_records(sandbox.db_file());
   Json users = {{{"id", 1}, {"name", "Asha"}, {"pin_hash", "h"}}};
   // Two rows with one id pass the check of each row, and fail at the insert.
   Json data = {{"users", users}, {"customers", {{{"id", 3}, {"name", "a"}}, {{"id", 3}, {"name", "b"}}}}};
   EXPECT_EQ(restore(std::nullopt, Json{{"data", data}}.dump()).message,
             "Failed inserting row in customers: UNIQUE constraint failed: customers.id");
-  EXPECT_EQ(business_data(sandbox.db_file()), before);
+  EXPECT_EQ(every_row_but_run_records(sandbox.db_file()), before);
   // With a sound file, this PC's folder outlives the export's settings rows.
   data = {{"users", users}, {"settings", {{{"key", "customBackupDir"}, {"value", "E:/old"}}, {{"key", "lastAutoBackup"}, {"value", "x"}}}}};
   EXPECT_TRUE(restore(std::nullopt, Json{{"data", data}}.dump()).ok);
@@ -932,7 +972,16 @@ TEST(RestoreFromJson, ARowThatCannotBeInsertedUndoesEverything) {
 
 // --- statements after the tables ---------------------------------------------------
 
-TEST(RestoreTransaction, AFailedCounterCopyOrSettingWriteUndoesEverything) {
+// An authorizer that refuses what `refused` says of an action and its
+// arguments (the table or pragma, its argument, the database).
+using Refusal = bool (*)(int action, std::string_view first, std::string_view second, std::string_view database);
+
+int refuse(void* refused, int action, const char* first, const char* second, const char* database, const char*) {
+  auto text = [](const char* value) { return std::string_view(value ? value : ""); };
+  return reinterpret_cast<Refusal>(refused)(action, text(first), text(second), text(database)) ? SQLITE_DENY : SQLITE_OK;
+}
+
+TEST(RestoreTransaction, AFailedReadOrWriteAfterTheCheckUndoesEverything) {
   BackupSandbox sandbox;
   seed_shop(sandbox.root() / "backup.db");
   TestConnection(sandbox.root() / "backup.db").exec("INSERT INTO settings VALUES ('lastAutoBackup', '2026-01-01T00:00:00Z')");
@@ -942,37 +991,47 @@ TEST(RestoreTransaction, AFailedCounterCopyOrSettingWriteUndoesEverything) {
   struct Case {
     const char* what;
     bool from_json;
-    std::string failure;  // a trigger, or "counters" for a refused write to the id counters
+    const char* trigger;  // on the live database, or nullptr
+    Refusal refused;      // refused to the restore's connection, or nullptr
     std::string message;
   };
+  const char* const no_folder =
+      "CREATE TRIGGER t BEFORE INSERT ON settings WHEN NEW.[key] = 'customBackupDir' BEGIN SELECT RAISE(ABORT, 'disk I/O said no'); END";
+  const Refusal counters = [](int action, std::string_view table, std::string_view, std::string_view) {
+    return (action == SQLITE_INSERT || action == SQLITE_DELETE) && table == "sqlite_sequence";
+  };
+  const Refusal backup_counters = [](int action, std::string_view table, std::string_view, std::string_view database) {
+    return action == SQLITE_READ && (table == "sqlite_master" || table == "sqlite_schema") && database == "restore_src";
+  };
+  const Refusal live_expenses = [](int action, std::string_view pragma, std::string_view table, std::string_view database) {
+    return action == SQLITE_PRAGMA && pragma == "table_info" && table == "expenses" && database == "main";
+  };
+  const Refusal backup_expenses = [](int action, std::string_view pragma, std::string_view table, std::string_view database) {
+    return action == SQLITE_PRAGMA && pragma == "table_info" && table == "expenses" && database == "restore_src";
+  };
   const Case cases[] = {
-      {"the id counters", false, "counters", "Failed restoring the id counters: not authorized"},
-      {"this PC's extra folder", false,
-       "CREATE TRIGGER t BEFORE INSERT ON settings WHEN NEW.[key] = 'customBackupDir' BEGIN SELECT RAISE(ABORT, 'disk I/O said no'); END",
-       "Failed keeping this PC's customBackupDir setting: disk I/O said no"},
-      {"this PC's extra folder, from JSON", true,
-       "CREATE TRIGGER t BEFORE INSERT ON settings WHEN NEW.[key] = 'customBackupDir' BEGIN SELECT RAISE(ABORT, 'disk I/O said no'); END",
+      {"writing the id counters", false, nullptr, counters, "Failed restoring the id counters: not authorized"},
+      {"reading the backup's id counters", false, nullptr, backup_counters,
+       "Failed restoring the id counters: access to restore_src.sqlite_master.name is prohibited"},
+      {"reading a live table's columns", false, nullptr, live_expenses, "Failed reading the live columns of expenses: not authorized"},
+      {"reading a live table's columns, from JSON", true, nullptr, live_expenses,
+       "Failed reading the live columns of expenses: not authorized"},
+      {"reading a backup table's columns", false, nullptr, backup_expenses, "Failed restoring expenses: not authorized"},
+      {"this PC's extra folder", false, no_folder, nullptr, "Failed keeping this PC's customBackupDir setting: disk I/O said no"},
+      {"this PC's extra folder, from JSON", true, no_folder, nullptr,
        "Failed keeping this PC's customBackupDir setting: disk I/O said no"},
       {"the last backup time", false,
        "CREATE TRIGGER t BEFORE DELETE ON settings WHEN OLD.[key] = 'lastAutoBackup' BEGIN SELECT RAISE(ABORT, 'disk I/O said no'); END",
-       "Failed forgetting the last automatic backup time: disk I/O said no"},
+       nullptr, "Failed forgetting the last automatic backup time: disk I/O said no"},
   };
   for (const auto& c : cases) {
     seed_shop(sandbox.db_file());
     sandbox.exec("INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total) VALUES ('INV-2', 'GST', 1, 0, 1);"
-                 "DELETE FROM settings WHERE [key] = 'lastAutoBackup'");
-    if (c.failure != "counters") sandbox.exec(c.failure);
+                 "INSERT INTO expenses (category, amount) VALUES ('Tea', 20); DELETE FROM settings WHERE [key] = 'lastAutoBackup'");
+    if (c.trigger) sandbox.exec(c.trigger);
     TestConnection live(sandbox.db_file());
     const std::string before = every_row(live.get());
-    if (c.failure == "counters") {
-      sqlite3_set_authorizer(
-          live.get(),
-          [](void*, int action, const char* table, const char*, const char*, const char*) {
-            bool counters = (action == SQLITE_INSERT || action == SQLITE_DELETE) && table && std::string(table) == "sqlite_sequence";
-            return counters ? SQLITE_DENY : SQLITE_OK;
-          },
-          nullptr);
-    }
+    if (c.refused) sqlite3_set_authorizer(live.get(), refuse, reinterpret_cast<void*>(c.refused));
     const PreservedSettings preserved = {{"customBackupDir", "/media/usb/keep"}};
     auto outcome = c.from_json ? restore_from_json_backup(live.get(), json, preserved)
                                : restore_from_sqlite_file(live.get(), sandbox.root() / "backup.db", preserved);
