@@ -149,4 +149,4 @@ test('the dashboard and the reports at 100,000 invoices', async () => {
   } finally {
     await s.close();
   }
-});
+}, 1_800_000); // eight rounds on a loaded machine outlast the configured ten minutes
