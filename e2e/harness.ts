@@ -22,6 +22,8 @@ export interface Harness {
   token: string;
   home: string;
   dataDir: string;
+  /** The host process, for benchmarks that read its memory. */
+  pid: number;
   ipc<T = unknown>(cmd: string, args?: unknown): Promise<IpcReply<T>>;
   queueDialog(answer: string | string[] | null): Promise<void>;
   calls(): Promise<Array<{ kind: string; cmd: string; args: unknown }>>;
@@ -84,6 +86,7 @@ export async function startHarness(env: Record<string, string> = {}): Promise<Ha
     token,
     home,
     dataDir,
+    pid: child.pid ?? 0,
     async ipc(cmd, args = {}) {
       const r = await fetch(`${url}/__ipc`, { method: 'POST', headers, body: JSON.stringify({ cmd, args }) });
       return r.json();

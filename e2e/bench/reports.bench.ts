@@ -1,7 +1,9 @@
 // How long the start screen and the SALES, GST and DAYBOOK reports take from
 // being opened to showing their figures, on a shop of 100,000 invoices (two
 // lines each), 20,000 products and 5,000 customers, and how much of it is the
-// reads. Prints the figures; asserts nothing.
+// reads, and the host's resident memory over the rounds of openings (the
+// first round its baseline). Prints the figures; asserts nothing.
+import { readFileSync } from 'node:fs';
 import { test } from 'vitest';
 import { openSession, type Session } from '../harness';
 import { seedShop } from '../posShop';
@@ -12,7 +14,7 @@ import { CASH_EXPENSES_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_LEDGER_SQL, GST_BILLS_SQL
 const INVOICES = 100_000;
 const PRODUCTS = 20_000;
 const CUSTOMERS = 5_000;
-const RUNS = 3;
+const RUNS = 8;
 
 const numbers = (n: number) => `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${n})`;
 
@@ -88,6 +90,9 @@ async function timeOpen(s: Session, act: () => Promise<unknown>, ready: () => Pr
   return Date.now() - start;
 }
 
+/** Resident memory of a process, in MB. */
+const residentMb = (pid: number) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024;
+
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 test('the dashboard and the reports at 100,000 invoices', async () => {
@@ -96,7 +101,7 @@ test('the dashboard and the reports at 100,000 invoices', async () => {
     await seedLargeShop(s);
     await s.page.goto(s.harness.url + '/expenses');
     await s.page.getByRole('heading', { name: 'Expense Manager' }).waitFor({ timeout: 60_000 });
-    await s.page.waitForTimeout(20_000); // the start-up's repair pass over every bill
+    await s.page.waitForLoadState('networkidle'); // the start's own reads, the repair of old bills among them
 
     const reads: [string, string[]][] = [
       ['dashboard', [...DASHBOARD_STATEMENTS]],
@@ -121,6 +126,7 @@ test('the dashboard and the reports at 100,000 invoices', async () => {
     const link = (label: string) => () => s.page.getByRole('link', { name: label, exact: true }).click();
     const tab = (label: string) => () => s.page.locator('.rp-tab', { hasText: label }).click();
     const results: Record<string, number[]> = { dashboard: [], GST: [], SALES: [], DAYBOOK: [] };
+    const hostMb: number[] = [];
     for (let run = 0; run < RUNS; run++) {
       results.dashboard.push(
         await timeOpen(s, link('Dashboard'), () => s.page.waitForFunction(DASHBOARD_READY, PRODUCTS, wait)),
@@ -128,11 +134,19 @@ test('the dashboard and the reports at 100,000 invoices', async () => {
       results.GST.push(await timeOpen(s, link('Reports'), () => s.page.waitForFunction(REPORT_READY, undefined, wait)));
       results.SALES.push(await timeOpen(s, tab('Sales Report'), () => s.page.waitForFunction(REPORT_READY, undefined, wait)));
       results.DAYBOOK.push(await timeOpen(s, tab('Day Book'), () => s.page.waitForFunction(REPORT_READY, undefined, wait)));
-      console.log(`run ${run + 1}: ${Object.entries(results).map(([name, list]) => `${name} ${list[run]} ms`).join(', ')}`);
+      hostMb.push(residentMb(s.harness.pid));
+      console.log(
+        `run ${run + 1}: ${Object.entries(results).map(([name, list]) => `${name} ${list[run]} ms`).join(', ')}; host ${hostMb[run].toFixed(0)} MB resident`,
+      );
     }
     console.log(`\n${INVOICES} invoices (${INVOICES * 2} lines), ${PRODUCTS} products, ${CUSTOMERS} customers; median of ${RUNS}:`);
     for (const [name, list] of Object.entries(results)) console.log(`${name}: open to figures ${median(list)} ms; ${readTimes[name]}`);
+    const [first, last, most] = [hostMb[0], hostMb[RUNS - 1], Math.max(...hostMb)];
+    console.log(
+      `host resident over ${RUNS} rounds: ${hostMb.map((mb) => mb.toFixed(0)).join(' → ')} MB; ` +
+        `last ${(last / first).toFixed(2)}× and highest ${(most / first).toFixed(2)}× the first round`,
+    );
   } finally {
     await s.close();
   }
-});
+}, 1_800_000); // eight rounds on a loaded machine outlast the configured ten minutes

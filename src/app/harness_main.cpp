@@ -35,6 +35,7 @@
 #include "app/host.h"
 #include "lan/statement_record.h"
 #include "platform/env.h"
+#include "platform/memory.h"
 #include "platform/random.h"
 #include "shell/bridge_script.h"
 #include "shell/config.h"
@@ -72,6 +73,7 @@ UpdateTarget test_update_target() {
 }
 
 int harness_main(int argc, char** argv) {
+  platform::limit_heap_arenas();
   int port = 0;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::string(argv[i]) == "--port") port = std::atoi(argv[i + 1]);
@@ -129,7 +131,9 @@ int harness_main(int argc, char** argv) {
                      [done](Reply r) { done->set_value(std::move(r)); });
     });
     res.status = 200;
-    set_uncompressed_body(res, wire_text(reply.get()), "application/json");
+    std::string text = wire_text(reply.get());
+    platform::release_heap_after(text.size());
+    set_uncompressed_body(res, std::move(text), "application/json");
   });
 
   server.Post("/__harness/dialog", [&](const httplib::Request& req, httplib::Response& res) {

@@ -6,6 +6,7 @@
 
 #include "app/host.h"
 #include "app/single_instance.h"
+#include "platform/memory.h"
 #include "shell/config.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/runtime.h"
@@ -42,6 +43,7 @@ static int run() {
 }  // namespace tarvenix
 
 int main() {
+  tarvenix::platform::limit_heap_arenas();
   tarvenix::start_trace("main");
   tarvenix::apply_printing_switch();
   int code = tarvenix::run();

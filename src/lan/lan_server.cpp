@@ -13,6 +13,7 @@
 #include "lan/statement_record.h"
 #include "platform/env.h"
 #include "platform/local_address.h"
+#include "platform/memory.h"
 #include "shell/http_body.h"
 
 namespace tarvenix::lan {
@@ -86,6 +87,7 @@ void put_response(const LanResponse& from, httplib::Response& to) {
   } else {
     to.body = from.body;
   }
+  platform::release_heap_after(from.body.size());
 }
 
 bool identity_encoding(std::string value) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/start_trace.h"
 #include "shell/page_server.h"
@@ -62,12 +63,15 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   g_object_ref(context);
   std::function<void(Reply)> respond = [reply, context](Reply r) {
     std::string text = wire_text(std::move(r));
-    post_to_main([reply, context, text = std::move(text)] {
+    post_to_main([reply, context, text = std::move(text)]() mutable {
       JSCValue* answer = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, answer);
       g_object_unref(answer);
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
+      std::size_t bytes = text.size();
+      std::string().swap(text);
+      platform::release_heap_after(bytes);
     });
   };
 

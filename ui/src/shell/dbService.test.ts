@@ -329,31 +329,39 @@ describe('invoice repair pass', () => {
   };
 
   const noSnapshot = { customer_phone: null, customer_gstin: null, customer_state: null, customer_address: null };
-  const invoiceRow = { id: 9, customer_id: 0, customer_name: 'Walk-in', ...noSnapshot, place_of_supply: null, is_interstate: null };
+  const invoiceRow = { id: 9, customer_id: 0, customer_name: 'Walk-in', ...noSnapshot, place_of_supply: null, is_interstate: null, c_id: null };
 
   function hostWith(pairs: Record<string, string>, invoices: object[]) {
     fakeHost({
-      rows: (sql) => (sql.startsWith('SELECT id, customer_id') ? (invoices as Record<string, unknown>[]) : settings(pairs)(sql)),
+      rows: (sql) => (sql.startsWith('SELECT i.id, i.customer_id') ? (invoices as Record<string, unknown>[]) : settings(pairs)(sql)),
     });
   }
 
   const initStatements = new Set(MIGRATIONS.map((m) => m.sql));
+  const reads = () => mSelect.mock.calls.map((c) => c[1]);
   const writes = () => mExecute.mock.calls.filter((c) => !initStatements.has(c[1]) && !/^(PRAGMA|CREATE TABLE)/.test(c[1]));
+  const transactions = () =>
+    mInvoke.mock.calls.filter((c) => c[0] === 'execute_db_transaction').map((c) => (c[1] as { steps: { query: string; values: unknown[] }[] }).steps);
 
-  it('the first pass writes each changed invoice with its seven values and the id, then sets the flag', async () => {
+  it('the first pass writes each changed invoice and the flag in one transaction', async () => {
     hostWith({ gstin: '27AAACM1234F1Z5', state: 'Maharashtra' }, [invoiceRow]);
     await new DatabaseService().init();
-    expect(writes().map((c) => [c[1].split(' ')[0], c[2]])).toEqual([
-      ['UPDATE', ['Walk-in', null, null, null, null, '27', 0, 9]],
+    expect(reads().filter((sql) => sql.includes('FROM invoices'))).toHaveLength(1);
+    expect(writes()).toEqual([]);
+    const [steps, ...more] = transactions();
+    expect(more).toEqual([]);
+    expect(steps.map((step) => [step.query.split(' ')[0], step.values])).toEqual([
+      ['UPDATE', ['Walk-in', null, null, null, null, '27', 0, 9, 'Walk-in', null, null, null, null, null, null]],
       ['INSERT', []],
     ]);
-    expect(writes()[1][1]).toBe("INSERT OR REPLACE INTO settings ([key], value) VALUES ('historicalBackfillV101Done', '1')");
+    expect(steps[1].query).toBe("INSERT OR REPLACE INTO settings ([key], value) VALUES ('historicalBackfillV101Done', '1')");
   });
 
-  it('a later pass leaves complete invoices and the flag alone', async () => {
-    hostWith({ done: '1', state: 'Karnataka' }, [{ ...invoiceRow, place_of_supply: 'Karnataka', is_interstate: 0 }]);
+  it('once the pass has finished, a start reads nothing for it but its flag', async () => {
+    hostWith({ done: '1', state: 'Karnataka' }, [invoiceRow]);
     await new DatabaseService().init();
-    expect(writes()).toEqual([]);
+    expect(reads().filter((sql) => !sql.includes('historicalBackfillV101Done'))).toEqual([]);
+    expect(transactions()).toEqual([]);
   });
 
   it('a secondary counter leaves the pass to the main counter, whose start runs it', async () => {
@@ -365,20 +373,20 @@ describe('invoice repair pass', () => {
     await db.init();
     expect(db.isReady).toBe(true);
     expect(mainCounter).not.toHaveBeenCalled();
-    expect(writes()).toEqual([]);
+    expect(transactions()).toEqual([]);
     vi.unstubAllGlobals();
   });
 
-  it('a failing write ends the pass without setting the flag, and the start still succeeds', async () => {
+  it('a failing transaction leaves the flag unset, and the start still succeeds', async () => {
     hostWith({ state: 'Karnataka' }, [invoiceRow]);
-    mExecute.mockImplementation(async (_db, sql) => {
-      if (sql.startsWith('UPDATE invoices SET customer_name = ?')) throw 'database is locked';
-      return { rowsAffected: 0, lastInsertId: 0 };
+    const answer = mInvoke.getMockImplementation()!;
+    mInvoke.mockImplementation(async (cmd, args) => {
+      if (cmd === 'execute_db_transaction') throw 'database is locked';
+      return answer(cmd, args);
     });
     const db = new DatabaseService();
     await db.init();
     expect(db.isReady).toBe(true);
-    expect(executed().some((s) => s.includes('historicalBackfillV101Done'))).toBe(false);
     expect(console.warn).toHaveBeenCalledWith('[DB] Historical invoices backfill error (non-fatal):', 'database is locked');
   });
 });

@@ -1,7 +1,6 @@
 // The page's one door to the business database. Every screen reads and writes
 // through `dbService`; nothing else calls the SQL plug-in or the transaction
 // command.
-import { getGstStateCode } from './gstStates';
 import { invoke, sqlExecute, sqlLoad, sqlSelect, type SqlExecuteResult } from './host';
 import {
   NO_HOST_ERROR,
@@ -15,7 +14,7 @@ import {
   type HostConnectionResult,
   type RemoteLoginResult,
 } from './hostClient';
-import { REPAIR_INVOICE_UPDATE, repairInvoice, type RepairCustomerRow, type RepairInvoiceRow } from './invoiceRepair';
+import { repairHistoricalInvoices } from './invoiceRepairData';
 import { MIGRATIONS } from './migrations';
 import { SCHEMA_SQL } from './schema';
 
@@ -52,12 +51,6 @@ export const HOST_SERVER_KEY = 'tarvenix_host_server';
 export const HOST_TOKEN_KEY = 'tarvenix_host_token';
 export const HOST_SESSION_KEY = 'tarvenix_host_session';
 
-const BACKFILL_FLAG_READ = "SELECT value FROM settings WHERE [key] = 'historicalBackfillV101Done'";
-const BACKFILL_FLAG_WRITE = "INSERT OR REPLACE INTO settings ([key], value) VALUES ('historicalBackfillV101Done', '1')";
-const SHOP_STATE_READ = "SELECT [key] as key, value FROM settings WHERE [key] IN ('state', 'gstin')";
-const CUSTOMERS_READ = 'SELECT id, name, phone, gstin, state, address FROM customers';
-const INVOICES_READ =
-  'SELECT id, customer_id, customer_name, customer_phone, customer_gstin, customer_state, customer_address, place_of_supply, is_interstate FROM invoices';
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
@@ -272,35 +265,11 @@ export class DatabaseService {
 
   /**
    * Fills the customer snapshot, the place of supply and the interstate flag
-   * of invoices from before those columns, and turns place-of-supply names
-   * into codes the first time. Never fails the start.
+   * of invoices from before those columns, once. Never fails the start.
    */
   async backfillHistoricalInvoices(): Promise<void> {
     try {
-      const flagRows = await this.select<Row>(BACKFILL_FLAG_READ).catch(() => []);
-      const doneBefore = flagRows.length > 0 && String(flagRows[0].value) === '1';
-
-      const shopRows = await this.select<Row>(SHOP_STATE_READ).catch(() => []);
-      const shopSetting = (key: string) => {
-        const value = shopRows.find((row) => row.key === key)?.value;
-        return value === null || value === undefined ? '' : String(value).trim();
-      };
-      const stateText = shopSetting('state');
-      const shop = { code: getGstStateCode(shopSetting('gstin'), stateText), stateText };
-
-      const customers = await this.select<RepairCustomerRow>(CUSTOMERS_READ).catch(() => []);
-      const customerById = new Map(customers.map((c) => [Number(c.id), c]));
-      const invoices = await this.select<RepairInvoiceRow>(INVOICES_READ).catch(() => []);
-
-      for (const invoice of invoices) {
-        const customerId = Number(invoice.customer_id);
-        const customer = customerId > 0 ? customerById.get(customerId) : undefined;
-        const repaired = repairInvoice(invoice, customer, shop, !doneBefore);
-        if (repaired) await this.execute(REPAIR_INVOICE_UPDATE, [...repaired, invoice.id]);
-      }
-
-      if (!doneBefore) await this.execute(BACKFILL_FLAG_WRITE).catch(() => undefined);
-      console.info('[DB] Historical invoices auto-migration completed.');
+      if (await repairHistoricalInvoices(this)) console.info('[DB] Historical invoices auto-migration completed.');
     } catch (error) {
       console.warn('[DB] Historical invoices backfill error (non-fatal):', error);
     }

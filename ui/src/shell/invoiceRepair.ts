@@ -1,7 +1,8 @@
 // The one-time repair of invoices written before the customer snapshot, the
 // place of supply and the interstate flag existed, as a pure rule: given an
 // invoice row, its customer and the shop's state, the seven values the row
-// should hold, or null when it is right as it is.
+// should hold, or null when it is right as it is. The pass that applies it is
+// in invoiceRepairData.ts.
 import { getGstStateCode } from './gstStates';
 
 type Cell = string | number | null | undefined;
@@ -45,27 +46,21 @@ export type RepairedFields = [
   is_interstate: 0 | 1,
 ];
 
-export const REPAIR_INVOICE_UPDATE =
-  'UPDATE invoices SET customer_name = ?, customer_phone = ?, customer_gstin = ?, customer_state = ?, customer_address = ?, place_of_supply = ?, is_interstate = ? WHERE id = ?';
-
 const isBlank = (v: Cell): boolean => v === null || v === undefined || String(v).trim() === '';
 const textOf = (v: Cell): string => (v === null || v === undefined ? '' : String(v));
 
 /**
- * Decides one invoice. `firstPass` is true until the repair has once run to
- * its end: only then are place-of-supply names turned into codes and every
- * invoice visited; later passes visit only invoices that still lack a place
- * of supply or the flag.
+ * Decides one invoice: fills the snapshot's blanks from its customer, turns a
+ * place-of-supply name into its code, fills a missing place of supply and
+ * sets the flag from the states.
  */
 export function repairInvoice(
   invoice: RepairInvoiceRow,
   customer: RepairCustomerRow | undefined,
   shop: ShopState,
-  firstPass: boolean,
 ): RepairedFields | null {
   const posMissing = isBlank(invoice.place_of_supply);
   const flagMissing = invoice.is_interstate === null || invoice.is_interstate === undefined;
-  if (!firstPass && !posMissing && !flagMissing) return null;
 
   let name = invoice.customer_name;
   let phone = invoice.customer_phone;
@@ -75,7 +70,7 @@ export function repairInvoice(
   let pos = invoice.place_of_supply;
   let flag = invoice.is_interstate;
 
-  if (firstPass && !posMissing) {
+  if (!posMissing) {
     const code = getGstStateCode('', textOf(pos).trim());
     if (code && code !== textOf(pos)) pos = code;
   }
@@ -102,11 +97,9 @@ export function repairInvoice(
     if (flagMissing) flag = 0;
   }
 
-  if (posMissing || flagMissing || firstPass) {
-    const code = getGstStateCode(gstin, isBlank(pos) ? state : pos);
-    if (code && shop.code) flag = code !== shop.code ? 1 : 0;
-    else if (flagMissing) flag = 0;
-  }
+  const code = getGstStateCode(gstin, isBlank(pos) ? state : pos);
+  if (code && shop.code) flag = code !== shop.code ? 1 : 0;
+  else if (flagMissing) flag = 0;
 
   const next: RepairedFields = [name, phone, gstin, state, address, pos, Number(flag) ? 1 : 0];
   const before = [

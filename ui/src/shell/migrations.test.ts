@@ -23,8 +23,12 @@ function inline(query: string, values: unknown[]): string {
 }
 
 function sqlite(query: string, values: unknown[] = []): Record<string, unknown>[] {
+  return sqliteText(inline(query, values));
+}
+
+function sqliteText(text: string): Record<string, unknown>[] {
   try {
-    const out = execFileSync('sqlite3', ['-bail', '-json', file, inline(query, values)], { encoding: 'utf8', stdio: 'pipe' });
+    const out = execFileSync('sqlite3', ['-bail', '-json', file, text], { encoding: 'utf8', stdio: 'pipe' });
     return out.trim() ? JSON.parse(out) : [];
   } catch (error) {
     throw String((error as { stderr?: string }).stderr ?? error).trim();
@@ -32,8 +36,13 @@ function sqlite(query: string, values: unknown[] = []): Record<string, unknown>[
 }
 
 vi.mock('./host', () => ({
-  invoke: vi.fn(async (cmd: string) => {
+  invoke: vi.fn(async (cmd: string, args?: { steps: { query: string; values?: unknown[] }[] }) => {
     if (cmd === 'check_db_integrity') return { ok: true, message: 'Database integrity check passed', db_exists: true };
+    if (cmd === 'execute_db_transaction') {
+      const steps = args?.steps ?? [];
+      sqliteText(['BEGIN IMMEDIATE', ...steps.map((step) => inline(step.query, step.values ?? [])), 'COMMIT'].join(';\n'));
+      return { results: [], savedIds: {} };
+    }
     throw `Command ${cmd} not found`;
   }),
   sqlLoad: vi.fn(async (db: string) => db),

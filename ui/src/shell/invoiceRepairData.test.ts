@@ -1,0 +1,124 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { repairInvoice, type RepairCustomerRow, type RepairInvoiceRow } from './invoiceRepair';
+import { REPAIR_CANDIDATES_READ, repairHistoricalInvoices } from './invoiceRepairData';
+import { openMemoryDb, type MemoryDb } from './testing/memoryDb';
+
+let memory: MemoryDb;
+afterEach(() => memory?.close());
+
+const COLUMNS =
+  'id, customer_id, customer_name, customer_phone, customer_gstin, customer_state, customer_address, place_of_supply, is_interstate';
+const q = (v: string | number | null) => (v === null ? 'NULL' : typeof v === 'number' ? String(v) : `'${v}'`);
+
+// Customers: out of state with a GSTIN, of the shop's state without one, one
+// with nothing filled but a name that is itself "Walk-in".
+const CUSTOMERS = `INSERT INTO customers (id, name, phone, gstin, state, address) VALUES
+  (1, 'Sharma Traders', '9845012345', '29ABCDE1234F1Z5', 'Karnataka', 'MG Road'),
+  (2, 'Asha Patil', '', NULL, 'Maharashtra', NULL),
+  (3, 'Walk-in', ' ', '', NULL, NULL)`;
+
+/** Every combination of the columns the rule looks at, old-release shapes and modern ones alike. */
+function seedHistory(db: MemoryDb): void {
+  db.run(CUSTOMERS);
+  const places = [null, '', ' \t', 'Karnataka', 'maharashtra', '27', '29', '33', 'Atlantis', ' 27'];
+  const flags = [null, 0, 1, 2];
+  const customers = [0, 1, 2, 3, 99];
+  const snapshots: [string | null, string | null, string | null, string | null][] = [
+    [null, null, null, null],
+    ['Walk-in', '', '', ''],
+    ['Own Name', '9000000000', '27AAACM1234F1Z5', 'Maharashtra'],
+    ['\t', ' ', '29ABCDE1234F1Z5', null],
+    ['Sharma Traders', '9845012345', 'XX', 'Karnataka'],
+  ];
+  const rows: string[] = [];
+  let id = 0;
+  for (const place of places)
+    for (const flag of flags)
+      for (const customer of customers)
+        for (const [name, phone, gstin, state] of snapshots) {
+          id++;
+          rows.push(`(${id}, 'INV-${id}', ${customer}, 'GST', 100, 0, 100, ${[name, phone, gstin, state, null, place, flag].map(q).join(', ')})`);
+        }
+  db.run(`INSERT INTO invoices (id, invoice_number, customer_id, type, subtotal, tax_total, total, customer_name, customer_phone, customer_gstin,
+    customer_state, customer_address, place_of_supply, is_interstate) VALUES ${rows.join(',\n')}`);
+}
+
+/** The whole-table pass the start made before: every invoice through the rule, in the page. */
+function everyInvoiceThroughTheRule(db: MemoryDb, shop: { code: string; stateText: string }): RepairInvoiceRow[] {
+  const customers = new Map(db.rows<RepairCustomerRow>('SELECT id, name, phone, gstin, state, address FROM customers').map((c) => [c.id, c]));
+  return db.rows<RepairInvoiceRow>(`SELECT ${COLUMNS} FROM invoices ORDER BY id`).map((invoice) => {
+    const repaired = repairInvoice(invoice, Number(invoice.customer_id) > 0 ? customers.get(Number(invoice.customer_id)) : undefined, shop);
+    if (!repaired) return invoice;
+    const [customer_name, customer_phone, customer_gstin, customer_state, customer_address, place_of_supply, is_interstate] = repaired;
+    return { ...invoice, customer_name, customer_phone, customer_gstin, customer_state, customer_address, place_of_supply, is_interstate };
+  });
+}
+
+const invoices = (db: MemoryDb) => db.rows<RepairInvoiceRow>(`SELECT ${COLUMNS} FROM invoices ORDER BY id`);
+
+describe('the start-up repair of old invoices', () => {
+  it.each([
+    ['a shop with a GSTIN', "('gstin', '27AAACM1234F1Z5'), ('state', 'Maharashtra')", { code: '27', stateText: 'Maharashtra' }],
+    ['a shop with a state name only', "('state', 'Karnataka')", { code: '29', stateText: 'Karnataka' }],
+    ['a shop without a known state', "('state', 'Atlantis')", { code: '', stateText: 'Atlantis' }],
+  ])('%s: reading only the candidates leaves every invoice as the whole-table pass did', async (_, settings, shop) => {
+    memory = await openMemoryDb();
+    memory.run(`INSERT OR REPLACE INTO settings ([key], value) VALUES ${settings}`);
+    seedHistory(memory);
+    const expected = everyInvoiceThroughTheRule(memory, shop);
+    const before = invoices(memory);
+    const changed = expected.filter((row, i) => JSON.stringify(row) !== JSON.stringify(before[i])).length;
+
+    const select = vi.spyOn(memory, 'select');
+    expect(await repairHistoricalInvoices(memory)).toBe(true);
+    expect(invoices(memory)).toEqual(expected);
+    const candidates = (await select.mock.results[2].value) as unknown[];
+    expect(changed).toBeGreaterThan(100);
+    expect(candidates.length).toBeGreaterThanOrEqual(changed);
+    expect(candidates.length).toBeLessThan(expected.length);
+    expect(memory.rows("SELECT value FROM settings WHERE [key] = 'historicalBackfillV101Done'")).toEqual([{ value: '1' }]);
+  });
+
+  it('reads none of the bills the counter writes, and after it has finished reads nothing but its flag', async () => {
+    memory = await openMemoryDb();
+    memory.run(`INSERT OR REPLACE INTO settings ([key], value) VALUES ('state', 'Maharashtra'); ${CUSTOMERS}`);
+    memory.run(`INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, customer_name, customer_phone, customer_gstin,
+      customer_state, customer_address, place_of_supply, is_interstate) VALUES
+      ('A', 0, 'GST', 10, 0, 10, 'Walk-in', '', '', '', '', '27', 0),
+      ('B', 1, 'GST', 10, 0, 10, 'Sharma Traders', '9845012345', '29ABCDE1234F1Z5', 'Karnataka', 'MG Road', '29', 1),
+      ('C', 2, 'GST', 10, 0, 10, 'Asha Patil', '', '', 'Maharashtra', '', '27', 0)`);
+    expect(memory.rows(REPAIR_CANDIDATES_READ, ['27', '27'])).toEqual([]);
+
+    await repairHistoricalInvoices(memory);
+    memory.run("UPDATE invoices SET place_of_supply = NULL, is_interstate = NULL WHERE invoice_number = 'A'");
+    const select = vi.spyOn(memory, 'select');
+    const transaction = vi.spyOn(memory, 'executeTransaction');
+    expect(await repairHistoricalInvoices(memory)).toBe(false);
+    expect(select.mock.calls.map(([sql]) => sql)).toEqual(["SELECT value FROM settings WHERE [key] = 'historicalBackfillV101Done'"]);
+    expect(transaction).not.toHaveBeenCalled();
+  });
+
+  it('leaves a bill edited between its read and the write as its editor wrote it, and the rest of the pass stands', async () => {
+    memory = await openMemoryDb();
+    memory.run("INSERT OR REPLACE INTO settings ([key], value) VALUES ('state', 'Maharashtra')");
+    memory.run("INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, customer_name) VALUES ('A', 0, 'GST', 10, 0, 10, 'Walk-in'), ('B', 0, 'GST', 10, 0, 10, 'Walk-in')");
+    memory.beforeStep((_step, index) => {
+      if (index === 0) memory.run("UPDATE invoices SET customer_name = 'Ravi', place_of_supply = '33', is_interstate = 1 WHERE invoice_number = 'A'");
+    });
+    await repairHistoricalInvoices(memory);
+    expect(memory.rows('SELECT invoice_number, customer_name, place_of_supply, is_interstate FROM invoices ORDER BY id')).toEqual([
+      { invoice_number: 'A', customer_name: 'Ravi', place_of_supply: '33', is_interstate: 1 },
+      { invoice_number: 'B', customer_name: 'Walk-in', place_of_supply: '27', is_interstate: 0 },
+    ]);
+  });
+
+  it('a failing write keeps no change and no flag, so the next start does it all again', async () => {
+    memory = await openMemoryDb();
+    memory.run("INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total) VALUES ('A', 0, 'GST', 10, 0, 10), ('B', 0, 'GST', 10, 0, 10)");
+    memory.beforeStep((_step, index) => {
+      if (index === 1) memory.run('DROP TABLE settings');
+    });
+    await expect(repairHistoricalInvoices(memory)).rejects.toMatch(/no such table: settings/);
+    expect(memory.rows('SELECT place_of_supply FROM invoices')).toEqual([{ place_of_supply: null }, { place_of_supply: null }]);
+  });
+});

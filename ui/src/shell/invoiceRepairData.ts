@@ -1,0 +1,119 @@
+// The start-up repair of invoices written before the customer snapshot, the
+// place of supply and the interstate flag existed. It runs until it has once
+// finished: after that a start reads nothing for it. Until then it reads only
+// the invoices that may need a change (the condition below, a superset of the
+// rows the rule in `invoiceRepair` rewrites), each with its customer, and
+// writes every change with the done-flag in one transaction.
+import { getGstStateCode, INDIAN_STATE_CODES } from './gstStates';
+import { repairInvoice, type RepairCustomerRow, type RepairInvoiceRow } from './invoiceRepair';
+
+type Row = Record<string, unknown>;
+
+/** The data-access calls the pass needs (`dbService` or a test's database). */
+export interface RepairDb {
+  select<T = Row>(query: string, values?: unknown[]): Promise<T[]>;
+  executeTransaction(steps: readonly { query: string; values?: unknown[] }[]): Promise<unknown>;
+}
+
+const FLAG_KEY = 'historicalBackfillV101Done';
+export const BACKFILL_FLAG_READ = `SELECT value FROM settings WHERE [key] = '${FLAG_KEY}'`;
+export const BACKFILL_FLAG_WRITE = `INSERT OR REPLACE INTO settings ([key], value) VALUES ('${FLAG_KEY}', '1')`;
+export const SHOP_STATE_READ = "SELECT [key] as key, value FROM settings WHERE [key] IN ('state', 'gstin')";
+
+// What the page's String.trim() takes away, so that a text the rule counts
+// as blank is blank here too.
+const SPACES = [9, 10, 11, 12, 13, 32, 160, 5760, ...Array.from({ length: 11 }, (_, i) => 8192 + i), 8232, 8233, 8239, 8287, 12288, 65279];
+const blank = (column: string) => `trim(coalesce(${column}, ''), char(${SPACES.join(', ')})) = ''`;
+const CODES = Object.keys(INDIAN_STATE_CODES)
+  .sort()
+  .map((code) => `'${code}'`)
+  .join(', ');
+// The state a customer GSTIN's first two characters name, when they name one.
+const GSTIN_CODE = `substr(trim(coalesce(i.customer_gstin, ''), char(${SPACES.join(', ')})), 1, 2)`;
+const SNAPSHOT: [own: string, theirs: string][] = [
+  ['customer_phone', 'phone'],
+  ['customer_gstin', 'gstin'],
+  ['customer_state', 'state'],
+  ['customer_address', 'address'],
+];
+
+/**
+ * The invoices the rule may change, with their customer's columns (c_id is
+ * NULL without one). Bound: the shop's state code ('' when unknown).
+ * A row is read when its place of supply is blank or not a state code (a
+ * name to turn into one), its flag is missing or not 0/1, its snapshot has a
+ * blank its customer can fill, or its flag disagrees with the state of the
+ * customer's GSTIN or of the place of supply.
+ */
+export const REPAIR_CANDIDATES_READ =
+  'SELECT i.id, i.customer_id, i.customer_name, i.customer_phone, i.customer_gstin, i.customer_state, i.customer_address, ' +
+  'i.place_of_supply, i.is_interstate, c.id AS c_id, c.name AS c_name, c.phone AS c_phone, c.gstin AS c_gstin, ' +
+  'c.state AS c_state, c.address AS c_address ' +
+  'FROM invoices i LEFT JOIN customers c ON i.customer_id > 0 AND c.id = i.customer_id ' +
+  `WHERE ${blank('i.place_of_supply')} OR i.place_of_supply NOT IN (${CODES}) ` +
+  'OR i.is_interstate IS NULL OR i.is_interstate NOT IN (0, 1) ' +
+  `OR (c.id IS NOT NULL AND (((${blank('i.customer_name')} OR i.customer_name = 'Walk-in') AND NOT ${blank('c.name')}) ` +
+  SNAPSHOT.map(([own, theirs]) => `OR (${blank(`i.${own}`)} AND NOT ${blank(`c.${theirs}`)})`).join(' ') +
+  ')) ' +
+  `OR (? <> '' AND i.is_interstate <> (CASE WHEN ${GSTIN_CODE} IN (${CODES}) THEN ${GSTIN_CODE} ELSE i.place_of_supply END <> ?)) ` +
+  'ORDER BY i.id';
+
+const REPAIRED_COLUMNS = [
+  'customer_name',
+  'customer_phone',
+  'customer_gstin',
+  'customer_state',
+  'customer_address',
+  'place_of_supply',
+  'is_interstate',
+] as const;
+
+/**
+ * Writes the seven repaired values of one invoice, only while the row still
+ * holds the seven it was read with: a bill edited since is left as its
+ * editor wrote it.
+ */
+export const REPAIR_INVOICE_UPDATE =
+  `UPDATE invoices SET ${REPAIRED_COLUMNS.map((c) => `${c} = ?`).join(', ')} ` +
+  `WHERE id = ? AND ${REPAIRED_COLUMNS.map((c) => `${c} IS ?`).join(' AND ')}`;
+
+type CandidateRow = RepairInvoiceRow & {
+  c_id: number | null;
+  c_name: RepairCustomerRow['name'];
+  c_phone: RepairCustomerRow['phone'];
+  c_gstin: RepairCustomerRow['gstin'];
+  c_state: RepairCustomerRow['state'];
+  c_address: RepairCustomerRow['address'];
+};
+
+const settingText = (rows: Row[], key: string): string => {
+  const value = rows.find((row) => row.key === key)?.value;
+  return value === null || value === undefined ? '' : String(value).trim();
+};
+
+/**
+ * Runs the repair unless it has finished before; true when this call
+ * finished it. A failing read or write rejects, and the next start tries
+ * again from the beginning.
+ */
+export async function repairHistoricalInvoices(db: RepairDb): Promise<boolean> {
+  const flag = await db.select<Row>(BACKFILL_FLAG_READ);
+  if (flag.length > 0 && String(flag[0].value) === '1') return false;
+
+  const shopRows = await db.select<Row>(SHOP_STATE_READ);
+  const stateText = settingText(shopRows, 'state');
+  const shop = { code: getGstStateCode(settingText(shopRows, 'gstin'), stateText), stateText };
+
+  const steps: { query: string; values: unknown[] }[] = [];
+  for (const row of await db.select<CandidateRow>(REPAIR_CANDIDATES_READ, [shop.code, shop.code])) {
+    const customer: RepairCustomerRow | undefined =
+      row.c_id === null || row.c_id === undefined
+        ? undefined
+        : { id: row.c_id, name: row.c_name, phone: row.c_phone, gstin: row.c_gstin, state: row.c_state, address: row.c_address };
+    const repaired = repairInvoice(row, customer, shop);
+    if (repaired) steps.push({ query: REPAIR_INVOICE_UPDATE, values: [...repaired, row.id, ...REPAIRED_COLUMNS.map((c) => row[c])] });
+  }
+  steps.push({ query: BACKFILL_FLAG_WRITE, values: [] });
+  await db.executeTransaction(steps);
+  return true;
+}
