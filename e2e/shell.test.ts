@@ -84,10 +84,9 @@ describe('the bridge', () => {
     await s.page.click('#bar', { position: { x: 2, y: 2 } });
     await s.page.click('#bar button');
     await s.page.dblclick('#bar', { position: { x: 2, y: 2 } });
-    await s.page.waitForTimeout(200);
     // The three presses travel as separate requests, so only the set counts;
     // the press on the button inside the region sends nothing.
-    const cmds = (await s.harness.calls()).filter((c) => c.kind === 'window').map((c) => c.cmd);
-    expect(cmds.sort()).toEqual(['internal_toggle_maximize', 'start_dragging', 'start_dragging']);
+    const windowCalls = async () => (await s.harness.calls()).filter((c) => c.kind === 'window').map((c) => c.cmd).sort();
+    await expect.poll(windowCalls).toEqual(['internal_toggle_maximize', 'start_dragging', 'start_dragging']);
   });
 });

@@ -6,6 +6,7 @@
 #include "updater/download.h"
 #include "updater/launcher_script.h"
 #include "updater/test_support.h"
+#include "testing/patience.h"
 
 namespace tarvenix::updater {
 namespace {
@@ -193,7 +194,7 @@ TEST_F(Handover, StartsTheLauncherAndEndsTheProgram) {
                                                      recorder.host.program_path.string()})
                                    .value());
   EXPECT_NE(read_text(script).find("it''s/tarvenix'"), std::string::npos);
-  for (int i = 0; i < 50 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < tarvenix::testing::patient_tries(50) && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(read_text(log), "-NoProfile|-ExecutionPolicy|Bypass|-WindowStyle|Hidden|-File|" + script.string() + "|");
   EXPECT_TRUE(fs::exists(sandbox_.vault() / kPendingUpdateFile));
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
