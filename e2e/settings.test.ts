@@ -67,9 +67,12 @@ describe('business profile', () => {
     for (const key of ['phone', 'email', 'logo_url', 'fssai', 'cin']) expect(stored[key]).toBe('');
   });
 
-  test('"/settings?section=users" scrolls to the user accounts and rings them', async () => {
+  test('"/settings?section=users" scrolls to the user accounts and rings them; no id is used twice', async () => {
     await seedShop(s);
     await openSettings('?section=users');
+    await s.page.getByText('Backup & Disaster Recovery').waitFor();
+    const ids = await s.page.evaluate(() => [...document.querySelectorAll('[id]')].map((el) => el.id));
+    expect(ids.filter((id, i) => ids.indexOf(id) !== i)).toEqual([]);
     await expect.poll(() => section('user-accounts').getAttribute('class')).toContain('ringed');
     await expect.poll(() => section('user-accounts').evaluate((el) => Math.round(el.getBoundingClientRect().top))).toBeLessThan(120);
     await expect.poll(() => section('user-accounts').getAttribute('class'), { timeout: patient(6_000) }).not.toContain('ringed');
