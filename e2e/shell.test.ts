@@ -71,10 +71,14 @@ describe('the bridge', () => {
 
   test('the drag region moves and maximizes the window', async () => {
     await s.page.goto(s.harness.url + '/');
+    await s.page.waitForFunction(() => !document.getElementById('splash') && document.getElementById('root')!.childElementCount > 0);
     await s.page.evaluate(() => {
       const bar = document.createElement('div');
       bar.setAttribute('data-drag-region', '');
       bar.id = 'bar';
+      // Above the page and out of its layout, so the screen's entrance
+      // animations (slow on a busy machine) never move it under the pointer.
+      bar.style.cssText = 'position: fixed; top: 0; left: 0; width: 200px; height: 24px; z-index: 2147483647; background: #fff';
       bar.textContent = 'title';
       const button = document.createElement('button');
       button.textContent = 'x';

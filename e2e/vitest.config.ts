@@ -1,7 +1,7 @@
 import { defineConfig } from 'vitest/config';
 import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
-import { patient } from './patience';
+import { patient } from './patience.ts';
 
 export default defineConfig({
   test: {
