@@ -5,7 +5,7 @@ import type { PurchaseRow } from './paymentRules';
 
 const WHEN: When = { today: '2026-07-01', now: '2026-07-01T04:45:30.250Z' };
 const vendor = { id: 4, name: 'Ravi Traders' };
-type Purchase = [total: number, paid: number | null, status: string];
+type Purchase = readonly [total: number, paid: number | null, status: string];
 
 let memory: MemoryDb;
 afterEach(() => memory?.close());
