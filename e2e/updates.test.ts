@@ -9,10 +9,10 @@ import { randomBytes } from 'node:crypto';
 import { createServer, type Server } from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import type { Route } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
-import { openSession, type Session } from './harness';
+import { openSession, sandboxFolders, type Session } from './harness';
 import { patient } from './patience';
 import { notice, seedShop } from './posShop';
 import { startReleaseService, type ReleaseService } from './releaseService';
@@ -265,14 +265,15 @@ describe('installing a release from the test release service', () => {
 
   test('a safety backup that cannot be written stops the update before anything is downloaded', async () => {
     // Every backup folder is in the test's reach: the vault and its fallbacks
-    // share one base, and Documents is the session's own.
-    const s = await startWithService({ LOCALAPPDATA: vaultBase, SystemDrive: vaultBase });
+    // share one base, and Documents lies in the session's own profile folder.
+    const s = await startWithService({ PUBLIC: vaultBase, LOCALAPPDATA: vaultBase, SystemDrive: vaultBase });
     manifest = { status: 200, body: release({ update_url: service!.installerUrl, sha256: service!.installer.sha256 }) };
     await s.page.goto(s.harness.url + '/');
     const dialog = s.page.getByRole('dialog');
     await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: patient(20_000) });
-    for (const folder of [vaultDir(), join(s.harness.home, 'Documents')]) {
+    for (const folder of [vaultDir(), join(sandboxFolders(s.harness.home).USERPROFILE, 'Documents')]) {
       if (existsSync(folder)) renameSync(folder, `${folder}.away`);
+      mkdirSync(dirname(folder), { recursive: true });
       writeFileSync(folder, 'not a folder');
     }
 
