@@ -34,8 +34,14 @@ build: ui $(BUILD)/CMakeCache.txt
 run: build
 	@scripts/run $(BUILD)
 
+# The suites run under scripts/test-guard, which fails when they leave
+# anything outside their own folders. The machine's load is measured once,
+# after the build: every wait of the window, end-to-end and host tests is
+# stretched by the factor (1 + load per core), so a busy machine makes them
+# slower, not red.
 test: build
-	$(MAKE) --no-print-directory test-lint test-cpp test-ui test-e2e test-smoke
+	TARVENIX_TEST_SCALE=$${TARVENIX_TEST_SCALE:-$$(scripts/load-factor)} \
+	  scripts/test-guard $(MAKE) --no-print-directory test-lint test-cpp test-ui test-e2e test-smoke
 
 test-lint:
 	npm run --silent lint

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 import { count, seedShop } from './posShop';
 import { write } from './workspace';
 
@@ -42,7 +43,7 @@ async function open(unusable: boolean): Promise<{ session: Session; notices: str
 /** The shop with one product, its Owner logged in, on the settings page's backup panel. */
 async function openPanel(session: Session): Promise<void> {
   await session.page.goto(`${session.harness.url}/settings?section=backup-recovery`);
-  await session.page.locator('section.backup-panel').waitFor({ timeout: 20_000 });
+  await session.page.locator('section.backup-panel').waitFor({ timeout: patient(20_000) });
 }
 
 async function seedWithProduct(session: Session): Promise<void> {
@@ -53,7 +54,7 @@ async function seedWithProduct(session: Session): Promise<void> {
 /** Answers the dialog of that title with that button; its text. */
 async function answer(session: Session, title: string, button: string): Promise<string> {
   const card = session.page.locator('.qz-dialog-card', { hasText: title });
-  await card.waitFor({ timeout: 30_000 });
+  await card.waitFor({ timeout: patient(30_000) });
   const text = (await card.textContent()) ?? '';
   await card.getByRole('button', { name: button, exact: true }).click();
   await card.waitFor({ state: 'detached' });
@@ -61,7 +62,7 @@ async function answer(session: Session, title: string, button: string): Promise<
 }
 
 async function noticeMatching(notices: string[], pattern: RegExp): Promise<RegExpMatchArray> {
-  await expect.poll(() => notices.find((n) => pattern.test(n)), { timeout: 30_000 }).toBeTruthy();
+  await expect.poll(() => notices.find((n) => pattern.test(n)), { timeout: patient(30_000) }).toBeTruthy();
   return notices.find((n) => pattern.test(n))!.match(pattern)!;
 }
 
@@ -83,7 +84,7 @@ describe('restore from the backup panel', () => {
     expect(copy).toMatch(/ZidoviVuzav\/Tarvenix_pre_restore_[\d_-]+\.qzbackup$/);
     expect(existsSync(copy)).toBe(true);
     // The page reloads on the restored data.
-    await expect.poll(() => count(session, 'products'), { timeout: 20_000 }).toBe(1);
+    await expect.poll(() => count(session, 'products'), { timeout: patient(20_000) }).toBe(1);
   });
 
   test('without a safety copy restores nothing, unless the second question is answered so', async () => {
@@ -115,6 +116,6 @@ describe('restore from the backup panel', () => {
       notices,
       /^success: Successfully restored \d+ record\(s\) across 14 tables cleanly! No safety copy of your previous data was made\. Reloading Tarvenix Pro\.\.\.$/,
     );
-    await expect.poll(() => count(session, 'products'), { timeout: 20_000 }).toBe(1);
+    await expect.poll(() => count(session, 'products'), { timeout: patient(20_000) }).toBe(1);
   });
 });

@@ -11,6 +11,7 @@ import { buildAdjustmentSteps, buildRestockSteps, planAdjustment } from '../ui/s
 import { SCHEMA_SQL } from '../ui/src/shell/schema';
 import { settingsQuery } from '../ui/src/shell/settings';
 import { startHarness, type Harness } from './harness';
+import { patient } from './patience';
 import { DB, pinHash } from './workspace';
 
 let h: Harness;
@@ -48,7 +49,11 @@ beforeAll(async () => {
   const port = await freePort();
   h = await startHarness({ TARVENIX_LAN_PORT: String(port) });
   base = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100 && !(await fetch(base + '/ping').then((r) => r.ok).catch(() => false)); i++) await new Promise((r) => setTimeout(r, 100));
+  const deadline = Date.now() + patient(10_000);
+  while (!(await fetch(base + '/ping').then((r) => r.ok).catch(() => false))) {
+    if (Date.now() > deadline) throw new Error('the network server did not answer');
+    await new Promise((r) => setTimeout(r, 100));
+  }
   await h.ipc('plugin:sql|load', { db: DB });
   const exec = async (sql: string, values: unknown[] = []) => expect((await h.ipc('plugin:sql|execute', { db: DB, query: sql, values })).ok).toBe(true);
   for (const statement of SCHEMA_SQL.split(';').filter((s) => s.trim())) await exec(statement);

@@ -29,7 +29,7 @@ describe('scans the bill must not take', () => {
     await s.page.keyboard.press('F2');
     const question = s.page.getByText('End this invoice and clear all cart items?');
     await question.waitFor();
-    await s.page.waitForTimeout(150); // the dialog's button has the focus
+    await expect.poll(() => s.page.evaluate(() => document.activeElement?.classList.contains('qz-dialog-btn'))).toBe(true);
     await scan(s, '880011');
     await notice(s, BEHIND_DIALOG);
     await expect(question.isVisible()).resolves.toBe(true);

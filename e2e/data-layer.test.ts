@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { SCHEMA_SQL, SCHEMA_TABLES } from '../ui/src/shell/schema';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 
 const DB = 'sqlite:tarvenix.db';
 const PRE_MIGRATION = readFileSync(join(import.meta.dirname, '../ui/src/shell/fixtures/pre-migration.sql'), 'utf8');
@@ -48,7 +49,7 @@ async function startPage(reload = false): Promise<void> {
   if (reload) await s.page.reload();
   else await s.page.goto(s.harness.url + '/');
   await s.page.waitForFunction(() => !document.getElementById('splash') && !document.querySelector('.loading-screen .ring'), null, {
-    timeout: 20_000,
+    timeout: patient(20_000),
   });
   await expect(s.page.getByText('Database Recovery Required').count()).resolves.toBe(0);
 }
@@ -183,7 +184,7 @@ describe('a damaged database file', () => {
     mkdirSync(join(dbFile(), '..'), { recursive: true });
     writeFileSync(dbFile(), 'this is not a database, only text\n'.repeat(200));
     await s.page.goto(s.harness.url + '/');
-    await s.page.getByText('Database Recovery Required').waitFor({ timeout: 20_000 });
+    await s.page.getByText('Database Recovery Required').waitFor({ timeout: patient(20_000) });
     await expect(s.page.locator('.recovery-details').textContent()).resolves.toMatch(/^Details: Database integrity verification failed: /);
     expect(await s.violations()).toEqual([]);
   });

@@ -3,6 +3,7 @@
 // warns that the payment stays; a failed delete says why.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 import { notice, seedShop } from './posShop';
 import { sql, write } from './workspace';
 
@@ -26,7 +27,7 @@ async function register(): Promise<void> {
      (2, 'Vendor Payment', 'Initial Payment for Purchase #PUR-2026060001 (Ravi Traders)', 1050, 'Bank Transfer', 'PUR-2026060001', '2025-03-30', '2025-03-30T05:30:00.000Z')`,
   );
   await s.page.goto(s.harness.url + '/expenses');
-  await s.page.getByRole('heading', { name: 'Expense Manager' }).waitFor({ timeout: 20_000 });
+  await s.page.getByRole('heading', { name: 'Expense Manager' }).waitFor({ timeout: patient(20_000) });
 }
 
 describe('expense register', () => {

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 import { count, notice, seedShop } from './posShop';
 import { settings, sql, write } from './workspace';
 
@@ -58,9 +59,9 @@ async function shopAfterDailyBackup(): Promise<void> {
   await seedShop(s);
   await seedBills(1, 4);
   await s.page.goto(`${s.harness.url}/settings`);
-  await s.page.getByRole('heading', { name: 'Settings', exact: true }).waitFor({ timeout: 20_000 });
-  await expect.poll(async () => (await settings(s)).lastAutoBackupStatus, { timeout: 30_000 }).toBe('ok');
-  await s.page.locator('#backup-recovery').getByText('Protected').waitFor({ timeout: 30_000 });
+  await s.page.getByRole('heading', { name: 'Settings', exact: true }).waitFor({ timeout: patient(20_000) });
+  await expect.poll(async () => (await settings(s)).lastAutoBackupStatus, { timeout: patient(30_000) }).toBe('ok');
+  await s.page.locator('#backup-recovery').getByText('Protected').waitFor({ timeout: patient(30_000) });
   await seedBills(5, 3);
 }
 
@@ -85,19 +86,19 @@ describe('factory reset', () => {
     await confirmReset();
     await notice(s, /^Pre-reset safety backup saved: Tarvenix_pre_reset_[\d-]+_[\d-]+\.qzbackup$/);
     await notice(s, 'Factory Reset Complete. Application will now restart.');
-    await s.page.getByText('Setup Your Workspace').waitFor({ timeout: 20_000 });
+    await s.page.getByText('Setup Your Workspace').waitFor({ timeout: patient(20_000) });
     expect(await count(s, 'invoices')).toBe(0);
     expect(readdirSync(vault()).filter((name) => /^Tarvenix_pre_reset_.+\.qzbackup$/.test(name))).toHaveLength(1);
 
     // The setup screen offers the newest backup: the copy of all seven bills, not the daily one of four.
     const card = s.page.locator('.previous-backup-card');
-    await card.waitFor({ timeout: 20_000 });
+    await card.waitFor({ timeout: patient(20_000) });
     await expect(card.textContent()).resolves.toMatch(/Mehta Kirana Stores • 7 Invoices • .+Saved in: System ZidoviVuzav/);
     await card.getByRole('button', { name: 'Restore Latest Shop Backup' }).click();
     const done = s.page.locator('.qz-dialog-card', { hasText: 'Restore Complete' });
-    await done.waitFor({ timeout: 30_000 });
+    await done.waitFor({ timeout: patient(30_000) });
     await done.getByRole('button', { name: 'OK' }).click();
-    await s.page.getByText('Welcome Back').waitFor({ timeout: 20_000 });
+    await s.page.getByText('Welcome Back').waitFor({ timeout: patient(20_000) });
     expect(await billNumbers()).toEqual(bills);
     expect(await count(s, 'invoice_items')).toBe(7);
   });

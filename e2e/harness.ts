@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { patient } from './patience';
 
 const ROOT = resolve(import.meta.dirname, '..');
 const HARNESS = process.env.TARVENIX_HARNESS ?? join(ROOT, 'build', 'tarvenix-harness');
@@ -44,20 +45,38 @@ export async function freePort(): Promise<number> {
   return port;
 }
 
+/**
+ * Every folder the host reads from its environment, inside `home`: the
+ * user's data, state, configuration and cache folders, the shared backup
+ * vault's bases (which would otherwise lie under /var/lib), the user's
+ * profile (its Documents folder takes a copy of each backup), the system
+ * drive's last-resort folder and the temporary folder. A test passes its own
+ * value for any of them on top.
+ */
+export function sandboxFolders(home: string): Record<string, string> {
+  return {
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_STATE_HOME: join(home, 'state'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    TMPDIR: home,
+    ProgramData: join(home, 'ProgramData'),
+    PUBLIC: join(home, 'Public'),
+    LOCALAPPDATA: join(home, 'LocalAppData'),
+    USERPROFILE: join(home, 'profile'),
+    SystemDrive: join(home, 'C'),
+    ProgramFiles: join(home, 'ProgramFiles'),
+  };
+}
+
 export async function startHarness(env: Record<string, string> = {}): Promise<Harness> {
   const home = mkdtempSync(join(tmpdir(), 'tarvenix-e2e-'));
   const dataDir = join(home, 'data');
   const child: ChildProcessWithoutNullStreams = spawn(HARNESS, ['--port', '0'], {
     env: {
       ...process.env,
-      HOME: home,
-      XDG_DATA_HOME: dataDir,
-      XDG_STATE_HOME: join(home, 'state'),
-      TMPDIR: home,
-      // The shared backup vault and the last-resort folders, which would
-      // otherwise lie under /var/lib and /, stay inside the test's folder too.
-      ProgramData: join(home, 'ProgramData'),
-      SystemDrive: join(home, 'C'),
+      ...sandboxFolders(home),
       ...env,
     },
     stdio: ['pipe', 'pipe', 'pipe'],
@@ -102,7 +121,7 @@ export async function startHarness(env: Record<string, string> = {}): Promise<Ha
     async stop() {
       if (!ended) {
         child.stdin.end();
-        const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+        const timer = setTimeout(() => child.kill('SIGKILL'), patient(5000));
         await exited;
         clearTimeout(timer);
       }
@@ -157,6 +176,9 @@ export async function openSession(env: Record<string, string> = {}, own?: Browse
     (window as unknown as { __violations: string[] }).__violations = seen;
     document.addEventListener('securitypolicyviolation', (e) => seen.push(`${e.violatedDirective}: ${e.blockedURI}`));
   });
+  // Every wait without a budget of its own (clicks, fills, locator waits)
+  // gets the machine's.
+  context.setDefaultTimeout(patient(30_000));
   const page = await context.newPage();
   return {
     harness,

@@ -7,6 +7,7 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 import { notice, openTerminal, scan, seedShop } from './posShop';
 import { write } from './workspace';
 
@@ -35,7 +36,7 @@ async function shop(trades: string): Promise<void> {
 /** The studio once its products are read: the picker's heading counts what it lists in the starting mode. */
 async function openStudio(path = '/barcode-generator', listed = 3): Promise<void> {
   await s.page.goto(s.harness.url + path);
-  await s.page.getByRole('heading', { name: 'Barcode & Label Studio' }).waitFor({ timeout: 20_000 });
+  await s.page.getByRole('heading', { name: 'Barcode & Label Studio' }).waitFor({ timeout: patient(20_000) });
   await s.page.getByText(`${listed} ${listed === 1 ? 'Item' : 'Items'}`, { exact: true }).waitFor();
 }
 
@@ -189,7 +190,7 @@ describe('jewellery tags', () => {
     expect(qr.split('\n')).toContain('Tag: GR-7');
     await openTerminal(s);
     await scan(s, qr);
-    await expect.poll(() => s.page.getByText('Gold Ring').count(), { timeout: 20_000 }).toBeGreaterThan(0);
+    await expect.poll(() => s.page.getByText('Gold Ring').count(), { timeout: patient(20_000) }).toBeGreaterThan(0);
   });
 });
 
@@ -202,7 +203,7 @@ describe('screenshots at 1366 × 768', () => {
     await openStudio();
     for (const [button, name] of [['Retail & Kirana', 'retail'], ['Pharmacy & Rx', 'pharmacy'], ['Jewelry & Anti-Tarnish', 'jewelry']] as const) {
       await s.page.getByRole('button', { name: new RegExp(`^${button.replace(/[&]/g, '\\$&')}`) }).click();
-      await s.page.waitForTimeout(300);
+      await s.page.waitForTimeout(patient(300));
       await s.page.screenshot({ path: join(SHOTS, `studio-${name}.png`) });
     }
     await s.page.getByRole('button', { name: /Print \d+ Dumbbell Tags/ }).click();

@@ -8,6 +8,7 @@ import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { accessCode, MAIN_URL, openCounters, seedMainCounter, startAsSecondary } from './counters';
 import type { Session } from './harness';
+import { patient } from './patience';
 import { notice } from './posShop';
 import { login, sql } from './workspace';
 
@@ -42,7 +43,7 @@ describe('settings on a secondary counter', () => {
     await startAsSecondary(second, code);
     await login(second, '4321', 'Meera');
     await second.page.goto(`${second.harness.url}/settings?section=lan-configuration`);
-    await second.page.getByText('Secondary Counter Connected').waitFor({ timeout: 20_000 });
+    await second.page.getByText('Secondary Counter Connected').waitFor({ timeout: patient(20_000) });
     expect(await section().getByTestId('lan-remote-host').textContent()).toBe(MAIN_URL);
     await section().getByRole('button', { name: 'Test Link' }).click();
     await notice(second, 'Connection Active: "Mehta Kirana Stores" (2 staff accounts)');
@@ -67,7 +68,7 @@ describe('settings on a secondary counter', () => {
   test('Disconnect forgets the main counter and starts again on this PC\'s own database', async () => {
     await section().getByRole('button', { name: 'Disconnect' }).click();
     await second.page.getByRole('button', { name: 'Yes', exact: true }).click();
-    await second.page.getByText('Setup Your Workspace').waitFor({ timeout: 20_000 });
+    await second.page.getByText('Setup Your Workspace').waitFor({ timeout: patient(20_000) });
     const remembered = await second.page.evaluate(() => [localStorage.getItem('tarvenix_host_server'), localStorage.getItem('tarvenix_host_token')]);
     expect(remembered).toEqual([null, null]);
   });

@@ -4,6 +4,7 @@
 // one at once, and the pairing QR code carries this PC's address and code.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { freePort, openSession, type Session } from './harness';
+import { patient } from './patience';
 import { notice, seedShop } from './posShop';
 
 let s: Session;
@@ -31,7 +32,7 @@ describe('multi-counter section', () => {
     await s.page.goto(`${s.harness.url}/settings?section=lan-configuration`);
     const section = s.page.locator('#lan-configuration');
     const shown = section.getByTestId('lan-access-code');
-    await shown.waitFor({ timeout: 20_000 });
+    await shown.waitFor({ timeout: patient(20_000) });
     // the port the server really listens on: this harness's private one
     await expect.poll(() => section.getByText(`Main Counter Active (Port ${port})`).count()).toBe(1);
     expect(await section.getByTestId('lan-host-address').textContent()).toMatch(new RegExp(`^http://\\d+\\.\\d+\\.\\d+\\.\\d+:${port}$`));
@@ -65,7 +66,7 @@ describe('phone pairing page', () => {
   test('the QR code pairs with this PC’s address and current code', async () => {
     await s.page.goto(`${s.harness.url}/companion-app`);
     const qr = s.page.getByRole('img', { name: 'Pairing QR code' });
-    await qr.locator('svg').waitFor({ timeout: 20_000 });
+    await qr.locator('svg').waitFor({ timeout: patient(20_000) });
     await expect.poll(async () => JSON.parse((await qr.getAttribute('data-payload'))!).token).toMatch(/^QZ-/);
     const payload = JSON.parse((await qr.getAttribute('data-payload'))!);
     expect(Object.keys(payload)).toEqual(['app', 'ip', 'token', 'business']);

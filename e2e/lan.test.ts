@@ -11,7 +11,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { SCHEMA_SQL } from '../ui/src/shell/schema';
-import { startHarness, type Harness } from './harness';
+import { sandboxFolders, startHarness, type Harness } from './harness';
+import { patient } from './patience';
 import { pinHash } from './workspace';
 
 const DB = 'sqlite:tarvenix.db';
@@ -33,7 +34,7 @@ async function freePort(): Promise<number> {
 }
 
 async function until<T>(attempt: () => Promise<T | undefined>, what: string, ms = 10_000): Promise<T> {
-  const end = Date.now() + ms;
+  const end = Date.now() + patient(ms);
   for (;;) {
     const value = await attempt().catch(() => undefined);
     if (value !== undefined) return value;
@@ -209,7 +210,7 @@ describe('a second program on port 8765', () => {
     const home = mkdtempSync(join(tmpdir(), 'tarvenix-e2e-'));
     const harness = process.env.TARVENIX_HARNESS ?? resolve(import.meta.dirname, '..', 'build', 'tarvenix-harness');
     const child = spawn(harness, ['--port', '0'], {
-      env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), TMPDIR: home, TARVENIX_LAN_PORT: '' },
+      env: { ...process.env, ...sandboxFolders(home), TARVENIX_LAN_PORT: '' },
       stdio: ['pipe', 'pipe', 'pipe'],
     });
     let stderr = '';

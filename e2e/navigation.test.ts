@@ -2,6 +2,7 @@
 // mirrors it, the idle logout, the header search and the title bar.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 import { login, path, shopWithUsers, write, type SeedUser } from './workspace';
 
 let s: Session;
@@ -119,7 +120,7 @@ describe('header search', () => {
     }
 
     await search().fill('S');
-    await s.page.waitForTimeout(600);
+    await s.page.waitForTimeout(patient(600));
     await expect(s.page.locator('.search-results').count()).resolves.toBe(0);
 
     await search().fill('Sh');

@@ -4,6 +4,7 @@
 // has tests of its own).
 import { afterEach, beforeEach, expect } from 'vitest';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 import { seedUsers, sql, write, type Row } from './workspace';
 
 /** A fresh session for each test of the file, handed to `use`; each page must end without a policy violation. */
@@ -26,7 +27,7 @@ export async function freshDatabase(s: Session): Promise<void> {
   await pageHelpers(s);
   await s.page.goto(s.harness.url + '/');
   await expect
-    .poll(async () => (await sql(s, 'SELECT version FROM schema_version').catch(() => [])).length, { timeout: 20_000 })
+    .poll(async () => (await sql(s, 'SELECT version FROM schema_version').catch(() => [])).length, { timeout: patient(20_000) })
     .toBe(1);
 }
 
@@ -113,7 +114,7 @@ export async function journalChain(s: Session, productId: number): Promise<{ row
 /** The invoices screen with the user logged in. */
 export async function openInvoices(s: Session): Promise<void> {
   await s.page.goto(s.harness.url + '/invoices');
-  await s.page.getByRole('heading', { name: 'Invoices' }).or(s.page.getByText('Billing Access Restricted')).first().waitFor({ timeout: 20_000 });
+  await s.page.getByRole('heading', { name: 'Invoices' }).or(s.page.getByText('Billing Access Restricted')).first().waitFor({ timeout: patient(20_000) });
 }
 
 /** The terminal opened from the invoices screen, its catalogue and coming number loaded. */
@@ -124,7 +125,7 @@ export async function openTerminal(s: Session): Promise<void> {
 }
 
 export async function terminalReady(s: Session): Promise<void> {
-  await expect.poll(() => s.page.getByTestId('pos-number').textContent(), { timeout: 20_000 }).toMatch(/^[A-Z]+-\d{10}$/);
+  await expect.poll(() => s.page.getByTestId('pos-number').textContent(), { timeout: patient(20_000) }).toMatch(/^[A-Z]+-\d{10}$/);
   await expect.poll(() => s.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Product search');
 }
 
@@ -240,7 +241,7 @@ export async function notice(s: Session, text: string | RegExp): Promise<void> {
           if (at >= 0) seen.splice(at, 1);
           return at >= 0;
         }, pattern),
-      { timeout: 20_000 },
+      { timeout: patient(20_000) },
     )
     .toBe(true);
 }

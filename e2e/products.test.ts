@@ -5,6 +5,7 @@
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 import { count, journalChain, notice as noticeIn, openTerminal, scan, seedProducts, seedShop, sellElsewhereOnNextTransaction, type ShopUser } from './posShop';
 import { sql, write } from './workspace';
 
@@ -39,7 +40,7 @@ async function productsAs(user: ShopUser = OWNER, settings: Record<string, strin
 
 async function openProducts(): Promise<void> {
   await s.page.goto(s.harness.url + '/products');
-  await s.page.locator('.cat-table tbody tr').first().or(s.page.getByText('No products found')).waitFor({ timeout: 20_000 });
+  await s.page.locator('.cat-table tbody tr').first().or(s.page.getByText('No products found')).waitFor({ timeout: patient(20_000) });
 }
 
 async function fillNew(values: { name: string; purchase: string; selling: string; stock?: string; barcode?: string; sku?: string }): Promise<void> {
@@ -505,14 +506,14 @@ describe('roles', () => {
     await expect(s.page.getByRole('switch').count()).resolves.toBe(0);
     await expect(row('Red Label Tea 500g').getByRole('button').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')))).resolves.toEqual(['Generate Barcode / Tag']);
     await scan(s, 'TEA500');
-    await s.page.waitForTimeout(300);
+    await s.page.waitForTimeout(patient(300));
     await expect(dialog().count()).resolves.toBe(0);
   });
 
   test('a Cashier is sent to the start page', async () => {
     await seedShop(s, { name: 'Meena Iyer', role: 'Cashier' });
     await s.page.goto(s.harness.url + '/products');
-    await expect.poll(() => new URL(s.page.url()).pathname, { timeout: 20_000 }).toBe('/invoices');
+    await expect.poll(() => new URL(s.page.url()).pathname, { timeout: patient(20_000) }).toBe('/invoices');
   });
 });
 
@@ -555,7 +556,7 @@ test('a product made on this screen is billed at the counter by its barcode', as
         await scan(s, '8904004400939');
         return s.page.locator('.pos-cart tbody tr').allTextContents();
       },
-      { timeout: 30_000, intervals: [1_000] },
+      { timeout: patient(30_000), intervals: [1_000] },
     )
     .toEqual([expect.stringContaining('Haldiram Bhujia 400g')]);
 });

@@ -4,6 +4,7 @@
 // and the save fails the action as a whole.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 import { journalChain, notice, pageMonth, scan, seedShop, sellElsewhereOnNextTransaction } from './posShop';
 import { sql, write } from './workspace';
 
@@ -35,7 +36,7 @@ async function vendorBook(vendorBalance = 0): Promise<void> {
      (4, 'Home Delivery', 'SRV1', '', 'JOB', 0, 50, 0, 0, 1)`,
   );
   await s.page.goto(s.harness.url + '/vendors');
-  await vendorRow('Ravi Traders').waitFor({ timeout: 20_000 });
+  await vendorRow('Ravi Traders').waitFor({ timeout: patient(20_000) });
 }
 
 async function openReceipt(): Promise<void> {

@@ -6,6 +6,7 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 import { dbFilePath } from './workspace';
 
 let s: Session;
@@ -24,7 +25,7 @@ async function openOnDamagedFile(): Promise<string> {
   const report = await s.harness.ipc<{ ok: boolean; message: string }>('check_db_integrity');
   expect(report.value?.ok).toBe(false);
   await s.page.goto(s.harness.url + '/');
-  await s.page.getByText('Database Recovery Required').waitFor({ timeout: 20_000 });
+  await s.page.getByText('Database Recovery Required').waitFor({ timeout: patient(20_000) });
   return report.value!.message;
 }
 
@@ -39,7 +40,7 @@ describe('recovery screen', () => {
     // The user moved the damaged file away; the next try creates a new database.
     rmSync(dbFile());
     await s.page.getByRole('button', { name: 'Retry Database' }).click();
-    await s.page.getByText('Setup Your Workspace').waitFor({ timeout: 20_000 });
+    await s.page.getByText('Setup Your Workspace').waitFor({ timeout: patient(20_000) });
     await expect(s.page.getByText('Database Recovery Required').count()).resolves.toBe(0);
   });
 
@@ -49,7 +50,7 @@ describe('recovery screen', () => {
     await s.page.getByRole('button', { name: 'Browse Backup File' }).click();
     // A damaged file cannot be backed up, so the restore asks before going on without a safety copy.
     const question = s.page.locator('.qz-dialog-card', { hasText: 'Restore Without Safety Copy?' });
-    await question.waitFor({ timeout: 30_000 });
+    await question.waitFor({ timeout: patient(30_000) });
     await expect(question.textContent()).resolves.toContain('Nothing was restored, because the safety copy of your current data could not be saved: ');
     await question.getByRole('button', { name: 'Restore Without Safety Copy' }).click();
     // The outcome line is the host's answer: a refusal or a failed call.

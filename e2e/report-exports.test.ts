@@ -5,6 +5,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 import { notice, seedShop } from './posShop';
 import { write } from './workspace';
 
@@ -50,7 +51,7 @@ async function seedReports(): Promise<void> {
 
 async function openReport(tab: string): Promise<void> {
   await s.page.goto(s.harness.url + '/reports');
-  await s.page.getByRole('heading', { name: 'Reports & Financial Analytics' }).waitFor({ timeout: 20_000 });
+  await s.page.getByRole('heading', { name: 'Reports & Financial Analytics' }).waitFor({ timeout: patient(20_000) });
   await s.page.getByRole('button', { name: tab, exact: true }).click();
   await s.page.getByRole('button', { name: 'All Time', exact: true }).click();
   await s.page.getByText('Updating financial records...').waitFor({ state: 'detached' });

@@ -5,6 +5,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 import { notice, pageMonth, seedShop } from './posShop';
 import { write } from './workspace';
 
@@ -48,7 +49,7 @@ async function shop(role = 'Owner'): Promise<void> {
 
 async function openReports(): Promise<void> {
   await s.page.goto(s.harness.url + '/reports');
-  await s.page.getByRole('heading', { name: 'Reports & Financial Analytics' }).waitFor({ timeout: 20_000 });
+  await s.page.getByRole('heading', { name: 'Reports & Financial Analytics' }).waitFor({ timeout: patient(20_000) });
   await s.page.locator('.rpt-main tbody tr').first().waitFor();
 }
 
@@ -131,7 +132,7 @@ describe('dashboard', () => {
   test("an Owner sees the six figures and the week's sales chart", async () => {
     await shop();
     await s.page.goto(s.harness.url + '/');
-    await s.page.getByText('Welcome to Mehta Kirana Stores').waitFor({ timeout: 20_000 });
+    await s.page.getByText('Welcome to Mehta Kirana Stores').waitFor({ timeout: patient(20_000) });
     await expect.poll(() => s.page.locator('.db-card', { hasText: "Today's Sales" }).locator('.db-card-value').textContent()).toBe('₹2,306.00');
     expect(await s.page.locator('.db-card-label').allTextContents()).toEqual(["Today's Sales", 'Monthly Sales', 'Customers', 'Products', 'Outstanding', 'Low Stock']);
     await s.page.locator('.db-chart svg.recharts-surface path.recharts-area-area').waitFor();
@@ -143,7 +144,7 @@ describe('dashboard', () => {
   test("an Accountant gets the reports' layout; a recent document opens in the register", async () => {
     await shop('Accountant');
     await s.page.goto(s.harness.url + '/');
-    await s.page.getByText('Welcome to Mehta Kirana Stores').waitFor({ timeout: 20_000 });
+    await s.page.getByText('Welcome to Mehta Kirana Stores').waitFor({ timeout: patient(20_000) });
     expect(await s.page.locator('.db-action strong').allTextContents()).toEqual(['Financial Reports', 'View Products', 'Udhar Ledger', 'Add Expense']);
     await expect(s.page.getByRole('button', { name: 'POS Billing' }).count()).resolves.toBe(0);
     await s.page.screenshot({ path: join(SHOTS, 'dashboard-accountant.png'), fullPage: true });

@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { buildExportFile } from '../ui/src/backup/backupData';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 import { firstStart, pinHash, sql, write, type Row } from './workspace';
 
 let s: Session;
@@ -59,11 +60,11 @@ async function seedShop(): Promise<void> {
 
 async function finishRestore(): Promise<void> {
   const dialog = s.page.locator('.qz-dialog-card', { hasText: 'Restore Complete' });
-  await dialog.waitFor({ timeout: 30_000 });
+  await dialog.waitFor({ timeout: patient(30_000) });
   await expect(dialog.textContent()).resolves.toContain('All shop data restored cleanly! Please sign in with a restored user PIN.');
   await dialog.getByRole('button', { name: 'OK' }).click();
   // The reloaded page opens the PIN pad of the restored shop.
-  await s.page.getByText('Welcome Back').waitFor({ timeout: 20_000 });
+  await s.page.getByText('Welcome Back').waitFor({ timeout: patient(20_000) });
   await expect(s.page.locator('.store-badge').textContent()).resolves.toContain('Mehta "Kirana" Stores');
 }
 
@@ -82,7 +83,7 @@ describe('restore at the login screen', () => {
     await s.page.reload();
 
     const card = s.page.locator('.previous-backup-card');
-    await card.waitFor({ timeout: 20_000 });
+    await card.waitFor({ timeout: patient(20_000) });
     await expect(card.textContent()).resolves.toMatch(/Mehta "Kirana" Stores • 1 Invoices • .+Saved in: /);
     await card.getByRole('button', { name: 'Restore Latest Shop Backup' }).click();
     await finishRestore();
@@ -123,7 +124,7 @@ describe('restore at the login screen', () => {
     await s.harness.queueDialog(file);
     await s.page.getByRole('button', { name: 'Restore Account with Backup (.qzbackup / .json)' }).click();
     const dialog = s.page.locator('.qz-dialog-card', { hasText: 'Restore Failed' });
-    await dialog.waitFor({ timeout: 30_000 });
+    await dialog.waitFor({ timeout: patient(30_000) });
     await expect(dialog.textContent()).resolves.toContain('Backup contains no active user accounts with PIN credentials. Restore aborted.');
     expect(await shopRows()).toEqual(before);
   });

@@ -9,6 +9,7 @@ import type { Browser, Response } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { accessCode, MAIN_URL, openCounters, seedMainCounter, startAsSecondary } from './counters';
 import type { Session } from './harness';
+import { patient } from './patience';
 import { creditToNewCustomer, notice, openInvoices, openTerminal, pageMonth, scan } from './posShop';
 import { chooseAccount, path, sql, typePin, write } from './workspace';
 
@@ -67,7 +68,7 @@ afterAll(async () => {
 describe('a Cashier on a secondary counter', () => {
   test('logs in from the login screen, which reads without a session', async () => {
     await startAsSecondary(second, code);
-    await second.page.getByText('Secondary Billing Counter Active').waitFor({ timeout: 20_000 });
+    await second.page.getByText('Secondary Billing Counter Active').waitFor({ timeout: patient(20_000) });
     await chooseAccount(second, 'Kabir');
     await typePin(second, '9999');
     await second.page.getByText('Invalid PIN. 2 attempts remaining.').waitFor();
@@ -80,7 +81,7 @@ describe('a Cashier on a secondary counter', () => {
   test('marks a credit bill paid on the register, views it and searches the shop', async () => {
     await openInvoices(second);
     const row = second.page.locator('.register-table tbody tr', { hasText: `INV-${month}0001` });
-    await row.getByRole('button', { name: 'Mark as Paid' }).click({ timeout: 20_000 });
+    await row.getByRole('button', { name: 'Mark as Paid' }).click({ timeout: patient(20_000) });
     await notice(second, `Invoice INV-${month}0001 marked as Paid`);
     expect(await mainOne('SELECT status, paid_amount FROM invoices WHERE id = 1')).toEqual({ status: 'Paid', paid_amount: 59 });
     expect(await mainOne('SELECT balance FROM customers WHERE id = 1')).toEqual({ balance: 0 });
@@ -119,11 +120,11 @@ describe('a Cashier on a secondary counter', () => {
   test('opens the label studio, the jewellery tags and the phone scanner page', async () => {
     for (const screen of ['/barcode-generator', '/jewelry-tags']) {
       await second.page.goto(second.harness.url + screen);
-      await second.page.getByRole('heading', { name: 'Barcode & Label Studio' }).waitFor({ timeout: 20_000 });
+      await second.page.getByRole('heading', { name: 'Barcode & Label Studio' }).waitFor({ timeout: patient(20_000) });
       await second.page.getByText('1 Item', { exact: true }).waitFor();
     }
     await second.page.goto(second.harness.url + '/companion-app');
-    await second.page.getByRole('img', { name: 'Pairing QR code' }).locator('svg').waitFor({ timeout: 20_000 });
+    await second.page.getByRole('img', { name: 'Pairing QR code' }).locator('svg').waitFor({ timeout: patient(20_000) });
     expect(refused).toEqual([]);
   });
 });
@@ -136,9 +137,9 @@ describe('Staff on a secondary counter', () => {
     await typePin(second, '1357');
     await second.page.locator('.app-layout').waitFor();
     expect(path(second)).toBe('/');
-    await second.page.getByRole('heading', { name: 'Recent Invoices' }).waitFor({ timeout: 20_000 });
+    await second.page.getByRole('heading', { name: 'Recent Invoices' }).waitFor({ timeout: patient(20_000) });
     await second.page.goto(second.harness.url + '/products');
-    await second.page.locator('.cat-table tbody tr', { hasText: 'Parle-G Biscuit' }).waitFor({ timeout: 20_000 });
+    await second.page.locator('.cat-table tbody tr', { hasText: 'Parle-G Biscuit' }).waitFor({ timeout: patient(20_000) });
     expect(refused).toEqual([]);
     expect(await second.violations()).toEqual([]);
   });

@@ -12,6 +12,7 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { SECONDARY_COUNTER_EXPORT_REFUSAL } from '../ui/src/backup/portableExport';
 import { SECONDARY_COUNTER_BACKUP_TEXT } from '../ui/src/backup/backupRules';
 import { freePort, launchBrowser, openSession, type Session } from './harness';
+import { patient } from './patience';
 import { freshDatabase, notice } from './posShop';
 import { firstStart, login, seedUsers, write } from './workspace';
 
@@ -76,7 +77,7 @@ describe('backups on a secondary counter', () => {
     await freshDatabase(second);
     await seedUsers(second, [{ name: 'Old Owner', role: 'Owner', pin: '1111' }]);
     await second.page.reload();
-    await second.page.getByText('Secondary Billing Counter Active').waitFor({ timeout: 20_000 });
+    await second.page.getByText('Secondary Billing Counter Active').waitFor({ timeout: patient(20_000) });
     await second.page.getByText('Welcome Back').waitFor();
     await expect(second.page.getByRole('button', { name: /Restore Account with Backup/ }).count()).resolves.toBe(0);
   });
@@ -85,7 +86,7 @@ describe('backups on a secondary counter', () => {
     await login(second, '4321');
     await second.page.goto(`${second.harness.url}/settings?section=backup-recovery`);
     const panel = second.page.locator('section.backup-panel');
-    await panel.waitFor({ timeout: 20_000 });
+    await panel.waitFor({ timeout: patient(20_000) });
     await expect(panel.getByRole('note').textContent()).resolves.toContain(SECONDARY_COUNTER_BACKUP_TEXT);
     await expect(panel.getByText('Protected').count()).resolves.toBe(0);
     for (const name of ['Create Safe Backup', 'Restore Backup']) {

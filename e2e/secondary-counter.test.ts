@@ -8,6 +8,7 @@ import type { Browser, Request } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { accessCode, MAIN_NAME, MAIN_URL, openCounters, seedMainCounter } from './counters';
 import type { Session } from './harness';
+import { patient } from './patience';
 import { count, creditToNewCustomer, freshDatabase, notice, openTerminal, pageMonth, scan } from './posShop';
 import { chooseAccount, sql, typePin, write } from './workspace';
 
@@ -55,7 +56,7 @@ afterAll(async () => {
 describe('a secondary counter', () => {
   test('connects with the access code typed in small letters and lists the main counter\'s users', async () => {
     await freshDatabase(second); // its own database, with no users yet
-    await second.page.getByText('Setup Your Workspace').waitFor({ timeout: 20_000 });
+    await second.page.getByText('Setup Your Workspace').waitFor({ timeout: patient(20_000) });
     await second.page.getByText('Setting up Counter 2 / 3?').waitFor();
     await button('Connect').click();
     const address = second.page.getByLabel('Main Counter Server Address');
@@ -121,7 +122,7 @@ describe('a secondary counter', () => {
 
   test('a payment on the credit ledger settles the bill in the main counter', async () => {
     await second.page.goto(second.harness.url + '/udhar');
-    await second.page.locator('.udhar-customer', { hasText: 'Suresh Patil' }).click({ timeout: 20_000 });
+    await second.page.locator('.udhar-customer', { hasText: 'Suresh Patil' }).click({ timeout: patient(20_000) });
     await second.page.getByText('Transaction History').waitFor();
     await second.page.getByLabel('Entry type').selectOption('PAYMENT');
     await second.page.getByPlaceholder('Amount').fill('59');
@@ -137,7 +138,7 @@ describe('a secondary counter', () => {
 
   test('a product added in the catalogue is in the main counter with its opening stock journal', async () => {
     await second.page.goto(second.harness.url + '/products');
-    await second.page.locator('.cat-table tbody tr').first().waitFor({ timeout: 20_000 });
+    await second.page.locator('.cat-table tbody tr').first().waitFor({ timeout: patient(20_000) });
     await button('Add Product').click();
     await second.page.getByLabel('Product Name / Title').fill('Toor Dal 1kg');
     await second.page.getByLabel('Purchase Price (₹)').fill('120');
@@ -156,7 +157,7 @@ describe('a secondary counter', () => {
   test('a purchase receipt raises the stock and the vendor book in the main counter', async () => {
     await second.page.goto(second.harness.url + '/vendors');
     const vendor = second.page.locator('.vendor-table tbody tr', { hasText: 'Shree Traders' });
-    await vendor.getByRole('button', { name: 'Stock-In' }).click({ timeout: 20_000 });
+    await vendor.getByRole('button', { name: 'Stock-In' }).click({ timeout: patient(20_000) });
     await second.page.getByText('Record Inward Stock / Purchase Receipt').waitFor();
     const quickAdd = second.page.getByPlaceholder('Type product name, SKU, or scan barcode to add directly...');
     await quickAdd.fill('Parle-G');
@@ -164,7 +165,7 @@ describe('a secondary counter', () => {
     await notice(second, 'Added "Parle-G Biscuit" to items.');
     // The quick-add field takes the cursor back 50 ms after adding, ready for the next scan; it has the
     // cursor already, so nothing shows the moment: typing into the line before it would land in the field.
-    await second.page.waitForTimeout(200);
+    await second.page.waitForTimeout(patient(200));
     const line = second.page.locator('.receipt-table tbody tr').filter({ has: second.page.locator('input[value="Parle-G Biscuit"]') });
     await expect.poll(() => line.getByLabel('Qty').inputValue()).toBe('1');
     await line.getByLabel('Qty').fill('10');
@@ -217,7 +218,7 @@ describe('a secondary counter', () => {
 
   test('Run Standalone forgets the main counter and returns to this PC\'s own database', async () => {
     await button('Run Standalone').click();
-    await second.page.getByText('Setup Your Workspace').waitFor({ timeout: 20_000 });
+    await second.page.getByText('Setup Your Workspace').waitFor({ timeout: patient(20_000) });
     const remembered = await second.page.evaluate(() => [
       localStorage.getItem('tarvenix_host_server'),
       localStorage.getItem('tarvenix_host_token'),

@@ -3,6 +3,7 @@
 // user accounts with the Owner's account out of reach, and the factory reset.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
+import { patient } from './patience';
 import { count, notice, openTerminal, scan, seedProducts, seedShop } from './posShop';
 import { pinHash, seedUsers, settings, sql, write } from './workspace';
 
@@ -19,9 +20,9 @@ const SHOTS = process.env.SETTINGS_SHOTS;
 
 async function openSettings(query = ''): Promise<void> {
   await s.page.goto(`${s.harness.url}/settings${query}`);
-  await s.page.getByRole('heading', { name: 'Settings', exact: true }).waitFor({ timeout: 20_000 });
+  await s.page.getByRole('heading', { name: 'Settings', exact: true }).waitFor({ timeout: patient(20_000) });
   // The sections fill their forms once the settings are read.
-  await s.page.waitForTimeout(300);
+  await s.page.waitForTimeout(patient(300));
 }
 
 const section = (id: string) => s.page.locator(`#${id}`);
@@ -66,12 +67,15 @@ describe('business profile', () => {
     for (const key of ['phone', 'email', 'logo_url', 'fssai', 'cin']) expect(stored[key]).toBe('');
   });
 
-  test('"/settings?section=users" scrolls to the user accounts and rings them', async () => {
+  test('"/settings?section=users" scrolls to the user accounts and rings them; no id is used twice', async () => {
     await seedShop(s);
     await openSettings('?section=users');
+    await s.page.getByText('Backup & Disaster Recovery').waitFor();
+    const ids = await s.page.evaluate(() => [...document.querySelectorAll('[id]')].map((el) => el.id));
+    expect(ids.filter((id, i) => ids.indexOf(id) !== i)).toEqual([]);
     await expect.poll(() => section('user-accounts').getAttribute('class')).toContain('ringed');
     await expect.poll(() => section('user-accounts').evaluate((el) => Math.round(el.getBoundingClientRect().top))).toBeLessThan(120);
-    await expect.poll(() => section('user-accounts').getAttribute('class'), { timeout: 6_000 }).not.toContain('ringed');
+    await expect.poll(() => section('user-accounts').getAttribute('class'), { timeout: patient(6_000) }).not.toContain('ringed');
   });
 });
 
@@ -207,7 +211,7 @@ describe('security and factory reset', () => {
     await typePinInto('Current PIN (4 Digits)', '1234', dialog);
     await dialog.getByRole('button', { name: 'Confirm Reset' }).click();
     await notice(s, 'Factory Reset Complete. Application will now restart.');
-    await s.page.getByText('Setup Your Workspace').waitFor({ timeout: 20_000 });
+    await s.page.getByText('Setup Your Workspace').waitFor({ timeout: patient(20_000) });
     for (const table of ['purchase_items', 'purchases', 'stock_adjustments', 'stock_movements', 'udhar_ledger', 'activity_logs', 'expenses', 'invoice_items', 'invoices', 'products', 'vendors', 'customers', 'users']) {
       expect(await count(s, table), table).toBe(0);
     }

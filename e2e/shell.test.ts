@@ -71,10 +71,14 @@ describe('the bridge', () => {
 
   test('the drag region moves and maximizes the window', async () => {
     await s.page.goto(s.harness.url + '/');
+    await s.page.waitForFunction(() => !document.getElementById('splash') && document.getElementById('root')!.childElementCount > 0);
     await s.page.evaluate(() => {
       const bar = document.createElement('div');
       bar.setAttribute('data-drag-region', '');
       bar.id = 'bar';
+      // Above the page and out of its layout, so the screen's entrance
+      // animations (slow on a busy machine) never move it under the pointer.
+      bar.style.cssText = 'position: fixed; top: 0; left: 0; width: 200px; height: 24px; z-index: 2147483647; background: #fff';
       bar.textContent = 'title';
       const button = document.createElement('button');
       button.textContent = 'x';
@@ -84,10 +88,9 @@ describe('the bridge', () => {
     await s.page.click('#bar', { position: { x: 2, y: 2 } });
     await s.page.click('#bar button');
     await s.page.dblclick('#bar', { position: { x: 2, y: 2 } });
-    await s.page.waitForTimeout(200);
     // The three presses travel as separate requests, so only the set counts;
     // the press on the button inside the region sends nothing.
-    const cmds = (await s.harness.calls()).filter((c) => c.kind === 'window').map((c) => c.cmd);
-    expect(cmds.sort()).toEqual(['internal_toggle_maximize', 'start_dragging', 'start_dragging']);
+    const windowCalls = async () => (await s.harness.calls()).filter((c) => c.kind === 'window').map((c) => c.cmd).sort();
+    await expect.poll(windowCalls).toEqual(['internal_toggle_maximize', 'start_dragging', 'start_dragging']);
   });
 });

@@ -9,10 +9,11 @@ import { randomBytes } from 'node:crypto';
 import { createServer, type Server } from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import type { Route } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
-import { openSession, type Session } from './harness';
+import { openSession, sandboxFolders, type Session } from './harness';
+import { patient } from './patience';
 import { notice, seedShop } from './posShop';
 import { startReleaseService, type ReleaseService } from './releaseService';
 
@@ -122,7 +123,7 @@ describe('update offer at start', () => {
     manifest = { status: 200, body: release({ mandatory: true }) };
     await s.page.goto(s.harness.url + '/');
     const dialog = s.page.getByRole('dialog');
-    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: 20_000 });
+    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: patient(20_000) });
     expect(manifestRequests).toBe(1);
     await expect(dialog.getByRole('button', { name: 'Close' }).count()).resolves.toBe(0);
     await expect(dialog.getByRole('button', { name: 'Remind Me Later' }).count()).resolves.toBe(0);
@@ -131,7 +132,7 @@ describe('update offer at start', () => {
     await s.page.screenshot({ path: join(SHOTS, 'dialog-ready-mandatory.png') });
 
     await dialog.getByRole('button', { name: 'Install v1.2.0 & Restart' }).click();
-    await dialog.getByText('Update Interrupted (Shop Data Safe)').waitFor({ timeout: 40_000 });
+    await dialog.getByText('Update Interrupted (Shop Data Safe)').waitFor({ timeout: patient(40_000) });
     const reason = await s.page.locator('.update-error p').textContent();
     expect(reason).not.toBe('');
     await s.page.screenshot({ path: join(SHOTS, 'dialog-error.png') });
@@ -148,9 +149,9 @@ describe('update offer at start', () => {
     const s = await start();
     manifest = { status: 200, body: release({ update_url: 'http://downloads.vantorelli.example/Setup.exe' }) };
     await s.page.goto(s.harness.url + '/');
-    await s.page.getByText('Setup Your Workspace').waitFor({ timeout: 20_000 });
-    await expect.poll(() => manifestRequests, { timeout: 10_000 }).toBe(1);
-    await s.page.waitForTimeout(3_000);
+    await s.page.getByText('Setup Your Workspace').waitFor({ timeout: patient(20_000) });
+    await expect.poll(() => manifestRequests, { timeout: patient(10_000) }).toBe(1);
+    await s.page.waitForTimeout(patient(3_000));
     await expect(s.page.getByRole('dialog').count()).resolves.toBe(0);
   });
 });
@@ -161,11 +162,11 @@ describe('the host check in place of the page check', () => {
     manifest = { status: 200, body: release({ update_url: 'http://127.0.0.1:9/Setup.exe' }) };
     await s.page.goto(s.harness.url + '/');
     const dialog = s.page.getByRole('dialog');
-    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: 20_000 });
+    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: patient(20_000) });
     expect(manifestRequests).toBe(1);
     expect(service!.manifestRequests()).toBe(1);
     await dialog.getByRole('button', { name: 'Install v1.2.0 & Restart' }).click();
-    await dialog.getByText('Update Interrupted (Shop Data Safe)').waitFor({ timeout: 20_000 });
+    await dialog.getByText('Update Interrupted (Shop Data Safe)').waitFor({ timeout: patient(20_000) });
     await expect(s.page.locator('.update-error p').textContent()).resolves.toBe('Update URL must use secure HTTPS.');
     expect(service!.downloads()).toBe(0);
   });
@@ -183,13 +184,13 @@ describe('after an installed update', () => {
     manifest = { status: 200, body: release() };
     await s.page.goto(s.harness.url + '/');
     const notice = s.page.getByRole('dialog');
-    await notice.getByText('Updated to Tarvenix Pro v1.0.1').waitFor({ timeout: 20_000 });
+    await notice.getByText('Updated to Tarvenix Pro v1.0.1').waitFor({ timeout: patient(20_000) });
     await expect(notice.getByText('Upgraded from v1.0.0 • Store database verified').count()).resolves.toBe(1);
     await expect(notice.getByText('<img src=x onerror=alert(1)> shows as text').count()).resolves.toBe(1);
     await expect(notice.locator('img').count()).resolves.toBe(0);
     await s.page.screenshot({ path: join(SHOTS, 'updated-notice.png') });
     await notice.getByRole('button', { name: 'Continue to Tarvenix Pro' }).click();
-    await s.page.waitForTimeout(5_000);
+    await s.page.waitForTimeout(patient(5_000));
     expect(manifestRequests).toBe(0);
     await expect(s.page.getByRole('dialog').count()).resolves.toBe(0);
     await expect(s.violations()).resolves.toEqual([]);
@@ -197,7 +198,7 @@ describe('after an installed update', () => {
 });
 
 describe('installing a release from the test release service', () => {
-  test('a slow download shows its progress; the hand-over ends the program, the launcher installs and restarts, and the next start tells what changed', { timeout: 120_000 }, async () => {
+  test('a slow download shows its progress; the hand-over ends the program, the launcher installs and restarts, and the next start tells what changed', { timeout: patient(120_000) }, async () => {
     const ran = join(scratch, 'installer-ran');
     const restarted = join(scratch, 'restarted');
     const runner = stubProgram('install-runner', `printf '%s\\n' "$@" > '${ran}'`);
@@ -207,7 +208,7 @@ describe('installing a release from the test release service', () => {
     manifest = { status: 200, body: release({ update_url: service!.installerUrl, sha256: service!.installer.sha256 }) };
     await s.page.goto(s.harness.url + '/');
     const dialog = s.page.getByRole('dialog');
-    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: 20_000 });
+    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: patient(20_000) });
     await expect(dialog.getByRole('button', { name: 'Remind Me Later' }).count()).resolves.toBe(1);
 
     const backup = await holdCommand(s, 'create_safe_backup');
@@ -220,8 +221,8 @@ describe('installing a release from the test release service', () => {
     backup.release();
 
     await download.reached;
-    await dialog.getByText('Step 2 of 3: Downloading Update Package...').waitFor({ timeout: 20_000 });
-    await expect.poll(() => s.page.locator('.update-sizes').textContent(), { timeout: 10_000 }).toBe('1.5 MB / 10.0 MB');
+    await dialog.getByText('Step 2 of 3: Downloading Update Package...').waitFor({ timeout: patient(20_000) });
+    await expect.poll(() => s.page.locator('.update-sizes').textContent(), { timeout: patient(10_000) }).toBe('1.5 MB / 10.0 MB');
     // The host reports the size of the file written so far; the transfer
     // program may still hold the last few kilobytes it received.
     await expect(s.page.locator('.update-percent').textContent()).resolves.toMatch(/^1[45]%$/);
@@ -239,7 +240,7 @@ describe('installing a release from the test release service', () => {
     // The host asks the program to end; the launcher then runs the installer
     // and starts the program again.
     await expect(s.harness.exited).resolves.toBe(0);
-    await expect.poll(() => existsSync(restarted), { timeout: 20_000 }).toBe(true);
+    await expect.poll(() => existsSync(restarted), { timeout: patient(20_000) }).toBe(true);
     const [installer, silent] = readFileSync(ran, 'utf8').trim().split('\n');
     expect(installer).toMatch(/\/Tarvenix_Updates\/Tarvenix_Pro_1\.2\.0_setup\.exe$/);
     expect(silent).toBe('/S');
@@ -252,7 +253,7 @@ describe('installing a release from the test release service', () => {
     manifestRequests = 0;
     await next.page.goto(next.harness.url + '/');
     const shown = next.page.getByRole('dialog');
-    await shown.getByText('Updated to Tarvenix Pro v1.2.0').waitFor({ timeout: 20_000 });
+    await shown.getByText('Updated to Tarvenix Pro v1.2.0').waitFor({ timeout: patient(20_000) });
     await expect(shown.getByText('Upgraded from v1.0.1 • Store database verified').count()).resolves.toBe(1);
     await expect(shown.getByText('Faster product search. GSTR-1 export fixes.').count()).resolves.toBe(1);
     await expect(shown.getByText('<b>Stock</b> journal totals').count()).resolves.toBe(1);
@@ -264,19 +265,20 @@ describe('installing a release from the test release service', () => {
 
   test('a safety backup that cannot be written stops the update before anything is downloaded', async () => {
     // Every backup folder is in the test's reach: the vault and its fallbacks
-    // share one base, and Documents is the session's own.
-    const s = await startWithService({ LOCALAPPDATA: vaultBase, SystemDrive: vaultBase });
+    // share one base, and Documents lies in the session's own profile folder.
+    const s = await startWithService({ PUBLIC: vaultBase, LOCALAPPDATA: vaultBase, SystemDrive: vaultBase });
     manifest = { status: 200, body: release({ update_url: service!.installerUrl, sha256: service!.installer.sha256 }) };
     await s.page.goto(s.harness.url + '/');
     const dialog = s.page.getByRole('dialog');
-    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: 20_000 });
-    for (const folder of [vaultDir(), join(s.harness.home, 'Documents')]) {
+    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: patient(20_000) });
+    for (const folder of [vaultDir(), join(sandboxFolders(s.harness.home).USERPROFILE, 'Documents')]) {
       if (existsSync(folder)) renameSync(folder, `${folder}.away`);
+      mkdirSync(dirname(folder), { recursive: true });
       writeFileSync(folder, 'not a folder');
     }
 
     await dialog.getByRole('button', { name: 'Install v1.2.0 & Restart' }).click();
-    await dialog.getByText('Update Interrupted (Shop Data Safe)').waitFor({ timeout: 20_000 });
+    await dialog.getByText('Update Interrupted (Shop Data Safe)').waitFor({ timeout: patient(20_000) });
     await expect(s.page.locator('.update-error p').textContent()).resolves.toMatch(/^Safety backup failed before update: Backup failed: .+/);
     await s.page.screenshot({ path: join(SHOTS, 'dialog-backup-failed.png') });
     for (const name of ['Retry Update', 'Remind Me Later', 'Close']) {
@@ -288,13 +290,13 @@ describe('installing a release from the test release service', () => {
 });
 
 describe('the Settings card', () => {
-  test('checks by hand and shows each state: checking, up to date, error, and an offer that reopens', { timeout: 90_000 }, async () => {
+  test('checks by hand and shows each state: checking, up to date, error, and an offer that reopens', { timeout: patient(90_000) }, async () => {
     const s = await startWithService();
     manifest = { status: 200, body: release({ latest_version: '1.0.1' }) };
     await seedShop(s);
     manifestRequests = 0;
     await s.page.goto(`${s.harness.url}/settings`);
-    await s.page.getByRole('heading', { name: 'Settings', exact: true }).waitFor({ timeout: 20_000 });
+    await s.page.getByRole('heading', { name: 'Settings', exact: true }).waitFor({ timeout: patient(20_000) });
     const card = s.page.locator('.release-card');
     const button = card.getByRole('button');
     const label = async () => (await button.textContent())?.trim();
@@ -303,7 +305,7 @@ describe('the Settings card', () => {
     await expect(card.locator('.release-version').textContent()).resolves.toBe('Tarvenix Pro v1.0.1');
     await expect(label()).resolves.toBe('Check Update');
     // The start-up check finds nothing to offer; the card's checks follow it.
-    await expect.poll(() => manifestRequests, { timeout: 15_000 }).toBeGreaterThanOrEqual(1);
+    await expect.poll(() => manifestRequests, { timeout: patient(15_000) }).toBeGreaterThanOrEqual(1);
     await expect(card.getAttribute('data-state')).resolves.toBe('idle');
     await shot('idle');
     await s.page.screenshot({ path: join(SHOTS, 'settings-title-row.png') });
@@ -326,7 +328,7 @@ describe('the Settings card', () => {
     manifest = { status: 500, body: '' };
     const hostAsked = service!.manifestRequests();
     await button.click();
-    await expect.poll(() => card.getAttribute('data-state'), { timeout: 20_000 }).toBe('error');
+    await expect.poll(() => card.getAttribute('data-state'), { timeout: patient(20_000) }).toBe('error');
     expect(service!.manifestRequests()).toBe(hostAsked + 1);
     const reason = card.locator('.release-error');
     const text = (await reason.textContent()) ?? '';

@@ -5,6 +5,7 @@ import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import { expect } from 'vitest';
 import type { Session } from './harness';
+import { patient } from './patience';
 
 export const DB = 'sqlite:tarvenix.db';
 
@@ -34,7 +35,7 @@ export const settings = async (s: Session): Promise<Record<string, string>> =>
 /** Opens the page on a fresh data folder and waits until the database is set up. */
 export async function firstStart(s: Session): Promise<void> {
   await s.page.goto(s.harness.url + '/');
-  await s.page.getByText('Setup Your Workspace').waitFor({ timeout: 20_000 });
+  await s.page.getByText('Setup Your Workspace').waitFor({ timeout: patient(20_000) });
 }
 
 export interface SeedUser {

@@ -12,6 +12,7 @@
 
 #include "shell/config.h"
 #include "shell/runtime.h"
+#include "testing/patience.h"
 
 namespace tarvenix {
 namespace {
@@ -67,7 +68,7 @@ TEST(SingleInstance, SecondCopyHandsOverWithFocus) {
   platform::Fd second = acquire_single_instance({port, 5, std::chrono::milliseconds(300)});
   auto elapsed = Clock::now() - start;
   EXPECT_FALSE(second.valid());
-  EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+  EXPECT_LT(elapsed, tarvenix::testing::patient(std::chrono::milliseconds(1500)));
   EXPECT_GE(elapsed, std::chrono::milliseconds(1100));  // five binds, 300 ms apart
 
   platform::Fd peer(::accept(running.get(), nullptr, nullptr));
@@ -99,7 +100,7 @@ TEST(SingleInstance, PortHeldWithoutListenerEndsQuietly) {
   ASSERT_EQ(::bind(bound.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   auto start = Clock::now();
   EXPECT_FALSE(acquire_single_instance({port, 5, std::chrono::milliseconds(300)}).valid());
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_LT(Clock::now() - start, tarvenix::testing::patient(std::chrono::milliseconds(1500)));
 }
 
 TEST(FocusListener, AnyConnectionBringsTheWindowForward) {
@@ -115,7 +116,7 @@ TEST(FocusListener, AnyConnectionBringsTheWindowForward) {
   std::thread(focus_listener_thread, handle, std::move(listener)).detach();
 
   auto wait_for = [&](int n) {
-    for (int i = 0; i < 300 && *focused < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < tarvenix::testing::patient_tries(300) && *focused < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return focused->load();
   };
   {  // other bytes

@@ -17,6 +17,7 @@
 
 #include "lan/test_fixture.h"
 #include "platform/net.h"
+#include "testing/patience.h"
 
 namespace tarvenix::lan {
 namespace {
@@ -111,7 +112,7 @@ class Server : public ::testing::Test {
 
   // Waits up to five seconds for the server to hold no connection.
   bool all_closed() {
-    for (int i = 0; i < 500 && server->open_connections() > 0; ++i) {
+    for (int i = 0; i < tarvenix::testing::patient_tries(500) && server->open_connections() > 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return server->open_connections() == 0;
@@ -205,7 +206,7 @@ TEST_F(Server, RefusesAnAmbiguousLength) {
     std::string reply = client.response();
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 400 ")) << headers << reply;
     EXPECT_TRUE(reply.ends_with(R"({"error":"Conflicting or invalid Content-Length"})")) << reply;
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1)) << headers;
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, tarvenix::testing::patient(std::chrono::seconds(1))) << headers;
     EXPECT_TRUE(client.closed_by_server()) << headers;
   }
 }
@@ -296,7 +297,7 @@ TEST_F(Server, DeadlinesCoverTheWholeHeadAndBody) {
     ASSERT_TRUE(client.send(begun));
     auto started = Clock::now();
     bool open = true;
-    while (open && Clock::now() - started < std::chrono::seconds(3)) {
+    while (open && Clock::now() - started < tarvenix::testing::patient(std::chrono::seconds(3))) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       open = client.send("X") && !client.closed_now();
     }
@@ -309,7 +310,7 @@ TEST_F(Server, DeadlinesCoverTheWholeHeadAndBody) {
   ASSERT_TRUE(all_closed());
   std::vector<std::unique_ptr<RawClient>> held;
   for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawClient>(server->port(), "127.0.0.3"));
-  for (int i = 0; i < 100 && server->open_connections() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < tarvenix::testing::patient_tries(100) && server->open_connections() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   RawClient fourth(server->port(), "127.0.0.3");
   fourth.send(kPing);
   EXPECT_TRUE(fourth.response().empty());
@@ -330,7 +331,7 @@ TEST_F(Server, AFullServerMakesRoomForAnotherAddress) {
   for (const char* source : {"127.0.0.5", "127.0.0.5", "127.0.0.5", "127.0.0.6"}) {
     waiting.push_back(std::make_unique<RawClient>(server->port(), source));
   }
-  for (int i = 0; i < 100 && server->open_connections() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < tarvenix::testing::patient_tries(100) && server->open_connections() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(server->open_connections(), 4u);
   RawClient newcomer(server->port(), "127.0.0.7");
   ASSERT_TRUE(newcomer.send(kPing));

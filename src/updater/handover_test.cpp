@@ -6,6 +6,7 @@
 #include "updater/download.h"
 #include "updater/launcher_script.h"
 #include "updater/test_support.h"
+#include "testing/patience.h"
 
 namespace tarvenix::updater {
 namespace {

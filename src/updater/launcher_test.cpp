@@ -5,6 +5,7 @@
 
 #include "platform/random.h"
 #include "updater/test_support.h"
+#include "testing/patience.h"
 
 namespace tarvenix::updater {
 namespace {
@@ -44,7 +45,7 @@ class Launcher : public ::testing::Test {
 
   // The restarted program runs detached; give it a moment to leave its mark.
   bool marker_appears() {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < tarvenix::testing::patient_tries(100); ++i) {
       if (fs::exists(marker_)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -96,7 +97,7 @@ TEST_F(Launcher, StopsTheOldProgramFirst) {
   const fs::path stand_in = sandbox_.root() / stand_in_name_;
   fs::copy_file("/bin/sleep", stand_in);
   ASSERT_FALSE(platform::start_detached(stand_in.string(), {"60"}));
-  for (int i = 0; i < 50 && processes_named(stand_in_name_).empty(); ++i)
+  for (int i = 0; i < tarvenix::testing::patient_tries(50) && processes_named(stand_in_name_).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(processes_named(stand_in_name_).size(), 1u);
   const int pid = processes_named(stand_in_name_).front();

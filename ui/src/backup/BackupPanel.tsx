@@ -72,7 +72,7 @@ export function BackupPanel({ userCount, lastAutoBackup }: BackupPanelProps) {
   const offHere = secondary ? SECONDARY_COUNTER_BACKUP_TEXT : undefined;
 
   return (
-    <section id="backup-recovery" className="backup-panel" aria-labelledby="backup-recovery-title">
+    <section className="backup-panel" aria-labelledby="backup-recovery-title">
       <div className="backup-head">
         <div>
           <h3 id="backup-recovery-title">Backup &amp; Disaster Recovery</h3>

@@ -1,4 +1,6 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
+import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
+import { stockChangedText } from './productSteps';
 import {
   adjustmentPreview,
   buildAdjustmentSteps,
@@ -144,5 +146,63 @@ describe('Scan-to-Stock', () => {
   it('reads an unreadable price as 0 and a missing user as User', () => {
     const [journal] = buildRestockSteps({ product: { id: 4, name: 'X', purchase_price: null }, code: 'C', userName: undefined, now: NOW });
     expect(journal.values).toEqual([0, 'C', 'User', NOW, 4]);
+  });
+});
+
+describe('stock writes against the database', () => {
+  let memory: MemoryDb;
+  afterEach(() => memory?.close());
+  async function shop(stock: number, isService = 0): Promise<void> {
+    memory = await openMemoryDb();
+    memory.run(`INSERT INTO products (id, name, unit, purchase_price, selling_price, stock, is_service) VALUES (4, 'Parle-G Biscuit', 'PKT', 35, 40, ${stock}, ${isService})`);
+  }
+  const stock = () => memory.rows<{ stock: number }>('SELECT stock FROM products WHERE id = 4')[0]?.stock;
+  const journal = () => memory.rows('SELECT movement_type, quantity, previous_stock, new_stock, unit_cost FROM stock_movements ORDER BY id');
+  const counts = () => memory.rows('SELECT (SELECT COUNT(*) FROM stock_movements) AS moves, (SELECT COUNT(*) FROM stock_adjustments) AS adjustments, (SELECT COUNT(*) FROM activity_logs) AS logs')[0];
+  /** The outward 5 planned from the stock of 3 read, with another counter's write (if any) just before the first step. */
+  async function subtractFive(elsewhere?: string): Promise<void> {
+    const r = request('SUBTRACT', { quantity: '5', reason: 'Damaged or Defective Items' });
+    const steps = buildAdjustmentSteps({ request: r, plan: planned(r, { stock: 3, purchase_price: 35 }), userName: 'Ravi', now: NOW });
+    if (elsewhere) memory.beforeStep((_step, index) => index === 0 && memory.run(elsewhere));
+    try {
+      await memory.executeTransaction(steps);
+    } finally {
+      memory.beforeStep(null);
+    }
+  }
+
+  it('an outward adjustment writes the stock, its journal row, the register and the activity', async () => {
+    await shop(3);
+    await subtractFive();
+    expect(stock()).toBe(0);
+    expect(journal()).toEqual([{ movement_type: 'DAMAGE', quantity: -3, previous_stock: 3, new_stock: 0, unit_cost: 35 }]);
+    expect(counts()).toEqual({ moves: 1, adjustments: 1, logs: 1 });
+  });
+
+  it.each([
+    ['a sale on another counter since the stock was read', 'UPDATE products SET stock = 2', stockChangedText('Parle-G Biscuit')],
+    ['the product deleted', 'DELETE FROM products', 'Product not found for stock adjustment.'],
+  ])('refused whole: %s', async (_, elsewhere, text) => {
+    await shop(3);
+    await expect(subtractFive(elsewhere)).rejects.toBe(text);
+    // Rolled back whole, the other write with it (it ran on this connection).
+    expect([stock(), counts()]).toEqual([3, { moves: 0, adjustments: 0, logs: 0 }]);
+  });
+
+  it('Scan-to-Stock journals from the stock inside the transaction and adds one', async () => {
+    await shop(7);
+    memory.beforeStep((_step, index) => index === 0 && memory.run('UPDATE products SET stock = 5'));
+    await memory.executeTransaction(buildRestockSteps({ product: { id: 4, name: 'Parle-G Biscuit', purchase_price: 35 }, code: '8901', userName: 'Ravi', now: NOW }));
+    expect(stock()).toBe(6);
+    expect(journal()).toEqual([{ movement_type: 'PURCHASE', quantity: 1, previous_stock: 5, new_stock: 6, unit_cost: 35 }]);
+    expect(counts()).toMatchObject({ moves: 1, logs: 1 });
+  });
+
+  it('Scan-to-Stock refuses a service whole', async () => {
+    await shop(0, 1);
+    await expect(memory.executeTransaction(buildRestockSteps({ product: { id: 4, name: 'Parle-G Biscuit', purchase_price: 35 }, code: '8901', userName: 'Ravi', now: NOW }))).rejects.toBe(
+      'Product cannot be restocked.',
+    );
+    expect([stock(), counts()]).toEqual([0, { moves: 0, adjustments: 0, logs: 0 }]);
   });
 });

@@ -1,5 +1,6 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import type { TransactionStep } from '../shell/dbService';
+import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
 import {
   INSERT_EXPENSE,
   INSERT_PURCHASE,
@@ -8,7 +9,9 @@ import {
   RAISE_STOCK,
   RAISE_VENDOR_BALANCE,
   buildReceiptSteps,
+  VENDOR_GONE_TEXT,
   numberTakenText,
+  productGoneText,
   saveReceipt,
   type ReceiptDb,
   type ReceiptInput,
@@ -137,5 +140,79 @@ describe('saving with numbers', () => {
     const db = fakeDb({ failWith: 'Product "Basmati Rice" is no longer in the catalogue.' });
     await expect(saveReceipt(db, receipt, NOW)).resolves.toMatchObject({ status: 'failed' });
     expect(db.tried).toHaveLength(1);
+  });
+});
+
+describe('a receipt saved into the database', () => {
+  const NOW = new Date(2026, 6, 1, 10, 15, 30);
+  let memory: MemoryDb;
+  afterEach(() => memory?.close());
+
+  async function shop(): Promise<void> {
+    memory = await openMemoryDb();
+    memory.run("INSERT INTO vendors (id, name, balance) VALUES (4, 'Ravi Traders', 50)");
+    memory.run("INSERT INTO products (id, name, purchase_price, selling_price, stock) VALUES (1, 'Basmati Rice', 90, 120, 4), (2, 'Toor Dal', 80, 110, 0)");
+  }
+  const rows = (sql: string) => memory.rows(sql);
+  const rice = line({ quantity: '2.5', taxRate: 5 });
+  const dal = line({ key: 2, productId: 2, name: 'Toor Dal', quantity: '10', unitCost: '85' });
+  /** Another counter's write just before the transaction's step `at`, once. */
+  const meanwhile = (at: number, sql: string) => {
+    let done = false;
+    memory.beforeStep((_step, index) => {
+      if (index !== at || done) return;
+      done = true;
+      memory.run(sql);
+    });
+  };
+  /** What a refused receipt must leave as it found it. */
+  const untouched = () => {
+    expect(rows('SELECT (SELECT COUNT(*) FROM purchases) + (SELECT COUNT(*) FROM purchase_items) + (SELECT COUNT(*) FROM stock_movements) + (SELECT COUNT(*) FROM expenses) AS n')).toEqual([{ n: 0 }]);
+    expect(rows('SELECT stock, purchase_price FROM products ORDER BY id')).toEqual([{ stock: 4, purchase_price: 90 }, { stock: 0, purchase_price: 80 }]);
+    expect(rows('SELECT balance FROM vendors')).toEqual([{ balance: 50 }]);
+  };
+
+  it('Partial 100 on 2.5 at 100 and 5 %: the purchase, its line, the journal row from the stock, the stock at the new cost, the balance and the expense', async () => {
+    await shop();
+    await expect(saveReceipt(memory, input('Partial', 100, [rice]), NOW)).resolves.toEqual({ status: 'saved', number: 'PUR-2026070001', lines: 1 });
+    expect(rows('SELECT purchase_number, vendor_id, subtotal, tax_total, total, paid_amount, payment_status FROM purchases')).toEqual([
+      { purchase_number: 'PUR-2026070001', vendor_id: 4, subtotal: 250, tax_total: 12.5, total: 262.5, paid_amount: 100, payment_status: 'Partial' },
+    ]);
+    expect(rows('SELECT purchase_id, product_id, quantity, purchase_price, tax_amount, total FROM purchase_items')).toEqual([
+      { purchase_id: 1, product_id: 1, quantity: 2.5, purchase_price: 100, tax_amount: 12.5, total: 262.5 },
+    ]);
+    expect(rows('SELECT product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_id FROM stock_movements')).toEqual([
+      { product_id: 1, movement_type: 'PURCHASE', quantity: 2.5, previous_stock: 4, new_stock: 6.5, unit_cost: 100, reference_id: 'PUR-2026070001' },
+    ]);
+    expect(rows('SELECT stock, purchase_price FROM products WHERE id = 1')).toEqual([{ stock: 6.5, purchase_price: 100 }]);
+    expect(rows('SELECT balance FROM vendors')).toEqual([{ balance: 212.5 }]);
+    expect(rows('SELECT amount, reference FROM expenses')).toEqual([{ amount: 100, reference: 'PUR-2026070001' }]);
+  });
+
+  it('the journal row chains on the stock inside the transaction: a sale on another counter since the form read it', async () => {
+    await shop();
+    meanwhile(2, 'UPDATE products SET stock = 1 WHERE id = 1');
+    await saveReceipt(memory, input('Unpaid', 0, [rice]), NOW);
+    expect(rows('SELECT previous_stock, new_stock FROM stock_movements')).toEqual([{ previous_stock: 1, new_stock: 3.5 }]);
+    expect(rows('SELECT stock FROM products WHERE id = 1')).toEqual([{ stock: 3.5 }]);
+  });
+
+  it('a number another counter stored after the read is not stored twice: the next one is taken', async () => {
+    await shop();
+    meanwhile(0, "INSERT INTO purchases (purchase_number, subtotal, tax_total, total, created_at) VALUES ('PUR-2026070001', 1, 0, 1, 'x')");
+    await expect(saveReceipt(memory, input('Unpaid', 0, [rice]), NOW)).resolves.toMatchObject({ status: 'saved', number: 'PUR-2026070002' });
+    // The other counter's row went with the rolled-back attempt (it ran on this connection).
+    expect(rows('SELECT purchase_number, total FROM purchases')).toEqual([{ purchase_number: 'PUR-2026070002', total: 262.5 }]);
+  });
+
+  it.each([
+    ['a product deleted behind the form', 'DELETE FROM products WHERE id = 2', productGoneText('Toor Dal')],
+    ['the vendor deleted', 'DELETE FROM vendors', VENDOR_GONE_TEXT],
+  ])('refused whole: %s', async (_, elsewhere, text) => {
+    await shop();
+    meanwhile(0, elsewhere);
+    await expect(saveReceipt(memory, input('Partial', 100, [rice, dal]), NOW)).resolves.toEqual({ status: 'failed', error: text });
+    memory.beforeStep(null);
+    untouched();
   });
 });

@@ -3,8 +3,10 @@ import {
   blankLine,
   checkReceipt,
   chooseProduct,
+  lineFigures,
   matchProducts,
   nextPurchaseSequence,
+  paidAtReceipt,
   purchaseMonth,
   purchaseNumber,
   purchaseTime,
@@ -55,6 +57,19 @@ describe('receipt totals', () => {
     expect(receiptTotals([line({ quantity: '2.5', unitCost: '100', taxRate: 5 })])).toEqual({ subtotal: 250, taxTotal: 12.5, total: 262.5 });
   });
 
+  it('a line of 3 × 0.165 at 5 %: 0.495 rounds to 0.50 before the tax, 0.025 → 0.03 (on 0.495 it would be 0.02)', () => {
+    expect(lineFigures(3, 0.165, 5)).toEqual({ value: 0.5, tax: 0.03, total: 0.53 });
+  });
+
+  it.each([
+    ['Partial', '99.999', 100],
+    ['Partial', '250.5', 250.5],
+    ['Paid', '10', 1000],
+    ['Unpaid', '10', 0],
+  ] as const)('paid at receipt when %s with %s typed: %s', (status, typed, paid) => {
+    expect(paidAtReceipt(status, 1000, typed)).toBe(paid);
+  });
+
   it('rounds per line before summing and leaves out lines without a product', () => {
     const lines = [line({ quantity: '3', unitCost: '0.333', taxRate: 18 }), line({ key: 2, productId: 2, quantity: '1', unitCost: '0.335', taxRate: 18 }), line({ key: 3, productId: 0, quantity: '9', unitCost: '9' })];
     // 1.00 + 0.18, 0.34 + 0.06
@@ -88,9 +103,13 @@ describe('checks before saving', () => {
     expect([refusal?.title, refusal?.message]).toContain(text);
   });
 
-  it('passes a partial strictly inside the total and drops empty rows', () => {
-    expect(checkReceipt({ ...ok, status: 'Partial', partialText: '300' })).toBeNull();
-    expect(checkReceipt({ ...ok, lines: [...ok.lines, blankLine(9)] })).toBeNull();
+  it.each([
+    ['a partial strictly inside the total', { status: 'Partial', partialText: '300' }],
+    ['an empty row beside a held one', { lines: [...ok.lines, blankLine(9)] }],
+    ['a unit cost of 0 (a free sample)', { lines: [line({ quantity: '2', unitCost: '0' })] }],
+    ['an empty unit cost', { lines: [line({ quantity: '2', unitCost: ' ' })] }],
+  ] as const)('passes %s', (_, change) => {
+    expect(checkReceipt({ ...ok, ...change })).toBeNull();
   });
 });
 
