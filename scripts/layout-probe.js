@@ -117,10 +117,15 @@
         continue;
       }
       for (const el of els) {
+        // A page may scroll up and down: what lies below the fold is brought up first.
+        const column = q('.app-column');
+        const r = el.getBoundingClientRect();
+        if (column && column.contains(el) && r.bottom > innerHeight) column.scrollTop += r.bottom - innerHeight + 8;
         const problem = visibleProblem(el);
         if (problem) fail(view, `"${name}" ${describe(el)} ${problem}`);
       }
     }
+    q('.app-column')?.scrollTo(0, 0);
     for (const el of cutTexts(document.body).slice(0, 5)) fail(view, `text cut without its whole text on hover: ${describe(el)}`);
     if (failures === before) say(`[Layout] ok ${view} ${size}`);
     if (PROBE_SHOTS && shot) await ask(`shot ${view.replace(/[^a-z0-9-]+/gi, '-')}-${size}`);
@@ -153,8 +158,10 @@
     await check(view, actions);
     const controls = tabbable(box);
     const reached = new Set();
+    const order = [];
     let left = null;
     const seen = (e) => {
+      order.push(describe(e.target).slice(0, 30));
       if (box.contains(e.target)) reached.add(e.target);
       else left = e.target;
     };
@@ -163,7 +170,7 @@
     document.removeEventListener('focusin', seen, true);
     if (left) fail(view, `Tab left the dialog for ${describe(left)}`);
     const missed = controls.filter((c) => !reached.has(c) && c !== document.activeElement);
-    if (missed.length > 0 && controls.length > 1) fail(view, `Tab never reached ${missed.slice(0, 4).map(describe).join(', ')}`);
+    if (missed.length > 0 && controls.length > 1) fail(view, `Tab never reached ${missed.slice(0, 4).map(describe).join(', ')}; it went ${order.join(' > ')}`);
     await close(box);
     await until(`the dialog ${view} closed`, () => qa(dialogSel).length === count);
   };
@@ -175,7 +182,8 @@
     q('.invoices-create').click();
     await until('the counter', () => q('.pos-total'));
     await check('counter', [['total', '.pos-total'], ['bill discount', '.pos-sum-row.discount'], ['bill buttons', '.pos-actions button']]);
-    q('.pos-close, [aria-label="Close Terminal"], [title="Close Terminal"]')?.click();
+    q('.pos-back').click();
+    await until('the register again', () => !q('.pos-total') && q('.invoices-create'));
   };
   const walk = async () => {
     await go('/', '.db-action');

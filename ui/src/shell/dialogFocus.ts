@@ -31,16 +31,17 @@ function onTab(e: KeyboardEvent): void {
   const active = document.activeElement;
   const first = stops[0];
   const last = stops[stops.length - 1];
-  if (!box.contains(active)) {
+  const wrapTo = e.shiftKey ? last : first;
+  if (!box.contains(active) || active === (e.shiftKey ? first : last)) {
     e.preventDefault();
-    (e.shiftKey ? last : first).focus();
-  } else if (e.shiftKey && active === first) {
-    e.preventDefault();
-    last.focus();
-  } else if (!e.shiftKey && active === last) {
-    e.preventDefault();
-    first.focus();
+    wrapTo.focus();
+    return;
   }
+  // The engine's own order may end before our last stop (a control it does
+  // not stop at): a focus that left the dialog comes back to its other end.
+  setTimeout(() => {
+    if (open[open.length - 1] === box && !box.contains(document.activeElement)) wrapTo.focus();
+  }, 0);
 }
 
 /**
