@@ -27,9 +27,14 @@
     },
     true,
   );
-  const ask = (what) =>
-    new Promise((resolve) => {
-      release = resolve;
+  // Keys that never come back mean the window's keyboard left the page.
+  const ask = (what, ms = 60000) =>
+    new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`"${what}" never came back: the keyboard left the page`)), ms);
+      release = () => {
+        clearTimeout(timer);
+        resolve();
+      };
       say(`[Probe] ask ${what}`);
     });
 
@@ -166,7 +171,8 @@
       else left = e.target;
     };
     document.addEventListener('focusin', seen, true);
-    await ask(`keys ${Array(controls.length + 1).fill('Tab').join(' ')}`);
+    // Twice round: a date field takes three Tabs.
+    await ask(`keys ${Array(2 * controls.length + 1).fill('Tab').join(' ')}`, 30000);
     document.removeEventListener('focusin', seen, true);
     if (left) fail(view, `Tab left the dialog for ${describe(left)}`);
     const missed = controls.filter((c) => !reached.has(c) && c !== document.activeElement);
@@ -189,7 +195,7 @@
     await go('/', '.db-action');
     await check('dashboard', [['shop actions', '.db-action'], ['header buttons', '.db-head .btn, .dashboard-head .btn']].filter(([, s]) => qa(s).length || s === '.db-action'));
 
-    await go('/customers', '.cust-add');
+    await go('/customers', '.cust-row-btn');
     await check('customers', [['Add Customer', '.cust-add'], ['edit', firstRow('.cust-row-btn.edit')], ['delete', firstRow('.cust-row-btn.delete')]]);
     await dialog('customer-form', () => q('.cust-add').click(), [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.cust-ghost, .btn.ghost'));
 
@@ -198,7 +204,7 @@
     await check('vendors', [['header buttons', '.ls-head .btn, header .btn'], ['row actions', rowActions]]);
     await dialog('receipt-form', () => q('.ls-row-action.labelled').click(), [['Save', '[role="dialog"] .fm-foot button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
 
-    await go('/products', '.cat-add');
+    await go('/products', '.cat-row-action');
     await check('products', [['Add Product', '.cat-add'], ['row actions', () => qa('tbody tr:first-child .cat-row-action')]]);
     await dialog('product-form', () => q('.cat-add').click(), [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
     await dialog('stock-adjustment', () => q('tbody tr:first-child .cat-row-action.adjust').click(), [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
@@ -212,7 +218,7 @@
     await go('/companion-app', '.cmp-download-btn');
     await check('companion-app', [['Download', '.cmp-download-btn']]);
 
-    await go('/expenses', '.btn.primary');
+    await go('/expenses', '.ls-row-action');
     await check('expenses', [['Add Expense', 'main .btn.primary'], ['row actions', () => qa('tbody tr:first-child .ls-row-action')]]);
 
     await go('/udhar', '.udhar-customer');

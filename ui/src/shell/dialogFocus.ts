@@ -29,19 +29,29 @@ function onTab(e: KeyboardEvent): void {
     return;
   }
   const active = document.activeElement;
-  const first = stops[0];
-  const last = stops[stops.length - 1];
-  const wrapTo = e.shiftKey ? last : first;
-  if (!box.contains(active) || active === (e.shiftKey ? first : last)) {
-    e.preventDefault();
-    wrapTo.focus();
+  const wrapTo = e.shiftKey ? stops[stops.length - 1] : stops[0];
+  const at = active instanceof HTMLElement ? stops.indexOf(active) : -1;
+  // A date or time field has stops of its own (day, month, year) that the
+  // engine walks; a focus that then leaves the dialog comes back to its other end.
+  if (at >= 0 && at !== (e.shiftKey ? 0 : stops.length - 1) && active instanceof HTMLInputElement && /^(date|time|datetime-local|month|week)$/.test(active.type)) {
+    setTimeout(() => {
+      if (open[open.length - 1] === box && !box.contains(document.activeElement)) wrapTo.focus();
+    }, 0);
     return;
   }
-  // The engine's own order may end before our last stop (a control it does
-  // not stop at): a focus that left the dialog comes back to its other end.
-  setTimeout(() => {
-    if (open[open.length - 1] === box && !box.contains(document.activeElement)) wrapTo.focus();
-  }, 0);
+  // Elsewhere the dialog moves the focus itself: the engine's own order may
+  // reach past the dialog's last control, out of the page to the window.
+  e.preventDefault();
+  if (at < 0) {
+    if (!box.contains(active) || !(active instanceof Node)) return wrapTo.focus();
+    // A control that is no stop of ours (inside another): go on from where it lies.
+    const next = e.shiftKey
+      ? [...stops].reverse().find((el) => el.compareDocumentPosition(active) & Node.DOCUMENT_POSITION_FOLLOWING)
+      : stops.find((el) => el.compareDocumentPosition(active) & Node.DOCUMENT_POSITION_PRECEDING);
+    return (next ?? wrapTo).focus();
+  }
+  const step = e.shiftKey ? -1 : 1;
+  stops[(at + step + stops.length) % stops.length].focus();
 }
 
 /**
