@@ -69,7 +69,8 @@
 
   const describe = (el) => {
     const name = el.getAttribute('aria-label') || el.getAttribute('title') || el.textContent.replace(/\s+/g, ' ').trim().slice(0, 40);
-    return `${el.tagName.toLowerCase()}${el.className && typeof el.className === 'string' ? '.' + el.className.trim().split(/\s+/).join('.') : ''} "${name}"`;
+    const kind = el instanceof HTMLInputElement ? `[${el.type}]` : '';
+    return `${el.tagName.toLowerCase()}${kind}${el.className && typeof el.className === 'string' ? '.' + el.className.trim().split(/\s+/).join('.') : ''} "${name}"`;
   };
 
   // Whether the whole element is on screen: inside the window, not cut off by
@@ -95,10 +96,11 @@
     return null;
   };
 
-  // Texts cut with an ellipsis must carry their whole text on hover.
+  // Texts cut with an ellipsis must carry their whole text on hover; a label's
+  // 1:1 preview shows what the printed label cuts.
   const cutTexts = (root) =>
     qa('*', root).filter((el) => {
-      if (!el.firstChild || el.children.length > 0) return false;
+      if (!el.firstChild || el.children.length > 0 || el.closest('.barcode-print-grid')) return false;
       const s = getComputedStyle(el);
       if (s.textOverflow !== 'ellipsis' || el.scrollWidth <= el.clientWidth + 1) return false;
       const text = el.textContent.trim();
@@ -113,8 +115,12 @@
   const check = async (view, actions, { shot = true } = {}) => {
     await settle();
     const before = failures;
-    for (const el of wideScrollers())
-      fail(view, `the page scrolls sideways: ${describe(el)} is ${el.scrollWidth} px wide in ${el.clientWidth} px`);
+    for (const el of wideScrollers()) {
+      const edge = el.getBoundingClientRect().left + el.clientLeft + el.clientWidth;
+      const past = qa('*', el).filter((e) => e.getBoundingClientRect().right > edge + 1);
+      const culprit = past.length > 0 ? `, past its edge: ${describe(past[past.length - 1])}` : '';
+      fail(view, `the page scrolls sideways: ${describe(el)} is ${el.scrollWidth} px wide in ${el.clientWidth} px${culprit}`);
+    }
     for (const [name, find] of actions) {
       const els = typeof find === 'function' ? [find()].flat().filter(Boolean) : qa(find);
       if (els.length === 0) {

@@ -19,6 +19,8 @@ export function tabStops(root: HTMLElement): HTMLElement[] {
 }
 
 const open: HTMLElement[] = [];
+const DATE_TYPES = /^(date|time|datetime-local|month|week)$/;
+const isDateField = (el: Element | null | undefined): boolean => el instanceof HTMLInputElement && DATE_TYPES.test(el.type);
 
 function onTab(e: KeyboardEvent): void {
   const box = open[open.length - 1];
@@ -33,7 +35,10 @@ function onTab(e: KeyboardEvent): void {
   const at = active instanceof HTMLElement ? stops.indexOf(active) : -1;
   // A date or time field has stops of its own (day, month, year) that the
   // engine walks; a focus that then leaves the dialog comes back to its other end.
-  if (at >= 0 && at !== (e.shiftKey ? 0 : stops.length - 1) && active instanceof HTMLInputElement && /^(date|time|datetime-local|month|week)$/.test(active.type)) {
+  const step = e.shiftKey ? -1 : 1;
+  const inside = at >= 0 && at !== (e.shiftKey ? 0 : stops.length - 1);
+  // The engine enters a date field at its first or last part; our focus() may not.
+  if (inside && (isDateField(active) || isDateField(stops[at + step]))) {
     setTimeout(() => {
       if (open[open.length - 1] === box && !box.contains(document.activeElement)) wrapTo.focus();
     }, 0);
@@ -50,9 +55,9 @@ function onTab(e: KeyboardEvent): void {
       : stops.find((el) => el.compareDocumentPosition(active) & Node.DOCUMENT_POSITION_PRECEDING);
     return (next ?? wrapTo).focus();
   }
-  const step = e.shiftKey ? -1 : 1;
   stops[(at + step + stops.length) % stops.length].focus();
 }
+
 
 /**
  * Gives the dialog at `ref` the focus while it is open (`shown`, for a dialog
