@@ -79,6 +79,17 @@ int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtim
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+  // The window tests' probe: a script file of theirs that walks the page and
+  // reports on the console (TARVENIX_CONSOLE). Only whoever starts the
+  // program can name it, as with TARVENIX_DEVTOOLS.
+  if (auto probe_file = platform::env_nonempty("TARVENIX_TEST_PROBE")) {
+    if (auto probe = platform::read_file(*probe_file)) {
+      WebKitUserScript* test = webkit_user_script_new(probe->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, test);
+      webkit_user_script_unref(test);
+    }
+  }
 
   // The feedback tones need a running AudioContext without a prior gesture.
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);

@@ -6,6 +6,7 @@
 import { X, type LucideIcon } from 'lucide-react';
 import { useEffect, useId, useRef, type FormEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { useDialogFocus } from '../shell/dialogFocus';
 
 export interface CatalogueModalProps {
   className?: string;
@@ -23,6 +24,8 @@ export interface CatalogueModalProps {
 export function CatalogueModal({ className = '', icon: Icon, title, subtitle, onClose, onEscape, onSubmit, footer, children }: CatalogueModalProps) {
   const titleId = useId();
   const keys = useRef({ onClose, onEscape });
+  const dialogRef = useRef<HTMLFormElement>(null);
+  useDialogFocus(dialogRef);
   keys.current = { onClose, onEscape };
 
   useEffect(() => {
@@ -39,6 +42,7 @@ export function CatalogueModal({ className = '', icon: Icon, title, subtitle, on
   return createPortal(
     <div className="cat-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
       <form
+        ref={dialogRef}
         className={`cat-modal ${className}`}
         role="dialog"
         aria-modal="true"

@@ -192,7 +192,7 @@ export default function Products() {
                 <th>SKU / HSN</th>
                 <th>Stock</th>
                 <th className="num">Price</th>
-                <th className="num">GST</th>
+                <th className="num cat-gst">GST</th>
                 <th className="actions">Actions</th>
               </tr>
             </thead>
@@ -273,7 +273,11 @@ function ProductRow({ product: p, isAccountant, canDelete, onLabel, onAdjust, on
       <td className="cat-product-cell">
         <div className="cat-product-name">
           <span className="cat-strong">{p.name}</span>
-          {p.purity && <span className={`cat-spec ${specTone(p)}`}>{p.purity}</span>}
+          {p.purity && (
+            <span className={`cat-spec ${specTone(p)}`} title={p.purity}>
+              {p.purity}
+            </span>
+          )}
           {gross !== 0 && <span className="cat-weight">{gross}g</span>}
         </div>
         <div className="cat-sub">
@@ -282,7 +286,9 @@ function ProductRow({ product: p, isAccountant, canDelete, onLabel, onAdjust, on
         </div>
       </td>
       <td className="cat-codes">
-        <div className="cat-mono">{p.sku || '—'}</div>
+        <div className="cat-mono" title={p.sku || undefined}>
+          {p.sku || '—'}
+        </div>
         <div className="cat-sub">HSN: {p.hsn || '—'}</div>
       </td>
       <td>
@@ -297,8 +303,10 @@ function ProductRow({ product: p, isAccountant, canDelete, onLabel, onAdjust, on
       <td className="num">
         <div className="cat-strong">{formatCurrency(selling)}</div>
         {mrp > selling && <s className="cat-sub">{formatCurrency(mrp)}</s>}
+        {/* Under the price where the window is too narrow for a GST column. */}
+        <div className="cat-sub cat-gst-under">GST {p.gst_rate ?? 0}%</div>
       </td>
-      <td className="num">{p.gst_rate ?? 0}%</td>
+      <td className="num cat-gst">{p.gst_rate ?? 0}%</td>
       <td className="actions">
         <div className="cat-row-actions">
           <RowAction label="Generate Barcode / Tag" tone="label" onClick={onLabel}>

@@ -11,6 +11,7 @@ import { hostErrorText } from '../shell/hostError';
 import { useAppStore } from '../shell/store';
 import { balanceLedgerRow, cleanGstin, findDuplicateMobile, prepareCustomerSave, type CustomerFormFields, type CustomerRecord } from './customerRules';
 import { db, editCustomerSteps, newCustomerSteps } from './customersData';
+import { useDialogFocus } from '../shell/dialogFocus';
 
 export interface CustomerFormProps {
   customer?: CustomerRecord;
@@ -37,6 +38,8 @@ export function CustomerForm({ customer, existingCustomers, onClose, onSave }: C
   const [fields, setFields] = useState<CustomerFormFields>(() => initialFields(customer));
   const [saving, setSaving] = useState(false);
   const savingRef = useRef(false);
+  const dialogRef = useRef<HTMLFormElement>(null);
+  useDialogFocus(dialogRef);
   const titleId = useId();
   const set = (key: keyof CustomerFormFields) => (value: string) => setFields((f) => ({ ...f, [key]: value }));
   const duplicate = useMemo(() => findDuplicateMobile(existingCustomers, fields.phone, customer?.id), [existingCustomers, fields.phone, customer?.id]);
@@ -77,7 +80,7 @@ export function CustomerForm({ customer, existingCustomers, onClose, onSave }: C
 
   return (
     <div className="cust-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <form className="cust-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId} onSubmit={submit}>
+      <form ref={dialogRef} className="cust-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId} onSubmit={submit}>
         <header className="cust-dialog-head">
           <span className="cust-dialog-icon">
             <UserPlus size={20} />

@@ -35,7 +35,9 @@ export function UdharPanel({ customers, selectedId, onSelect }: { customers: rea
               <button type="button" className={`udhar-customer${Number(c.id) === selectedId ? ' selected' : ''}`} onClick={() => onSelect(c)}>
                 <span className={`udhar-initial ${badge.tone}`}>{String(c.name ?? '').charAt(0).toUpperCase()}</span>
                 <span className="udhar-who">
-                  <span className="udhar-who-name">{c.name}</span>
+                  <span className="udhar-who-name" title={c.name}>
+                    {c.name}
+                  </span>
                   <span className="udhar-who-phone">{c.phone || 'No phone'}</span>
                 </span>
                 <span className={`udhar-badge ${badge.tone}`}>{badge.label}</span>

@@ -37,6 +37,7 @@ import {
 } from './printSetup';
 import { useQr } from './useLabelImages';
 import './labelSetup.css';
+import { useDialogFocus } from '../shell/dialogFocus';
 
 export interface LabelPrintRequest {
   pageSize: string;
@@ -101,6 +102,8 @@ export function LabelPrintSetupModal({ isOpen, onClose, onPrint, labelType = 're
     onClose();
   };
   const printRef = useRef(print);
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useDialogFocus(dialogRef);
   printRef.current = print;
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
@@ -200,7 +203,7 @@ export function LabelPrintSetupModal({ isOpen, onClose, onPrint, labelType = 're
 
   return createPortal(
     <div className="lps-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="lps-panel" role="dialog" aria-modal="true" aria-label="Label & Barcode Print Setup">
+      <div ref={dialogRef} className="lps-panel" role="dialog" aria-modal="true" aria-label="Label & Barcode Print Setup">
         <header className="lps-head">
           <div>
             <div className="lps-title-row">

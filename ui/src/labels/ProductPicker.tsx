@@ -35,7 +35,9 @@ export function ProductPicker({ products, mode, selectedId, onPick }: Props) {
           return (
             <li key={p.id}>
               <button type="button" className={p.id === selectedId ? 'on' : ''} onClick={() => onPick(p)}>
-                <span className="ls-product-name">{p.name}</span>
+                <span className="ls-product-name" title={p.name}>
+                  {p.name}
+                </span>
                 <span className="ls-product-meta">
                   {badge && <em className="ls-badge">{badge}</em>}
                   <code>{p.sku || p.barcode || `ID: ${p.id}`}</code>

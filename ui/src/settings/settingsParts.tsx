@@ -2,12 +2,13 @@
 // PIN entry, a number field that can be typed into freely, the
 // section's save, and the page's own dialogs.
 import { LoaderCircle, X, type LucideIcon } from 'lucide-react';
-import { useEffect, useId, useState, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { useAppStore } from '../shell/store';
 import { PIN_LENGTH, PinBoxes } from '../accounts';
 import { saveSection } from './settingsData';
 import { saveFailureText, type SettingPair } from './settingsRows';
+import { useDialogFocus } from '../shell/dialogFocus';
 
 export function SettingsCard({
   id,
@@ -220,6 +221,8 @@ export function SettingsModal({
   children: ReactNode;
 }) {
   const titleId = useId();
+  const dialogRef = useRef<HTMLFormElement>(null);
+  useDialogFocus(dialogRef);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape') onClose();
@@ -230,6 +233,7 @@ export function SettingsModal({
   return createPortal(
     <div className="set-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       <form
+        ref={dialogRef}
         className={`set-modal${danger ? ' danger' : ''}`}
         role="dialog"
         aria-modal="true"

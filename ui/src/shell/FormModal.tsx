@@ -3,8 +3,9 @@
 // the backdrop beside the card closes it without saving. Later dialogs lie
 // over earlier ones.
 import { X, type LucideIcon } from 'lucide-react';
-import { useId, type FormEvent, type ReactNode } from 'react';
+import { useId, useRef, type FormEvent, type ReactNode, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
+import { useDialogFocus } from './dialogFocus';
 import './formModal.css';
 
 export interface FormModalProps {
@@ -22,6 +23,8 @@ export interface FormModalProps {
 
 export function FormModal({ icon: Icon, title, subtitle, onClose, onSubmit, className = '', footer, children }: FormModalProps) {
   const titleId = useId();
+  const cardRef = useRef<HTMLElement>(null);
+  useDialogFocus(cardRef);
   const inner = (
     <>
       <header className="fm-head">
@@ -48,6 +51,7 @@ export function FormModal({ icon: Icon, title, subtitle, onClose, onSubmit, clas
       {onSubmit ? (
         <form
           {...card}
+          ref={cardRef as RefObject<HTMLFormElement>}
           onSubmit={(e: FormEvent) => {
             e.preventDefault();
             onSubmit();
@@ -56,7 +60,9 @@ export function FormModal({ icon: Icon, title, subtitle, onClose, onSubmit, clas
           {inner}
         </form>
       ) : (
-        <div {...card}>{inner}</div>
+        <div {...card} ref={cardRef as RefObject<HTMLDivElement>}>
+          {inner}
+        </div>
       )}
     </div>,
     document.body,

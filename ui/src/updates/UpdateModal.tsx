@@ -1,6 +1,7 @@
 // The update dialog: offers a release and runs its installation in three
 // visible steps. A mandatory release cannot be closed or put off.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
+import { useDialogFocus } from '../shell/dialogFocus';
 import { Download, Loader2, RotateCcw, ShieldCheck, X } from 'lucide-react';
 import { listen } from '../shell/host';
 import { barWidthPercent, progressSizes, type UpdateManifest } from './manifest';
@@ -112,6 +113,8 @@ export function UpdateModal({ isOpen, manifest, onClose }: UpdateModalProps) {
   }, [isOpen, version]);
 
   useDownloadProgress(isOpen, setProgress);
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useDialogFocus(dialogRef, isOpen && Boolean(manifest));
 
   if (!isOpen || !manifest) return null;
   const closable = !manifest.mandatory && (step === 'ready' || step === 'error');
@@ -129,7 +132,7 @@ export function UpdateModal({ isOpen, manifest, onClose }: UpdateModalProps) {
 
   return (
     <div className="update-overlay">
-      <div className="update-window" role="dialog" aria-modal="true" aria-labelledby="update-modal-title">
+      <div ref={dialogRef} className="update-window" role="dialog" aria-modal="true" aria-labelledby="update-modal-title">
         <header className="update-head">
           <div>
             <h2 id="update-modal-title">

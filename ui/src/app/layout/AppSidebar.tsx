@@ -67,7 +67,9 @@ export function AppSidebar() {
           <div className="sidebar-foot">
             <UserAvatar user={user} />
             <div className="sidebar-user">
-              <div className="sidebar-user-name">{user?.name}</div>
+              <div className="sidebar-user-name" title={user?.name}>
+                {user?.name}
+              </div>
               <div className="sidebar-user-role">{user?.role}</div>
             </div>
             <button type="button" className="icon-button logout" onClick={logout} title="Logout" aria-label="Logout">

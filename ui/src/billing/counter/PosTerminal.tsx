@@ -304,7 +304,8 @@ function TerminalHeader({ terminal: t }: { terminal: Terminal }) {
       <button type="button" className="pos-back" title="Back (Esc)" aria-label="Back (Esc)" onClick={() => void t.requestLeave()}>
         <ArrowLeft size={20} />
       </button>
-      <div className="pos-brand">
+      {/* Narrow windows cut the words beside the mark; its hover names them. */}
+      <div className="pos-brand" title={`POS Terminal • ${shopName || 'Tarvenix Pro'}`}>
         <span className="pos-brand-mark">
           <Store size={18} />
         </span>

@@ -52,6 +52,7 @@ import { canManageInvoices, createRegisterActions } from './registerActions';
 import { paymentTargetFor } from './invoiceActions';
 import './invoiceRegister.css';
 import { hostErrorText } from '../../shell/hostError';
+import { useDialogFocus } from '../../shell/dialogFocus';
 
 const PAGE_SIZE = 10;
 const notify = (type: 'success' | 'error' | 'warning' | 'info', message: string) => useAppStore.getState().addToast(type, message);
@@ -406,6 +407,8 @@ function RegisterLine({ row, isAccountant, canManage, actionRunning, pdfRunning,
 function Modal({ className, labelledBy, onClose, onEnter, children }: { className: string; labelledBy: string; onClose(): void; onEnter?(): void; children: ReactNode }) {
   const keys = useRef({ onClose, onEnter });
   keys.current = { onClose, onEnter };
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useDialogFocus(dialogRef);
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       // The shell's own dialogs open above this one and answer their keys first.
@@ -421,7 +424,7 @@ function Modal({ className, labelledBy, onClose, onEnter, children }: { classNam
   }, []);
   return createPortal(
     <div className="reg-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div className={`reg-modal ${className}`} role="dialog" aria-modal="true" aria-labelledby={labelledBy}>
+      <div ref={dialogRef} className={`reg-modal ${className}`} role="dialog" aria-modal="true" aria-labelledby={labelledBy}>
         {children}
       </div>
     </div>,

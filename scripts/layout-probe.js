@@ -1,0 +1,268 @@
+// The layout window test's probe (scripts/layout-window-test), run in the real
+// window through TARVENIX_TEST_PROBE. It walks the signed-in screens and their
+// dialogs at each window size the test gives it and writes one console line
+// per finding, which the test reads from the window's log:
+//   [Probe] ask <what>   the test does <what> outside the page (keys, a
+//                        screenshot, a window size), then presses F20
+//   [Layout] FAIL <view> <size>: <what>
+//   [Layout] ok <view> <size>
+//   [Probe] done <failures>
+// The test puts `const PROBE_SIZES = [...]` and `const PROBE_SHOTS = bool`
+// in front of this file.
+(() => {
+  'use strict';
+  if (window.top !== window) return;
+  /* global PROBE_SIZES, PROBE_SHOTS */
+  const say = (line) => console.info(line);
+  let release = null;
+  window.addEventListener(
+    'keydown',
+    (e) => {
+      if (e.key !== 'F20') return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      const done = release;
+      release = null;
+      if (done) done();
+    },
+    true,
+  );
+  // Keys that never come back mean the window's keyboard left the page.
+  const ask = (what, ms = 60000) =>
+    new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`"${what}" never came back: the keyboard left the page`)), ms);
+      release = () => {
+        clearTimeout(timer);
+        resolve();
+      };
+      say(`[Probe] ask ${what}`);
+    });
+
+  const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+  const settle = async () => {
+    await document.fonts.ready;
+    // Entrance animations of the screens and dialogs last under half a second.
+    const animations = () => document.getAnimations().filter((a) => a.playState === 'running' && a.effect?.getTiming().iterations !== Infinity);
+    for (let i = 0; i < 100 && animations().length > 0; i++) await new Promise((r) => setTimeout(r, 20));
+    await frame();
+    await frame();
+  };
+  const until = async (what, test, ms = 15000) => {
+    const end = performance.now() + ms;
+    for (;;) {
+      const value = test();
+      if (value) return value;
+      if (performance.now() > end) throw new Error(`gave up waiting for ${what}`);
+      await new Promise((r) => setTimeout(r, 25));
+    }
+  };
+  const q = (sel, root = document) => root.querySelector(sel);
+  const qa = (sel, root = document) => Array.from(root.querySelectorAll(sel));
+  const byText = (sel, text, root = document) => qa(sel, root).find((e) => e.textContent.replace(/\s+/g, ' ').trim().includes(text));
+
+  let failures = 0;
+  let size = '';
+  const fail = (view, what) => {
+    failures++;
+    say(`[Layout] FAIL ${view} ${size}: ${what}`);
+  };
+
+  const describe = (el) => {
+    const name = el.getAttribute('aria-label') || el.getAttribute('title') || el.textContent.replace(/\s+/g, ' ').trim().slice(0, 40);
+    const kind = el instanceof HTMLInputElement ? `[${el.type}]` : '';
+    return `${el.tagName.toLowerCase()}${kind}${el.className && typeof el.className === 'string' ? '.' + el.className.trim().split(/\s+/).join('.') : ''} "${name}"`;
+  };
+
+  // Whether the whole element is on screen: inside the window, not cut off by
+  // a scrolling or clipping ancestor, and not covered at its middle.
+  const visibleProblem = (el) => {
+    const r = el.getBoundingClientRect();
+    if (r.width === 0 || r.height === 0) return 'has no size (hidden)';
+    const vw = document.documentElement.clientWidth;
+    const vh = document.documentElement.clientHeight;
+    if (r.left < -0.5 || r.top < -0.5 || r.right > vw + 0.5 || r.bottom > vh + 0.5)
+      return `lies outside the ${vw}x${vh} window at ${Math.round(r.left)},${Math.round(r.top)}-${Math.round(r.right)},${Math.round(r.bottom)}`;
+    for (let p = el.parentElement; p && p !== document.body; p = p.parentElement) {
+      const s = getComputedStyle(p);
+      if (s.overflowX === 'visible' && s.overflowY === 'visible') continue;
+      const c = p.getBoundingClientRect();
+      const left = c.left + p.clientLeft;
+      const top = c.top + p.clientTop;
+      if (r.left < left - 0.5 || r.right > left + p.clientWidth + 0.5 || r.top < top - 0.5 || r.bottom > top + p.clientHeight + 0.5)
+        return `is cut off by ${describe(p)} (needs scrolling there)`;
+    }
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    if (hit && hit !== el && !el.contains(hit) && !hit.contains(el)) return `is covered by ${describe(hit)}`;
+    return null;
+  };
+
+  // Texts cut with an ellipsis must carry their whole text on hover; a label's
+  // 1:1 preview shows what the printed label cuts.
+  const cutTexts = (root) =>
+    qa('*', root).filter((el) => {
+      if (!el.firstChild || el.children.length > 0 || el.closest('.barcode-print-grid')) return false;
+      const s = getComputedStyle(el);
+      if (s.textOverflow !== 'ellipsis' || el.scrollWidth <= el.clientWidth + 1) return false;
+      const text = el.textContent.trim();
+      for (let p = el; p; p = p.parentElement) if (p.title && p.title.includes(text)) return false;
+      return true;
+    });
+
+  const wideScrollers = () =>
+    [document.documentElement, ...qa('.app-column, .app-main, .app-content')].filter((el) => el.scrollWidth > el.clientWidth + 1);
+
+  // Checks the view as it stands; `actions` are [name, selector or element-returning function].
+  const check = async (view, actions, { shot = true } = {}) => {
+    await settle();
+    const before = failures;
+    for (const el of wideScrollers()) {
+      const edge = el.getBoundingClientRect().left + el.clientLeft + el.clientWidth;
+      const past = qa('*', el).filter((e) => e.getBoundingClientRect().right > edge + 1);
+      const culprit = past.length > 0 ? `, past its edge: ${describe(past[past.length - 1])}` : '';
+      fail(view, `the page scrolls sideways: ${describe(el)} is ${el.scrollWidth} px wide in ${el.clientWidth} px${culprit}`);
+    }
+    for (const [name, find] of actions) {
+      const els = typeof find === 'function' ? [find()].flat().filter(Boolean) : qa(find);
+      if (els.length === 0) {
+        fail(view, `no "${name}" (${typeof find === 'string' ? find : 'lookup'})`);
+        continue;
+      }
+      for (const el of els) {
+        // A page may scroll up and down: what lies below the fold is brought up first.
+        const column = q('.app-column');
+        const r = el.getBoundingClientRect();
+        if (column && column.contains(el) && r.bottom > innerHeight) column.scrollTop += r.bottom - innerHeight + 8;
+        const problem = visibleProblem(el);
+        if (problem) fail(view, `"${name}" ${describe(el)} ${problem}`);
+      }
+    }
+    q('.app-column')?.scrollTo(0, 0);
+    for (const el of cutTexts(document.body).slice(0, 5)) fail(view, `text cut without its whole text on hover: ${describe(el)}`);
+    if (failures === before) say(`[Layout] ok ${view} ${size}`);
+    if (PROBE_SHOTS && shot) await ask(`shot ${view.replace(/[^a-z0-9-]+/gi, '-')}-${size}`);
+  };
+
+  const go = async (path, ready) => {
+    const link = q(`a.nav-item[href="${path}"]`);
+    if (link) link.click();
+    else {
+      history.pushState(null, '', path);
+      window.dispatchEvent(new PopStateEvent('popstate'));
+    }
+    await until(`the screen ${path}`, () => location.pathname === path && q(ready));
+    document.querySelector('.app-column')?.scrollTo(0, 0);
+  };
+
+  // A dialog opened by `open`: the focus is inside it when it opens, and Tab
+  // from there reaches each of its controls and never leaves it.
+  const tabbable = (root) =>
+    qa('a[href], button, input, select, textarea, [tabindex]', root).filter(
+      (el) => !el.disabled && el.tabIndex >= 0 && el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden',
+    );
+  const dialogSel = '[role="dialog"][aria-modal="true"]';
+  const dialog = async (view, open, actions, close) => {
+    const count = qa(dialogSel).length;
+    await open();
+    const box = await until(`the dialog ${view}`, () => qa(dialogSel)[count]);
+    await settle();
+    if (!box.contains(document.activeElement)) fail(view, `the dialog opened with the focus outside it, on ${describe(document.activeElement || document.body)}`);
+    await check(view, actions);
+    const controls = tabbable(box);
+    const reached = new Set();
+    const order = [];
+    let left = null;
+    const seen = (e) => {
+      order.push(describe(e.target).slice(0, 30));
+      if (box.contains(e.target)) reached.add(e.target);
+      else left = e.target;
+    };
+    document.addEventListener('focusin', seen, true);
+    // Twice round: a date field takes three Tabs.
+    await ask(`keys ${Array(2 * controls.length + 1).fill('Tab').join(' ')}`, 30000);
+    document.removeEventListener('focusin', seen, true);
+    if (left) fail(view, `Tab left the dialog for ${describe(left)}`);
+    const missed = controls.filter((c) => !reached.has(c) && c !== document.activeElement);
+    if (missed.length > 0 && controls.length > 1) fail(view, `Tab never reached ${missed.slice(0, 4).map(describe).join(', ')}; it went ${order.join(' > ')}`);
+    await close(box);
+    await until(`the dialog ${view} closed`, () => qa(dialogSel).length === count);
+  };
+  const closeBy = (sel) => async (box) => (q(sel, box) || q('[aria-label="Close"]', box)).click();
+
+  const firstRow = (sel) => () => q(sel);
+  const counter = async () => {
+    await go('/invoices', '.invoices-create');
+    q('.invoices-create').click();
+    await until('the counter', () => q('.pos-total'));
+    await check('counter', [['total', '.pos-total'], ['bill discount', '.pos-sum-row.discount'], ['bill buttons', '.pos-actions button']]);
+    q('.pos-back').click();
+    await until('the register again', () => !q('.pos-total') && q('.invoices-create'));
+  };
+  const walk = async () => {
+    await go('/', '.db-action');
+    await check('dashboard', [['shop actions', '.db-action'], ['header buttons', '.db-head .btn, .dashboard-head .btn']].filter(([, s]) => qa(s).length || s === '.db-action'));
+
+    await go('/customers', '.cust-row-btn');
+    await check('customers', [['Add Customer', '.cust-add'], ['edit', firstRow('.cust-row-btn.edit')], ['delete', firstRow('.cust-row-btn.delete')]]);
+    await dialog('customer-form', () => q('.cust-add').click(), [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.cust-ghost, .btn.ghost'));
+
+    await go('/vendors', '.ls-row-action');
+    const rowActions = () => qa('tbody tr:first-child .ls-row-action');
+    await check('vendors', [['header buttons', '.ls-head .btn, header .btn'], ['row actions', rowActions]]);
+    await dialog('receipt-form', () => q('.ls-row-action.labelled').click(), [['Save', '[role="dialog"] .fm-foot button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
+
+    await go('/products', '.cat-row-action');
+    await check('products', [['Add Product', '.cat-add'], ['row actions', () => qa('tbody tr:first-child .cat-row-action')]]);
+    await dialog('product-form', () => q('.cat-add').click(), [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
+    await dialog('stock-adjustment', () => q('tbody tr:first-child .cat-row-action.adjust').click(), [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
+
+    await go('/invoices', '.invoices-create');
+    await check('invoices', [['Create Invoice', '.invoices-create'], ['row actions', () => qa('tbody tr:first-child .row-action')]]);
+    await counter();
+
+    await go('/barcode-generator', 'main button');
+    await check('labels', []);
+    await go('/companion-app', '.cmp-download-btn');
+    await check('companion-app', [['Download', '.cmp-download-btn']]);
+
+    await go('/expenses', '.ls-row-action');
+    await check('expenses', [['Add Expense', 'main .btn.primary'], ['row actions', () => qa('tbody tr:first-child .ls-row-action')]]);
+
+    await go('/udhar', '.udhar-customer');
+    q('.udhar-customer').click();
+    await check('udhar', [['customers', '.udhar-customer']]);
+
+    await go('/reports', '.rp-chip');
+    await check('reports', [['periods', '.rp-chip']]);
+
+    await go('/settings', '.set-bar-item');
+    await check('settings', [['sections', '.set-bar-item']]);
+    for (const item of qa('.set-bar-item').slice(1)) {
+      item.click();
+      await settle();
+      await check(`settings-${item.textContent.trim().toLowerCase().replace(/[^a-z]+/g, '-')}`, [['sections', '.set-bar-item']], { shot: PROBE_SHOTS });
+    }
+    document.querySelector('.app-column')?.scrollTo(0, 0);
+  };
+
+  const run = async () => {
+    await until('the first PIN box', () => q('.pin-form input'), 60000);
+    await ask('keys 1 2 3 4 Return');
+    await until('the signed-in frame', () => q('.app-sidebar .nav-item'), 30000);
+    for (const [w, h, only] of PROBE_SIZES) {
+      if (window.innerWidth !== w || window.innerHeight !== h) {
+        await ask(`size ${w} ${h}`);
+        await until(`the window at ${w}x${h}`, () => window.innerWidth === w && window.innerHeight === h);
+      }
+      size = `${w}x${h}`;
+      try {
+        await (only === 'counter' ? counter() : walk());
+      } catch (err) {
+        fail('walk', String(err && err.message ? err.message : err));
+      }
+    }
+    say(`[Probe] done ${failures}`);
+  };
+  const start = () => run().catch((err) => say(`[Probe] done broken: ${err}`));
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
+  else start();
+})();
