@@ -74,7 +74,14 @@ describe('business profile', () => {
     const ids = await s.page.evaluate(() => [...document.querySelectorAll('[id]')].map((el) => el.id));
     expect(ids.filter((id, i) => ids.indexOf(id) !== i)).toEqual([]);
     await expect.poll(() => section('user-accounts').getAttribute('class')).toContain('ringed');
-    await expect.poll(() => section('user-accounts').evaluate((el) => Math.round(el.getBoundingClientRect().top))).toBeLessThan(120);
+    // Scrolled to just below the sticky section bar, not hidden under it.
+    const belowBar = () =>
+      section('user-accounts').evaluate((el) => {
+        const bar = document.querySelector('.set-bar')!.getBoundingClientRect().bottom;
+        return Math.round(el.getBoundingClientRect().top - bar);
+      });
+    await expect.poll(belowBar).toBeGreaterThanOrEqual(0);
+    await expect.poll(belowBar).toBeLessThan(40);
     await expect.poll(() => section('user-accounts').getAttribute('class'), { timeout: patient(6_000) }).not.toContain('ringed');
   });
 });

@@ -109,9 +109,10 @@ export function Settings() {
   }, [requested, location.key, scrollTo]);
 
   const links = SECTION_LINKS.filter((l) => !l.adminOnly || isManager);
+  const page = useBarScrollMargin();
 
   return (
-    <div className="set-page">
+    <div className="set-page" ref={page}>
       <header className="set-head">
         <span className="set-head-icon">
           <SettingsIcon size={22} aria-hidden="true" />
@@ -165,3 +166,23 @@ export function Settings() {
 }
 
 export default Settings;
+
+/**
+ * The cards a link scrolls to stop just below the sticky bar, whose height
+ * depends on how many rows its links wrap onto at the window's width.
+ */
+function useBarScrollMargin() {
+  const page = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const root = page.current;
+    const bar = root?.querySelector<HTMLElement>('.set-bar');
+    if (!root || !bar || typeof ResizeObserver === 'undefined') return;
+    // 64 px: the layout's sticky header the bar sits under.
+    const measure = () => root.style.setProperty('--set-scroll-margin', `${64 + bar.offsetHeight + 12}px`);
+    const observer = new ResizeObserver(measure);
+    observer.observe(bar);
+    measure();
+    return () => observer.disconnect();
+  }, []);
+  return page;
+}
