@@ -123,8 +123,14 @@
       return true;
     });
 
+  // The page's own boxes, and whatever scrolls inside a dialog: a dialog's
+  // fields never need a sideways scroll.
   const wideScrollers = () =>
-    [document.documentElement, ...qa('.app-column, .app-main, .app-content')].filter((el) => el.scrollWidth > el.clientWidth + 1);
+    [
+      document.documentElement,
+      ...qa('.app-column, .app-main, .app-content'),
+      ...qa(`${dialogSel}, ${dialogSel} *`).filter((el) => /auto|scroll/.test(getComputedStyle(el).overflowX)),
+    ].filter((el) => el.scrollWidth > el.clientWidth + 1);
 
   // Checks the view as it stands; `actions` are [name, selector or element-returning function].
   const check = async (view, actions, { shot = true } = {}) => {
@@ -232,6 +238,8 @@
     await until(`the dialog ${view} closed`, () => qa(dialogSel).length === count);
   };
   const closeBy = (sel) => async (box) => (q(sel, box) || q('[aria-label="Close"]', box)).click();
+  // Of dialogs over each other, the top one's.
+  const inTop = (sel) => () => qa(sel, qa(dialogSel).at(-1));
 
   const firstRow = (sel) => () => q(sel);
   const counter = async () => {
@@ -254,10 +262,25 @@
     const rowActions = () => qa('tbody tr:first-child .ls-row-action');
     await check('vendors', [['header buttons', '.ls-head .btn, header .btn'], ['row actions', rowActions]]);
     await dialog('receipt-form', () => q('.ls-row-action.labelled').click(), [['Save', '[role="dialog"] .fm-foot button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
+    const history = () => q('tbody tr:first-child .ls-row-action[aria-label="View Purchase Bills History"]').click();
+    await dialog('vendor-history', history, [['Settle Balance', '[role="dialog"] .settle-card button'], ['Close', '[role="dialog"] .fm-foot .btn.ghost']], closeBy('.fm-foot .btn.ghost'));
+    history();
+    const historyBox = await until('the purchase history', () => q(dialogSel));
+    await dialog('vendor-settlement', () => q('.settle-card button', historyBox).click(), [['Settle', inTop('.fm-foot button[type="submit"]')]], closeBy('.fm-foot .btn.ghost'));
+    q('.fm-foot .btn.ghost', historyBox).click();
+    await until('the purchase history closed', () => !q(dialogSel));
 
     await go('/products', '.cat-row-action');
     await check('products', [['Add Product', '.cat-add'], ['row actions', () => qa('tbody tr:first-child .cat-row-action')]]);
     await dialog('product-form', () => q('.cat-add').click(), [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
+    // The kinds with panels of their own.
+    for (const [kind, label] of [['medicine', 'Medicine & Pharmacy'], ['jewellery', 'Jewelry & Anti-Tarnish'], ['clothing', 'Clothing & Apparel']]) {
+      const open = async () => {
+        q('.cat-add').click();
+        (await until(`the kind ${label}`, () => byText('[role="dialog"] .cat-kind', label))).click();
+      };
+      await dialog(`product-form-${kind}`, open, [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
+    }
     await dialog('stock-adjustment', () => q('tbody tr:first-child .cat-row-action.adjust').click(), [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
 
     await go('/invoices', 'tbody tr:first-child .row-action');
@@ -266,6 +289,8 @@
 
     await go('/barcode-generator', 'main button');
     await check('labels', []);
+    (await until('the label products', () => q('.ls-products button'))).click();
+    await dialog('label-setup', async () => (await until('the label print button', () => q('.ls-primary'))).click(), [['Print', '[role="dialog"] .lps-primary']], closeBy('.lps-close'));
     await go('/companion-app', '.cmp-download-btn');
     await check('companion-app', [['Download', '.cmp-download-btn']]);
 
