@@ -70,6 +70,7 @@ test-smoke:
 	scripts/studio-label-print-test $(BUILD)
 	scripts/settings-label-print-test $(BUILD)
 	scripts/report-print-test $(BUILD)
+	scripts/layout-window-test $(BUILD)
 
 bench: build
 	cmake --build $(BUILD) -j$(JOBS) --target benchmarks

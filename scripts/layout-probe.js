@@ -2,8 +2,9 @@
 // window through TARVENIX_TEST_PROBE. It walks the signed-in screens and their
 // dialogs at each window size the test gives it and writes one console line
 // per finding, which the test reads from the window's log:
-//   [Probe] ask <what>   the test does <what> outside the page (keys, a
-//                        screenshot, a window size), then presses F20
+//   [Probe] ask <n> <what>  the test does <what> outside the page (keys, a
+//                        screenshot, a window size), then answers with a key
+//   [Probe] got <n>      the answer to ask <n> came
 //   [Layout] FAIL <view> <size>: <what>
 //   [Layout] ok <view> <size>
 //   [Probe] done <failures>
@@ -14,28 +15,42 @@
   if (window.top !== window) return;
   /* global PROBE_SIZES, PROBE_SHOTS */
   const say = (line) => console.info(line);
+  // The test answers ask n, once done, with ANSWERS[n % 2]: keys every
+  // keyboard map has (for a key the map lacks xdotool maps one for a moment,
+  // and the window may read it after the map went back and never see it).
+  // The test sends its answer again until it sees `got`; a second copy that
+  // comes late finds the next ask waiting for the other key and is dropped.
+  const ANSWERS = ['Pause', 'ScrollLock'];
+  let asks = 0;
   let release = null;
   window.addEventListener(
     'keydown',
     (e) => {
-      if (e.key !== 'F20') return;
+      if (!ANSWERS.includes(e.key)) return;
       e.preventDefault();
       e.stopImmediatePropagation();
-      const done = release;
+      if (!release || release.key !== e.key) return;
+      const { n, done } = release;
       release = null;
-      if (done) done();
+      say(`[Probe] got ${n}`);
+      done();
     },
     true,
   );
   // Keys that never come back mean the window's keyboard left the page.
   const ask = (what, ms = 60000) =>
     new Promise((resolve, reject) => {
+      const n = ++asks;
       const timer = setTimeout(() => reject(new Error(`"${what}" never came back: the keyboard left the page`)), ms);
-      release = () => {
-        clearTimeout(timer);
-        resolve();
+      release = {
+        n,
+        key: ANSWERS[n % 2],
+        done: () => {
+          clearTimeout(timer);
+          resolve();
+        },
       };
-      say(`[Probe] ask ${what}`);
+      say(`[Probe] ask ${n} ${what}`);
     });
 
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
@@ -108,8 +123,14 @@
       return true;
     });
 
+  // The page's own boxes, and whatever scrolls inside a dialog: a dialog's
+  // fields never need a sideways scroll.
   const wideScrollers = () =>
-    [document.documentElement, ...qa('.app-column, .app-main, .app-content')].filter((el) => el.scrollWidth > el.clientWidth + 1);
+    [
+      document.documentElement,
+      ...qa('.app-column, .app-main, .app-content'),
+      ...qa(`${dialogSel}, ${dialogSel} *`).filter((el) => /auto|scroll/.test(getComputedStyle(el).overflowX)),
+    ].filter((el) => el.scrollWidth > el.clientWidth + 1);
 
   // Checks the view as it stands; `actions` are [name, selector or element-returning function].
   const check = async (view, actions, { shot = true } = {}) => {
@@ -118,8 +139,33 @@
     for (const el of wideScrollers()) {
       const edge = el.getBoundingClientRect().left + el.clientLeft + el.clientWidth;
       const past = qa('*', el).filter((e) => e.getBoundingClientRect().right > edge + 1);
-      const culprit = past.length > 0 ? `, past its edge: ${describe(past[past.length - 1])}` : '';
+      // Else the innermost box whose content is wider than it and not clipped
+      // (WebKit's selects, for one, keep their overflow visible).
+      const leaking = qa('*', el).filter((e) => e.clientWidth > 0 && e.scrollWidth > e.clientWidth + 1 && getComputedStyle(e).overflowX === 'visible');
+      const culprit =
+        past.length > 0
+          ? `, past its edge: ${describe(past[past.length - 1])}`
+          : leaking.length > 0
+            ? `, wider inside than it is: ${describe(leaking[leaking.length - 1])}`
+            : '';
       fail(view, `the page scrolls sideways: ${describe(el)} is ${el.scrollWidth} px wide in ${el.clientWidth} px${culprit}`);
+    }
+    // Only the screen's column scrolls up and down, never the frame around it.
+    const page = document.documentElement;
+    if (page.scrollHeight > page.clientHeight + 1) {
+      // Neither what the column clips (its flow, what is placed in a box inside
+      // it) nor what is fixed to the window can make the page higher.
+      const column = q('.app-column');
+      const clipped = (e) =>
+        column?.contains(e) &&
+        e !== column &&
+        (!(e instanceof HTMLElement) || getComputedStyle(e).position !== 'absolute' || (e.offsetParent && column.contains(e.offsetParent)));
+      const foot = (e) => e.getBoundingClientRect().bottom + page.scrollTop;
+      const low = qa('body *')
+        .filter((e) => foot(e) > page.clientHeight + 1 && !clipped(e) && getComputedStyle(e).position !== 'fixed')
+        .sort((a, b) => foot(b) - foot(a));
+      const culprit = low.length > 0 ? `, below its foot: ${describe(low[0])}` : '';
+      fail(view, `the whole frame scrolls: the page is ${page.scrollHeight} px high in ${page.clientHeight} px${culprit}`);
     }
     for (const [name, find] of actions) {
       const els = typeof find === 'function' ? [find()].flat().filter(Boolean) : qa(find);
@@ -171,22 +217,29 @@
     const reached = new Set();
     const order = [];
     let left = null;
+    // WebKitGTK sends no focusin when Tab enters a date field's first part,
+    // only focus: both are heard, each move once.
     const seen = (e) => {
-      order.push(describe(e.target).slice(0, 30));
+      if (!(e.target instanceof Element) || order[order.length - 1] === e.target) return;
+      order.push(e.target);
       if (box.contains(e.target)) reached.add(e.target);
       else left = e.target;
     };
     document.addEventListener('focusin', seen, true);
+    document.addEventListener('focus', seen, true);
     // Twice round: a date field takes three Tabs.
     await ask(`keys ${Array(2 * controls.length + 1).fill('Tab').join(' ')}`, 30000);
     document.removeEventListener('focusin', seen, true);
+    document.removeEventListener('focus', seen, true);
     if (left) fail(view, `Tab left the dialog for ${describe(left)}`);
     const missed = controls.filter((c) => !reached.has(c) && c !== document.activeElement);
-    if (missed.length > 0 && controls.length > 1) fail(view, `Tab never reached ${missed.slice(0, 4).map(describe).join(', ')}; it went ${order.join(' > ')}`);
+    if (missed.length > 0 && controls.length > 1) fail(view, `Tab never reached ${missed.slice(0, 4).map(describe).join(', ')}; it went ${order.map((e) => describe(e).slice(0, 30)).join(' > ')}`);
     await close(box);
     await until(`the dialog ${view} closed`, () => qa(dialogSel).length === count);
   };
   const closeBy = (sel) => async (box) => (q(sel, box) || q('[aria-label="Close"]', box)).click();
+  // Of dialogs over each other, the top one's.
+  const inTop = (sel) => () => qa(sel, qa(dialogSel).at(-1));
 
   const firstRow = (sel) => () => q(sel);
   const counter = async () => {
@@ -209,18 +262,35 @@
     const rowActions = () => qa('tbody tr:first-child .ls-row-action');
     await check('vendors', [['header buttons', '.ls-head .btn, header .btn'], ['row actions', rowActions]]);
     await dialog('receipt-form', () => q('.ls-row-action.labelled').click(), [['Save', '[role="dialog"] .fm-foot button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
+    const history = () => q('tbody tr:first-child .ls-row-action[aria-label="View Purchase Bills History"]').click();
+    await dialog('vendor-history', history, [['Settle Balance', '[role="dialog"] .settle-card button'], ['Close', '[role="dialog"] .fm-foot .btn.ghost']], closeBy('.fm-foot .btn.ghost'));
+    history();
+    const historyBox = await until('the purchase history', () => q(dialogSel));
+    await dialog('vendor-settlement', () => q('.settle-card button', historyBox).click(), [['Settle', inTop('.fm-foot button[type="submit"]')]], closeBy('.fm-foot .btn.ghost'));
+    q('.fm-foot .btn.ghost', historyBox).click();
+    await until('the purchase history closed', () => !q(dialogSel));
 
     await go('/products', '.cat-row-action');
     await check('products', [['Add Product', '.cat-add'], ['row actions', () => qa('tbody tr:first-child .cat-row-action')]]);
     await dialog('product-form', () => q('.cat-add').click(), [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
+    // The kinds with panels of their own.
+    for (const [kind, label] of [['medicine', 'Medicine & Pharmacy'], ['jewellery', 'Jewelry & Anti-Tarnish'], ['clothing', 'Clothing & Apparel']]) {
+      const open = async () => {
+        q('.cat-add').click();
+        (await until(`the kind ${label}`, () => byText('[role="dialog"] .cat-kind', label))).click();
+      };
+      await dialog(`product-form-${kind}`, open, [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
+    }
     await dialog('stock-adjustment', () => q('tbody tr:first-child .cat-row-action.adjust').click(), [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
 
-    await go('/invoices', '.invoices-create');
+    await go('/invoices', 'tbody tr:first-child .row-action');
     await check('invoices', [['Create Invoice', '.invoices-create'], ['row actions', () => qa('tbody tr:first-child .row-action')]]);
     await counter();
 
     await go('/barcode-generator', 'main button');
     await check('labels', []);
+    (await until('the label products', () => q('.ls-products button'))).click();
+    await dialog('label-setup', async () => (await until('the label print button', () => q('.ls-primary'))).click(), [['Print', '[role="dialog"] .lps-primary']], closeBy('.lps-close'));
     await go('/companion-app', '.cmp-download-btn');
     await check('companion-app', [['Download', '.cmp-download-btn']]);
 

@@ -80,4 +80,16 @@ describe('LabelPrintSetupModal', () => {
     expect(onClose).toHaveBeenCalled();
     expect(onPrint).not.toHaveBeenCalled();
   });
+
+  it('takes the focus each time it opens, though it stays mounted while closed', () => {
+    const db = { select: vi.fn(async () => []), execute: vi.fn(async () => ({})) } as unknown as LabelsDb;
+    const dialog = (isOpen: boolean) => <LabelPrintSetupModal isOpen={isOpen} onClose={() => {}} onPrint={() => {}} db={db} />;
+    const { rerender } = render(dialog(false));
+    for (let round = 0; round < 2; round++) {
+      rerender(dialog(true));
+      expect(screen.getByRole('dialog').contains(document.activeElement)).toBe(true);
+      rerender(dialog(false));
+      expect(screen.queryByRole('dialog')).toBeNull();
+    }
+  });
 });

@@ -103,7 +103,8 @@ export function LabelPrintSetupModal({ isOpen, onClose, onPrint, labelType = 're
   };
   const printRef = useRef(print);
   const dialogRef = useRef<HTMLDivElement>(null);
-  useDialogFocus(dialogRef);
+  // Mounted while closed: the focus is taken each time it opens.
+  useDialogFocus(dialogRef, isOpen);
   printRef.current = print;
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
@@ -488,7 +489,9 @@ function StickerContent({ labelType, data, code, boxHeight }: { labelType: Setup
   return (
     <div className="lps-retail">
       {data.storeName && <div className="lps-store">{data.storeName}</div>}
-      <div className="lps-name">{data.productName || 'Basmati Rice Premium (Loose/Bag)'}</div>
+      <div className="lps-name" title={data.productName || undefined}>
+        {data.productName || 'Basmati Rice Premium (Loose/Bag)'}
+      </div>
       <div className="lps-bars" dangerouslySetInnerHTML={{ __html: bars }} />
       <code>{code}</code>
       <div className="lps-price">
