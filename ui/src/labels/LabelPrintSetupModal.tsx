@@ -104,7 +104,8 @@ export function LabelPrintSetupModal({ isOpen, onClose, onPrint, labelType = 're
   const printRef = useRef(print);
   const dialogRef = useRef<HTMLDivElement>(null);
   // Mounted while closed: the focus is taken each time it opens.
-  useDialogFocus(dialogRef, isOpen);
+  // Enter prints unless a field has the focus, so the dialog opens with the focus on itself.
+  useDialogFocus(dialogRef, isOpen, true);
   printRef.current = print;
   const closeRef = useRef(onClose);
   closeRef.current = onClose;

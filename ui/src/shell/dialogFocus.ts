@@ -61,15 +61,16 @@ function onTab(e: KeyboardEvent): void {
 
 /**
  * Gives the dialog at `ref` the focus while it is open (`shown`, for a dialog
- * that stays mounted while closed): its first field, else its first control.
+ * that stays mounted while closed): its first field, else its first control;
+ * with `onBox`, the dialog itself, for one whose Enter acts outside its fields.
  */
-export function useDialogFocus(ref: RefObject<HTMLElement | null>, shown = true): void {
+export function useDialogFocus(ref: RefObject<HTMLElement | null>, shown = true, onBox = false): void {
   useEffect(() => {
     const box = ref.current;
     if (!box || !shown) return;
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     if (!box.contains(document.activeElement)) {
-      const stops = tabStops(box);
+      const stops = onBox ? [] : tabStops(box);
       const target = stops.find((el) => el.matches('input, select, textarea')) ?? stops[0];
       if (target) target.focus({ preventScroll: true });
       else {
