@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { findProductByScan, matchProducts, normalizeProduct, productForEnter } from './productLookup';
+import { findProductByScan, keepUnchanged, matchProducts, normalizeProduct, productForEnter } from './productLookup';
 
 const catalogue = [
   { id: 1, name: 'Parle-G Biscuit', barcode: '12345', sku: 'BIS-01', category: 'Snacks' },
@@ -79,5 +79,32 @@ describe('normalizeProduct', () => {
       low_stock_alert: null,
       unit: '',
     });
+  });
+});
+
+describe('keepUnchanged', () => {
+  const read = () => catalogue.map((p) => ({ ...p }));
+
+  it('keeps the very list when a read again changed nothing', () => {
+    expect(keepUnchanged(catalogue, read())).toBe(catalogue);
+  });
+
+  it('keeps the unchanged products and takes the changed, added and removed ones', () => {
+    const fresh = read().filter((p) => p.id !== 5);
+    fresh[1] = { ...fresh[1], stock: 41 };
+    fresh.push(normalizeProduct({ id: 90, name: 'New Item' }));
+    const kept = keepUnchanged(catalogue, fresh);
+    expect(kept).not.toBe(catalogue);
+    expect(kept.map((p) => p.id)).toEqual([1, 2, 3, 4, 77, 90]);
+    expect(kept[0]).toBe(catalogue[0]);
+    expect(kept[1]).not.toBe(catalogue[1]);
+    expect(kept[1].stock).toBe(41);
+  });
+
+  it('takes the new order of the same products', () => {
+    const fresh = read().reverse();
+    const kept = keepUnchanged(catalogue, fresh);
+    expect(kept).not.toBe(catalogue);
+    expect(kept[0]).toBe(catalogue[catalogue.length - 1]);
   });
 });

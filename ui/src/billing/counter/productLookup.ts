@@ -50,6 +50,32 @@ export function normalizeProduct(row: Record<string, unknown>): PosProduct {
   };
 }
 
+/**
+ * The catalogue as read again, keeping the objects of the products that did
+ * not change, and the whole list when none did: every save reads the
+ * catalogue again, and a counter that made a fresh copy of 20,000 products
+ * each time kept two of them alive until the engine collected the old one,
+ * and re-ran every look-up built on the list.
+ */
+export function keepUnchanged(previous: readonly PosProduct[], fresh: PosProduct[]): PosProduct[] {
+  const byId = new Map<number, PosProduct>();
+  for (const p of previous) byId.set(p.id, p);
+  let same = previous.length === fresh.length;
+  for (let k = 0; k < fresh.length; k++) {
+    const old = byId.get(fresh[k].id);
+    if (old && sameProduct(old, fresh[k])) fresh[k] = old;
+    if (fresh[k] !== previous[k]) same = false;
+  }
+  return same ? (previous as PosProduct[]) : fresh;
+}
+
+function sameProduct(a: PosProduct, b: PosProduct): boolean {
+  for (const key of Object.keys(b) as (keyof PosProduct)[]) {
+    if (!Object.is(a[key], b[key])) return false;
+  }
+  return true;
+}
+
 /** The unit as shown beside a quantity: the product's, else "PCS". */
 export const unitOf = (product: Pick<PosProduct, 'unit'>): string => product.unit || 'PCS';
 
