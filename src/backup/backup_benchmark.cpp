@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "backup/restore.h"
 #include "backup/safe_backup.h"
 #include "backup/test_support.h"
@@ -147,6 +149,14 @@ double median(std::vector<double> values) {
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The processor time, user and system, of this process or of its ended children.
+double cpu_seconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // VACUUM INTO on a connection with the engine's defaults, then gzip -6 of the snapshot.
 double baseline_once(const std::filesystem::path& db_file, const std::filesystem::path& folder) {
   std::filesystem::path snapshot = folder / "baseline.db";
@@ -186,16 +196,22 @@ std::filesystem::path payload_of(const std::filesystem::path& archive, const std
 // The bare minimum of a restore of the archive: its payload inflated by
 // gzip -d, then put into a new database by the sqlite3 shell's ".restore"
 // (the engine's online backup of every page).
-double raw_restore_once(const std::filesystem::path& payload, const std::filesystem::path& folder) {
+struct Took {
+  double wall = 0;
+  double cpu = 0;
+};
+
+Took raw_restore_once(const std::filesystem::path& payload, const std::filesystem::path& folder) {
   const std::filesystem::path inflated = folder / "raw.db", target = folder / "target.db";
   for (const auto& file : {inflated, target}) std::filesystem::remove(file);
+  const double cpu = cpu_seconds(RUSAGE_CHILDREN);
   auto start = Clock::now();
   if (!shell("gzip -dc " + quoted(payload) + " > " + quoted(inflated) + " && sqlite3 " + quoted(target) +
              " \".restore '" + inflated.string() + "'\"")) {
     std::fprintf(stderr, "gzip -d or sqlite3 .restore failed\n");
     std::exit(1);
   }
-  return seconds_since(start);
+  return {seconds_since(start), cpu_seconds(RUSAGE_CHILDREN) - cpu};
 }
 
 // Restores of one archive of the shop over the live database, each paired
@@ -213,15 +229,17 @@ int time_restores(const BackupSandbox& sandbox, int runs) {
   const auto folder = sandbox.root() / "raw";
   std::filesystem::create_directories(folder);
   const auto payload = payload_of(archive, folder);
-  std::vector<double> ours, raw, safety, ratios;
+  std::vector<double> ours, raw, safety, ratios, cpu_ratios;
   for (int run = 0; run <= runs; ++run) {
-    double bare = run % 2 == 0 ? raw_restore_once(payload, folder) : 0;
+    Took bare = run % 2 == 0 ? raw_restore_once(payload, folder) : Took{};
     auto start = Clock::now();
     auto backup = tarvenix::backup::perform_safe_backup("1.0.1", "pre_restore", std::nullopt);
     double backup_took = seconds_since(start);
+    const double cpu = cpu_seconds(RUSAGE_SELF);
     start = Clock::now();
     auto result = tarvenix::backup::restore_over_live_database(sandbox.db_file(), archive, std::nullopt);
     double took = seconds_since(start);
+    const double took_cpu = cpu_seconds(RUSAGE_SELF) - cpu;
     if (!backup.ok || !result.ok) {
       std::fprintf(stderr, "restore failed: %s %s\n", backup.message.c_str(), result.message.c_str());
       return 1;
@@ -229,9 +247,10 @@ int time_restores(const BackupSandbox& sandbox, int runs) {
     if (run % 2 == 1) bare = raw_restore_once(payload, folder);
     if (run == 0) continue;
     ours.push_back(took);
-    raw.push_back(bare);
+    raw.push_back(bare.wall);
     safety.push_back(backup_took);
-    ratios.push_back(took / bare);
+    ratios.push_back(took / bare.wall);
+    cpu_ratios.push_back(took_cpu / bare.cpu);
   }
   TestConnection db(sandbox.db_file());
   std::printf("database: %.1f MB (%lld invoices, %lld items), archive: %.1f MB\n",
@@ -242,6 +261,8 @@ int time_restores(const BackupSandbox& sandbox, int runs) {
   std::printf("restore median, its safety backup apart: %.3f s\n", median(ours));
   std::printf("gunzip + sqlite3 .restore of the same archive, median: %.3f s\n", median(raw));
   std::printf("ratio: %.2f, median of the runs' own (goal: at most 2.00)\n", median(ratios));
+  std::printf("processor time ratio: %.2f, median of the runs' own (less moved by the machine's load)\n",
+              median(cpu_ratios));
   std::printf("the safety backup before it, median: %.3f s (%.2f of the raw restore)\n", median(safety),
               median(safety) / median(raw));
   return 0;
