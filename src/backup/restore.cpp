@@ -93,6 +93,29 @@ Json to_json(const RestoreResult& result) {
   return out;
 }
 
+RestoreResult restore_over_live_database(const std::filesystem::path& live_file,
+                                         const std::optional<std::string>& file_path,
+                                         const std::optional<std::string>& raw_content) {
+  auto live = open_host_connection(live_file);
+  if (!live.ok()) return failed("Failed to open live database: " + live.error(), std::nullopt);
+  sqlite3* db = live.value().get();
+  if (sqlite3_exec(db, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr) !=
+      SQLITE_OK) {
+    return failed(engine_message(db), std::nullopt);
+  }
+
+  auto outcome = restore_input(db, file_path, raw_content, settings_to_keep(db));
+  live = Failure{""};  // closes the connection before the reply
+  if (!outcome.ok()) return failed(outcome.error(), std::nullopt);
+  RestoreResult result;
+  result.ok = true;
+  result.restored_tables = outcome.value().tables;
+  result.restored_rows = outcome.value().rows;
+  result.message = "Successfully restored " + std::to_string(result.restored_rows) + " record(s) across " +
+                   std::to_string(result.restored_tables) + " tables cleanly!";
+  return result;
+}
+
 RestoreResult perform_safe_restore(std::string_view app_version, const std::optional<std::string>& file_path,
                                    const std::optional<std::string>& raw_content, bool without_safety_copy) {
   auto live_path = live_db_path();
@@ -108,24 +131,7 @@ RestoreResult perform_safe_restore(std::string_view app_version, const std::opti
       return refused;
     }
   }
-
-  auto live = open_host_connection(live_path.value());
-  if (!live.ok()) return failed("Failed to open live database: " + live.error(), rollback);
-  sqlite3* db = live.value().get();
-  if (sqlite3_exec(db, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr) !=
-      SQLITE_OK) {
-    return failed(engine_message(db), rollback);
-  }
-
-  auto outcome = restore_input(db, file_path, raw_content, settings_to_keep(db));
-  live = Failure{""};  // closes the connection before the reply
-  if (!outcome.ok()) return failed(outcome.error(), rollback);
-  RestoreResult result;
-  result.ok = true;
-  result.restored_tables = outcome.value().tables;
-  result.restored_rows = outcome.value().rows;
-  result.message = "Successfully restored " + std::to_string(result.restored_rows) + " record(s) across " +
-                   std::to_string(result.restored_tables) + " tables cleanly!";
+  RestoreResult result = restore_over_live_database(live_path.value(), file_path, raw_content);
   result.rollback_backup_path = std::move(rollback);
   return result;
 }

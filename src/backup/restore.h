@@ -3,6 +3,7 @@
 // data first, then the copy engine the input calls for (archive, database
 // file or JSON export), with this PC's extra backup folder kept.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,5 +52,12 @@ inline constexpr std::string_view kNoSafetyCopy =
 // and those of live_db_path and extract_backup_archive.
 RestoreResult perform_safe_restore(std::string_view app_version, const std::optional<std::string>& file_path,
                                    const std::optional<std::string>& raw_content, bool without_safety_copy = false);
+
+// perform_safe_restore once the safety backup is behind it: opens `live_file`
+// and restores the input into it, with the same messages; the result names no
+// safety backup. The benchmark times the two apart.
+RestoreResult restore_over_live_database(const std::filesystem::path& live_file,
+                                         const std::optional<std::string>& file_path,
+                                         const std::optional<std::string>& raw_content);
 
 }  // namespace tarvenix::backup

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
+#include <thread>
 #include <optional>
 
 #include "backup/restore_json.h"
@@ -257,6 +259,8 @@ struct CopySteps {
   std::function<Result<RestoreCounts>(const std::vector<LiveTable>&)> fill;
   // After the tables, before this PC's settings are written back.
   std::function<Status()> after_tables;
+  // The last word before COMMIT; its failure text is the restore's as it is.
+  std::function<Status()> before_commit;
 };
 
 // This PC's preserved settings written back, and the time of the last
@@ -286,6 +290,11 @@ Status keep_this_pcs_settings(sqlite3* live, const PreservedSettings& preserved)
 Result<RestoreCounts> run_copy(sqlite3* live, const PreservedSettings& preserved, const CopySteps& steps) {
   // Outside the transaction, where the setting takes effect.
   sqlite3_exec(live, "PRAGMA foreign_keys = OFF;", nullptr, nullptr, nullptr);
+  // The engine is built to overwrite every freed page with zeros: emptying
+  // the tables would write the whole database once more only to fill it
+  // again at once. The old rows are kept in the safety backup anyway; the
+  // deleted space inside pages that stay in use is still cleared.
+  sqlite3_exec(live, "PRAGMA main.secure_delete = FAST;", nullptr, nullptr, nullptr);
   if (auto begun = exec(live, "BEGIN IMMEDIATE"); !begun.ok()) {
     return Failure{"Failed starting restore transaction: " + begun.error()};
   }
@@ -324,6 +333,9 @@ Result<RestoreCounts> run_copy(sqlite3* live, const PreservedSettings& preserved
     if (auto done = steps.after_tables(); !done.ok()) return Failure{done.error()};
   }
   if (auto kept = keep_this_pcs_settings(live, preserved); !kept.ok()) return Failure{kept.error()};
+  if (steps.before_commit) {
+    if (auto allowed = steps.before_commit(); !allowed.ok()) return Failure{allowed.error()};
+  }
 
   if (auto commit = exec(live, "COMMIT"); !commit.ok()) return Failure{"Restore commit failed: " + commit.error()};
   transaction.committed();
@@ -385,19 +397,52 @@ Status copy_sequences(sqlite3* live) {
   return {};
 }
 
+// Whether "SELECT *" of the table in `schema` gives exactly `names`, in
+// their order: what the engine itself expands the star to, so a column that
+// the table's description leaves out (a generated one) is not missed.
+bool star_gives(sqlite3* db, std::string_view schema, std::string_view quoted_table, const std::vector<std::string>& names) {
+  auto statement = prepare_first(db, "SELECT * FROM " + std::string(schema) + "." + std::string(quoted_table));
+  if (!statement.ok()) return false;
+  sqlite3_stmt* raw = statement.value().get();
+  if (sqlite3_column_count(raw) != static_cast<int>(names.size())) return false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const char* name = sqlite3_column_name(raw, static_cast<int>(i));
+    if (name == nullptr || names[i] != name) return false;
+  }
+  return true;
+}
+
 // One INSERT ... SELECT over the columns both sides have, in the live order;
-// nothing when the table does not count as restored.
+// nothing when the table does not count as restored. When both tables have
+// the same columns in the same order (a backup of this same schema, the usual
+// case) the statement leaves the list out, which says the same and lets the
+// engine copy the rows and their index entries as they are stored instead of
+// taking every row apart and building it again (when the two tables' column
+// types, defaults and indexes match; otherwise it copies row by row as with
+// the list).
 Result<std::optional<std::uint64_t>> copy_table_from_backup(sqlite3* live, const LiveTable& table) {
   auto failed = [&table](const std::string& cause) { return Failure{"Failed restoring " + std::string(table.name) + ": " + cause}; };
   auto backup_columns = table_columns(live, "restore_src", table.name);
   if (!backup_columns.ok()) return failed(backup_columns.error());
-  std::string list;
+  std::vector<std::string> common;
   for (const auto& column : table.columns) {
-    if (has_column(backup_columns.value(), column.name)) list += (list.empty() ? "" : ", ") + quote_identifier(column.name);
+    if (has_column(backup_columns.value(), column.name)) common.push_back(column.name);
   }
-  if (list.empty()) return std::optional<std::uint64_t>();
+  if (common.empty()) return std::optional<std::uint64_t>();
   const std::string quoted = quote_identifier(table.name);
-  auto copied = exec(live, "INSERT INTO main." + quoted + " (" + list + ") SELECT " + list + " FROM restore_src." + quoted);
+  const bool same_columns = common.size() == table.columns.size() && common.size() == backup_columns.value().size() &&
+                            std::equal(common.begin(), common.end(), backup_columns.value().begin(),
+                                       [](const std::string& name, const TableColumn& column) { return name == column.name; }) &&
+                            star_gives(live, "main", quoted, common) && star_gives(live, "restore_src", quoted, common);
+  std::string sql;
+  if (same_columns) {
+    sql = "INSERT INTO main." + quoted + " SELECT * FROM restore_src." + quoted;
+  } else {
+    std::string list;
+    for (const auto& name : common) list += (list.empty() ? "" : ", ") + quote_identifier(name);
+    sql = "INSERT INTO main." + quoted + " (" + list + ") SELECT " + list + " FROM restore_src." + quoted;
+  }
+  auto copied = exec(live, sql);
   if (!copied.ok()) return failed(copied.error());
   return std::optional<std::uint64_t>(static_cast<std::uint64_t>(sqlite3_changes64(live)));
 }
@@ -456,13 +501,12 @@ Status check_schema_entries(sqlite3* db) {
   return {};
 }
 
-// Whether the file is a sound database with someone who can log in, checked
-// on a read-only connection of its own (so nothing of the file is changed,
-// not even a journal left beside it) that is closed before the live one is
-// touched. The integrity check of a read-only connection leaves out the
-// file's own CHECK constraints, which matter nothing here: the rows go into
-// the live tables, whose constraints apply.
-Status check_backup_file(const std::filesystem::path& backup, const RestoreDeadline& deadline) {
+// The backup file on a read-only connection of its own (so nothing of the
+// file is changed, not even a journal left beside it), never the live one's.
+// The integrity check of a read-only connection leaves out the file's own
+// CHECK constraints, which matter nothing here: the rows go into the live
+// tables, whose constraints apply.
+Result<Connection> open_backup_file(const std::filesystem::path& backup) {
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(backup.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection db(raw);
@@ -470,20 +514,59 @@ Status check_backup_file(const std::filesystem::path& backup, const RestoreDeadl
     return Failure{"Cannot open backup SQLite file: " + (raw != nullptr ? engine_message(raw) : sqlite3_errstr(rc))};
   }
   sqlite3_busy_timeout(raw, 5000);
-  RestoreDeadline::Watch watch(raw, deadline);
-  if (auto entries = check_schema_entries(raw); !entries.ok()) return entries;
-  auto check = first_column_text(raw, "PRAGMA integrity_check;");
+  return db;
+}
+
+// Whether the backup is a sound database with someone who can log in.
+Status check_sound_with_users(sqlite3* db) {
+  auto check = first_column_text(db, "PRAGMA integrity_check;");
   if (!check.ok()) return Failure{"Backup database integrity check failed: " + check.error()};
   const std::string& first = check.value();
   if (first.size() != 2 || (first[0] | 0x20) != 'o' || (first[1] | 0x20) != 'k') {
     return Failure{"Backup database is corrupted (" + first + "). Restore aborted."};
   }
-  auto active = first_column_text(raw, "SELECT COUNT(*) FROM users WHERE COALESCE(is_active, 1) = 1");
+  auto active = first_column_text(db, "SELECT COUNT(*) FROM users WHERE COALESCE(is_active, 1) = 1");
   if (!active.ok() || std::atoll(active.value().c_str()) <= 0) {
     return Failure{"Backup database contains no active user accounts. Restore aborted to protect store data."};
   }
   return {};
 }
+
+// The integrity check of the backup (a whole pass over the file, a good part
+// of a restore's time) on a thread of its own, beside the copy: the copy
+// reads the backup only in its own transaction, which commits after the
+// check passed and is rolled back otherwise, so nothing of a file the check
+// refuses ever reaches the live data. A refusal stops the copy at once.
+class BackgroundCheck {
+ public:
+  BackgroundCheck(Connection backup, sqlite3* live, const RestoreDeadline& deadline)
+      : outcome_(result_.get_future()),
+        thread_([this, backup = std::move(backup), live, &deadline]() mutable {
+          Status outcome;
+          {
+            RestoreDeadline::Watch watch(backup.get(), deadline);
+            outcome = check_sound_with_users(backup.get());
+          }
+          backup.reset();
+          if (!outcome.ok()) sqlite3_interrupt(live);
+          result_.set_value(std::move(outcome));
+        }) {}
+  ~BackgroundCheck() { thread_.join(); }
+  BackgroundCheck(const BackgroundCheck&) = delete;
+  BackgroundCheck& operator=(const BackgroundCheck&) = delete;
+
+  // Waits for the check's verdict; it is given once and kept.
+  const Status& outcome() {
+    if (!verdict_) verdict_ = outcome_.get();
+    return *verdict_;
+  }
+
+ private:
+  std::promise<Status> result_;
+  std::future<Status> outcome_;
+  std::optional<Status> verdict_;
+  std::thread thread_;  // last: it starts once everything it uses is there
+};
 
 // `file` as a URI that opens it read-only; every byte that could end or
 // change the path is written as %XX.
@@ -568,22 +651,43 @@ Result<RestoreCounts> restore_from_sqlite_file(sqlite3* live, const std::filesys
   }
   const std::uint64_t size = std::filesystem::file_size(file, ignored);
   const RestoreDeadline deadline = budget ? RestoreDeadline(*budget) : RestoreDeadline::for_backup_of(ignored ? 0 : size);
-  if (auto checked = check_backup_file(file, deadline); !checked.ok()) {
-    return Failure{deadline.passed() ? deadline.message() : checked.error()};
+  auto failed = [&deadline](const std::string& cause) { return Failure{deadline.passed() ? deadline.message() : cause}; };
+  auto backup_db = open_backup_file(file);
+  if (!backup_db.ok()) return failed(backup_db.error());
+  {
+    // Before the live connection reads a single row of it: a view or a
+    // virtual table would run the file's own code.
+    RestoreDeadline::Watch watch(backup_db.value().get(), deadline);
+    if (auto entries = check_schema_entries(backup_db.value().get()); !entries.ok()) return failed(entries.error());
   }
+  BackgroundCheck check(std::move(backup_db).value(), live, deadline);
+  // A refusal of the check is the restore's answer whatever the copy met.
+  auto refused = [&]() -> std::optional<Failure> {
+    if (const Status& verdict = check.outcome(); !verdict.ok()) return failed(verdict.error());
+    return std::nullopt;
+  };
 
   auto attach = prepare_first(live, "ATTACH DATABASE ?1 AS restore_src");
-  if (!attach.ok()) return Failure{"Failed attaching backup DB: " + attach.error()};
+  if (!attach.ok()) return refused().value_or(Failure{"Failed attaching backup DB: " + attach.error()});
   if (auto bound = bind_values(live, attach.value().get(), {read_only_uri(file)}); !bound.ok()) {
-    return Failure{"Failed attaching backup DB: " + bound.error()};
+    return refused().value_or(Failure{"Failed attaching backup DB: " + bound.error()});
   }
-  if (sqlite3_step(attach.value().get()) != SQLITE_DONE) return Failure{"Failed attaching backup DB: " + engine_message(live)};
+  if (sqlite3_step(attach.value().get()) != SQLITE_DONE) {
+    return refused().value_or(Failure{"Failed attaching backup DB: " + engine_message(live)});
+  }
   attach.value().reset();
 
   CopySteps steps;
   steps.fill = [live](const std::vector<LiveTable>& tables) { return copy_tables_from_backup(live, tables); };
   steps.after_tables = [live] { return copy_sequences(live); };
+  steps.before_commit = [&]() -> Status {
+    if (auto refusal = refused()) return *refusal;
+    return {};
+  };
   auto outcome = copy_in_transaction(live, preserved, steps, deadline);
+  if (!outcome.ok()) {
+    if (auto refusal = refused()) outcome = *refusal;
+  }
   sqlite3_exec(live, "DETACH DATABASE restore_src; PRAGMA foreign_keys = ON; PRAGMA wal_checkpoint(TRUNCATE);",
                nullptr, nullptr, nullptr);
   return outcome;

@@ -616,6 +616,12 @@ TEST(RestoreFromDatabaseFile, CopiesTheColumnsBothSidesHave) {
                "CREATE TABLE vendors (vendor_name TEXT); INSERT INTO vendors VALUES ('x');",
        2, 1, "SELECT (SELECT COUNT(*) FROM expenses) AS expenses, (SELECT COUNT(*) FROM vendors) AS vendors",
        "expenses=i:0 vendors=i:0\n"},
+      {"a table of the live columns and a generated one more, which the star of a SELECT would bring along",
+       users + "); INSERT INTO users (name, pin_hash) VALUES ('A', 'h');"
+               "CREATE TABLE activity_logs (id INTEGER PRIMARY KEY AUTOINCREMENT, action TEXT NOT NULL, details TEXT, "
+               "created_at TEXT, loud TEXT GENERATED ALWAYS AS (upper(action)) VIRTUAL);"
+               "INSERT INTO activity_logs (action) VALUES ('Login');",
+       2, 2, "SELECT action, details FROM activity_logs", "action=t:Login details=null\n"},
       {"an inactive user beside one whose flag is NULL",
        users + "); INSERT INTO users (name, pin_hash, is_active) VALUES ('Off', 'h', 0), ('On', 'h', NULL);",
        1, 2, "SELECT name, is_active FROM users ORDER BY id", "name=t:Off is_active=i:0\nname=t:On is_active=null\n"},
@@ -650,6 +656,15 @@ TEST(RestoreFromDatabaseFile, RefusesUnsoundOrEmptyBackups) {
        "INSERT INTO users VALUES (1, 'a', 'h'), (2, 'b', 'h'); PRAGMA writable_schema = ON;"
        "UPDATE sqlite_master SET sql = 'CREATE INDEX by_name ON users(pin_hash)' WHERE name = 'by_name';",
        "Backup database is corrupted (row 1 missing from index by_name). Restore aborted."},
+      // Its tables and indexes are declared as the live ones, so the engine
+      // copies its rows and index entries as they are stored, before the
+      // check, running beside the copy, has refused it.
+      {"the live schema, with an index whose entries are of another column",
+       std::string(::tarvenix::testing::kPageSizedSchema) + kShopRows +
+           "DROP INDEX idx_invoice_number; CREATE UNIQUE INDEX idx_invoice_number ON invoices(id);"
+           "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+           "'CREATE UNIQUE INDEX idx_invoice_number ON invoices(invoice_number)' WHERE name = 'idx_invoice_number';",
+       "Backup database is corrupted (row 1 missing from index idx_invoice_number). Restore aborted."},
   };
   for (const auto& c : cases) {
     auto file = backup_db(sandbox, "bad.sqlite", c.backup);
