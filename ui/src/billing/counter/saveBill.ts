@@ -9,6 +9,7 @@ import { composeDocumentNumber, documentPrefix, isSaleDocument, monthKey, nextSe
 import type { CartLine } from './posCart';
 import { unitOf } from './productLookup';
 import { hostErrorText } from '../../shell/hostError';
+import { activityStep } from '../../shell/activityLogData';
 
 export type PaymentMode = 'Cash' | 'UPI' | 'Card' | 'Credit';
 export const PAYMENT_MODES: readonly PaymentMode[] = ['Cash', 'UPI', 'Card', 'Credit'];
@@ -43,7 +44,6 @@ export const INSERT_SALE_MOVEMENT =
 export const RAISE_BALANCE = 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?';
 export const INSERT_CREDIT =
   'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)';
-export const INSERT_ACTIVITY = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
 export const LIVE_STOCK_READ = 'SELECT stock, name FROM products WHERE id = ?';
 export const NEWEST_NUMBER_READ = 'SELECT invoice_number FROM invoices WHERE type = ? ORDER BY id DESC LIMIT 1';
 
@@ -162,7 +162,7 @@ export function buildSaveSteps(input: SaveStepsInput): TransactionStep[] {
       { query: INSERT_CREDIT, values: [customer.id, 'CREDIT', total, `Bill #${number}`, createdAt, createdBy] },
     );
   }
-  steps.push({ query: INSERT_ACTIVITY, values: ['Invoice Created', activityDetails(number, total), createdAt] });
+  steps.push(activityStep('Invoice Created', activityDetails(number, total), createdAt));
   return steps;
 }
 

@@ -12,6 +12,7 @@ import type { TransactionStep } from '../../shell/dbService';
 import { safeNumber } from '../../shell/money';
 import { isSaleDocument } from '../rules/billing';
 import { invoicePaymentState, settlementRecord, type PaymentState } from '../rules/settlement';
+import { activityStep } from '../../shell/activityLogData';
 
 /** The re-read that every action starts from. */
 export const STATUS_REREAD_SQL = 'SELECT status, customer_id, total, COALESCE(paid_amount, 0) as paid_amount FROM invoices WHERE id = ?';
@@ -54,7 +55,6 @@ const BALANCE_UP = 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHER
 const LEDGER_INSERT = 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)';
 const SETTLING_PAYMENT_INSERT =
   'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) VALUES (?, ?, ?, ?, ?, ?, ?)';
-const ACTIVITY_INSERT = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
 const STOCK_BACK = 'UPDATE products SET stock = COALESCE(stock, 0) + ? WHERE id = ?';
 /**
  * The journal row of stock given back, from the stock as it is inside the
@@ -173,10 +173,7 @@ export function buildCancelSteps(target: ActionTarget, current: CurrentState, re
     },
     ...(sale ? restoreSteps(target, restores, `Bill #${target.number} Cancelled`) : []),
     ...creditReversalSteps(target, current, `Cancelled/Voided Bill #${target.number}`, `Cash refund for Cancelled Bill #${target.number}`),
-    {
-      query: ACTIVITY_INSERT,
-      values: ['Invoice Cancelled', `${target.number} marked cancelled${sale ? ' & inventory restored' : ''}`, target.now],
-    },
+    activityStep('Invoice Cancelled', `${target.number} marked cancelled${sale ? ' & inventory restored' : ''}`, target.now),
   ];
 }
 
@@ -208,7 +205,7 @@ export function buildDeleteSteps(target: ActionTarget, current: CurrentState, re
       assertMinChanges: 1,
       assertError: `Invoice ${target.number} was already deleted.`,
     },
-    { query: ACTIVITY_INSERT, values: ['Invoice Deleted', `${target.number} deleted (${current.status}) by ${target.user}`, target.now] },
+    activityStep('Invoice Deleted', `${target.number} deleted (${current.status}) by ${target.user}`, target.now),
   ];
 }
 
