@@ -14,7 +14,6 @@ import {
   type HostConnectionResult,
   type RemoteLoginResult,
 } from './hostClient';
-import { repairHistoricalInvoices } from './invoiceRepairData';
 import { MIGRATIONS } from './migrations';
 import { SCHEMA_SQL } from './schema';
 
@@ -30,6 +29,9 @@ export interface TransactionStep {
   assertMinChanges?: number | null;
   assertError?: string | null;
 }
+
+/** A repair of old rows that a start runs after opening the database (see `addStartRepair`). */
+export type StartRepair = (db: DatabaseService) => Promise<void>;
 
 export interface TransactionResult {
   results: SqlExecuteResult[];
@@ -99,6 +101,7 @@ export class DatabaseService {
   remoteSessionToken: string | null = null;
 
   private readonly modeListeners = new Set<() => void>();
+  private readonly startRepairs: StartRepair[] = [];
 
   /** Why the database could not be opened after every attempt. */
   dbLoadError: string | null = null;
@@ -158,7 +161,7 @@ export class DatabaseService {
 
   /**
    * Checks, opens, sets up and migrates the database once per page life, then
-   * repairs old invoices; every caller gets the same promise. It never
+   * runs the start repairs; every caller gets the same promise. It never
    * rejects: the outcome is in `integrityError`, `dbLoadError` and `isReady`.
    */
   init(): Promise<void> {
@@ -264,15 +267,13 @@ export class DatabaseService {
   }
 
   /**
-   * Fills the customer snapshot, the place of supply and the interstate flag
-   * of invoices from before those columns, once. Never fails the start.
+   * Adds a repair that every later start runs once the database is open, on
+   * a main counter only. The app layer adds the features' own (the shell
+   * knows no feature's tables). A repair that fails is logged; the start
+   * still succeeds.
    */
-  async backfillHistoricalInvoices(): Promise<void> {
-    try {
-      if (await repairHistoricalInvoices(this)) console.info('[DB] Historical invoices auto-migration completed.');
-    } catch (error) {
-      console.warn('[DB] Historical invoices backfill error (non-fatal):', error);
-    }
+  addStartRepair(repair: StartRepair): void {
+    this.startRepairs.push(repair);
   }
 
   // ---- initialisation --------------------------------------------------------
@@ -280,13 +281,23 @@ export class DatabaseService {
   private async initialise(): Promise<void> {
     try {
       await this.openAndMigrate(0);
-      // A main counter repairs its own invoices at its own start. A secondary
+      // A main counter repairs its own data at its own start. A secondary
       // counter's start has no session yet: the main counter would refuse
-      // every statement of the pass.
-      if (this._initialized && !this.isRemote) await this.backfillHistoricalInvoices();
+      // every statement of a repair.
+      if (this._initialized && !this.isRemote) await this.runStartRepairs();
     } catch (error) {
       // Nothing above should throw; the promise must still never reject.
       console.error('Failed to initialize database', error);
+    }
+  }
+
+  private async runStartRepairs(): Promise<void> {
+    for (const repair of this.startRepairs) {
+      try {
+        await repair(this);
+      } catch (error) {
+        console.warn('[DB] Start-up repair failed (non-fatal):', error);
+      }
     }
   }
 
