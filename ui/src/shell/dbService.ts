@@ -1,6 +1,13 @@
 // The page's one door to the business database. Every screen reads and writes
 // through `dbService`; nothing else calls the SQL plug-in or the transaction
-// command.
+// command. SQL text lives in the data modules (`*Data.ts`) that call it.
+//
+// The rule every data module follows (docs/data-access.md has more):
+// another counter may write between a read and the transaction built from
+// it, so a write whose value came from an earlier read is guarded on that
+// read (its WHERE repeats what was read, with assertMinChanges) or made
+// relative (`SET stock = stock - ?`, `INSERT ... SELECT` from the row as it
+// is now), and a step that must change a row says so with assertMinChanges.
 import { invoke, sqlExecute, sqlLoad, sqlSelect, type SqlExecuteResult } from './host';
 import {
   NO_HOST_ERROR,
@@ -19,14 +26,23 @@ import { SCHEMA_SQL } from './schema';
 
 export type Row = Record<string, unknown>;
 
-/** One step of a host transaction; values may hold "$ref:<name>" for a row id saved by an earlier step. */
+/**
+ * One step of a host transaction. The steps run in order in one BEGIN
+ * IMMEDIATE transaction; the first that fails rolls all of them back.
+ */
 export interface TransactionStep {
   query: string;
+  /** Bound in order; "$ref:<name>" is replaced by the row id an earlier step saved as <name> (an unknown name fails). */
   values?: unknown[];
+  /** Saves the connection's last inserted row id after this step under the name: only meaningful on an INSERT. */
   saveLastIdAs?: string | null;
+  /** Run before the step: it runs only when the first column of the first row is an integer above 0. */
   assertQuery?: string | null;
+  /** The assertQuery's values; "$ref:" works here too. */
   assertValues?: unknown[] | null;
+  /** After the step: fewer rows changed than this fails the transaction. */
   assertMinChanges?: number | null;
+  /** The failure's text when this step's assertQuery or assertMinChanges does not hold. */
   assertError?: string | null;
 }
 
