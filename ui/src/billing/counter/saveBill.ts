@@ -12,14 +12,13 @@ import { hostErrorText } from '../../shell/hostError';
 import {
   DECREASE_STOCK_FLOORED,
   DECREASE_STOCK_GUARDED,
-  INSERT_CREDIT,
   INSERT_INVOICE,
   INSERT_ITEM,
   INSERT_SALE_MOVEMENT,
   LIVE_STOCK_READ,
   NEWEST_NUMBER_READ,
-  RAISE_BALANCE,
 } from './saveBillData';
+import { BALANCE_UP, LEDGER_INSERT } from '../creditLedgerData';
 import { activityStep } from '../../shell/activityLogData';
 
 export type PaymentMode = 'Cash' | 'UPI' | 'Card' | 'Credit';
@@ -147,8 +146,8 @@ export function buildSaveSteps(input: SaveStepsInput): TransactionStep[] {
 
   if (sale && paymentMode === 'Credit' && customer) {
     steps.push(
-      { query: RAISE_BALANCE, values: [total, customer.id] },
-      { query: INSERT_CREDIT, values: [customer.id, 'CREDIT', total, `Bill #${number}`, createdAt, createdBy] },
+      { query: BALANCE_UP, values: [total, customer.id] },
+      { query: LEDGER_INSERT, values: [customer.id, 'CREDIT', total, `Bill #${number}`, createdAt, createdBy] },
     );
   }
   steps.push(activityStep('Invoice Created', activityDetails(number, total), createdAt));

@@ -13,18 +13,8 @@ import { safeNumber } from '../../shell/money';
 import { isSaleDocument } from '../rules/billing';
 import { invoicePaymentState, settlementRecord, type PaymentState } from '../rules/settlement';
 import { activityStep } from '../../shell/activityLogData';
-import {
-  BALANCE_DOWN,
-  BALANCE_UP,
-  CANCEL_UPDATE,
-  INVOICE_DELETE,
-  ITEMS_DELETE,
-  LEDGER_INSERT,
-  MARK_STATUS_UPDATE,
-  RESTORE_MOVEMENT_INSERT,
-  SETTLING_PAYMENT_INSERT,
-  STOCK_BACK,
-} from './invoiceActionsData';
+import { BALANCE_DOWN, BALANCE_UP, LEDGER_INSERT, SETTLING_PAYMENT_INSERT } from '../creditLedgerData';
+import { CANCEL_UPDATE, INVOICE_DELETE, ITEMS_DELETE, MARK_STATUS_UPDATE, RESTORE_MOVEMENT_INSERT, STOCK_BACK } from './invoiceActionsData';
 
 /** A document's state as re-read just before an action writes. */
 export interface CurrentState {

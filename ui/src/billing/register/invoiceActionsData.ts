@@ -14,11 +14,6 @@ export const CANCEL_UPDATE =
   "UPDATE invoices SET status = 'Cancelled', paid_amount = 0 WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ? AND status != 'Cancelled'";
 export const ITEMS_DELETE = 'DELETE FROM invoice_items WHERE invoice_id = ?';
 export const INVOICE_DELETE = 'DELETE FROM invoices WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ?';
-export const BALANCE_DOWN = 'UPDATE customers SET balance = COALESCE(balance, 0) - ? WHERE id = ?';
-export const BALANCE_UP = 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?';
-export const LEDGER_INSERT = 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)';
-export const SETTLING_PAYMENT_INSERT =
-  'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) VALUES (?, ?, ?, ?, ?, ?, ?)';
 export const STOCK_BACK = 'UPDATE products SET stock = COALESCE(stock, 0) + ? WHERE id = ?';
 /**
  * The journal row of stock given back, from the stock as it is inside the
