@@ -3,21 +3,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DatabaseService, normalizeHostAddress } from './dbService';
 import { MIGRATIONS } from './migrations';
 import { SCHEMA_SQL } from './schema';
-import { DB, fakeHost, mExecute, mInvoke, mLoad, mSelect } from './testing/fakeHost';
+import { DB, fakeHost, mExecute, mInvoke, mLoad, mSelect, resetHostTest } from './testing/fakeHost';
 
 vi.mock('./host', () => ({ invoke: vi.fn(), sqlLoad: vi.fn(), sqlExecute: vi.fn(), sqlSelect: vi.fn() }));
 
 const executed = () => mExecute.mock.calls.map((c) => c[1]);
 const integrityChecks = () => mInvoke.mock.calls.filter((c) => c[0] === 'check_db_integrity').length;
 
-beforeEach(() => {
-  vi.clearAllMocks();
-  localStorage.clear();
-  sessionStorage.clear();
-  vi.spyOn(console, 'error').mockImplementation(() => {});
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  vi.spyOn(console, 'info').mockImplementation(() => {});
-});
+beforeEach(resetHostTest);
 afterEach(() => {
   vi.useRealTimers();
   vi.restoreAllMocks();

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DatabaseService } from '../../shell/dbService';
 import { MIGRATIONS } from '../../shell/migrations';
-import { fakeHost, mExecute, mInvoke, mSelect } from '../../shell/testing/fakeHost';
+import { fakeHost, mExecute, mInvoke, mSelect, resetHostTest } from '../../shell/testing/fakeHost';
 import { backfillHistoricalInvoices } from './invoiceRepairData';
 
 vi.mock('../../shell/host', () => ({ invoke: vi.fn(), sqlLoad: vi.fn(), sqlExecute: vi.fn(), sqlSelect: vi.fn() }));
@@ -14,14 +14,7 @@ function withRepair(): DatabaseService {
   return db;
 }
 
-beforeEach(() => {
-  vi.clearAllMocks();
-  localStorage.clear();
-  sessionStorage.clear();
-  vi.spyOn(console, 'error').mockImplementation(() => {});
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  vi.spyOn(console, 'info').mockImplementation(() => {});
-});
+beforeEach(resetHostTest);
 afterEach(() => {
   vi.restoreAllMocks();
 });

@@ -34,3 +34,13 @@ export function fakeHost({ integrity = HEALTHY, load = async () => DB, failing =
   });
   mSelect.mockImplementation(async (_db, sql, values = []) => rows(sql, values) as never);
 }
+
+/** Before each test: no calls recorded, no main counter remembered, and a quiet console. */
+export function resetHostTest(): void {
+  vi.clearAllMocks();
+  localStorage.clear();
+  sessionStorage.clear();
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'info').mockImplementation(() => {});
+}
