@@ -26,7 +26,18 @@ const zones = [
 ];
 
 const SQL_TEXT = '/\\b(SELECT|INSERT|UPDATE|DELETE|REPLACE INTO)\\s/';
-const SQL_MESSAGE = 'SQL text belongs in the feature\'s data module, not in a screen.';
+const SQL_MESSAGE = 'SQL text belongs in a data module (*Data.ts) or the shell\'s data access, not in a screen or a rule.';
+// Where SQL text may be written: every data module, the shell's data access
+// (the schema, its migrations and the settings table's door) and the test
+// support that stands in for the database. Tests may spell out fixtures.
+const SQL_PLACES = [
+  `${SRC}/**/*Data.ts`,
+  `${SRC}/shell/schema.ts`,
+  `${SRC}/shell/migrations.ts`,
+  `${SRC}/shell/settings.ts`,
+  `${SRC}/shell/testing/**`,
+  `${SRC}/**/*.test.{ts,tsx}`,
+];
 
 export default tseslint.config(
   { ignores: ['ui/dist/**', 'node_modules/**', 'build*/**'] },
@@ -45,8 +56,8 @@ export default tseslint.config(
     },
   },
   {
-    files: [`${SRC}/**/*.tsx`],
-    ignores: [`${SRC}/**/*.test.tsx`],
+    files: [`${SRC}/**/*.{ts,tsx}`],
+    ignores: SQL_PLACES,
     rules: {
       'no-restricted-syntax': [
         'error',

@@ -12,6 +12,7 @@ import {
   remainingLockoutMs,
 } from './lockout';
 import { deleteSettings, readSetting, writeSettings } from '../shell/settings';
+import { ACCOUNTS_READ, PIN_ROWS_BY_NAME_READ, PIN_ROWS_READ, PIN_UPGRADE } from './usersData';
 
 export interface LoginDb {
   select<T = Row>(query: string, values?: unknown[]): Promise<T[]>;
@@ -42,8 +43,6 @@ export const USERS_READ_ERROR =
   'Unable to read workspace users from database. Please check database status or restore a backup below.';
 export const DEACTIVATED_ERROR = 'This account has been deactivated. Contact your admin.';
 
-const ACCOUNTS_READ = 'SELECT id, name, role, is_active FROM users';
-const PIN_ROWS_READ = 'SELECT id, email, name, business_name, phone, profile_pic, role, is_active, pin_hash FROM users';
 const BUSY_RETRY_MS = 300;
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -146,7 +145,7 @@ export async function clearLockout(db: LoginDb): Promise<void> {
 }
 
 async function readPinRows(db: LoginDb, selectedName: string | null): Promise<Row[]> {
-  const query = selectedName === null ? PIN_ROWS_READ : `${PIN_ROWS_READ} WHERE name = ?`;
+  const query = selectedName === null ? PIN_ROWS_READ : PIN_ROWS_BY_NAME_READ;
   const values = selectedName === null ? [] : [selectedName];
   try {
     return await db.select<Row>(query, values);
@@ -211,7 +210,7 @@ export async function checkPin(db: LoginDb, pin: string, selectedName: string | 
     if (!match) return await countMiss(db);
     if (!isActive(match)) return { kind: 'refused', error: DEACTIVATED_ERROR };
     if (text(match.pin_hash) === pin) {
-      await db.execute('UPDATE users SET pin_hash = ? WHERE id = ?', [hash, match.id]).catch(() => undefined);
+      await db.execute(PIN_UPGRADE, [hash, match.id]).catch(() => undefined);
     }
     await deleteSettings(db, [LOCKOUT_UNTIL_KEY, FAILED_ATTEMPTS_KEY]).catch(() => undefined);
     const { pin_hash: _dropped, ...user } = match;

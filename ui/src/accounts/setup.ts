@@ -2,6 +2,7 @@
 import { hashPin } from '../shell/pinHash';
 import type { SessionUser } from '../shell/store';
 import { PIN_LENGTH } from './PinBoxes';
+import { OWNER_INSERT } from './usersData';
 
 export interface OwnerForm {
   name: string;
@@ -13,9 +14,6 @@ export interface OwnerForm {
 interface Writer {
   execute(query: string, values?: unknown[]): Promise<{ lastInsertId?: number | null }>;
 }
-
-const OWNER_INSERT =
-  'INSERT INTO users (email, name, business_name, phone, pin_hash, role, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)';
 
 /** The refusal text of the form, or null when the Owner can be created. */
 export function ownerFormError({ name, email, pin, confirmPin }: OwnerForm): string | null {

@@ -2,35 +2,37 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { hashPin } from '../shell/pinHash';
 import type { Row } from '../shell/dbService';
 import {
-  ACTIVE_UPDATE,
   changeOwnPin,
   createUser,
   deleteUser,
-  EMAIL_TAKEN,
   NAME_REQUIRED,
-  NAME_TAKEN,
-  OWN_PIN_READ,
   OWNER_PROTECTED,
   PIN_FORMAT,
   PIN_IN_USE,
-  PIN_TAKEN,
-  PIN_TAKEN_BY_OTHER,
-  PIN_RESET,
-  PIN_UPDATE,
   PINS_ON_MAIN_COUNTER,
   pinDigits,
   resetUserPin,
   ROLE_NOT_OFFERED,
   toggleUserActive,
   updateUser,
-  USER_DELETE,
-  USER_INSERT,
-  USER_UPDATE,
-  USERS_LIST,
   loadUsers,
   type UserAccount,
   type UsersDb,
 } from './userAccounts';
+import {
+  ACTIVE_UPDATE,
+  EMAIL_TAKEN,
+  NAME_TAKEN,
+  OWN_PIN_READ,
+  PIN_RESET,
+  PIN_TAKEN,
+  PIN_TAKEN_BY_OTHER,
+  PIN_UPDATE,
+  USERS_LIST,
+  USER_DELETE,
+  USER_INSERT,
+  USER_UPDATE,
+} from './usersData';
 
 /** The users table as far as these statements read and write it. */
 class FakeUsers implements UsersDb {

@@ -10,6 +10,23 @@ import { hashPin } from '../shell/pinHash';
 import { dbService, type Row } from '../shell/dbService';
 import type { ToastType } from '../shell/store';
 import { PIN_LENGTH } from './PinBoxes';
+import {
+  ACTIVE_UPDATE,
+  EMAIL_TAKEN,
+  EMAIL_TAKEN_BY_OTHER,
+  NAME_TAKEN,
+  NAME_TAKEN_BY_OTHER,
+  OWN_PIN_READ,
+  PICTURE_UPDATE,
+  PIN_RESET,
+  PIN_TAKEN,
+  PIN_TAKEN_BY_OTHER,
+  PIN_UPDATE,
+  USER_DELETE,
+  USER_INSERT,
+  USER_UPDATE,
+  USERS_LIST,
+} from './usersData';
 
 export interface UsersDb {
   /** On a secondary counter the calls go to the main counter, which never lets a PIN hash be read. */
@@ -47,21 +64,6 @@ export const ASSIGNABLE_ROLES = [
 export type AssignableRole = (typeof ASSIGNABLE_ROLES)[number]['role'];
 export const DEFAULT_NEW_ROLE: AssignableRole = 'Staff';
 
-export const USERS_LIST = 'SELECT id, name, email, role, is_active, created_at FROM users';
-export const NAME_TAKEN = 'SELECT id FROM users WHERE LOWER(name) = LOWER(?)';
-export const EMAIL_TAKEN = 'SELECT id FROM users WHERE LOWER(email) = LOWER(?)';
-export const PIN_TAKEN = 'SELECT id FROM users WHERE pin_hash = ? OR pin_hash = ?';
-export const PIN_TAKEN_BY_OTHER = 'SELECT id FROM users WHERE (pin_hash = ? OR pin_hash = ?) AND id != ?';
-export const USER_INSERT = 'INSERT INTO users (email, name, pin_hash, role, is_active, created_at) VALUES (?, ?, ?, ?, 1, ?)';
-// The writes on someone else's account name the Owner's row out, so that a
-// stale list or a crafted call cannot reach it; no row changed means refused.
-export const USER_UPDATE = "UPDATE users SET name = ?, email = ?, role = ? WHERE id = ? AND role != 'Owner'";
-export const PIN_RESET = "UPDATE users SET pin_hash = ? WHERE id = ? AND role != 'Owner'";
-export const ACTIVE_UPDATE = "UPDATE users SET is_active = ? WHERE id = ? AND role != 'Owner'";
-export const USER_DELETE = "DELETE FROM users WHERE id = ? AND role != 'Owner'";
-export const PIN_UPDATE = 'UPDATE users SET pin_hash = ? WHERE id = ?';
-export const OWN_PIN_READ = 'SELECT id, pin_hash FROM users WHERE id = ?';
-export const PICTURE_UPDATE = 'UPDATE users SET profile_pic = ? WHERE id = ?';
 
 export const PIN_FORMAT = 'PIN must be exactly 4 numeric digits';
 export const PIN_IN_USE = 'This PIN is already in use by another user. Each user must have a unique PIN.';
@@ -175,8 +177,8 @@ export async function updateUser(db: UsersDb, user: UserAccount, form: EditUserF
   if (name === '') return refused('warning', NAME_REQUIRED);
   if (!isOffered(form.role)) return refused('warning', ROLE_NOT_OFFERED);
   try {
-    if (await finds(db, `${NAME_TAKEN} AND id != ?`, [name, user.id])) return refused('error', 'Another user with this name already exists.');
-    if (email !== '' && (await finds(db, `${EMAIL_TAKEN} AND id != ?`, [email, user.id]))) {
+    if (await finds(db, NAME_TAKEN_BY_OTHER, [name, user.id])) return refused('error', 'Another user with this name already exists.');
+    if (email !== '' && (await finds(db, EMAIL_TAKEN_BY_OTHER, [email, user.id]))) {
       return refused('error', 'Another user with this email already exists.');
     }
   } catch {

@@ -1,4 +1,5 @@
-// What other features use of billing: the document numbering that purchase
+// What other features use of billing: the shop profile that documents and
+// report headings print, the document numbering that purchase
 // receipts share with bills, the payment settlement rules (what a bill still
 // owes among them), the counter's reading of a mobile number and of the state
 // a customer is stored with, the barcode-scanner detector with its tones for
@@ -7,6 +8,7 @@
 // settings and print texts (its test receipt), and the GST rules over stored
 // bills that the reports compute with.
 export { composeDocumentNumber, monthKey, nextSequence } from './rules/billing';
+export { EMPTY_SHOP, type ShopProfile } from './register/invoiceRows';
 export {
   allocatePaymentFifo,
   creditCouldHavePaid,

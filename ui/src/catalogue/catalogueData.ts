@@ -66,7 +66,6 @@ export const INSERT_OPENING_MOVEMENT = `INSERT INTO ${MOVEMENT_COLUMNS} VALUES (
 export const INSERT_SERVICE_CONVERSION = `INSERT INTO ${MOVEMENT_COLUMNS} VALUES (?, 'ADJUSTMENT_OUT', ?, ?, 0, ?, 'MANUAL', 'CONVERTED_TO_SERVICE', 'Converted physical item to service (stock cleared)', ?, ?)`;
 export const INSERT_CATALOG_EDIT_MOVEMENT = `INSERT INTO ${MOVEMENT_COLUMNS} VALUES (?, ?, ?, ?, ?, ?, 'MANUAL', 'CATALOG_EDIT', 'Product form stock update', ?, ?)`;
 export const INSERT_CATALOG_EDIT_ADJUSTMENT = `INSERT INTO ${ADJUSTMENT_COLUMNS} VALUES (?, ?, ?, 'Correction', 'Manual catalog adjustment', ?, ?)`;
-export const INSERT_ACTIVITY = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
 
 // ---- Deleting a product ------------------------------------------------------------------------
 

@@ -7,7 +7,6 @@ import { roundTo } from '../shell/money';
 import {
   COLUMNS_WITHOUT_STOCK,
   DELETE_PRODUCT_WITHOUT_HISTORY,
-  INSERT_ACTIVITY,
   INSERT_CATALOG_EDIT_ADJUSTMENT,
   INSERT_CATALOG_EDIT_MOVEMENT,
   INSERT_OPENING_MOVEMENT,
@@ -21,6 +20,7 @@ import {
 import type { CatalogueProduct } from './catalogueProduct';
 import { isMedicineSpec, type ProductFormValues } from './productForm';
 import { fieldNumber, nonNegative } from './productValidation';
+import { activityStep } from '../shell/activityLogData';
 
 /** A product as its row stores it, in the columns' order. */
 export interface ProductRecord {
@@ -106,7 +106,7 @@ function createSteps(record: ProductRecord, user: string, now: string): Transact
   if (!record.is_service && record.stock > 0) {
     steps.push({ query: INSERT_OPENING_MOVEMENT, values: ['$ref:productId', record.stock, record.stock, record.purchase_price, user, now] });
   }
-  steps.push({ query: INSERT_ACTIVITY, values: ['Product Added', record.name, now] });
+  steps.push(activityStep('Product Added', record.name, now));
   return steps;
 }
 
@@ -196,8 +196,7 @@ export function buildProductDeleteSteps({ id, name, userName, now }: DeleteSteps
   const shownName = name || `#${id}`;
   return [
     {
-      query: INSERT_ACTIVITY,
-      values: ['Product Deleted', `${shownName} deleted by ${userName || 'Admin'}`, now],
+      ...activityStep('Product Deleted', `${shownName} deleted by ${userName || 'Admin'}`, now),
       assertQuery: PRODUCT_EXISTS,
       assertValues: [id],
       assertError: ALREADY_DELETED_TEXT,

@@ -6,7 +6,6 @@
 import { roundTo, safeNumber } from '../shell/money';
 import type { TransactionStep } from '../shell/dbService';
 import {
-  INSERT_ACTIVITY,
   INSERT_ADJUSTMENT,
   INSERT_MOVEMENT,
   INSERT_RESTOCK_ACTIVITY,
@@ -16,6 +15,7 @@ import {
   SET_STOCK_IF_UNCHANGED,
 } from './catalogueData';
 import { stockChangedText } from './productSteps';
+import { activityStep } from '../shell/activityLogData';
 
 export type AdjustMode = 'ADD' | 'SUBTRACT' | 'RECONCILE';
 
@@ -177,7 +177,7 @@ export function buildAdjustmentSteps({ request, plan, userName, now }: AdjustSte
       assertError: stockChangedText(product.name),
     },
     { query: INSERT_ADJUSTMENT, values: [product.id, plan.applied, mode, reason, null, user, now] },
-    { query: INSERT_ACTIVITY, values: ['Stock Adjusted', adjustmentActivity(product.name, plan, product.unit, reason), now] },
+    activityStep('Stock Adjusted', adjustmentActivity(product.name, plan, product.unit, reason), now),
   ];
 }
 

@@ -9,6 +9,7 @@ import { safeNumber } from '../shell/money';
 import { readSettings } from '../shell/settings';
 import type { BalanceLedgerRow, CustomerRecord, CustomerValues, DeleteFacts } from './customerRules';
 import { paymentReversal } from './ledgerRules';
+import { activityStep } from '../shell/activityLogData';
 
 /** The parts of the data-access object these screens use (tests pass their own). */
 export interface CustomerDb {
@@ -25,7 +26,6 @@ export interface WriteContext {
 }
 
 const LEDGER_INSERT = 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)';
-const ACTIVITY_INSERT = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
 const BALANCE_CHANGE = 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?';
 
 // ---- Customer register ---------------------------------------------------------
@@ -89,7 +89,7 @@ export async function readDeleteFacts(id: number, d: CustomerDb = db): Promise<D
 export function deleteCustomerSteps(id: number, name: string, ctx: WriteContext): TransactionStep[] {
   return [
     { query: 'DELETE FROM customers WHERE id = ?', values: [id], assertMinChanges: 1, assertError: `Customer "${name}" was already deleted.` },
-    { query: ACTIVITY_INSERT, values: ['Customer Deleted', `${name} (#${id}) deleted by ${ctx.user}`, ctx.now] },
+    activityStep('Customer Deleted', `${name} (#${id}) deleted by ${ctx.user}`, ctx.now),
   ];
 }
 
@@ -177,7 +177,7 @@ export function entrySteps(entry: NewEntry, settles: readonly SettlementUpdate[]
       assertMinChanges: 1,
       assertError: `Invoice ${u.invoice_number} changed concurrently. Please refresh and retry.`,
     })),
-    { query: ACTIVITY_INSERT, values: ['Udhar Ledger Entry', `${entry.customerName}: ${entry.type} ₹${entry.amount.toFixed(2)}`, ctx.now] },
+    activityStep('Udhar Ledger Entry', `${entry.customerName}: ${entry.type} ₹${entry.amount.toFixed(2)}`, ctx.now),
   ];
 }
 
@@ -202,7 +202,7 @@ export function entryDeleteSteps(
       assertMinChanges: 1,
       assertError: `Invoice ${u.invoice_number} changed concurrently while reversing payment.`,
     })),
-    { query: ACTIVITY_INSERT, values: ['Udhar Entry Deleted', `${customer.name}: reversed ${row.type} ₹${row.amount.toFixed(2)}`, ctx.now] },
+    activityStep('Udhar Entry Deleted', `${customer.name}: reversed ${row.type} ₹${row.amount.toFixed(2)}`, ctx.now),
   ];
 }
 

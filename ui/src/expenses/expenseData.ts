@@ -2,6 +2,7 @@
 // transaction with its activity record.
 import type { TransactionResult, TransactionStep } from '../shell/dbService';
 import { expenseDetails, type ExpenseForm, type ExpenseRow } from './expenseRules';
+import { activityStep } from '../shell/activityLogData';
 
 export const EXPENSES_READ = 'SELECT * FROM expenses ORDER BY id DESC';
 export const INSERT_EXPENSE =
@@ -9,7 +10,6 @@ export const INSERT_EXPENSE =
 export const UPDATE_EXPENSE =
   'UPDATE expenses SET category = ?, description = ?, amount = ?, payment_mode = ?, reference = ?, expense_date = ? WHERE id = ?';
 export const DELETE_EXPENSE = 'DELETE FROM expenses WHERE id = ?';
-export const INSERT_ACTIVITY = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
 
 export interface ExpenseDb {
   select<T = Record<string, unknown>>(query: string, values?: unknown[]): Promise<T[]>;
@@ -25,19 +25,19 @@ export function saveExpenseSteps(form: ExpenseForm, amount: number, id: number |
   if (id === null) {
     return [
       { query: INSERT_EXPENSE, values: [...values, now] },
-      { query: INSERT_ACTIVITY, values: ['Expense Added', details, now] },
+      activityStep('Expense Added', details, now),
     ];
   }
   return [
     { query: UPDATE_EXPENSE, values: [...values, id] },
-    { query: INSERT_ACTIVITY, values: ['Expense Updated', details, now] },
+    activityStep('Expense Updated', details, now),
   ];
 }
 
 export function deleteExpenseSteps(row: ExpenseRow, now: string): TransactionStep[] {
   return [
     { query: DELETE_EXPENSE, values: [row.id], assertMinChanges: 1, assertError: 'Expense record was already deleted.' },
-    { query: INSERT_ACTIVITY, values: ['Expense Deleted', expenseDetails(row.category ?? '', row.amount), now] },
+    activityStep('Expense Deleted', expenseDetails(row.category ?? '', row.amount), now),
   ];
 }
 

@@ -5,6 +5,7 @@ import { toDateInputValue } from '../shell/dates';
 import type { TransactionResult, TransactionStep } from '../shell/dbService';
 import { afterPayment, allocateLumpSum, fullSettleDue, purchaseLabel, storedPaid, type PurchaseRow } from './paymentRules';
 import type { VendorRow } from './vendorRules';
+import { activityStep } from '../shell/activityLogData';
 
 export const VENDOR_READ = 'SELECT * FROM vendors WHERE id = ?';
 export const VENDOR_PURCHASES_READ = 'SELECT * FROM purchases WHERE vendor_id = ? ORDER BY id DESC';
@@ -16,7 +17,6 @@ export const SETTLE_PURCHASE_FULLY =
 export const LOWER_VENDOR_BALANCE = 'UPDATE vendors SET balance = COALESCE(balance, 0) - ? WHERE id = ?';
 export const INSERT_EXPENSE =
   'INSERT INTO expenses (category, description, amount, payment_mode, reference, expense_date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)';
-export const INSERT_ACTIVITY = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
 
 export interface PaymentDb {
   select<T = Record<string, unknown>>(query: string, values?: unknown[]): Promise<T[]>;
@@ -70,10 +70,7 @@ export function paymentSteps(input: PaymentInput, when: When): TransactionStep[]
       values: ['Vendor Payment', `Purchase Settlement #${number} - Supplier Bill: ${bill} (${vendor.name})`, amount, mode, input.reference.trim() || number, when.today, when.now],
     });
   }
-  steps.push({
-    query: INSERT_ACTIVITY,
-    values: ['Vendor Payment Settled', `Settled ₹${amount.toFixed(2)} for ${number} to ${vendor.name} (${next.status}) via ${mode}`, when.now],
-  });
+  steps.push(activityStep('Vendor Payment Settled', `Settled ₹${amount.toFixed(2)} for ${number} to ${vendor.name} (${next.status}) via ${mode}`, when.now));
   return steps;
 }
 
@@ -98,10 +95,7 @@ export function fullSettleSteps(purchase: PurchaseRow, vendor: Pick<VendorRow, '
       },
     );
   }
-  steps.push({
-    query: INSERT_ACTIVITY,
-    values: ['Vendor Purchase Fully Paid', `Marked ${number} as fully paid (₹${Number(purchase.total).toFixed(2)}) for ${vendor.name}`, when.now],
-  });
+  steps.push(activityStep('Vendor Purchase Fully Paid', `Marked ${number} as fully paid (₹${Number(purchase.total).toFixed(2)}) for ${vendor.name}`, when.now));
   return steps;
 }
 
@@ -132,10 +126,7 @@ export function settlementSteps(input: SettlementInput, when: When): Transaction
       values: ['Vendor Payment', `Vendor Balance Settlement - ${vendor.name}`, amount, mode, input.reference.trim() || 'Lump-sum Vendor Settlement', when.today, when.now],
     });
   }
-  steps.push({
-    query: INSERT_ACTIVITY,
-    values: ['Vendor Balance Settled', `Settled ₹${amount.toFixed(2)} against balance for ${vendor.name} via ${mode}`, when.now],
-  });
+  steps.push(activityStep('Vendor Balance Settled', `Settled ₹${amount.toFixed(2)} against balance for ${vendor.name} via ${mode}`, when.now));
   return steps;
 }
 

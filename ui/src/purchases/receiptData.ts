@@ -19,6 +19,7 @@ import {
   type PickerProduct,
   type ReceiptLine,
 } from './receiptRules';
+import { activityStep } from '../shell/activityLogData';
 
 export const GOODS_READ =
   'SELECT id, name, sku, barcode, unit, stock, purchase_price, selling_price, gst_rate, is_service FROM products WHERE is_service = 0 OR is_service IS NULL ORDER BY name ASC';
@@ -41,7 +42,6 @@ export const INSERT_PURCHASE_MOVEMENT =
 export const RAISE_VENDOR_BALANCE = 'UPDATE vendors SET balance = COALESCE(balance, 0) + ? WHERE id = ?';
 export const INSERT_EXPENSE =
   'INSERT INTO expenses (category, description, amount, payment_mode, reference, expense_date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)';
-export const INSERT_ACTIVITY = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
 
 export const NUMBER_ATTEMPTS = 5;
 export const numberTakenText = (number: string) => `Purchase number ${number} is already taken.`;
@@ -137,10 +137,7 @@ export function buildReceiptSteps(input: ReceiptPlanInput): TransactionStep[] {
       values: ['Vendor Payment', `Initial Payment for Purchase #${number}${named}`, paid, input.mode, number, input.date.trim() || toDateInputValue(), purchasedAt],
     });
   }
-  steps.push({
-    query: INSERT_ACTIVITY,
-    values: ['Stock-In Recorded', `Purchase #${number} — ${held.length} items — ₹${totals.total.toFixed(2)}`, input.now],
-  });
+  steps.push(activityStep('Stock-In Recorded', `Purchase #${number} — ${held.length} items — ₹${totals.total.toFixed(2)}`, input.now));
   return steps;
 }
 

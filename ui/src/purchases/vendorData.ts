@@ -2,6 +2,7 @@
 // editing a vendor, and the delete with its checks.
 import type { TransactionResult, TransactionStep } from '../shell/dbService';
 import { openingBalance, type VendorForm, type VendorRow } from './vendorRules';
+import { activityStep } from '../shell/activityLogData';
 
 export const VENDORS_READ = 'SELECT * FROM vendors ORDER BY id DESC';
 export const VENDORS_SEARCH = 'SELECT * FROM vendors WHERE name LIKE ? OR phone LIKE ? OR gstin LIKE ?';
@@ -10,7 +11,6 @@ export const UPDATE_VENDOR = 'UPDATE vendors SET name=?, email=?, phone=?, gstin
 export const VENDOR_BALANCE_READ = 'SELECT name, balance FROM vendors WHERE id = ?';
 export const PURCHASE_COUNT_READ = 'SELECT COUNT(*) as cnt FROM purchases WHERE vendor_id = ?';
 export const DELETE_VENDOR = 'DELETE FROM vendors WHERE id = ?';
-export const INSERT_ACTIVITY = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
 
 export interface VendorDb {
   select<T = Record<string, unknown>>(query: string, values?: unknown[]): Promise<T[]>;
@@ -43,7 +43,7 @@ export async function readVendorDependencies(db: VendorDb, id: number): Promise<
 export function deleteVendorSteps(id: number, name: string, user: string, now: string): TransactionStep[] {
   return [
     { query: DELETE_VENDOR, values: [id], assertMinChanges: 1, assertError: `Vendor "${name}" was already deleted.` },
-    { query: INSERT_ACTIVITY, values: ['Vendor Deleted', `${name} (#${id}) deleted by ${user}`, now] },
+    activityStep('Vendor Deleted', `${name} (#${id}) deleted by ${user}`, now),
   ];
 }
 

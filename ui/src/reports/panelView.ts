@@ -2,8 +2,7 @@
 // screen: the report, its period, the filtered records over all pages and
 // the figures computed from them.
 
-import type { GstSlabRow } from '../billing/index';
-import type { BusinessProfile } from './businessProfile';
+import type { GstSlabRow, ShopProfile } from '../billing/index';
 import type { GstClassification, StoreGst } from './gstBreakdown';
 import type { ReportRow } from './recordFilters';
 
@@ -31,12 +30,12 @@ export interface ReportView {
   /** The table's grand total; null for the statements. */
   grandTotal: number | null;
   filtersActive: boolean;
-  profile: BusinessProfile;
+  profile: ShopProfile;
   /** The GST report's slabs and GSTR-1 classification. */
   gst?: GstFigures;
 }
 
-export const storeGstOf = (profile: BusinessProfile): StoreGst => ({ gstin: profile.gstin, state: profile.state });
+export const storeGstOf = (profile: ShopProfile): StoreGst => ({ gstin: profile.gstin, state: profile.state });
 
 export const textOf = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
 

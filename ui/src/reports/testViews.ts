@@ -1,15 +1,14 @@
 // Small report views for the tests of the panels, exports and printout,
 // with the figures computed by the reports' own builders.
 
-import type { GstInvoiceRow, GstItemRow } from '../billing/index';
-import type { BusinessProfile } from './businessProfile';
+import type { GstInvoiceRow, GstItemRow, ShopProfile } from '../billing/index';
 import { classifyGstBills, summarizeSlabs } from './gstBreakdown';
 import { getRecordDateYmd } from './periods';
 import type { ReportRow } from './recordFilters';
 import type { ReportView } from './panelView';
 import { getReportGrandTotal, summarizeCustomers, summarizeDayBook, summarizeExpenses, summarizeGst, summarizeSales, summarizeStock } from './summaries';
 
-export const TEST_PROFILE: BusinessProfile = {
+export const TEST_PROFILE: ShopProfile = {
   businessName: 'Ravi & Sons', gstin: '27ABCDE1234F1Z0', phone: '98200 11111', email: '', address: 'Shop 4, MG Road', state: 'Maharashtra',
   logo_url: '', fssai: '', cin: '', pan: 'ABCDE1234F', pincode: '411001',
 };

@@ -5,7 +5,8 @@
 
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { useAppStore } from '../shell/store';
-import { buildBusinessProfile, type BusinessProfile } from './businessProfile';
+import { EMPTY_SHOP, type ShopProfile } from '../billing/index';
+import { shopProfileWithFallbacks } from './shopProfile';
 import { gstBillParts } from './gstBreakdown';
 import { getRecordDateYmd, getReportPeriodLabel, getReportPeriodRange, initialCustomRange, areFiltersActive, type CustomRange } from './periods';
 import { countTaxTypes, filterPeriodRecords, limitToPeriod } from './recordFilters';
@@ -17,10 +18,6 @@ export const DEFAULT_LOGO = '/favicon.png';
 export const FIRST_PAGE_SIZE = 20;
 
 const ALL_FILTERS: Record<FilterKey, string> = { statusFilter: 'ALL', taxTypeFilter: 'ALL', stockFilter: 'ALL', balanceFilter: 'ALL' };
-
-const EMPTY_PROFILE: BusinessProfile = {
-  businessName: '', gstin: '', phone: '', email: '', address: '', state: '', logo_url: '', fssai: '', cin: '', pan: '', pincode: '',
-};
 
 const EMPTY_LOAD: LoadedReport = {
   rows: [], gstItems: [], cancelledGst: [], cogsItems: [], pnlExpenses: [], cashInvoices: [], cancelledNumbers: [], cashExpenses: [], ledger: [],
@@ -34,14 +31,14 @@ function storedText(key: string): string | null {
   }
 }
 
-function useBusinessProfile(): BusinessProfile {
-  const [profile, setProfile] = useState(EMPTY_PROFILE);
+function useShopProfile(): ShopProfile {
+  const [profile, setProfile] = useState<ShopProfile>(EMPTY_SHOP);
   useEffect(() => {
     let live = true;
     loadSettingsMap()
       .then((settings) => {
         const user = useAppStore.getState().currentUser;
-        if (live) setProfile(buildBusinessProfile({ settings, user, stored: storedText, defaultLogo: DEFAULT_LOGO }));
+        if (live) setProfile(shopProfileWithFallbacks({ settings, user, stored: storedText, defaultLogo: DEFAULT_LOGO }));
       })
       .catch((error) => console.error('Error loading business profile:', error));
     return () => {
@@ -80,7 +77,7 @@ export function useReportScreen() {
   const [filters, setFilters] = useState(ALL_FILTERS);
   const [page, setPage] = useState(1);
   const [pageSize, setPageSize] = useState(FIRST_PAGE_SIZE);
-  const profile = useBusinessProfile();
+  const profile = useShopProfile();
   const { data, loading } = useLoadedReport(report, period, custom);
 
   const range = useMemo(() => getReportPeriodRange(period, custom, new Date()), [period, custom]);

@@ -20,7 +20,7 @@ import {
   type LabelPrinterForm,
   type ReceiptPrinterForm,
 } from './printerSettings';
-import type { BusinessProfile } from './profileForm';
+import type { ShopProfileForm } from './profileForm';
 import { ActionButton, NumberField, SettingsCard, SwitchRow, useSectionSave } from './settingsParts';
 import { printTestLabel, printTestReceipt } from './testPrints';
 import { printFailureText, type PrintOutcome } from '../shell/thermalPrint';
@@ -39,7 +39,7 @@ function useLoadedForm<T>(stored: ReadonlyMap<string, string>, read: (s: Readonl
   return [form, setForm] as const;
 }
 
-export function ReceiptPrinterSection({ stored, profile, billedBy }: { stored: ReadonlyMap<string, string>; profile: BusinessProfile; billedBy: string }) {
+export function ReceiptPrinterSection({ stored, profile, billedBy }: { stored: ReadonlyMap<string, string>; profile: ShopProfileForm; billedBy: string }) {
   const [form, setForm] = useLoadedForm(stored, receiptPrinterForm);
   const { busy, save } = useSectionSave();
   const set = (change: Partial<ReceiptPrinterForm>) => setForm((f) => ({ ...f, ...change }));

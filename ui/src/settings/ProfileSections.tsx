@@ -6,7 +6,7 @@ import { INDIAN_STATES } from '../shell/gstStates';
 import { sanitizeImageSrc } from '../shell/sanitize';
 import { useAppStore } from '../shell/store';
 import { formatBusinessType, LOGO_TOO_LARGE, MAX_LOGO_BYTES, parseBusinessType, readAsDataUrl, saveProfilePicture, SegmentGrid, toggleBusinessSegment } from '../accounts';
-import { planProfileSave, withTypedGstin, type BusinessProfile, type ProfileKey } from './profileForm';
+import { planProfileSave, withTypedGstin, type ShopProfileForm, type ProfileKey } from './profileForm';
 import { ActionButton, SettingsCard, useSectionSave } from './settingsParts';
 
 /** The file the user picked in an image input, the input emptied so the same file can be picked again. */
@@ -95,8 +95,8 @@ function TextField({
 }: {
   label: string;
   field: ProfileKey;
-  form: BusinessProfile;
-  onChange(form: BusinessProfile): void;
+  form: ShopProfileForm;
+  onChange(form: ShopProfileForm): void;
   type?: string;
   placeholder?: string;
   required?: boolean;
@@ -117,14 +117,14 @@ function TextField({
   );
 }
 
-export function BusinessProfileCard({
+export function ShopProfileCard({
   form,
   onChange,
   onSaved,
 }: {
-  form: BusinessProfile;
-  onChange(form: BusinessProfile): void;
-  onSaved(form: BusinessProfile): void;
+  form: ShopProfileForm;
+  onChange(form: ShopProfileForm): void;
+  onSaved(form: ShopProfileForm): void;
 }) {
   const { busy, save } = useSectionSave();
   const segments = parseBusinessType(form.businessType);

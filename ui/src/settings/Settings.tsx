@@ -8,8 +8,8 @@ import { useLocation, useSearchParams } from 'react-router-dom';
 import { useAppStore } from '../shell/store';
 import { ScannerSection, ShortcutsSection } from './DeviceSections';
 import { LabelPrinterSection, ReceiptPrinterSection } from './PrinterSections';
-import { BusinessProfileCard, ProfilePictureCard } from './ProfileSections';
-import { EMPTY_PROFILE, mergeStoredProfile, type BusinessProfile } from './profileForm';
+import { ShopProfileCard, ProfilePictureCard } from './ProfileSections';
+import { EMPTY_PROFILE, mergeStoredProfile, type ShopProfileForm } from './profileForm';
 import { LanSection } from './LanSection';
 import { SecuritySection } from './SecuritySection';
 import './settings.css';
@@ -66,7 +66,7 @@ export function Settings() {
   const currentUser = useAppStore((s) => s.currentUser);
   const isManager = currentUser?.role === 'Owner' || currentUser?.role === 'Admin';
   const [stored, setStored] = useState<ReadonlyMap<string, string>>(() => new Map());
-  const [profile, setProfile] = useState<BusinessProfile>(EMPTY_PROFILE);
+  const [profile, setProfile] = useState<ShopProfileForm>(EMPTY_PROFILE);
   const [savedName, setSavedName] = useState('');
   const [lastBackup, setLastBackup] = useState('');
   const [users, setUsers] = useState<UserAccount[]>([]);
@@ -139,7 +139,7 @@ export function Settings() {
       <div className="set-columns">
         <div className="set-column">
           <ProfilePictureCard />
-          <BusinessProfileCard
+          <ShopProfileCard
             form={profile}
             onChange={setProfile}
             onSaved={(saved) => {

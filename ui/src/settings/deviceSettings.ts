@@ -156,7 +156,6 @@ export interface ScanRead {
 }
 
 export const SCAN_HISTORY_SIZE = 5;
-export const SCAN_LOOKUP = 'SELECT name, selling_price, stock FROM products WHERE barcode = ? OR sku = ? LIMIT 1';
 
 /** The product a look-up row names; price and stock 0 when unusable. */
 export function scannedProduct(row: Record<string, unknown> | undefined): ScannedProduct | null {

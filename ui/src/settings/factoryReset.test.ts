@@ -4,7 +4,6 @@ import type { Row, TransactionStep } from '../shell/dbService';
 import {
   factoryResetGate,
   factoryResetSteps,
-  OWNER_PIN_READ,
   RESET_BLOCKED_REMOTE,
   RESET_INVALID_PIN,
   RESET_OWNER_ONLY,
@@ -13,6 +12,7 @@ import {
   type ResetDb,
   type SafetyBackupAnswer,
 } from './factoryReset';
+import { OWNER_PIN_READ } from './factoryResetData';
 
 describe('factoryResetGate', () => {
   it.each([

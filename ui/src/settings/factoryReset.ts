@@ -6,6 +6,7 @@
 import { hostErrorText } from '../shell/hostError';
 import { hashPin } from '../shell/pinHash';
 import type { Row, TransactionResult, TransactionStep } from '../shell/dbService';
+import { OWNER_PIN_HOLDS, OWNER_PIN_READ, tableDelete } from './factoryResetData';
 
 /** Every table of the schema, children before parents. */
 export const FACTORY_RESET_TABLES = [
@@ -37,10 +38,6 @@ export const RESET_INVALID_PIN = 'Invalid Owner PIN. Reset aborted.';
 export const RESET_FAILED = 'Failed to reset application.';
 export const RESET_DONE = 'Factory Reset Complete. Application will now restart.';
 
-export const OWNER_PIN_READ = "SELECT id, pin_hash, role FROM users WHERE id = ? AND role = 'Owner' AND is_active = 1";
-const OWNER_PIN_HOLDS =
-  "SELECT COUNT(*) FROM users WHERE id = ? AND role = 'Owner' AND is_active = 1 AND (pin_hash = ? OR pin_hash = ?)";
-
 export interface ResetGate {
   /** Whether the button can be pressed. */
   allowed: boolean;
@@ -63,7 +60,7 @@ export function factoryResetGate(isRemote: boolean, role: string | null | undefi
  */
 export function factoryResetSteps(ownerId: number, pin: string, pinHash: string): TransactionStep[] {
   return FACTORY_RESET_TABLES.map((table, i) => ({
-    query: `DELETE FROM ${table}`,
+    query: tableDelete(table),
     ...(i === 0 ? { assertQuery: OWNER_PIN_HOLDS, assertValues: [ownerId, pinHash, pin], assertError: RESET_INVALID_PIN } : {}),
   }));
 }

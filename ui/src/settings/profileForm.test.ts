@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { EMPTY_PROFILE, mergeStoredProfile, planProfileSave, withTypedGstin, type BusinessProfile } from './profileForm';
+import { EMPTY_PROFILE, mergeStoredProfile, planProfileSave, withTypedGstin, type ShopProfileForm } from './profileForm';
 
 describe('the Settings profile form', () => {
-  const profile = (over: Partial<BusinessProfile> = {}): BusinessProfile => ({ ...EMPTY_PROFILE, businessName: 'Mehta Kirana Stores', ...over });
+  const profile = (over: Partial<ShopProfileForm> = {}): ShopProfileForm => ({ ...EMPTY_PROFILE, businessName: 'Mehta Kirana Stores', ...over });
 
   it('takes stored values, keeps form values where nothing is stored, and defaults the rest', () => {
     const stored = new Map([['businessName', 'Mehta Stores'], ['phone', ''], ['businessType', '']]);

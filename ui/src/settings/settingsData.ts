@@ -1,10 +1,12 @@
 // What the Settings page reads and writes: the settings rows (through the
 // shell's settings door), the product a scan test names, and the factory
-// reset's statements (in factoryReset.ts).
+// reset's statements (in factoryResetData.ts).
 import { dbService, type Row } from '../shell/dbService';
 import { deleteSettingsWithPrefix, readSetting, readSettings, writeSettingsTogether } from '../shell/settings';
-import { scannedProduct, SCAN_LOOKUP, type ScannedProduct } from './deviceSettings';
+import { scannedProduct, type ScannedProduct } from './deviceSettings';
 import type { SettingPair } from './settingsRows';
+
+const SCAN_LOOKUP = 'SELECT name, selling_price, stock FROM products WHERE barcode = ? OR sku = ? LIMIT 1';
 
 /** Every stored setting; each section takes its own keys from it. */
 export function loadPageSettings(): Promise<Map<string, string>> {

@@ -9,7 +9,7 @@ import { escapeHtml, sanitizeImageSrc } from '../shell/sanitize';
 import { inTurn, printAndHear } from '../shell/printOutcome';
 import { dispatchThermalPrint, pageStyleNonce, type PrintOutcome } from '../shell/thermalPrint';
 import { labelPage, type LabelPrinterForm, type ReceiptPrinterForm } from './printerSettings';
-import type { BusinessProfile } from './profileForm';
+import type { ShopProfileForm } from './profileForm';
 
 const SAMPLE_TOTAL = 106;
 const SAMPLE_MRP = 120;
@@ -31,7 +31,7 @@ const COLUMNS = [
 ] as const;
 
 /** The sample receipt: one product at ₹100 (MRP ₹120), 10 % off, 18 % GST inside the state, ₹106 to pay. */
-export function buildTestReceiptHtml(printer: ReceiptPrinterForm, profile: BusinessProfile, billedBy: string, now: Date): string {
+export function buildTestReceiptHtml(printer: ReceiptPrinterForm, profile: ShopProfileForm, billedBy: string, now: Date): string {
   const shop = profile.businessName.trim() || 'Your Business Name';
   const logo = printer.showLogoOnReceipt ? sanitizeImageSrc(profile.logo_url) : '';
   const { date, time } = receiptDateTime(now);
@@ -101,7 +101,7 @@ export function buildTestReceiptHtml(printer: ReceiptPrinterForm, profile: Busin
 }
 
 /** Prints the sample receipt at the chosen width, saved or not; answers how the print ended. */
-export function printTestReceipt(printer: ReceiptPrinterForm, profile: BusinessProfile, billedBy: string): Promise<PrintOutcome> {
+export function printTestReceipt(printer: ReceiptPrinterForm, profile: ShopProfileForm, billedBy: string): Promise<PrintOutcome> {
   return dispatchThermalPrint(buildTestReceiptHtml(printer, profile, billedBy, new Date()), printer.printerWidth);
 }
 

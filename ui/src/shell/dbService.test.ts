@@ -1,54 +1,16 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { invoke, sqlExecute, sqlLoad, sqlSelect } from './host';
 import { DatabaseService, normalizeHostAddress } from './dbService';
 import { MIGRATIONS } from './migrations';
 import { SCHEMA_SQL } from './schema';
+import { DB, fakeHost, mExecute, mInvoke, mLoad, mSelect, resetHostTest } from './testing/fakeHost';
 
 vi.mock('./host', () => ({ invoke: vi.fn(), sqlLoad: vi.fn(), sqlExecute: vi.fn(), sqlSelect: vi.fn() }));
-
-const mInvoke = vi.mocked(invoke);
-const mLoad = vi.mocked(sqlLoad);
-const mExecute = vi.mocked(sqlExecute);
-const mSelect = vi.mocked(sqlSelect);
-
-const HEALTHY = { ok: true, message: 'Database integrity check passed', db_exists: true, db_path: '/d/tarvenix.db' };
-const DB = 'sqlite:tarvenix.db';
-
-interface FakeHost {
-  integrity?: unknown | (() => Promise<unknown>);
-  load?: () => Promise<string>;
-  /** Statements that fail; the error is the host's plain text. */
-  failing?: (sql: string) => boolean;
-  rows?: (sql: string, values: unknown[]) => Record<string, unknown>[];
-}
-
-/** A bridge that answers like the host: plain-string rejections, rows per query. */
-function fakeHost({ integrity = HEALTHY, load = async () => DB, failing = () => false, rows = () => [] }: FakeHost = {}) {
-  mInvoke.mockImplementation(async (cmd: string, args?: Record<string, unknown>) => {
-    if (cmd === 'check_db_integrity') return typeof integrity === 'function' ? (integrity as () => Promise<unknown>)() : integrity;
-    if (cmd === 'execute_db_transaction') return { results: [], savedIds: {}, steps: args?.steps };
-    throw `Command ${cmd} not found`;
-  });
-  mLoad.mockImplementation(load);
-  mExecute.mockImplementation(async (_db, sql) => {
-    if (failing(sql)) throw `near "${sql.slice(0, 10)}": failed`;
-    return { rowsAffected: 0, lastInsertId: 0 };
-  });
-  mSelect.mockImplementation(async (_db, sql, values = []) => rows(sql, values) as never);
-}
 
 const executed = () => mExecute.mock.calls.map((c) => c[1]);
 const integrityChecks = () => mInvoke.mock.calls.filter((c) => c[0] === 'check_db_integrity').length;
 
-beforeEach(() => {
-  vi.clearAllMocks();
-  localStorage.clear();
-  sessionStorage.clear();
-  vi.spyOn(console, 'error').mockImplementation(() => {});
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  vi.spyOn(console, 'info').mockImplementation(() => {});
-});
+beforeEach(resetHostTest);
 afterEach(() => {
   vi.useRealTimers();
   vi.restoreAllMocks();
@@ -192,6 +154,7 @@ describe('initialisation', () => {
   it('never rejects, even when the repair pass cannot read anything', async () => {
     fakeHost({ rows: () => { throw 'no such table: settings'; } });
     const db = new DatabaseService();
+    db.addStartRepair(async (d) => void (await d.select('SELECT value FROM settings')));
     await expect(db.init()).resolves.toBeUndefined();
     expect(db.isReady).toBe(true);
   });
@@ -318,75 +281,5 @@ describe('secondary-counter values', () => {
     db.setRemoteSession(null);
     expect(db.remoteSessionToken).toBeNull();
     expect(sessionStorage.getItem('tarvenix_host_session')).toBeNull();
-  });
-});
-
-describe('invoice repair pass', () => {
-  const settings = (pairs: Record<string, string>) => (sql: string) => {
-    if (sql.includes('historicalBackfillV101Done')) return pairs.done ? [{ value: pairs.done }] : [];
-    if (sql.includes("IN ('state', 'gstin')")) return Object.entries(pairs).filter(([k]) => k !== 'done').map(([key, value]) => ({ key, value }));
-    return [];
-  };
-
-  const noSnapshot = { customer_phone: null, customer_gstin: null, customer_state: null, customer_address: null };
-  const invoiceRow = { id: 9, customer_id: 0, customer_name: 'Walk-in', ...noSnapshot, place_of_supply: null, is_interstate: null, c_id: null };
-
-  function hostWith(pairs: Record<string, string>, invoices: object[]) {
-    fakeHost({
-      rows: (sql) => (sql.startsWith('SELECT i.id, i.customer_id') ? (invoices as Record<string, unknown>[]) : settings(pairs)(sql)),
-    });
-  }
-
-  const initStatements = new Set(MIGRATIONS.map((m) => m.sql));
-  const reads = () => mSelect.mock.calls.map((c) => c[1]);
-  const writes = () => mExecute.mock.calls.filter((c) => !initStatements.has(c[1]) && !/^(PRAGMA|CREATE TABLE)/.test(c[1]));
-  const transactions = () =>
-    mInvoke.mock.calls.filter((c) => c[0] === 'execute_db_transaction').map((c) => (c[1] as { steps: { query: string; values: unknown[] }[] }).steps);
-
-  it('the first pass writes each changed invoice and the flag in one transaction', async () => {
-    hostWith({ gstin: '27AAACM1234F1Z5', state: 'Maharashtra' }, [invoiceRow]);
-    await new DatabaseService().init();
-    expect(reads().filter((sql) => sql.includes('FROM invoices'))).toHaveLength(1);
-    expect(writes()).toEqual([]);
-    const [steps, ...more] = transactions();
-    expect(more).toEqual([]);
-    expect(steps.map((step) => [step.query.split(' ')[0], step.values])).toEqual([
-      ['UPDATE', ['Walk-in', null, null, null, null, '27', 0, 9, 'Walk-in', null, null, null, null, null, null]],
-      ['INSERT', []],
-    ]);
-    expect(steps[1].query).toBe("INSERT OR REPLACE INTO settings ([key], value) VALUES ('historicalBackfillV101Done', '1')");
-  });
-
-  it('once the pass has finished, a start reads nothing for it but its flag', async () => {
-    hostWith({ done: '1', state: 'Karnataka' }, [invoiceRow]);
-    await new DatabaseService().init();
-    expect(reads().filter((sql) => !sql.includes('historicalBackfillV101Done'))).toEqual([]);
-    expect(transactions()).toEqual([]);
-  });
-
-  it('a secondary counter leaves the pass to the main counter, whose start runs it', async () => {
-    hostWith({ state: 'Karnataka' }, [invoiceRow]);
-    const mainCounter = vi.fn(async () => new Response('{"rows":[]}'));
-    vi.stubGlobal('fetch', mainCounter);
-    localStorage.setItem('tarvenix_host_server', '192.168.1.20');
-    const db = new DatabaseService();
-    await db.init();
-    expect(db.isReady).toBe(true);
-    expect(mainCounter).not.toHaveBeenCalled();
-    expect(transactions()).toEqual([]);
-    vi.unstubAllGlobals();
-  });
-
-  it('a failing transaction leaves the flag unset, and the start still succeeds', async () => {
-    hostWith({ state: 'Karnataka' }, [invoiceRow]);
-    const answer = mInvoke.getMockImplementation()!;
-    mInvoke.mockImplementation(async (cmd, args) => {
-      if (cmd === 'execute_db_transaction') throw 'database is locked';
-      return answer(cmd, args);
-    });
-    const db = new DatabaseService();
-    await db.init();
-    expect(db.isReady).toBe(true);
-    expect(console.warn).toHaveBeenCalledWith('[DB] Historical invoices backfill error (non-fatal):', 'database is locked');
   });
 });

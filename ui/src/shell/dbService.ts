@@ -1,6 +1,13 @@
 // The page's one door to the business database. Every screen reads and writes
 // through `dbService`; nothing else calls the SQL plug-in or the transaction
-// command.
+// command. SQL text lives in the data modules (`*Data.ts`) that call it.
+//
+// The rule every data module follows (docs/data-access.md has more):
+// another counter may write between a read and the transaction built from
+// it, so a write whose value came from an earlier read is guarded on that
+// read (its WHERE repeats what was read, with assertMinChanges) or made
+// relative (`SET stock = stock - ?`, `INSERT ... SELECT` from the row as it
+// is now), and a step that must change a row says so with assertMinChanges.
 import { invoke, sqlExecute, sqlLoad, sqlSelect, type SqlExecuteResult } from './host';
 import {
   NO_HOST_ERROR,
@@ -14,22 +21,33 @@ import {
   type HostConnectionResult,
   type RemoteLoginResult,
 } from './hostClient';
-import { repairHistoricalInvoices } from './invoiceRepairData';
 import { MIGRATIONS } from './migrations';
 import { SCHEMA_SQL } from './schema';
 
 export type Row = Record<string, unknown>;
 
-/** One step of a host transaction; values may hold "$ref:<name>" for a row id saved by an earlier step. */
+/**
+ * One step of a host transaction. The steps run in order in one BEGIN
+ * IMMEDIATE transaction; the first that fails rolls all of them back.
+ */
 export interface TransactionStep {
   query: string;
+  /** Bound in order; "$ref:<name>" is replaced by the row id an earlier step saved as <name> (an unknown name fails). */
   values?: unknown[];
+  /** Saves the connection's last inserted row id after this step under the name: only meaningful on an INSERT. */
   saveLastIdAs?: string | null;
+  /** Run before the step: it runs only when the first column of the first row is an integer above 0. */
   assertQuery?: string | null;
+  /** The assertQuery's values; "$ref:" works here too. */
   assertValues?: unknown[] | null;
+  /** After the step: fewer rows changed than this fails the transaction. */
   assertMinChanges?: number | null;
+  /** The failure's text when this step's assertQuery or assertMinChanges does not hold. */
   assertError?: string | null;
 }
+
+/** A repair of old rows that a start runs after opening the database (see `addStartRepair`). */
+export type StartRepair = (db: DatabaseService) => Promise<void>;
 
 export interface TransactionResult {
   results: SqlExecuteResult[];
@@ -99,6 +117,7 @@ export class DatabaseService {
   remoteSessionToken: string | null = null;
 
   private readonly modeListeners = new Set<() => void>();
+  private readonly startRepairs: StartRepair[] = [];
 
   /** Why the database could not be opened after every attempt. */
   dbLoadError: string | null = null;
@@ -158,7 +177,7 @@ export class DatabaseService {
 
   /**
    * Checks, opens, sets up and migrates the database once per page life, then
-   * repairs old invoices; every caller gets the same promise. It never
+   * runs the start repairs; every caller gets the same promise. It never
    * rejects: the outcome is in `integrityError`, `dbLoadError` and `isReady`.
    */
   init(): Promise<void> {
@@ -264,15 +283,13 @@ export class DatabaseService {
   }
 
   /**
-   * Fills the customer snapshot, the place of supply and the interstate flag
-   * of invoices from before those columns, once. Never fails the start.
+   * Adds a repair that every later start runs once the database is open, on
+   * a main counter only. The app layer adds the features' own (the shell
+   * knows no feature's tables). A repair that fails is logged; the start
+   * still succeeds.
    */
-  async backfillHistoricalInvoices(): Promise<void> {
-    try {
-      if (await repairHistoricalInvoices(this)) console.info('[DB] Historical invoices auto-migration completed.');
-    } catch (error) {
-      console.warn('[DB] Historical invoices backfill error (non-fatal):', error);
-    }
+  addStartRepair(repair: StartRepair): void {
+    this.startRepairs.push(repair);
   }
 
   // ---- initialisation --------------------------------------------------------
@@ -280,13 +297,23 @@ export class DatabaseService {
   private async initialise(): Promise<void> {
     try {
       await this.openAndMigrate(0);
-      // A main counter repairs its own invoices at its own start. A secondary
+      // A main counter repairs its own data at its own start. A secondary
       // counter's start has no session yet: the main counter would refuse
-      // every statement of the pass.
-      if (this._initialized && !this.isRemote) await this.backfillHistoricalInvoices();
+      // every statement of a repair.
+      if (this._initialized && !this.isRemote) await this.runStartRepairs();
     } catch (error) {
       // Nothing above should throw; the promise must still never reject.
       console.error('Failed to initialize database', error);
+    }
+  }
+
+  private async runStartRepairs(): Promise<void> {
+    for (const repair of this.startRepairs) {
+      try {
+        await repair(this);
+      } catch (error) {
+        console.warn('[DB] Start-up repair failed (non-fatal):', error);
+      }
     }
   }
 

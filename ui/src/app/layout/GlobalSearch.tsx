@@ -3,7 +3,7 @@ import { FileText, LoaderCircle, Package, Search, UserRound, X, type LucideIcon 
 import { useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { dbService } from '../../shell/dbService';
-import { isSearchable, SEARCH_DELAY_MS, searchEverything, type SearchKind, type SearchResult } from '../../shell/globalSearch';
+import { isSearchable, SEARCH_DELAY_MS, searchEverything, type SearchKind, type SearchResult } from './headerSearch';
 
 const KIND_ICONS: Record<SearchKind, LucideIcon> = { customer: UserRound, product: Package, invoice: FileText };
 

@@ -9,6 +9,17 @@ import { composeDocumentNumber, documentPrefix, isSaleDocument, monthKey, nextSe
 import type { CartLine } from './posCart';
 import { unitOf } from './productLookup';
 import { hostErrorText } from '../../shell/hostError';
+import {
+  DECREASE_STOCK_FLOORED,
+  DECREASE_STOCK_GUARDED,
+  INSERT_INVOICE,
+  INSERT_ITEM,
+  INSERT_SALE_MOVEMENT,
+  LIVE_STOCK_READ,
+  NEWEST_NUMBER_READ,
+} from './saveBillData';
+import { BALANCE_UP, LEDGER_INSERT } from '../creditLedgerData';
+import { activityStep } from '../../shell/activityLogData';
 
 export type PaymentMode = 'Cash' | 'UPI' | 'Card' | 'Credit';
 export const PAYMENT_MODES: readonly PaymentMode[] = ['Cash', 'UPI', 'Card', 'Credit'];
@@ -23,29 +34,6 @@ export interface BillCustomer {
   address?: unknown;
   balance?: unknown;
 }
-
-export const INSERT_INVOICE =
-  'INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, discount, round_off, total, paid_amount, status, created_by, created_at, customer_name, customer_phone, customer_gstin, customer_state, customer_address, place_of_supply, is_interstate, payment_method) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)';
-export const INSERT_ITEM =
-  'INSERT INTO invoice_items (invoice_id, product_id, name, quantity, price, mrp, hsn, discount, discount_type, unit, tax_rate, tax_amount, total, cost_price) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)';
-export const DECREASE_STOCK_GUARDED =
-  'UPDATE products SET stock = stock - ? WHERE id = ? AND COALESCE(is_service, 0) = 0 AND stock >= ?';
-export const DECREASE_STOCK_FLOORED =
-  'UPDATE products SET stock = MAX(0, COALESCE(stock, 0) - ?) WHERE id = ? AND COALESCE(is_service, 0) = 0';
-/**
- * A goods line's journal row from the stock as it is inside the transaction,
- * written just before the decrease: the stock before (floored at 0), after
- * (previous − quantity to 3 decimals, floored at 0) and the change, so the
- * journal holds whatever another counter did since the live-stock read.
- */
-export const INSERT_SALE_MOVEMENT =
-  "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE', ROUND(after_sale - before_sale, 3), before_sale, after_sale, ?, 'INVOICE', ?, ?, ?, ? FROM (SELECT id, MAX(0, COALESCE(stock, 0)) AS before_sale, MAX(0, ROUND(MAX(0, COALESCE(stock, 0)) - ?, 3)) AS after_sale FROM products WHERE id = ? AND COALESCE(is_service, 0) = 0)";
-export const RAISE_BALANCE = 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?';
-export const INSERT_CREDIT =
-  'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)';
-export const INSERT_ACTIVITY = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
-export const LIVE_STOCK_READ = 'SELECT stock, name FROM products WHERE id = ?';
-export const NEWEST_NUMBER_READ = 'SELECT invoice_number FROM invoices WHERE type = ? ORDER BY id DESC LIMIT 1';
 
 /** Numbers tried per save: the next one and four after it. */
 export const NUMBER_ATTEMPTS = 5;
@@ -158,11 +146,11 @@ export function buildSaveSteps(input: SaveStepsInput): TransactionStep[] {
 
   if (sale && paymentMode === 'Credit' && customer) {
     steps.push(
-      { query: RAISE_BALANCE, values: [total, customer.id] },
-      { query: INSERT_CREDIT, values: [customer.id, 'CREDIT', total, `Bill #${number}`, createdAt, createdBy] },
+      { query: BALANCE_UP, values: [total, customer.id] },
+      { query: LEDGER_INSERT, values: [customer.id, 'CREDIT', total, `Bill #${number}`, createdAt, createdBy] },
     );
   }
-  steps.push({ query: INSERT_ACTIVITY, values: ['Invoice Created', activityDetails(number, total), createdAt] });
+  steps.push(activityStep('Invoice Created', activityDetails(number, total), createdAt));
   return steps;
 }
 

@@ -12,9 +12,9 @@ import type { TransactionStep } from '../../shell/dbService';
 import { safeNumber } from '../../shell/money';
 import { isSaleDocument } from '../rules/billing';
 import { invoicePaymentState, settlementRecord, type PaymentState } from '../rules/settlement';
-
-/** The re-read that every action starts from. */
-export const STATUS_REREAD_SQL = 'SELECT status, customer_id, total, COALESCE(paid_amount, 0) as paid_amount FROM invoices WHERE id = ?';
+import { activityStep } from '../../shell/activityLogData';
+import { BALANCE_DOWN, BALANCE_UP, LEDGER_INSERT, SETTLING_PAYMENT_INSERT } from '../creditLedgerData';
+import { CANCEL_UPDATE, INVOICE_DELETE, ITEMS_DELETE, MARK_STATUS_UPDATE, RESTORE_MOVEMENT_INSERT, STOCK_BACK } from './invoiceActionsData';
 
 /** A document's state as re-read just before an action writes. */
 export interface CurrentState {
@@ -49,21 +49,6 @@ const paymentState = (target: ActionTarget, current: CurrentState): PaymentState
 export const concurrentChangeText = (number: string) => `Invoice ${number} status changed concurrently. Refreshing list.`;
 export const alreadyCancelledText = (number: string) => `Invoice ${number} is already cancelled.`;
 
-const BALANCE_DOWN = 'UPDATE customers SET balance = COALESCE(balance, 0) - ? WHERE id = ?';
-const BALANCE_UP = 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?';
-const LEDGER_INSERT = 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)';
-const SETTLING_PAYMENT_INSERT =
-  'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) VALUES (?, ?, ?, ?, ?, ?, ?)';
-const ACTIVITY_INSERT = 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)';
-const STOCK_BACK = 'UPDATE products SET stock = COALESCE(stock, 0) + ? WHERE id = ?';
-/**
- * The journal row of stock given back, from the stock as it is inside the
- * transaction, written just before STOCK_BACK adds the same quantity: it
- * chains on whatever another counter did since the lines were read.
- */
-const RESTORE_MOVEMENT_INSERT =
-  "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE_CANCEL', ?, COALESCE(stock, 0), COALESCE(stock, 0) + ?, ?, 'INVOICE', ?, ?, ?, ? FROM products WHERE id = ?";
-
 function ledger(target: ActionTarget, customerId: number, type: string, amount: number, notes: string): TransactionStep {
   return { query: LEDGER_INSERT, values: [customerId, type, amount, notes, target.now, target.user] };
 }
@@ -79,8 +64,7 @@ export function buildMarkStatusSteps(target: ActionTarget, current: CurrentState
   const state = paymentState(target, current);
   const steps: TransactionStep[] = [
     {
-      query:
-        "UPDATE invoices SET status = ?, paid_amount = ? WHERE id = ? AND status = ? AND status != 'Cancelled' AND COALESCE(paid_amount, 0) = ?",
+      query: MARK_STATUS_UPDATE,
       values: [to, to === 'Paid' ? state.total : 0, target.id, current.status, current.paid_amount],
       assertMinChanges: 1,
       assertError: concurrentChangeText(target.number),
@@ -165,18 +149,14 @@ export function buildCancelSteps(target: ActionTarget, current: CurrentState, re
   const sale = isSaleDocument(target.type);
   return [
     {
-      query:
-        "UPDATE invoices SET status = 'Cancelled', paid_amount = 0 WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ? AND status != 'Cancelled'",
+      query: CANCEL_UPDATE,
       values: [target.id, current.status, current.paid_amount],
       assertMinChanges: 1,
       assertError: `Invoice ${target.number} is already cancelled or modified.`,
     },
     ...(sale ? restoreSteps(target, restores, `Bill #${target.number} Cancelled`) : []),
     ...creditReversalSteps(target, current, `Cancelled/Voided Bill #${target.number}`, `Cash refund for Cancelled Bill #${target.number}`),
-    {
-      query: ACTIVITY_INSERT,
-      values: ['Invoice Cancelled', `${target.number} marked cancelled${sale ? ' & inventory restored' : ''}`, target.now],
-    },
+    activityStep('Invoice Cancelled', `${target.number} marked cancelled${sale ? ' & inventory restored' : ''}`, target.now),
   ];
 }
 
@@ -201,14 +181,14 @@ export function buildDeleteSteps(target: ActionTarget, current: CurrentState, re
   return [
     ...(deleteRestoresStock(target.type, current.status) ? restoreSteps(target, restores, `Invoice #${target.number} Deleted`) : []),
     ...creditReversalSteps(target, current, `Deleted Bill #${target.number}`, `Cash refund for Deleted Bill #${target.number}`),
-    { query: 'DELETE FROM invoice_items WHERE invoice_id = ?', values: [target.id] },
+    { query: ITEMS_DELETE, values: [target.id] },
     {
-      query: 'DELETE FROM invoices WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ?',
+      query: INVOICE_DELETE,
       values: [target.id, current.status, current.paid_amount],
       assertMinChanges: 1,
       assertError: `Invoice ${target.number} was already deleted.`,
     },
-    { query: ACTIVITY_INSERT, values: ['Invoice Deleted', `${target.number} deleted (${current.status}) by ${target.user}`, target.now] },
+    activityStep('Invoice Deleted', `${target.number} deleted (${current.status}) by ${target.user}`, target.now),
   ];
 }
 

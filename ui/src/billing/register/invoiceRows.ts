@@ -14,7 +14,11 @@ export type Row = Record<string, unknown>;
 const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
 const isMissing = (value: unknown): boolean => value === null || value === undefined || value === '';
 
-/** The shop's profile from the settings table. */
+/**
+ * The shop's own details: what bills, receipts, the register's PDFs and the
+ * report headings print. `shopProfileFromSettings` takes each from its one
+ * settings key; the reports build it with fallbacks over older keys.
+ */
 export interface ShopProfile {
   businessName: string;
   gstin: string;
@@ -25,9 +29,11 @@ export interface ShopProfile {
   logo_url: string;
   fssai: string;
   cin: string;
+  pan: string;
+  pincode: string;
 }
 
-const PROFILE_KEYS = ['businessName', 'gstin', 'phone', 'email', 'address', 'state', 'logo_url', 'fssai', 'cin'] as const;
+const PROFILE_KEYS = ['businessName', 'gstin', 'phone', 'email', 'address', 'state', 'logo_url', 'fssai', 'cin', 'pan', 'pincode'] as const;
 
 export const EMPTY_SHOP: Readonly<ShopProfile> = Object.freeze(
   Object.fromEntries(PROFILE_KEYS.map((key) => [key, ''])) as unknown as ShopProfile,

@@ -16,13 +16,13 @@ import {
   deleteRestoresStock,
   paymentTargetFor,
   planStockRestores,
-  STATUS_REREAD_SQL,
   type ActionTarget,
   type CurrentState,
   type ProductStock,
   type SoldLine,
   type StockRestore,
 } from './invoiceActions';
+import { PRODUCT_STOCK_READ, SOLD_LINES_READ, STATUS_REREAD_SQL } from './invoiceActionsData';
 import type { RegisterRow } from './invoiceRows';
 import type { ToastType } from '../../shell/store';
 import { hostErrorText } from '../../shell/hostError';
@@ -71,12 +71,12 @@ export function createRegisterActions(deps: RegisterActionDeps) {
 
   /** Each goods line's stock given back, from the lines and products as they are now. */
   async function stockRestores(id: number): Promise<StockRestore[]> {
-    const lines = await deps.db.select<SoldLine>('SELECT product_id, quantity, cost_price FROM invoice_items WHERE invoice_id = ?', [id]);
+    const lines = await deps.db.select<SoldLine>(SOLD_LINES_READ, [id]);
     const products = new Map<number, ProductStock>();
     for (const line of lines) {
       const productId = Number(line.product_id);
       if (!(productId > 0) || products.has(productId)) continue;
-      const [product] = await deps.db.select<ProductStock>('SELECT stock, is_service FROM products WHERE id = ?', [productId]);
+      const [product] = await deps.db.select<ProductStock>(PRODUCT_STOCK_READ, [productId]);
       if (product) products.set(productId, product);
     }
     return planStockRestores(lines, products);

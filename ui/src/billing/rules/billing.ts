@@ -4,6 +4,7 @@
 
 import { roundTo, safeNumber } from '../../shell/money';
 import { splitGst, spreadByWeight } from './gst';
+import { NEWEST_NUMBER_READ } from '../counter/saveBillData';
 
 // ---- Document kinds ------------------------------------------------------------
 
@@ -242,10 +243,7 @@ export interface RowReader {
 
 /** The number the next document of a kind gets, from the newest stored one of that kind. */
 export async function nextDocumentNumber(db: RowReader, type: string, now: Date = new Date()): Promise<string> {
-  const rows = await db.select<{ invoice_number: string | null }>(
-    'SELECT invoice_number FROM invoices WHERE type = ? ORDER BY id DESC LIMIT 1',
-    [type],
-  );
+  const rows = await db.select<{ invoice_number: string | null }>(NEWEST_NUMBER_READ, [type]);
   const prefix = documentPrefix(type);
   const month = monthKey(now);
   return composeDocumentNumber(prefix, month, nextSequence(rows[0]?.invoice_number, prefix, month));

@@ -60,7 +60,8 @@ export interface PaymentFacts {
 }
 
 const documentTotal = (doc: PaymentFacts): number => roundTo(Math.max(0, safeNumber(doc.total)));
-const storedPaid = (doc: PaymentFacts, total: number): number =>
+/** The stored paid amount taken within 0 and the total. */
+const paidWithinTotal = (doc: PaymentFacts, total: number): number =>
   roundTo(Math.min(total, Math.max(0, safeNumber(doc.paid_amount))));
 const documentLabel = (doc: SettlementDocument): string => String(doc.invoice_number ?? '').trim() || `#${doc.id}`;
 
@@ -69,7 +70,7 @@ export function invoicePaymentState(doc: PaymentFacts): PaymentState {
   const total = documentTotal(doc);
   const status = String(doc.status ?? '').trim();
   if (status === 'Cancelled') return { total, paidAmount: 0, remainingDue: 0, isPartiallyPaid: false };
-  const paidAmount = status === 'Paid' ? total : storedPaid(doc, total);
+  const paidAmount = status === 'Paid' ? total : paidWithinTotal(doc, total);
   const remainingDue = roundTo(Math.max(0, total - paidAmount));
   return { total, paidAmount, remainingDue, isPartiallyPaid: status === 'Unpaid' && paidAmount > 0 && remainingDue > 0 };
 }
@@ -83,7 +84,7 @@ export function allocatePaymentFifo(documents: readonly SettlementDocument[], am
     if (left <= 0) break;
     if (doc.status !== 'Unpaid') continue;
     const total = documentTotal(doc);
-    const prevPaid = storedPaid(doc, total);
+    const prevPaid = paidWithinTotal(doc, total);
     const due = roundTo(Math.max(0, total - prevPaid));
     if (due <= 0) continue;
     const take = roundTo(Math.min(left, due));
@@ -144,7 +145,7 @@ function takeBack(doc: SettlementDocument, wanted: number): SettlementUpdate | n
   if (status === 'Cancelled' || wanted <= 0) return null;
   const total = documentTotal(doc);
   const hasPaidAmount = doc.paid_amount !== null && doc.paid_amount !== undefined;
-  const paid = hasPaidAmount ? storedPaid(doc, total) : status === 'Paid' ? total : 0;
+  const paid = hasPaidAmount ? paidWithinTotal(doc, total) : status === 'Paid' ? total : 0;
   if (paid <= 0) return null;
   const take = roundTo(Math.min(wanted, paid));
   const nextPaid = roundTo(Math.max(0, paid - take));

@@ -1,5 +1,6 @@
 // The header's search over customers, products and invoices.
-import type { Row } from './dbService';
+import type { Row } from '../../shell/dbService';
+import { CUSTOMER_SEARCH, INVOICE_SEARCH, PRODUCT_SEARCH } from './headerSearchData';
 
 export type SearchKind = 'customer' | 'product' | 'invoice';
 
@@ -29,7 +30,7 @@ interface Source {
 
 const SOURCES: readonly Source[] = [
   {
-    query: 'SELECT id, name, phone, email FROM customers WHERE name LIKE ? OR phone LIKE ? OR email LIKE ? ORDER BY id DESC LIMIT 15',
+    query: CUSTOMER_SEARCH,
     toResult: (r) => ({
       type: 'customer',
       id: r.id,
@@ -39,8 +40,7 @@ const SOURCES: readonly Source[] = [
     }),
   },
   {
-    query:
-      'SELECT id, name, selling_price, sku FROM products WHERE name LIKE ? OR sku LIKE ? OR barcode LIKE ? OR category LIKE ? ORDER BY id DESC LIMIT 15',
+    query: PRODUCT_SEARCH,
     toResult: (r) => ({
       type: 'product',
       id: r.id,
@@ -50,8 +50,7 @@ const SOURCES: readonly Source[] = [
     }),
   },
   {
-    query:
-      'SELECT id, invoice_number, total, status, customer_name FROM invoices WHERE invoice_number LIKE ? OR customer_name LIKE ? OR customer_phone LIKE ? ORDER BY id DESC LIMIT 15',
+    query: INVOICE_SEARCH,
     toResult: (r) => ({
       type: 'invoice',
       id: r.id,

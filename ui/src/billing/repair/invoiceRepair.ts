@@ -3,7 +3,7 @@
 // invoice row, its customer and the shop's state, the seven values the row
 // should hold, or null when it is right as it is. The pass that applies it is
 // in invoiceRepairData.ts.
-import { getGstStateCode } from './gstStates';
+import { getGstStateCode } from '../../shell/gstStates';
 
 type Cell = string | number | null | undefined;
 

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { repairInvoice, type RepairCustomerRow, type RepairInvoiceRow } from './invoiceRepair';
 import { REPAIR_CANDIDATES_READ, repairHistoricalInvoices } from './invoiceRepairData';
-import { openMemoryDb, type MemoryDb } from './testing/memoryDb';
+import { openMemoryDb, type MemoryDb } from '../../shell/testing/memoryDb';
 
 let memory: MemoryDb;
 afterEach(() => memory?.close());

@@ -4,7 +4,7 @@
 // the invoices that may need a change (the condition below, a superset of the
 // rows the rule in `invoiceRepair` rewrites), each with its customer, and
 // writes every change with the done-flag in one transaction.
-import { getGstStateCode, INDIAN_STATE_CODES } from './gstStates';
+import { getGstStateCode, INDIAN_STATE_CODES } from '../../shell/gstStates';
 import { repairInvoice, type RepairCustomerRow, type RepairInvoiceRow } from './invoiceRepair';
 
 type Row = Record<string, unknown>;
@@ -116,4 +116,16 @@ export async function repairHistoricalInvoices(db: RepairDb): Promise<boolean> {
   steps.push({ query: BACKFILL_FLAG_WRITE, values: [] });
   await db.executeTransaction(steps);
   return true;
+}
+
+/**
+ * The repair as a start runs it: logged when this start finished it, and a
+ * failure logged without failing the start (the next start tries again).
+ */
+export async function backfillHistoricalInvoices(db: RepairDb): Promise<void> {
+  try {
+    if (await repairHistoricalInvoices(db)) console.info('[DB] Historical invoices auto-migration completed.');
+  } catch (error) {
+    console.warn('[DB] Historical invoices backfill error (non-fatal):', error);
+  }
 }

@@ -1,19 +1,6 @@
-// The store details that report headings, exports and the GST figures use, each
-// from the first of its possible settings that holds a text.
-
-export interface BusinessProfile {
-  businessName: string;
-  gstin: string;
-  phone: string;
-  email: string;
-  address: string;
-  state: string;
-  logo_url: string;
-  fssai: string;
-  cin: string;
-  pan: string;
-  pincode: string;
-}
+// The shop profile that report headings, exports and the GST figures use, each
+// field from the first of its possible settings that holds a text.
+import type { ShopProfile } from '../billing/index';
 
 export interface ProfileSources {
   settings: ReadonlyMap<string, string>;
@@ -27,7 +14,7 @@ export interface ProfileSources {
 const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
 const first = (...values: unknown[]): string => values.map(text).find((value) => value !== '') ?? '';
 
-export function buildBusinessProfile({ settings, user, stored, defaultLogo }: ProfileSources): BusinessProfile {
+export function shopProfileWithFallbacks({ settings, user, stored, defaultLogo }: ProfileSources): ShopProfile {
   const s = (...keys: string[]) => first(...keys.map((key) => settings.get(key)));
   const gstin = s('gstin', 'gst_number', 'gst').trim().toUpperCase();
   return {

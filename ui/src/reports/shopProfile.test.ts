@@ -1,15 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { buildBusinessProfile } from './businessProfile';
+import { shopProfileWithFallbacks } from './shopProfile';
 
 const build = (settings: Record<string, string>, extra: { user?: Record<string, unknown>; stored?: Record<string, string> } = {}) =>
-  buildBusinessProfile({
+  shopProfileWithFallbacks({
     settings: new Map(Object.entries(settings)),
     user: extra.user,
     stored: (key) => extra.stored?.[key] ?? null,
     defaultLogo: 'default.png',
   });
 
-describe('buildBusinessProfile', () => {
+describe('shopProfileWithFallbacks', () => {
   it('falls back through each field\'s sources, an empty text counting as missing', () => {
     const profile = build(
       { businessName: '', storeName: 'Ganesh Stores', gst: ' 27abcde1234f1z0 ', mobile: '98', businessState: 'Maharashtra', pin_code: '411001' },

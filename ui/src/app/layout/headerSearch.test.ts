@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { Row } from './dbService';
-import { searchEverything } from './globalSearch';
+import type { Row } from '../../shell/dbService';
+import { searchEverything } from './headerSearch';
 
 function reader(tables: Record<string, Row[]>, failing?: string) {
   return {
