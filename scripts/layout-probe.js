@@ -144,12 +144,13 @@
       return true;
     });
 
-  // A closed select shows its choice in its box, with no ellipsis and no hover text.
+  // A closed select cuts a choice too wide for its box, with no ellipsis: it
+  // must fit, or the select carry the choice's whole text on hover.
   const measure = document.createElement('canvas').getContext('2d');
   const cutSelects = (root) =>
     qa('select', root).filter((el) => {
       const choice = el.selectedOptions[0];
-      if (!choice || el.getClientRects().length === 0) return false;
+      if (!choice || el.getClientRects().length === 0 || el.title.includes(choice.text.trim())) return false;
       const s = getComputedStyle(el);
       measure.font = `${s.fontStyle} ${s.fontWeight} ${s.fontSize} ${s.fontFamily}`;
       // The engine's arrow takes room beside the padding unless the page draws its own.
