@@ -302,7 +302,7 @@
     await check('vendors', [['header buttons', '.ls-head .btn, header .btn'], ['row actions', rowActions]]);
     await dialog('receipt-form', () => q('.ls-row-action.labelled').click(), [['Save', '[role="dialog"] .fm-foot button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
     const history = () => q('tbody tr:first-child .ls-row-action[aria-label="View Purchase Bills History"]').click();
-    await dialog('vendor-history', history, [['Settle Balance', '[role="dialog"] .settle-card button'], ['Close', '[role="dialog"] .fm-foot .btn.ghost']], closeBy('.fm-foot .btn.ghost'));
+    await dialog('vendor-history', history, [['Settle Balance', '[role="dialog"] .settle-card button'], ['Close', '[role="dialog"] .fm-foot .btn.ghost'], ['close cross', inTop('[aria-label="Close"]')], ['bill status', inTop('tbody .ls-chip')]], closeBy('.fm-foot .btn.ghost'));
     history();
     const historyBox = await until('the purchase history', () => q(dialogSel));
     await dialog('vendor-settlement', () => q('.settle-card button', historyBox).click(), [['Settle', inTop('.fm-foot button[type="submit"]')]], closeBy('.fm-foot .btn.ghost'));
