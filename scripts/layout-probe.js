@@ -53,6 +53,27 @@
       say(`[Probe] ask ${n} ${what}`);
     });
 
+  // The window has no network here: while `updateOffer` is set, the page's
+  // own look at the maker's release manifest is answered with it.
+  let updateOffer = null;
+  const pageFetch = window.fetch.bind(window);
+  window.fetch = (input, init) => {
+    const url = typeof input === 'string' ? input : input instanceof Request ? input.url : String(input);
+    if (updateOffer && /\/api\/check_update\.php$/.test(url))
+      return Promise.resolve(new Response(JSON.stringify(updateOffer), { status: 200, headers: { 'Content-Type': 'application/json' } }));
+    return pageFetch(input, init);
+  };
+  const OFFER = {
+    status: 'available',
+    latest_version: '9.4.0',
+    update_url: 'https://downloads.vantorelli.example/releases/TarvenixPro-9.4.0-Setup-x64.exe',
+    sha256: 'ab'.repeat(32),
+    release_date: '2026-11-28',
+    notes: Array.from({ length: 12 }, (_, i) => `Release note line ${i + 1}: faster GST returns, thermal receipts with longer shop names and addresses, and safer backups`).join('\n'),
+    fixes: Array.from({ length: 8 }, (_, i) => `Fix ${i + 1}: the stock adjustment dialog keeps the batch and expiry of pharmacy products across long sessions`),
+    mandatory: false,
+  };
+
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
   const settle = async () => {
     await document.fonts.ready;
@@ -123,6 +144,21 @@
       return true;
     });
 
+  // A closed select cuts a choice too wide for its box, with no ellipsis: it
+  // must fit, or the select carry the choice's whole text on hover.
+  const measure = document.createElement('canvas').getContext('2d');
+  const cutSelects = (root) =>
+    qa('select', root).filter((el) => {
+      const choice = el.selectedOptions[0];
+      if (!choice || el.getClientRects().length === 0 || el.title.includes(choice.text.trim())) return false;
+      const s = getComputedStyle(el);
+      measure.font = `${s.fontStyle} ${s.fontWeight} ${s.fontSize} ${s.fontFamily}`;
+      // The engine's arrow takes room beside the padding unless the page draws its own.
+      const arrow = s.appearance === 'none' || s.webkitAppearance === 'none' ? 0 : 20;
+      const room = el.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight) - arrow;
+      return measure.measureText(choice.text.trim()).width > room + 1;
+    });
+
   // The page's own boxes, and whatever scrolls inside a dialog: a dialog's
   // fields never need a sideways scroll.
   const wideScrollers = () =>
@@ -184,6 +220,7 @@
     }
     q('.app-column')?.scrollTo(0, 0);
     for (const el of cutTexts(document.body).slice(0, 5)) fail(view, `text cut without its whole text on hover: ${describe(el)}`);
+    for (const el of cutSelects(document.body).slice(0, 5)) fail(view, `a select cuts its choice "${el.selectedOptions[0].text.trim()}" in ${el.clientWidth} px`);
     if (failures === before) say(`[Layout] ok ${view} ${size}`);
     if (PROBE_SHOTS && shot) await ask(`shot ${view.replace(/[^a-z0-9-]+/gi, '-')}-${size}`);
   };
@@ -205,7 +242,8 @@
     qa('a[href], button, input, select, textarea, [tabindex]', root).filter(
       (el) => !el.disabled && el.tabIndex >= 0 && el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden',
     );
-  const dialogSel = '[role="dialog"][aria-modal="true"]';
+  // The shell's questions are alert dialogs.
+  const dialogSel = ':is([role="dialog"], [role="alertdialog"])[aria-modal="true"]';
   const dialog = async (view, open, actions, close) => {
     const count = qa(dialogSel).length;
     await open();
@@ -247,6 +285,7 @@
     q('.invoices-create').click();
     await until('the counter', () => q('.pos-total'));
     await check('counter', [['total', '.pos-total'], ['bill discount', '.pos-sum-row.discount'], ['bill buttons', '.pos-actions button']]);
+    await dialog('counter-quick-add', () => q('.pos-customer .pos-btn.ghost.small').click(), [['Save & Select', inTop('button[type="submit"]')]], closeBy('.pos-modal-foot .pos-btn.ghost'));
     q('.pos-back').click();
     await until('the register again', () => !q('.pos-total') && q('.invoices-create'));
   };
@@ -263,10 +302,14 @@
     await check('vendors', [['header buttons', '.ls-head .btn, header .btn'], ['row actions', rowActions]]);
     await dialog('receipt-form', () => q('.ls-row-action.labelled').click(), [['Save', '[role="dialog"] .fm-foot button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
     const history = () => q('tbody tr:first-child .ls-row-action[aria-label="View Purchase Bills History"]').click();
-    await dialog('vendor-history', history, [['Settle Balance', '[role="dialog"] .settle-card button'], ['Close', '[role="dialog"] .fm-foot .btn.ghost']], closeBy('.fm-foot .btn.ghost'));
+    await dialog('vendor-history', history, [['Settle Balance', '[role="dialog"] .settle-card button'], ['Close', '[role="dialog"] .fm-foot .btn.ghost'], ['close cross', inTop('[aria-label="Close"]')], ['bill status', inTop('tbody .ls-chip')]], closeBy('.fm-foot .btn.ghost'));
     history();
     const historyBox = await until('the purchase history', () => q(dialogSel));
     await dialog('vendor-settlement', () => q('.settle-card button', historyBox).click(), [['Settle', inTop('.fm-foot button[type="submit"]')]], closeBy('.fm-foot .btn.ghost'));
+    // One bill's payment, and the question before settling it whole.
+    await dialog('purchase-payment', () => q('button[title="Record payment or settle partial"]', historyBox).click(), [['Record', inTop('.fm-foot button[type="submit"]')]], closeBy('.fm-foot .btn.ghost'));
+    const settleQuestion = () => q('button[title="Mark bill as fully settled"]', historyBox).click();
+    await dialog('full-settle-confirm', settleQuestion, [['Yes', inTop('[data-result="confirm"]')], ['No', inTop('[data-result="cancel"]')]], closeBy('[data-result="cancel"]'));
     q('.fm-foot .btn.ghost', historyBox).click();
     await until('the purchase history closed', () => !q(dialogSel));
 
@@ -285,6 +328,9 @@
 
     await go('/invoices', 'tbody tr:first-child .row-action');
     await check('invoices', [['Create Invoice', '.invoices-create'], ['row actions', () => qa('tbody tr:first-child .row-action')]]);
+    // A walk-in bill cannot go on credit: marking it unpaid is refused in a dialog.
+    const walkInRow = () => qa('tbody tr').find((tr) => tr.textContent.includes('INV-1002'));
+    await dialog('mark-unpaid-walk-in', () => q('.row-action[aria-label="Mark as Unpaid"]', walkInRow()).click(), [['OK', inTop('[data-result="confirm"]')]], closeBy('[data-result="confirm"]'));
     await counter();
 
     await go('/barcode-generator', 'main button');
@@ -312,6 +358,18 @@
       await check(`settings-${item.textContent.trim().toLowerCase().replace(/[^a-z]+/g, '-')}`, [['sections', '.set-bar-item']], { shot: PROBE_SHOTS });
     }
     document.querySelector('.app-column')?.scrollTo(0, 0);
+
+    updateOffer = OFFER;
+    const updateActions = [['Install', inTop('.update-install')], ['Remind Me Later', inTop('.update-later')]];
+    await dialog('update-dialog', () => q('.release-button').click(), updateActions, closeBy('.update-later'));
+    updateOffer = null;
+
+    // The question before a listed backup is restored (answered No: the walk goes on on the same data).
+    if (!q('.backup-entry')) q('.backup-button.primary').click();
+    const restoreButton = () => q('.backup-entry button[title="Restore this backup"]');
+    await until('a backup in the list', restoreButton, 60000);
+    const restoreActions = [['Yes', inTop('[data-result="confirm"]')], ['No', inTop('[data-result="cancel"]')]];
+    await dialog('restore-confirm', () => restoreButton().click(), restoreActions, closeBy('[data-result="cancel"]'));
   };
 
   const run = async () => {

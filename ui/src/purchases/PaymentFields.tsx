@@ -21,7 +21,8 @@ export function PaymentFields(props: PaymentFieldsProps) {
         {props.amountLabel}
         <input type="number" step="0.01" min="0.01" required placeholder="0.00" value={props.amount} onChange={(e) => props.onAmount(e.target.value)} />
       </label>
-      <label className="fm-field">
+      {/* Whole rows: the longest mode's name fits a closed select only across the card. */}
+      <label className="fm-field span-2">
         Payment Mode
         <select value={props.mode} onChange={(e) => props.onMode(e.target.value)}>
           {PAYMENT_MODE_LABELS.map(([value, label]) => (
@@ -31,7 +32,7 @@ export function PaymentFields(props: PaymentFieldsProps) {
           ))}
         </select>
       </label>
-      <label className="fm-field">
+      <label className="fm-field span-2">
         {props.referenceLabel}
         <input value={props.reference} onChange={(e) => props.onReference(e.target.value)} placeholder={props.referencePlaceholder} />
       </label>

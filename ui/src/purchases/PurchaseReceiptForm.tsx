@@ -87,6 +87,9 @@ export default function PurchaseReceiptForm({ initialVendor, vendors, onClose, o
       await showError(hostErrorText(outcome.error, SAVE_FALLBACK), 'Error Saving Purchase');
     });
 
+  // A long supplier name does not fit the closed select: its whole name is on hover.
+  const chosenVendor = vendors.find((v) => v.id === vendorId);
+
   return (
     <FormModal
       icon={PackagePlus}
@@ -100,7 +103,7 @@ export default function PurchaseReceiptForm({ initialVendor, vendors, onClose, o
       <div className="fm-grid three">
         <label className="fm-field">
           Vendor / Supplier *
-          <select required value={vendorId ?? ''} onChange={(e) => setVendorId(e.target.value ? Number(e.target.value) : null)}>
+          <select required value={vendorId ?? ''} title={chosenVendor ? vendorOptionLabel(chosenVendor) : undefined} onChange={(e) => setVendorId(e.target.value ? Number(e.target.value) : null)}>
             <option value="">Select Supplier</option>
             {vendors.map((v) => (
               <option key={v.id} value={v.id}>

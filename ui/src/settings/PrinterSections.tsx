@@ -50,7 +50,12 @@ export function ReceiptPrinterSection({ stored, profile, billedBy }: { stored: R
         <div className="set-stack">
           <label className="set-field">
             <span className="set-label">Thermal Printer Width</span>
-            <select className="set-input" value={form.printerWidth} onChange={(e) => set({ printerWidth: e.target.value as ReceiptPrinterForm['printerWidth'] })}>
+            <select
+              className="set-input"
+              value={form.printerWidth}
+              title={PRINTER_WIDTHS.find((w) => w.value === form.printerWidth)?.text}
+              onChange={(e) => set({ printerWidth: e.target.value as ReceiptPrinterForm['printerWidth'] })}
+            >
               {PRINTER_WIDTHS.map((w) => (
                 <option key={w.value} value={w.value}>
                   {w.text}

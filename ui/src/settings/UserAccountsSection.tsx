@@ -32,7 +32,8 @@ function RoleSelect({ value, onChange, label }: { value: string; onChange(role: 
   return (
     <label className="set-field">
       <span className="set-label">{label}</span>
-      <select className="set-input" value={value} onChange={(e) => onChange(e.target.value)}>
+      {/* The roles' long names do not fit a narrow column: the chosen one's is on hover. */}
+      <select className="set-input" value={value} title={ASSIGNABLE_ROLES.find((r) => r.role === value)?.text} onChange={(e) => onChange(e.target.value)}>
         {ASSIGNABLE_ROLES.map((r) => (
           <option key={r.role} value={r.role}>
             {r.text}

@@ -60,31 +60,42 @@ function onTab(e: KeyboardEvent): void {
 
 
 /**
+ * Holds the keyboard in `box` until the returned release is called: the focus
+ * goes to its first field, else its first control (with `onBox`, the box
+ * itself) unless it is inside already, and goes back where it was on release
+ * when it was lost with the dialog.
+ */
+export function holdDialogFocus(box: HTMLElement, { onBox = false }: { onBox?: boolean } = {}): () => void {
+  const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  if (!box.contains(document.activeElement)) {
+    const stops = onBox ? [] : tabStops(box);
+    const target = stops.find((el) => el.matches('input, select, textarea')) ?? stops[0];
+    if (target) target.focus({ preventScroll: true });
+    else {
+      box.tabIndex = -1;
+      box.focus({ preventScroll: true });
+    }
+  }
+  if (open.length === 0) document.addEventListener('keydown', onTab, true);
+  open.push(box);
+  return () => {
+    const at = open.indexOf(box);
+    if (at < 0) return;
+    open.splice(at, 1);
+    if (open.length === 0) document.removeEventListener('keydown', onTab, true);
+    const lost = !document.activeElement || document.activeElement === document.body || box.contains(document.activeElement);
+    if (lost && before && before.isConnected) before.focus({ preventScroll: true });
+  };
+}
+
+/**
  * Gives the dialog at `ref` the focus while it is open (`shown`, for a dialog
- * that stays mounted while closed): its first field, else its first control;
- * with `onBox`, the dialog itself, for one whose Enter acts outside its fields.
+ * that stays mounted while closed), as `holdDialogFocus` does.
  */
 export function useDialogFocus(ref: RefObject<HTMLElement | null>, shown = true, onBox = false): void {
   useEffect(() => {
     const box = ref.current;
     if (!box || !shown) return;
-    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    if (!box.contains(document.activeElement)) {
-      const stops = onBox ? [] : tabStops(box);
-      const target = stops.find((el) => el.matches('input, select, textarea')) ?? stops[0];
-      if (target) target.focus({ preventScroll: true });
-      else {
-        box.tabIndex = -1;
-        box.focus({ preventScroll: true });
-      }
-    }
-    if (open.length === 0) document.addEventListener('keydown', onTab, true);
-    open.push(box);
-    return () => {
-      open.splice(open.indexOf(box), 1);
-      if (open.length === 0) document.removeEventListener('keydown', onTab, true);
-      const lost = !document.activeElement || document.activeElement === document.body || box.contains(document.activeElement);
-      if (lost && before && before.isConnected) before.focus({ preventScroll: true });
-    };
-  }, [ref, shown]);
+    return holdDialogFocus(box, { onBox });
+  }, [ref, shown, onBox]);
 }

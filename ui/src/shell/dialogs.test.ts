@@ -120,6 +120,29 @@ describe('answers', () => {
     expect((await answer(asked)).value).toBe(false);
   });
 
+  it('holds the focus from the moment it opens, keeps Tab on its buttons and gives the focus back when answered', async () => {
+    document.body.insertAdjacentHTML('beforeend', '<button id="restore">Restore</button><input id="after">');
+    const opener = document.getElementById('restore')!;
+    opener.focus();
+    const asked = showConfirm('Restore this backup?');
+    expect(top().querySelector('.qz-dialog-card')!.contains(document.activeElement)).toBe(true);
+    await vi.advanceTimersByTimeAsync(50);
+    for (const [shift, to] of [
+      [false, 'No'],
+      [false, 'Yes'],
+      [true, 'No'],
+      [true, 'Yes'],
+    ] as const) {
+      const tab = new KeyboardEvent('keydown', { key: 'Tab', shiftKey: shift, bubbles: true, cancelable: true });
+      document.activeElement!.dispatchEvent(tab);
+      expect(tab.defaultPrevented).toBe(true);
+      expect(document.activeElement).toBe(button(to));
+    }
+    key('Escape');
+    expect(document.activeElement).toBe(opener);
+    expect((await answer(asked)).value).toBe(false);
+  });
+
   it('after a dialog closed by mouse, Enter in a form acts normally again', async () => {
     document.body.insertAdjacentHTML('beforeend', '<form><input id="qty"></form>');
     const field = document.getElementById('qty')!;

@@ -4,6 +4,7 @@
 //
 // The page runs under a content-security policy with a style nonce: the
 // style sheet below carries that nonce, and the markup uses classes only.
+import { holdDialogFocus } from './dialogFocus';
 import { escapeHtml } from './sanitize';
 import { pageStyleNonce } from './thermalPrint';
 
@@ -68,7 +69,7 @@ ${(Object.keys(ICONS) as DialogType[]).map((t) => `.qz-dialog-icon-${t} { backgr
 .qz-dialog-footer { display: flex; justify-content: flex-end; gap: 10px; padding: 16px 24px 20px; }
 .qz-dialog-btn { position: relative; overflow: hidden; border: none; cursor: pointer; padding: 10px 24px; border-radius: 10px; font-family: inherit; font-size: 13px; font-weight: 700; letter-spacing: 0.2px; transition: transform 0.1s ease, background 0.15s ease; }
 .qz-dialog-btn:active { transform: scale(0.96); }
-.qz-dialog-btn:focus { outline: none; }
+.qz-dialog-card:focus, .qz-dialog-btn:focus { outline: none; }
 .qz-dialog-btn:focus-visible { outline: 2px solid ${C.primary}; outline-offset: 2px; }
 .qz-dialog-btn-primary { background: linear-gradient(135deg, ${C.primary}, ${C.primaryDark}); color: #fff; box-shadow: 0 4px 14px rgba(82, 55, 124, 0.35); }
 .qz-dialog-btn-primary::after { content: ''; position: absolute; top: 0; left: -60%; width: 40%; height: 100%; background: linear-gradient(120deg, transparent, rgba(255, 255, 255, 0.35), transparent); animation: qz-dialog-sheen 3s ease-in-out infinite; }
@@ -138,10 +139,12 @@ export function showDialog(options: DialogOptions = {}): Promise<boolean> {
     const cancelButton = backdrop.querySelector<HTMLButtonElement>('[data-result="cancel"]');
     const self = {};
     let closed = false;
+    let release = () => {};
 
     const close = (result: boolean) => {
       if (closed) return;
       closed = true;
+      release();
       document.removeEventListener('keydown', onKey, true);
       openDialogs.splice(openDialogs.indexOf(self), 1);
       backdrop.classList.add('closing');
@@ -171,6 +174,9 @@ export function showDialog(options: DialogOptions = {}): Promise<boolean> {
     document.addEventListener('keydown', onKey, true);
     openDialogs.push(self);
     document.body.appendChild(backdrop);
+    // The card holds the focus at once and Tab stays in it; the confirm
+    // button takes it a moment later, once the key that opened it is over.
+    release = holdDialogFocus(card, { onBox: true });
     setTimeout(() => {
       if (!closed) confirmButton.focus();
     }, FOCUS_DELAY_MS);

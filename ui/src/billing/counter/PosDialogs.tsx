@@ -139,7 +139,7 @@ export function PrintConfirmDialog({ terminal: t, figures }: { terminal: PosTerm
   const pieces = roundTo(cart.reduce((sum, l) => sum + l.quantity, 0), 3);
 
   return (
-    <PosModal className="print" icon={Printer} title="Confirm Print Receipt" subtitle="Direct print to default thermal printer" onOutside={t.cancelPrint}>
+    <PosModal className="print" icon={Printer} focusCard title="Confirm Print Receipt" subtitle="Direct print to default thermal printer" onOutside={t.cancelPrint}>
       <dl className="pos-modal-body print-facts">
         <dt>{documentNumberLabel(kind)}:</dt>
         <dd className="mono">{number}</dd>

@@ -2,7 +2,8 @@
 // a title and a line under it, an optional close cross.
 
 import { X, type LucideIcon } from 'lucide-react';
-import { useId, type FormEvent, type ReactNode } from 'react';
+import { useId, useRef, type FormEvent, type ReactNode, type RefObject } from 'react';
+import { useDialogFocus } from '../../shell/dialogFocus';
 
 export interface PosModalProps {
   className: string;
@@ -15,11 +16,17 @@ export interface PosModalProps {
   close?: { label: string; onClose(): void };
   /** Makes the card a form. */
   onSubmit?: () => void;
+  /** The card itself takes the focus on opening, for a dialog whose Enter acts outside its fields. */
+  focusCard?: boolean;
   children: ReactNode;
 }
 
-export function PosModal({ className, icon: Icon, title, subtitle, onOutside, close, onSubmit, children }: PosModalProps) {
+export function PosModal({ className, icon: Icon, title, subtitle, onOutside, close, onSubmit, focusCard = false, children }: PosModalProps) {
   const titleId = useId();
+  // The counter's own keys (F-keys, Enter, Escape) are read on the window
+  // before the focused control: a dialog holding the focus leaves them as they are.
+  const cardRef = useRef<HTMLElement>(null);
+  useDialogFocus(cardRef, true, focusCard);
   const head = (
     <header className="pos-modal-head">
       <span className="pos-modal-icon">
@@ -41,6 +48,7 @@ export function PosModal({ className, icon: Icon, title, subtitle, onOutside, cl
     <div className="pos-modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onOutside()}>
       {onSubmit ? (
         <form
+          ref={cardRef as RefObject<HTMLFormElement>}
           {...card}
           onSubmit={(e: FormEvent) => {
             e.preventDefault();
@@ -51,7 +59,7 @@ export function PosModal({ className, icon: Icon, title, subtitle, onOutside, cl
           {children}
         </form>
       ) : (
-        <div {...card}>
+        <div ref={cardRef as RefObject<HTMLDivElement>} {...card}>
           {head}
           {children}
         </div>
