@@ -33,16 +33,16 @@
 #include <thread>
 
 #include "app/host.h"
+#include "core/task_runtime.h"
 #include "lan/statement_record.h"
 #include "platform/env.h"
+#include "platform/http_body.h"
 #include "platform/memory.h"
 #include "platform/random.h"
 #include "shell/bridge_script.h"
 #include "shell/config.h"
-#include "shell/http_body.h"
-#include "shell/page_server.h"
-#include "shell/runtime.h"
 #include "shell/harness/harness_transport.h"
+#include "shell/page_server.h"
 
 namespace tarvenix {
 namespace {
@@ -109,7 +109,7 @@ int harness_main(int argc, char** argv) {
   auto token_ok = [&token](const httplib::Request& req) { return req.get_header_value("X-Harness-Token") == token; };
   auto send_json = [](httplib::Response& res, const Json& body, int status = 200) {
     res.status = status;
-    set_uncompressed_body(res, dump_compact(body), "application/json");
+    platform::set_uncompressed_body(res, dump_compact(body), "application/json");
   };
 
   server.Post("/__ipc", [&](const httplib::Request& req, httplib::Response& res) {
@@ -133,7 +133,7 @@ int harness_main(int argc, char** argv) {
     res.status = 200;
     std::string text = wire_text(reply.get());
     platform::release_heap_after(text.size());
-    set_uncompressed_body(res, std::move(text), "application/json");
+    platform::set_uncompressed_body(res, std::move(text), "application/json");
   });
 
   server.Post("/__harness/dialog", [&](const httplib::Request& req, httplib::Response& res) {
@@ -175,7 +175,7 @@ int harness_main(int argc, char** argv) {
 
   server.Get("/__harness/bridge.js", [&](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    set_uncompressed_body(res, bridge, "text/javascript");
+    platform::set_uncompressed_body(res, bridge, "text/javascript");
   });
 
   server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
@@ -186,7 +186,7 @@ int harness_main(int argc, char** argv) {
       res.set_header("Content-Security-Policy", served.policy);
       served.body = insert_bridge(served.body);
     }
-    set_uncompressed_body(res, std::move(served.body), served.mime);
+    platform::set_uncompressed_body(res, std::move(served.body), served.mime);
   });
 
   int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
