@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/host.h"
+#include "core/task_runtime.h"
 #include "db/test_support.h"
-#include "shell/runtime.h"
 
 namespace tarvenix {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "app/host.h"
 #include "app/single_instance.h"
+#include "core/task_runtime.h"
 #include "platform/memory.h"
 #include "shell/config.h"
 #include "shell/gtk/gtk_shell.h"
-#include "shell/runtime.h"
 #include "shell/start_trace.h"
 
 namespace tarvenix {

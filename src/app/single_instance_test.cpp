@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/task_runtime.h"
 #include "shell/config.h"
-#include "shell/runtime.h"
 #include "testing/patience.h"
 
 namespace tarvenix {

@@ -6,7 +6,7 @@
 #include "backup/restore.h"
 #include "backup/safe_backup.h"
 #include "core/command_args.h"
-#include "shell/runtime.h"
+#include "core/task_runtime.h"
 
 namespace tarvenix {
 

@@ -8,8 +8,8 @@
 #include "backup/locations.h"
 #include "backup/safe_backup.h"
 #include "backup/test_support.h"
+#include "core/task_runtime.h"
 #include "platform/files.h"
-#include "shell/runtime.h"
 
 namespace tarvenix::backup {
 namespace {

@@ -16,10 +16,10 @@
 #include "backup/restore_copy.h"
 #include "backup/safe_backup.h"
 #include "backup/test_support.h"
+#include "core/task_runtime.h"
 #include "db/database.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
-#include "shell/runtime.h"
 
 namespace tarvenix::backup {
 namespace {

@@ -12,9 +12,9 @@
 #include "lan/pin_login.h"
 #include "lan/statement_record.h"
 #include "platform/env.h"
+#include "platform/http_body.h"
 #include "platform/local_address.h"
 #include "platform/memory.h"
-#include "shell/http_body.h"
 
 namespace tarvenix::lan {
 namespace {
@@ -83,7 +83,7 @@ void put_response(const LanResponse& from, httplib::Response& to) {
   to.status = from.status;
   for (const auto& [key, value] : from.headers) to.set_header(key, value);
   if (!from.content_type.empty()) {
-    set_uncompressed_body(to, from.body, from.content_type);
+    platform::set_uncompressed_body(to, from.body, from.content_type);
   } else {
     to.body = from.body;
   }
@@ -221,7 +221,7 @@ void LanServer::stop() { reception_->stop(); }
 
 std::size_t LanServer::open_connections() const { return reception_->open_connections(); }
 
-void start_lan_host_server(const AppHandlePtr& app) {
+void start_lan_host_server(const HostHandlePtr& app) {
   LanServices services;
   services.emit_event = [app](const std::string& event, const Json& payload) {
     if (app) (void)app->emit_event(event, payload);  // a page that cannot take it misses one scan
@@ -255,6 +255,6 @@ std::uint16_t lan_server_port() {
   return bound != 0 ? bound : port_from_environment();
 }
 
-void lan_server_thread(AppHandlePtr app) { start_lan_host_server(app); }
+void lan_server_thread(HostHandlePtr app) { start_lan_host_server(app); }
 
 }  // namespace tarvenix::lan

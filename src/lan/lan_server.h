@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "core/host_handle.h"
 #include "core/result.h"
 #include "lan/credentials.h"
 #include "lan/reception.h"
 #include "lan/request_handler.h"
-#include "shell/app_handle.h"
 
 namespace tarvenix::lan {
 
@@ -61,7 +61,7 @@ class LanServer {
 // one line "Failed to start Tarvenix Host server on port 8765: <cause>" to
 // standard error and returns; the program goes on without the server. The
 // variable TARVENIX_LAN_PORT, for tests, names another port.
-void start_lan_host_server(const AppHandlePtr& app);
+void start_lan_host_server(const HostHandlePtr& app);
 
 // The port the process's network server listens on; until it has bound (or
 // when it could not), the port it is configured for: TARVENIX_LAN_PORT when
@@ -69,6 +69,6 @@ void start_lan_host_server(const AppHandlePtr& app);
 std::uint16_t lan_server_port();
 
 // The thread body the setup hook starts once, detached.
-void lan_server_thread(AppHandlePtr app);
+void lan_server_thread(HostHandlePtr app);
 
 }  // namespace tarvenix::lan

@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "shell/config.h"
+#include "core/host_handle.h"
 #include "core/json.h"
+#include "shell/config.h"
 
 namespace tarvenix {
 
@@ -25,7 +26,7 @@ struct HostHooks {
   std::function<void()> focus_main_window;
 };
 
-class AppHandle {
+class AppHandle : public HostHandle {
  public:
   AppHandle(const AppConfig& config, TaskRuntime& runtime, HostHooks hooks)
       : config_(config), runtime_(runtime), hooks_(std::move(hooks)) {}
@@ -34,13 +35,10 @@ class AppHandle {
   const std::string& version() const { return config_.version_text; }
   TaskRuntime& runtime() const { return runtime_; }
 
-  // Delivers an event to the page. Fails for a name outside letters, digits,
-  // "-", "/", ":" and "_".
-  std::optional<std::string> emit_event(const std::string& event, const Json& payload) const;
-
-  void run_on_main(std::function<void()> fn) const;
-  void request_exit(int code) const;
-  void focus_main_window() const;
+  std::optional<std::string> emit_event(const std::string& event, const Json& payload) const override;
+  void run_on_main(std::function<void()> fn) const override;
+  void request_exit(int code) const override;
+  void focus_main_window() const override;
 
  private:
   const AppConfig& config_;

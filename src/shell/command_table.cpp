@@ -1,6 +1,6 @@
 #include "shell/command_table.h"
 
-#include "shell/runtime.h"
+#include "core/task_runtime.h"
 
 namespace tarvenix {
 

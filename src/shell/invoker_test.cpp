@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/runtime.h"
+#include "core/task_runtime.h"
 
 namespace tarvenix {
 namespace {

@@ -1,7 +1,7 @@
 #include "updater/commands.h"
 
 #include "core/command_args.h"
-#include "shell/runtime.h"
+#include "core/task_runtime.h"
 #include "updater/download.h"
 #include "updater/handover.h"
 #include "updater/manifest.h"

@@ -13,12 +13,12 @@
 #include <mutex>
 #include <thread>
 
+#include "core/task_runtime.h"
+#include "platform/http_body.h"
 #include "platform/random.h"
 #include "shell/bridge_script.h"
 #include "shell/config.h"
-#include "shell/http_body.h"
 #include "shell/page_server.h"
-#include "shell/runtime.h"
 
 namespace tarvenix::harness {
 

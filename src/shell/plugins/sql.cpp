@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/command_args.h"
+#include "core/task_runtime.h"
 #include "db/database.h"
 #include "db/db_path.h"
 #include "db/statement.h"
 #include "db/transaction_records.h"
-#include "core/command_args.h"
 #include "shell/plugins/sql_rows.h"
-#include "shell/runtime.h"
 
 namespace tarvenix {
 namespace {

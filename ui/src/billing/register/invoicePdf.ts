@@ -92,219 +92,267 @@ const INR = new Intl.NumberFormat('en-IN', { minimumFractionDigits: 2, maximumFr
 const rs = (amount: number): string => `Rs. ${INR.format(safeNumber(amount))}`;
 const fixed2 = (amount: number): string => INR.format(safeNumber(amount));
 
-/** Draws the receipt from the top; answers the height reached, in mm. */
-export function drawVectorReceipt(pdf: PdfWriter, { doc, items, shop, settings }: PdfSource): number {
-  const w = pdfPageWidth(settings.printerWidth);
-  const narrow = settings.printerWidth === '58mm';
-  const m = narrow ? 2 : 3;
-  const c = w - 2 * m;
-  const cx = w / 2;
-  const r = w - m;
-  let y = m + 3;
+type Align = 'left' | 'center' | 'right';
+type ReceiptOptions = ReturnType<typeof storedReceiptOptions>;
+type Figures = ReturnType<typeof receiptFigures>;
 
-  const options = storedReceiptOptions(doc, items, shop, settings);
-  const f = receiptFigures(options);
-  const isGst = doc.type === 'GST';
-  const walkIn = isWalkInDocument(doc);
+/** The pen over the receipt: the page's margins, the line it is on, and the receipt's ways of writing. */
+class ReceiptPen {
+  readonly pdf: PdfWriter;
+  readonly narrow: boolean;
+  // Margin, column width, centre and right edge, and the line's baseline, in mm.
+  readonly m: number;
+  readonly c: number;
+  readonly cx: number;
+  readonly r: number;
+  y: number;
 
-  const font = (style: 'normal' | 'bold', narrowPt: number, normalPt: number) => {
-    pdf.setFont('helvetica', style);
-    pdf.setFontSize(narrow ? narrowPt : normalPt);
-  };
-  const put = (t: string, x: number, align: 'left' | 'center' | 'right' = 'left') => pdf.text(winAnsiText(t), x, y, { align });
-  const lines = (t: string, width: number) => pdf.splitTextToSize(winAnsiText(t), width);
-  const rule = () => {
-    pdf.setDrawColor(0, 0, 0);
-    pdf.setLineWidth(0.2);
-    pdf.setLineDashPattern([1, 1], 0);
-    pdf.line(m, y, r, y);
-    pdf.setLineDashPattern([], 0);
-  };
-  const pair = (left: string, right: string, advance: number) => {
-    put(left, m);
-    put(right, r, 'right');
-    y += advance;
-  };
+  constructor(pdf: PdfWriter, printerWidth: string) {
+    const w = pdfPageWidth(printerWidth);
+    this.pdf = pdf;
+    this.narrow = printerWidth === '58mm';
+    this.m = this.narrow ? 2 : 3;
+    this.c = w - 2 * this.m;
+    this.cx = w / 2;
+    this.r = w - this.m;
+    this.y = this.m + 3;
+  }
 
-  // Shop
-  font('bold', 9.5, 12);
-  put((shop.businessName.trim() || 'My Store').toUpperCase(), cx, 'center');
-  y += 4;
-  font('normal', 6.5, 7.5);
-  if (shop.address.trim()) {
-    for (const line of lines(shop.address.trim(), c)) {
-      pdf.text(line, cx, y, { align: 'center' });
-      y += 3;
+  font(style: 'normal' | 'bold', narrowPt: number, normalPt: number): void {
+    this.pdf.setFont('helvetica', style);
+    this.pdf.setFontSize(this.narrow ? narrowPt : normalPt);
+  }
+
+  put(t: string, x: number, align: Align = 'left'): void {
+    this.pdf.text(winAnsiText(t), x, this.y, { align });
+  }
+
+  lines(t: string, width: number): string[] {
+    return this.pdf.splitTextToSize(winAnsiText(t), width);
+  }
+
+  /** Lines already fitted to the column, centred, `step` mm apart. */
+  centred(lines: readonly string[], step: number): void {
+    for (const line of lines) {
+      this.pdf.text(line, this.cx, this.y, { align: 'center' });
+      this.y += step;
     }
   }
+
+  rule(): void {
+    this.pdf.setDrawColor(0, 0, 0);
+    this.pdf.setLineWidth(0.2);
+    this.pdf.setLineDashPattern([1, 1], 0);
+    this.pdf.line(this.m, this.y, this.r, this.y);
+    this.pdf.setLineDashPattern([], 0);
+  }
+
+  pair(left: string, right: string, advance: number): void {
+    this.put(left, this.m);
+    this.put(right, this.r, 'right');
+    this.y += advance;
+  }
+
+  /** One left-aligned line, 3.2 mm deep. */
+  detail(t: string): void {
+    this.put(t, this.m);
+    this.y += 3.2;
+  }
+}
+
+function drawShopHeader(pen: ReceiptPen, doc: RegisterRow, shop: ShopProfile): void {
+  pen.font('bold', 9.5, 12);
+  pen.put((shop.businessName.trim() || 'My Store').toUpperCase(), pen.cx, 'center');
+  pen.y += 4;
+  pen.font('normal', 6.5, 7.5);
+  if (shop.address.trim()) pen.centred(pen.lines(shop.address.trim(), pen.c), 3);
   if (shop.phone.trim()) {
-    put(`Ph: ${shop.phone.trim()}`, cx, 'center');
-    y += 3.2;
+    pen.put(`Ph: ${shop.phone.trim()}`, pen.cx, 'center');
+    pen.y += 3.2;
   }
   if (shop.gstin.trim()) {
-    put(`GSTIN: ${shop.gstin.trim()}`, cx, 'center');
-    y += 3.2;
+    pen.put(`GSTIN: ${shop.gstin.trim()}`, pen.cx, 'center');
+    pen.y += 3.2;
   }
-  y += 1;
-  font('bold', 8.5, 9.5);
-  put(receiptKind(doc.type).title, cx, 'center');
-  y += 3.5;
-  rule();
-  y += 3.5;
+  pen.y += 1;
+  pen.font('bold', 8.5, 9.5);
+  pen.put(receiptKind(doc.type).title, pen.cx, 'center');
+  pen.y += 3.5;
+  pen.rule();
+  pen.y += 3.5;
+}
 
-  // Details
-  font('normal', 6.5, 7.5);
+function drawDetails(pen: ReceiptPen, doc: RegisterRow, options: ReceiptOptions): void {
+  const walkIn = isWalkInDocument(doc);
+  pen.font('normal', 6.5, 7.5);
   const created = doc.created_at ? new Date(doc.created_at) : null;
   const valid = created !== null && !Number.isNaN(created.getTime());
   const when = valid ? `${formatDate(created)} ${created.toLocaleTimeString('en-IN', { hour: '2-digit', minute: '2-digit' })}` : '—';
-  pair(`Inv No: ${doc.invoice_number}`, when, 3.2);
+  pen.pair(`Inv No: ${doc.invoice_number}`, when, 3.2);
   const status = doc.status || 'Paid';
   const mode = doc.payment_method ? `Mode: ${doc.payment_method} (${status})` : status;
-  pair(`Bill To: ${walkIn ? 'Walk-in' : doc.customer_name}`, mode, 3.2);
-  if (!walkIn && doc.customer_phone.trim()) {
-    put(`Ph: ${doc.customer_phone.trim()}`, m);
-    y += 3.2;
-  }
+  pen.pair(`Bill To: ${walkIn ? 'Walk-in' : doc.customer_name}`, mode, 3.2);
+  if (!walkIn && doc.customer_phone.trim()) pen.detail(`Ph: ${doc.customer_phone.trim()}`);
   const place = options.placeOfSupplyLabel ?? '';
-  if ((!walkIn || options.isInterState) && place) {
-    put(`Place of Supply: ${place}`, m);
-    y += 3.2;
-  }
-  if (!walkIn && doc.customer_gstin.trim()) {
-    put(`GSTIN: ${doc.customer_gstin.trim()}`, m);
-    y += 3.2;
-  }
-  rule();
-  y += 3.2;
+  if ((!walkIn || options.isInterState) && place) pen.detail(`Place of Supply: ${place}`);
+  if (!walkIn && doc.customer_gstin.trim()) pen.detail(`GSTIN: ${doc.customer_gstin.trim()}`);
+  pen.rule();
+  pen.y += 3.2;
+}
 
-  // Items
-  const xName = m + 0.1 * c;
-  const xQty = m + 0.49 * c;
-  const xMrp = m + 0.69 * c;
-  const xRate = m + 0.85 * c;
-  font('bold', 5.5, 7);
-  put('S.No', m);
-  put('Description', xName);
-  put('Qty', xQty, 'center');
-  put('MRP', xMrp, 'right');
-  put('Our Rate', xRate, 'right');
-  put('Amt', r, 'right');
-  y += 1.5;
-  rule();
-  y += 3.8;
-  font('normal', 5.8, 7);
-  items.forEach((item, i) => {
-    const amount = Math.round(item.price * item.quantity * 100) / 100;
-    const quantity = Number.isInteger(item.quantity) ? String(item.quantity) : item.quantity.toFixed(2);
-    const nameLines = lines(item.name.toUpperCase(), Math.max(12, xQty - xName - 2));
-    pdf.setFont('helvetica', 'bold');
-    put(String(i + 1), m);
-    pdf.text(nameLines[0] ?? '', xName, y);
-    pdf.setFont('helvetica', 'normal');
-    put(quantity, xQty, 'center');
-    put(fixed2(item.mrp || item.price), xMrp, 'right');
-    put(fixed2(item.price), xRate, 'right');
-    pdf.setFont('helvetica', 'bold');
-    put(fixed2(amount), r, 'right');
-    y += 3;
-    for (const more of nameLines.slice(1)) {
-      pdf.text(more, xName, y);
-      y += 2.8;
-    }
-    const notes = [
-      item.hsn.trim() ? `HSN: ${item.hsn.trim()}` : '',
-      isGst && item.tax_rate > 0 ? `GST ${item.tax_rate}%` : '',
-      item.discount > 0 ? `Disc: -Rs.${fixed2(item.discount)}` : '',
-    ].filter(Boolean);
-    if (notes.length > 0) {
-      font('normal', 5, 5.5);
-      put(notes.join(' • '), xName);
-      y += 2.5;
-      font('normal', 5.8, 7);
-    }
-  });
+/** The item table's columns: where each starts, in mm. */
+function itemColumns(pen: ReceiptPen) {
+  return { name: pen.m + 0.1 * pen.c, qty: pen.m + 0.49 * pen.c, mrp: pen.m + 0.69 * pen.c, rate: pen.m + 0.85 * pen.c };
+}
 
-  // Counts and totals
-  rule();
-  y += 3;
-  font('normal', 6.5, 7.5);
-  pair('Serial Item:', String(items.length), 3);
-  pair('Total Qty :', formatTotalQuantity(f.totalQuantity), 3);
-  rule();
-  y += 3;
-  pair('Subtotal', rs(options.grossSubtotal), 3);
-  if (options.totalDiscount > 0) pair('Discount', `-${rs(options.totalDiscount)}`, 3);
-  if (isGst) {
-    pair('Taxable Amount', rs(options.taxableAmount), 3);
-    if (options.isInterState) pair('Integrated GST (IGST)', rs(f.split.igst), 3);
-    else {
-      pair('Central GST (CGST)', rs(f.split.cgst), 3);
-      pair('State GST (SGST)', rs(f.split.sgst), 3);
-    }
-    pdf.setFont('helvetica', 'bold');
-    const totalTax = options.isInterState ? f.split.igst : roundTo(f.split.cgst + f.split.sgst);
-    pair(`Total Tax (${options.isInterState ? 'IGST' : 'CGST+SGST'})`, rs(totalTax), 3);
-  }
+function drawItemHeading(pen: ReceiptPen): void {
+  const x = itemColumns(pen);
+  pen.font('bold', 5.5, 7);
+  pen.put('S.No', pen.m);
+  pen.put('Description', x.name);
+  pen.put('Qty', x.qty, 'center');
+  pen.put('MRP', x.mrp, 'right');
+  pen.put('Our Rate', x.rate, 'right');
+  pen.put('Amt', pen.r, 'right');
+  pen.y += 1.5;
+  pen.rule();
+  pen.y += 3.8;
+}
+
+function drawItemRow(pen: ReceiptPen, item: InvoiceItem, index: number, isGst: boolean): void {
+  const x = itemColumns(pen);
+  const { pdf } = pen;
+  const amount = Math.round(item.price * item.quantity * 100) / 100;
+  const quantity = Number.isInteger(item.quantity) ? String(item.quantity) : item.quantity.toFixed(2);
+  const nameLines = pen.lines(item.name.toUpperCase(), Math.max(12, x.qty - x.name - 2));
   pdf.setFont('helvetica', 'bold');
-  pair('Net Bill Value', rs(f.netBillValue), 3);
+  pen.put(String(index + 1), pen.m);
+  pdf.text(nameLines[0] ?? '', x.name, pen.y);
   pdf.setFont('helvetica', 'normal');
-  if (f.showRoundOff) pair('Round Off', signedAmount(f.roundOff, 'Rs. '), 3);
-
-  // Grand total
-  y += 0.5;
-  rule();
-  y += 4;
-  font('bold', 11, 14);
-  put(rs(options.grandTotal), cx, 'center');
-  y += 4;
-  font('normal', 6.5, 7.5);
-  for (const line of lines(`Rs. ${numberToIndianWords(roundTo(options.grandTotal, 0))}`, c)) {
-    pdf.text(line, cx, y, { align: 'center' });
-    y += 2.8;
+  pen.put(quantity, x.qty, 'center');
+  pen.put(fixed2(item.mrp || item.price), x.mrp, 'right');
+  pen.put(fixed2(item.price), x.rate, 'right');
+  pdf.setFont('helvetica', 'bold');
+  pen.put(fixed2(amount), pen.r, 'right');
+  pen.y += 3;
+  for (const more of nameLines.slice(1)) {
+    pdf.text(more, x.name, pen.y);
+    pen.y += 2.8;
   }
+  const notes = [
+    item.hsn.trim() ? `HSN: ${item.hsn.trim()}` : '',
+    isGst && item.tax_rate > 0 ? `GST ${item.tax_rate}%` : '',
+    item.discount > 0 ? `Disc: -Rs.${fixed2(item.discount)}` : '',
+  ].filter(Boolean);
+  if (notes.length > 0) {
+    pen.font('normal', 5, 5.5);
+    pen.put(notes.join(' • '), x.name);
+    pen.y += 2.5;
+    pen.font('normal', 5.8, 7);
+  }
+}
+
+function drawItems(pen: ReceiptPen, items: readonly InvoiceItem[], isGst: boolean): void {
+  drawItemHeading(pen);
+  pen.font('normal', 5.8, 7);
+  items.forEach((item, i) => drawItemRow(pen, item, i, isGst));
+}
+
+function drawTaxLines(pen: ReceiptPen, options: ReceiptOptions, f: Figures): void {
+  pen.pair('Taxable Amount', rs(options.taxableAmount), 3);
+  if (options.isInterState) pen.pair('Integrated GST (IGST)', rs(f.split.igst), 3);
+  else {
+    pen.pair('Central GST (CGST)', rs(f.split.cgst), 3);
+    pen.pair('State GST (SGST)', rs(f.split.sgst), 3);
+  }
+  pen.pdf.setFont('helvetica', 'bold');
+  const totalTax = options.isInterState ? f.split.igst : roundTo(f.split.cgst + f.split.sgst);
+  pen.pair(`Total Tax (${options.isInterState ? 'IGST' : 'CGST+SGST'})`, rs(totalTax), 3);
+}
+
+function drawCountsAndTotals(pen: ReceiptPen, itemCount: number, options: ReceiptOptions, f: Figures, isGst: boolean): void {
+  pen.rule();
+  pen.y += 3;
+  pen.font('normal', 6.5, 7.5);
+  pen.pair('Serial Item:', String(itemCount), 3);
+  pen.pair('Total Qty :', formatTotalQuantity(f.totalQuantity), 3);
+  pen.rule();
+  pen.y += 3;
+  pen.pair('Subtotal', rs(options.grossSubtotal), 3);
+  if (options.totalDiscount > 0) pen.pair('Discount', `-${rs(options.totalDiscount)}`, 3);
+  if (isGst) drawTaxLines(pen, options, f);
+  pen.pdf.setFont('helvetica', 'bold');
+  pen.pair('Net Bill Value', rs(f.netBillValue), 3);
+  pen.pdf.setFont('helvetica', 'normal');
+  if (f.showRoundOff) pen.pair('Round Off', signedAmount(f.roundOff, 'Rs. '), 3);
+}
+
+function drawGrandTotal(pen: ReceiptPen, options: ReceiptOptions, f: Figures): void {
+  pen.y += 0.5;
+  pen.rule();
+  pen.y += 4;
+  pen.font('bold', 11, 14);
+  pen.put(rs(options.grandTotal), pen.cx, 'center');
+  pen.y += 4;
+  pen.font('normal', 6.5, 7.5);
+  pen.centred(pen.lines(`Rs. ${numberToIndianWords(roundTo(options.grandTotal, 0))}`, pen.c), 2.8);
   if (f.mrpTotal > options.grandTotal) {
-    rule();
-    y += 4;
-    font('bold', 6.8, 8);
-    put(`YOU HAVE SAVED ${rs(f.savings)} ON MRP`, cx, 'center');
-    y += 2.5;
+    pen.rule();
+    pen.y += 4;
+    pen.font('bold', 6.8, 8);
+    pen.put(`YOU HAVE SAVED ${rs(f.savings)} ON MRP`, pen.cx, 'center');
+    pen.y += 2.5;
   }
-  rule();
-  y += 3.5;
+  pen.rule();
+  pen.y += 3.5;
+}
 
-  // Terms and footer
-  const termsSize = narrow ? 5.5 : 6.5;
-  pdf.setFontSize(termsSize);
+function drawTermsAndFooter(pen: ReceiptPen, settings: ReceiptSettings, options: ReceiptOptions): void {
+  const { pdf } = pen;
+  pdf.setFontSize(pen.narrow ? 5.5 : 6.5);
   if (settings.showCustomTerms && settings.termsText.trim()) {
     pdf.setFont('helvetica', 'bold');
     for (const termLine of settings.termsText.split(/\r?\n/).map((t) => t.trim()).filter(Boolean)) {
-      for (const line of lines(termLine.toUpperCase(), c)) {
-        pdf.text(line, cx, y, { align: 'center' });
-        y += 2.6;
-      }
+      pen.centred(pen.lines(termLine.toUpperCase(), pen.c), 2.6);
     }
   }
   pdf.setFont('helvetica', 'normal');
   if (settings.showStandardTerms) {
     for (const term of STANDARD_TERMS) {
-      put(term, cx, 'center');
-      y += 2.8;
+      pen.put(term, pen.cx, 'center');
+      pen.y += 2.8;
     }
   }
   pdf.setFont('helvetica', 'bold');
-  put(options.business.invoiceFooter ?? '', cx, 'center');
-  y += 3.5;
-  rule();
-  y += 4;
+  pen.put(options.business.invoiceFooter ?? '', pen.cx, 'center');
+  pen.y += 3.5;
+  pen.rule();
+  pen.y += 4;
+}
 
-  // Signature
-  font('bold', 6, 7);
-  pair('E & O E', `For ${shop.businessName.trim() || 'Store'}`, 6);
-  put('Authorized Signatory', r, 'right');
-  y += 3;
-  font('normal', 5.2, 6);
-  put(`Billed By: ${doc.created_by || 'Admin'}`, cx, 'center');
-  return y;
+function drawSignature(pen: ReceiptPen, doc: RegisterRow, shop: ShopProfile): void {
+  pen.font('bold', 6, 7);
+  pen.pair('E & O E', `For ${shop.businessName.trim() || 'Store'}`, 6);
+  pen.put('Authorized Signatory', pen.r, 'right');
+  pen.y += 3;
+  pen.font('normal', 5.2, 6);
+  pen.put(`Billed By: ${doc.created_by || 'Admin'}`, pen.cx, 'center');
+}
+
+/** Draws the receipt from the top, one section after another; answers the height reached, in mm. */
+export function drawVectorReceipt(pdf: PdfWriter, { doc, items, shop, settings }: PdfSource): number {
+  const pen = new ReceiptPen(pdf, settings.printerWidth);
+  const options = storedReceiptOptions(doc, items, shop, settings);
+  const figures = receiptFigures(options);
+  const isGst = doc.type === 'GST';
+  drawShopHeader(pen, doc, shop);
+  drawDetails(pen, doc, options);
+  drawItems(pen, items, isGst);
+  drawCountsAndTotals(pen, items.length, options, figures, isGst);
+  drawGrandTotal(pen, options, figures);
+  drawTermsAndFooter(pen, settings, options);
+  drawSignature(pen, doc, shop);
+  return pen.y;
 }
 
 /** The vector PDF: drawn once on a long page to learn its height, then on a page of that height. */

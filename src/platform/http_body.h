@@ -1,11 +1,11 @@
 #pragma once
-// Response bodies for the HTTP servers (harness and local network).
+// Response bodies for the HTTP servers (the test harness and the local network).
 #include <httplib.h>
 
 #include <memory>
 #include <string>
 
-namespace tarvenix {
+namespace tarvenix::platform {
 
 // Sets a body that the server library sends as it is. Given a plain body it
 // compresses it for any client that accepts Brotli, at the codec's highest
@@ -19,4 +19,4 @@ inline void set_uncompressed_body(httplib::Response& res, std::string body, cons
                            });
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::platform

@@ -1,4 +1,4 @@
-#include "shell/runtime.h"
+#include "core/task_runtime.h"
 
 #include <asio/post.hpp>
 #include <exception>
