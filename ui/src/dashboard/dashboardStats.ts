@@ -142,6 +142,64 @@ export function computeDashboard(rows: DashboardRows, now: Date): DashboardFigur
   };
 }
 
+/** What the screen reads instead of every row: counts, the newest five, the open bills' dues and the month's rows. */
+export interface DashboardReads {
+  customerCount: number;
+  products: readonly Row[];
+  documentCount: number;
+  /** The newest five documents, newest id first. */
+  recent: readonly Row[];
+  /** The counted sales not paid: a total, paid amount and status with `n`, how many bills share them. */
+  outstanding: readonly Row[];
+  /** Counted sales about this month (a few days either side), newest id first. */
+  sales: readonly Row[];
+  /** Expenses about this month. */
+  expenses: readonly Row[];
+}
+
+/** The figures of `computeDashboard` from the reads the screen sends. */
+export function computeDashboardFromReads(reads: DashboardReads, now: Date): DashboardFigures {
+  const today = toDateInputValue(now);
+  const month = today.slice(0, 7);
+  let todaySales = 0;
+  let monthlySales = 0;
+  for (const doc of reads.sales) {
+    if (!isCountedSale(doc)) continue;
+    const amount = safeNumber(doc.total);
+    const day = docDateOf(doc)?.day;
+    if (day === today) todaySales = roundTo(todaySales + amount);
+    if (day?.startsWith(month)) monthlySales = roundTo(monthlySales + amount);
+  }
+  // Each bill's due is in paise and the sum is rounded at every step, so bills
+  // sharing a due add up as they would one by one, in any order.
+  let outstanding = 0;
+  for (const group of reads.outstanding) {
+    const due = invoicePaymentState(group).remainingDue;
+    for (let i = 0; i < safeNumber(group.n); i++) outstanding = roundTo(outstanding + due);
+  }
+  const monthExpenses = reads.expenses.reduce<number>((sum, expense) => {
+    const day = dayKeyOf(text(expense.expense_date) || expense.created_at);
+    return day?.startsWith(month) ? roundTo(sum + safeNumber(expense.amount)) : sum;
+  }, 0);
+  const low = reads.products.filter((p) => !safeNumber(p.is_service) && stockOf(p) <= dashboardThreshold(p));
+  const stats: DashboardStats = {
+    todaySales,
+    monthlySales,
+    totalCustomers: reads.customerCount,
+    totalProducts: reads.products.length,
+    lowStockItems: low.length,
+    totalInvoices: reads.documentCount,
+    outstanding,
+  };
+  return {
+    stats,
+    monthExpenses,
+    recent: reads.recent.slice(0, 5),
+    lowStock: [...low].sort((a, b) => stockOf(a) - stockOf(b)).slice(0, 5),
+    insights: dashboardInsights(stats, monthExpenses, reads.documentCount > 0, now),
+  };
+}
+
 export function dashboardInsights(stats: DashboardStats, monthExpenses: number, hasDocuments: boolean, now: Date): string[] {
   const lines: string[] = [];
   const low = stats.lowStockItems;
@@ -179,6 +237,14 @@ export interface TrendPoint {
 }
 
 const dayAt = (now: Date, offset: number): Date => new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset);
+
+/** The local days a trend period's chart covers. */
+export function trendDays(period: TrendPeriod, now: Date): { startYmd: string; endYmd: string } {
+  if (period === 'month') {
+    return { startYmd: toDateInputValue(new Date(now.getFullYear(), now.getMonth(), 1)), endYmd: toDateInputValue(new Date(now.getFullYear(), now.getMonth() + 1, 0)) };
+  }
+  return { startYmd: toDateInputValue(dayAt(now, period === '7d' ? -6 : -29)), endYmd: toDateInputValue(now) };
+}
 const shortMonth = (date: Date): string => date.toLocaleDateString('en-IN', { month: 'short' });
 
 interface Sale {

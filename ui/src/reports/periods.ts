@@ -1,7 +1,7 @@
 // Report periods as pairs of local calendar dates (YYYY-MM-DD, inclusive at both
 // ends, compared as text), their on-screen labels and the date a stored row falls on.
 
-import { formatDate, toDateInputValue } from '../shell/dates';
+import { dateTextBounds, formatDate, toDateInputValue, type DateTextBounds } from '../shell/dates';
 
 export const REPORT_PERIODS = [
   { code: 'TODAY', label: 'Today' },
@@ -139,32 +139,8 @@ export function areFiltersActive(state: FilterState): boolean {
   );
 }
 
-/** The texts a period's stored dates are bounded by in a statement; null reads every row. */
-export interface DateTextBounds {
-  /** The first written date read. */
-  from: string;
-  /** The first written date no longer read. */
-  before: string;
-}
 
-// Whatever the offset written with a time and the computer's zone (each at
-// most a day), a text that begins with a date falls on a local day within two
-// days of that date. So reading from two days before the period to two days
-// after holds every row of the period, and the page then keeps exactly its
-// rows by the local-day rule above.
-const BOUND_MARGIN_DAYS = 2;
-
-function shiftYmd(ymd: string, days: number): string {
-  const [y, m, d] = ymd.split('-').map(Number);
-  const date = new Date(0);
-  date.setUTCFullYear(y, m - 1, d + days); // years below 100 stay as written
-  return date.toISOString().slice(0, 10);
-}
-
-/** The text bounds around a period; all time, or a range that is not two dates, is not bounded. */
+/** The text bounds of the stored dates around a period (see dateTextBounds); all time is not bounded. */
 export function periodTextBounds(range: PeriodRange, isAllTime: boolean): DateTextBounds | null {
-  if (isAllTime || !YMD.test(range.startYmd) || !YMD.test(range.endYmd)) return null;
-  const bounds = { from: shiftYmd(range.startYmd, -BOUND_MARGIN_DAYS), before: shiftYmd(range.endYmd, BOUND_MARGIN_DAYS + 1) };
-  // At the ends of the calendar (year 0 or 9999) the bound would not be a date text: read every row.
-  return YMD.test(bounds.from) && YMD.test(bounds.before) ? bounds : null;
+  return isAllTime ? null : dateTextBounds(range.startYmd, range.endYmd);
 }

@@ -3,17 +3,13 @@
 
 import { dbService } from '../shell/dbService';
 import { settingsMap } from '../shell/settings';
+import type { DateTextBounds } from '../shell/dates';
+import { boundValues, inDateBounds } from '../shell/dateBoundsData';
 import { isValidGstin } from '../shell/gstStates';
-import type { DateTextBounds } from './periods';
 import type { ReportRow } from './recordFilters';
 
 const BILL_CUSTOMER = (column: string, customerColumn: string) =>
   `COALESCE(NULLIF(i.${column}, ''), c.${customerColumn}) AS ${column}`;
-
-// A period's rows by their stored date `expr`, two values for the text bounds (see periodTextBounds).
-// A value that does not begin with a date is always read: the page's local-day rule decides.
-const DATE_SHAPE = "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'";
-const inDateBounds = (expr: string) => `((${expr} >= ? AND ${expr} < ?) OR ${expr} NOT GLOB ${DATE_SHAPE})`;
 
 const SALES_WHERE = "WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST')";
 const SALES_SELECT =
@@ -181,7 +177,7 @@ function taxTypeCountsOf(groups: readonly ReportRow[]): TaxTypeCounts {
  * without, every row is read.
  */
 export async function loadReportRows(report: string, read: Select = select, bounds: DateTextBounds | null = null): Promise<LoadedReport> {
-  const b = bounds ? [bounds.from, bounds.before] : [];
+  const b = bounds ? boundValues(bounds) : [];
   const period = PERIOD_LISTS[report];
   if (bounds && period) {
     const [rows, count] = await Promise.all([read(period.rows, b), read(period.count)]);
