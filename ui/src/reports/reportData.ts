@@ -6,6 +6,7 @@ import { settingsMap } from '../shell/settings';
 import type { DateTextBounds } from '../shell/dates';
 import { boundValues, inDateBounds } from '../shell/dateBoundsData';
 import { isValidGstin } from '../shell/gstStates';
+import { extractCancelledRefundBillNumber, extractPaidBillNumber, extractUnpaidBillNumber } from './ledgerNotes';
 import type { ReportRow } from './recordFilters';
 
 const BILL_CUSTOMER = (column: string, customerColumn: string) =>
@@ -87,8 +88,18 @@ export const DAYBOOK_BILLS_SQL =
 export const CASHFLOW_BILLS_SQL =
   "SELECT invoice_number, total, status, payment_method, created_at, customer_name FROM invoices WHERE type IN ('GST', 'NON_GST')";
 
+// Over a period the day book needs the period's bills and, whatever their
+// date, the bills the credit ledger names (a JSON list of numbers): whether a
+// ledger payment or reversal counts depends on them. A number with a space or
+// a character beyond plain ASCII is always read, since the page trims it.
+const NAMED_OR_ABOUT = (column: string) =>
+  `(${inDateBounds(`${column}created_at`)} OR ${column}invoice_number IN (SELECT value FROM json_each(?)) OR ${column}invoice_number GLOB '*[^!-~]*')`;
+export const DAYBOOK_BILLS_PERIOD_SQL = `${DAYBOOK_BILLS_SQL} AND ${NAMED_OR_ABOUT('i.')} ORDER BY i.id`;
+export const CASHFLOW_BILLS_PERIOD_SQL = `${CASHFLOW_BILLS_SQL} AND ${NAMED_OR_ABOUT('')} ORDER BY id`;
+
 export const CASH_EXPENSES_SQL =
   'SELECT reference, category, amount, payment_mode, description, expense_date, created_at FROM expenses';
+export const CASH_EXPENSES_PERIOD_SQL = `${CASH_EXPENSES_SQL} WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY id`;
 
 export const DAYBOOK_LEDGER_SQL =
   "SELECT u.id, 'UDH-' || u.id AS reference, u.amount, u.date, u.type, u.notes, c.name AS party " +
@@ -103,7 +114,8 @@ export const REPORT_STATEMENTS: readonly string[] = [
   SALES_SQL, SALES_PERIOD_SQL, SALES_COUNT_SQL, GST_BILLS_SQL, GST_BILLS_PERIOD_SQL, GST_GSTIN_COUNTS_SQL, GST_CANCELLED_SQL,
   GST_CANCELLED_PERIOD_SQL, GST_ITEMS_SQL, GST_ITEMS_PERIOD_SQL, EXPENSES_SQL, EXPENSES_PERIOD_SQL, EXPENSES_COUNT_SQL, CUSTOMERS_SQL,
   PNL_INVOICES_SQL, PNL_INVOICES_PERIOD_SQL, PNL_EXPENSES_SQL, PNL_EXPENSES_PERIOD_SQL, PNL_COST_LINES_SQL, PNL_COST_LINES_PERIOD_SQL,
-  STOCK_SQL, DAYBOOK_BILLS_SQL, CASHFLOW_BILLS_SQL, CASH_EXPENSES_SQL, DAYBOOK_LEDGER_SQL, CASHFLOW_LEDGER_SQL, SETTINGS_SQL,
+  STOCK_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_BILLS_PERIOD_SQL, CASHFLOW_BILLS_SQL, CASHFLOW_BILLS_PERIOD_SQL, CASH_EXPENSES_SQL,
+  CASH_EXPENSES_PERIOD_SQL, DAYBOOK_LEDGER_SQL, CASHFLOW_LEDGER_SQL, SETTINGS_SQL,
 ];
 
 type Select = (query: string, values?: unknown[]) => Promise<ReportRow[]>;
@@ -156,6 +168,18 @@ const PERIOD_LISTS: Readonly<Record<string, { rows: string; count: string }>> = 
 
 const countOf = (rows: readonly ReportRow[]): number => Number(rows[0]?.n ?? 0);
 
+/** Every bill number a credit-ledger note names. */
+function ledgerBillNumbers(entries: readonly ReportRow[]): string[] {
+  const numbers = new Set<string>();
+  for (const entry of entries) {
+    const note = String(entry.notes ?? '').trim(); // as the day book reads it
+    for (const found of [extractPaidBillNumber(note), extractUnpaidBillNumber(note), extractCancelledRefundBillNumber(note)]) {
+      if (found) numbers.add(found);
+    }
+  }
+  return [...numbers];
+}
+
 /** The tax-type counts from the GSTIN groups, each GSTIN judged as the page judges a bill's. */
 function taxTypeCountsOf(groups: readonly ReportRow[]): TaxTypeCounts {
   let all = 0;
@@ -206,10 +230,13 @@ export async function loadReportRows(report: string, read: Select = select, boun
   }
   if (report === 'DAYBOOK' || report === 'CASHFLOW') {
     const dayBook = report === 'DAYBOOK';
+    const ledgerRead = orEmpty(read(dayBook ? DAYBOOK_LEDGER_SQL : CASHFLOW_LEDGER_SQL));
     const [bills, cashExpenses, ledger] = await Promise.all([
-      read(dayBook ? DAYBOOK_BILLS_SQL : CASHFLOW_BILLS_SQL),
-      read(CASH_EXPENSES_SQL),
-      orEmpty(read(dayBook ? DAYBOOK_LEDGER_SQL : CASHFLOW_LEDGER_SQL)),
+      bounds
+        ? ledgerRead.then((entries) => read(dayBook ? DAYBOOK_BILLS_PERIOD_SQL : CASHFLOW_BILLS_PERIOD_SQL, [...b, JSON.stringify(ledgerBillNumbers(entries))]))
+        : read(dayBook ? DAYBOOK_BILLS_SQL : CASHFLOW_BILLS_SQL),
+      bounds ? read(CASH_EXPENSES_PERIOD_SQL, b) : read(CASH_EXPENSES_SQL),
+      ledgerRead,
     ]);
     const cancelled = (bill: ReportRow) => bill.status === 'Cancelled';
     return {

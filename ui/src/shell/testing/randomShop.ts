@@ -90,16 +90,20 @@ export async function fillRandomShop(db: MemoryDb, r: Random, base: Date): Promi
       r.int(3) === 0 ? '' : storedDate(r, base), storedDate(r, base),
     ]);
   }
-  for (let id = 1; id <= 40; id++) {
+  // Entries of each kind with the note that kind is written with, naming bills of any date.
+  const ENTRIES = [
+    ['PAYMENT', 'Payment for Bill #'], ['PAYMENT', 'Invoice '], ['CREDIT', 'Marked Unpaid: Bill #'], ['CREDIT', 'Marked Unpaid (Reversal): Bill #'],
+    ['REFUND', 'Cash refund for Cancelled Bill #'], ['PAYMENT_REVERSAL', 'Payment for Bill #'], ['PAYMENT', ''], ['SALE_CANCEL', 'Opening balance'],
+  ] as const;
+  for (let id = 1; id <= 60; id++) {
     const bill = `INV-202603${pad(1 + r.int(invoices), 4)}`;
+    const [type, note] = r.pick(ENTRIES);
+    const notes = note === 'Invoice ' ? `Invoice ${bill} marked Paid` : note.endsWith('#') ? `${note}${bill}` : note;
     await db.execute('INSERT INTO udhar_ledger (customer_id, type, amount, notes, date) VALUES (?, ?, ?, ?, ?)', [
-      1 + r.int(8), r.pick(['PAYMENT', 'PAYMENT', 'CREDIT', 'PAYMENT_REVERSAL', 'REFUND']), r.pick([100, -50, 236.5, 0]),
-      r.pick([`Payment for Bill #${bill}`, `Marked Unpaid: Bill #${bill}`, `Cash refund for Cancelled Bill #${bill}`, 'Opening balance', '']),
-      storedDate(r, base) ?? '2026-03-01',
+      1 + r.int(8), type, r.pick([100, 236.5, 75, -50, 0]), r.int(10) === 0 ? `  ${notes}` : notes, storedDate(r, base) ?? '2026-03-01',
     ]);
   }
 }
-
 
 export function clearShop(db: MemoryDb): void {
   db.run('DELETE FROM invoice_items; DELETE FROM invoices; DELETE FROM expenses; DELETE FROM udhar_ledger; DELETE FROM customers; DELETE FROM products;');
