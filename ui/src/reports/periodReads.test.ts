@@ -5,7 +5,7 @@
 // file byte for byte). Both run on the business database in memory.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
-import { clearShop, fillRandomShop, random, type Random } from '../shell/testing/randomShop';
+import { fillRandomShop, random, type Random } from '../shell/testing/randomShop';
 import type { BusinessProfile } from './businessProfile';
 import { buildChartPoints } from './chartPoints';
 import { buildReportCsv, buildReportJson, buildReportXls } from './exportFiles';
@@ -70,40 +70,37 @@ function screenOutput(report: string, period: string, custom: CustomRange, now: 
   return output;
 }
 
-describe('reports read over a period show what they show read whole', () => {
+// Mornings and late evenings in India, across a month's and a financial year's turn.
+const MOMENTS = ['2026-04-01T00:10:00+05:30', '2026-03-31T23:50:00+05:30', '2026-03-16T18:45:00Z', '2026-05-02T06:00:00+05:30'];
+
+describe.each(Array.from({ length: SHOPS }, (_, i) => 1000 + i))('shop %i: each report read over each period shows what it shows read whole', (seed) => {
   let db: MemoryDb;
+  const r = random(seed);
+  const now = new Date(MOMENTS[seed % MOMENTS.length]);
+  const read = (query: string, values?: unknown[]) => db.select<Record<string, unknown>>(query, values);
   beforeAll(async () => {
     db = await openMemoryDb();
+    await fillRandomShop(db, r, now);
   });
   afterAll(() => db.close());
 
-  it.each(Array.from({ length: SHOPS }, (_, i) => 1000 + i))('shop %i: every report, every period', async (seed) => {
-    clearShop(db);
-    const r = random(seed);
-    // Mornings and late evenings in India, across a month's and a financial year's turn.
-    const now = new Date(r.pick(['2026-04-01T00:10:00+05:30', '2026-03-31T23:50:00+05:30', '2026-03-16T18:45:00Z', '2026-05-02T06:00:00+05:30']));
-    await fillRandomShop(db, r, now);
-    const read = (query: string, values?: unknown[]) => db.select<Record<string, unknown>>(query, values);
-    for (const report of REPORTS) {
-      const whole = await loadReportRows(report, read);
-      for (const { code } of REPORT_PERIODS) {
-        const custom = { from: r.pick(['', '2026-02-27', '2026-03-31', '2026-04-02']), to: r.pick(['', '2026-03-01', '2026-03-31', '2026-04-01']) };
-        const range = getReportPeriodRange(code, custom, now);
-        const part = await loadReportRows(report, read, periodTextBounds(range, code === 'ALL'));
-        for (const filters of [randomFilters(r), randomFilters(r)]) {
-          const expected = screenOutput(report, code, custom, now, whole, filters);
-          const actual = screenOutput(report, code, custom, now, part, filters);
-          expect(actual, `${report} ${code} ${JSON.stringify(custom)} ${JSON.stringify(filters)}`).toEqual(expected);
-        }
-      }
+  it.each(REPORTS)('%s', async (report) => {
+    const whole = await loadReportRows(report, read);
+    for (const { code } of REPORT_PERIODS) {
+      const custom = { from: r.pick(['', '2026-02-27', '2026-03-31', '2026-04-02']), to: r.pick(['', '2026-03-01', '2026-03-31', '2026-04-01']) };
+      const range = getReportPeriodRange(code, custom, now);
+      const part = await loadReportRows(report, read, periodTextBounds(range, code === 'ALL'));
+      const filters = randomFilters(r);
+      const expected = screenOutput(report, code, custom, now, whole, filters);
+      const actual = screenOutput(report, code, custom, now, part, filters);
+      expect(actual, `${report} ${code} ${JSON.stringify(custom)} ${JSON.stringify(filters)}`).toEqual(expected);
     }
   });
 
-  it('read fewer rows over a period than whole', async () => {
-    const now = new Date('2026-04-01T00:10:00+05:30');
+  it('reads fewer bills for a day than whole', async () => {
     const range = getReportPeriodRange('TODAY', { from: '', to: '' }, now);
-    const whole = await loadReportRows('GST', (q, v) => db.select(q, v));
-    const part = await loadReportRows('GST', (q, v) => db.select(q, v), periodTextBounds(range, false));
+    const whole = await loadReportRows('GST', read);
+    const part = await loadReportRows('GST', read, periodTextBounds(range, false));
     expect(whole.rows.length).toBeGreaterThan(0);
     expect(part.rows.length).toBeLessThan(whole.rows.length / 2);
   });
