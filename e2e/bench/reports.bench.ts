@@ -14,7 +14,7 @@ import { getReportPeriodRange } from '../../ui/src/reports/periods';
 const INVOICES = Number(process.env.BENCH_INVOICES ?? 100_000);
 const PRODUCTS = 20_000;
 const CUSTOMERS = 5_000;
-const RUNS = 8;
+const RUNS = Number(process.env.BENCH_RUNS ?? 8);
 
 const numbers = (n: number) => `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${n})`;
 
