@@ -1,20 +1,20 @@
-// How long the start screen and the SALES, GST and DAYBOOK reports take from
-// being opened to showing their figures, on a shop of 100,000 invoices (two
-// lines each), 20,000 products and 5,000 customers, and how much of it is the
-// reads, and the host's resident memory over the rounds of openings (the
-// first round its baseline). Prints the figures; asserts nothing.
+// How long the start screen and each report tab (over this month, as they
+// open) take from being opened to showing their figures, on a shop of 100,000
+// invoices (two lines each), 20,000 products and 5,000 customers, beside one
+// SQL aggregate of the same figures on the same file sent through the same
+// bridge, as a ratio; and the host's resident memory over the rounds of
+// openings (the first round its baseline). Prints the figures; asserts nothing.
 import { readFileSync } from 'node:fs';
 import { test } from 'vitest';
 import { openSession, type Session } from '../harness';
 import { seedShop } from '../posShop';
 import { write } from '../workspace';
-import { DASHBOARD_STATEMENTS } from '../../ui/src/dashboard/dashboardData';
-import { CASH_EXPENSES_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_LEDGER_SQL, GST_BILLS_SQL, GST_CANCELLED_SQL, GST_ITEMS_SQL, SALES_SQL } from '../../ui/src/reports/reportData';
+import { getReportPeriodRange } from '../../ui/src/reports/periods';
 
-const INVOICES = 100_000;
+const INVOICES = Number(process.env.BENCH_INVOICES ?? 100_000);
 const PRODUCTS = 20_000;
 const CUSTOMERS = 5_000;
-const RUNS = 8;
+const RUNS = Number(process.env.BENCH_RUNS ?? 8);
 
 const numbers = (n: number) => `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${n})`;
 
@@ -79,6 +79,9 @@ async function timeRead(s: Session, query: string, values: unknown[] = []) {
 
 const REPORT_READY = () =>
   !document.querySelector('.rp-loading') && /^[0-9]+ of [1-9][0-9]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '');
+// A statement (P&L, cash flow) has its rows before its reads are back: it is ready when its first figure is.
+const STATEMENT_READY = () =>
+  !document.querySelector('.rp-loading') && !/^₹?0(\.00)?$/.test(document.querySelector('.rpt-card-value')?.textContent?.trim() ?? '0');
 const DASHBOARD_READY = (products: number) =>
   document.querySelector('.db-card:nth-child(4) .db-card-value')?.textContent === String(products) && !!document.querySelector('.db-chart svg');
 
@@ -95,7 +98,7 @@ const residentMb = (pid: number) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-test('the dashboard and the reports at 100,000 invoices', async () => {
+test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
   const s = await openSession();
   try {
     await seedLargeShop(s);
@@ -103,44 +106,58 @@ test('the dashboard and the reports at 100,000 invoices', async () => {
     await s.page.getByRole('heading', { name: 'Expense Manager' }).waitFor({ timeout: 60_000 });
     await s.page.waitForLoadState('networkidle'); // the start's own reads, the repair of old bills among them
 
-    const reads: [string, string[]][] = [
-      ['dashboard', [...DASHBOARD_STATEMENTS]],
-      ['SALES', [SALES_SQL]],
-      ['GST', [GST_BILLS_SQL, GST_CANCELLED_SQL, GST_ITEMS_SQL]],
-      ['DAYBOOK', [DAYBOOK_BILLS_SQL, CASH_EXPENSES_SQL, DAYBOOK_LEDGER_SQL]],
-    ];
-    const readTimes: Record<string, string> = {};
-    for (const [name, statements] of reads) {
-      let ms = 0;
-      let mb = 0;
-      for (const query of statements) {
-        const t = await timeRead(s, query, query.includes('?') ? ['businessName'] : []);
-        ms += t.ms;
-        mb += t.mb;
-      }
-      readTimes[name] = `its reads alone ${ms.toFixed(0)} ms for ${mb.toFixed(1)} MB of rows`;
+    // One aggregate of each screen's figures over the same month, the local day as India reckons it.
+    const { startYmd, endYmd } = getReportPeriodRange('MONTH', { from: '', to: '' }, new Date());
+    const day = (column: string) => `date(${column}, '+330 minutes') BETWEEN '${startYmd}' AND '${endYmd}'`;
+    const expenseDay = "date(COALESCE(NULLIF(expense_date, ''), created_at)) BETWEEN '" + startYmd + "' AND '" + endYmd + "'";
+    const sales = "status != 'Cancelled' AND type IN ('GST', 'NON_GST')";
+    const aggregates: Record<string, string> = {
+      dashboard: `SELECT COUNT(*), SUM(CASE WHEN ${day('created_at')} THEN total END), SUM(CASE WHEN status != 'Paid' THEN total - paid_amount END), (SELECT COUNT(*) FROM customers), (SELECT COUNT(*) FROM products WHERE stock <= low_stock_alert), (SELECT SUM(amount) FROM expenses WHERE ${expenseDay}) FROM invoices WHERE ${sales}`,
+      GST: `SELECT COUNT(*), SUM(subtotal - discount), SUM(tax_total), SUM(total), SUM(tax_total) FILTER (WHERE customer_gstin != '') FROM invoices WHERE type = 'GST' AND status != 'Cancelled' AND ${day('created_at')}`,
+      SALES: `SELECT COUNT(*), SUM(subtotal), SUM(total), SUM(paid_amount), SUM(discount) FROM invoices WHERE ${sales} AND ${day('created_at')}`,
+      'P&L': `SELECT SUM(subtotal - discount), SUM(tax_total), (SELECT SUM(ii.quantity * ii.cost_price) FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id WHERE i.${sales.replace(' AND type', ' AND i.type')} AND ${day('i.created_at')}), (SELECT SUM(amount) FROM expenses WHERE ${expenseDay}) FROM invoices WHERE ${sales} AND ${day('created_at')}`,
+      EXPENSES: `SELECT category, COUNT(*), SUM(amount) FROM expenses WHERE ${expenseDay} GROUP BY category`,
+      CUSTOMERS: 'SELECT COUNT(*), SUM(balance) FROM customers WHERE ROUND(balance, 2) != 0',
+      STOCK: 'SELECT COUNT(*), SUM(stock * purchase_price), SUM(stock <= low_stock_alert) FROM products',
+      DAYBOOK: `SELECT (SELECT SUM(total) FROM invoices WHERE status = 'Paid' AND type IN ('GST', 'NON_GST') AND ${day('created_at')}), (SELECT SUM(amount) FROM udhar_ledger WHERE ${day('date')}), (SELECT SUM(amount) FROM expenses WHERE ${expenseDay})`,
+    };
+    aggregates.CASHFLOW = aggregates.DAYBOOK;
+    const aggregateMs: Record<string, number> = {};
+    for (const [name, query] of Object.entries(aggregates)) {
+      const times: number[] = [];
+      for (let i = 0; i < 5; i++) times.push((await timeRead(s, query)).ms);
+      aggregateMs[name] = median(times);
     }
 
     const wait = { timeout: 180_000, polling: 50 };
     // Screens are opened from the sidebar, as a user does: the page's own start-up is not counted.
     const link = (label: string) => () => s.page.getByRole('link', { name: label, exact: true }).click();
     const tab = (label: string) => () => s.page.locator('.rp-tab', { hasText: label }).click();
-    const results: Record<string, number[]> = { dashboard: [], GST: [], SALES: [], DAYBOOK: [] };
+    const tabs: [string, string][] = [
+      ['SALES', 'Sales Report'], ['P&L', 'Profit & Loss'], ['EXPENSES', 'Expenses'], ['CUSTOMERS', 'Customer Balances'],
+      ['STOCK', 'Stock / Inventory'], ['DAYBOOK', 'Day Book'], ['CASHFLOW', 'Cash Flow'],
+    ];
+    const results: Record<string, number[]> = Object.fromEntries(['dashboard', 'GST', ...tabs.map(([code]) => code)].map((name) => [name, []]));
     const hostMb: number[] = [];
     for (let run = 0; run < RUNS; run++) {
       results.dashboard.push(
         await timeOpen(s, link('Dashboard'), () => s.page.waitForFunction(DASHBOARD_READY, PRODUCTS, wait)),
       );
       results.GST.push(await timeOpen(s, link('Reports'), () => s.page.waitForFunction(REPORT_READY, undefined, wait)));
-      results.SALES.push(await timeOpen(s, tab('Sales Report'), () => s.page.waitForFunction(REPORT_READY, undefined, wait)));
-      results.DAYBOOK.push(await timeOpen(s, tab('Day Book'), () => s.page.waitForFunction(REPORT_READY, undefined, wait)));
+      for (const [code, label] of tabs) {
+        const ready = code === 'P&L' || code === 'CASHFLOW' ? STATEMENT_READY : REPORT_READY;
+        results[code].push(await timeOpen(s, tab(label), () => s.page.waitForFunction(ready, undefined, wait)));
+      }
       hostMb.push(residentMb(s.harness.pid));
       console.log(
         `run ${run + 1}: ${Object.entries(results).map(([name, list]) => `${name} ${list[run]} ms`).join(', ')}; host ${hostMb[run].toFixed(0)} MB resident`,
       );
     }
     console.log(`\n${INVOICES} invoices (${INVOICES * 2} lines), ${PRODUCTS} products, ${CUSTOMERS} customers; median of ${RUNS}:`);
-    for (const [name, list] of Object.entries(results)) console.log(`${name}: open to figures ${median(list)} ms; ${readTimes[name]}`);
+    for (const [name, list] of Object.entries(results)) {
+      const ms = median(list);
+      console.log(`${name}: open to figures ${ms} ms; one SQL aggregate of its figures ${aggregateMs[name].toFixed(1)} ms; ${(ms / aggregateMs[name]).toFixed(1)}× the aggregate`);
+    }
     const [first, last, most] = [hostMb[0], hostMb[RUNS - 1], Math.max(...hostMb)];
     console.log(
       `host resident over ${RUNS} rounds: ${hostMb.map((mb) => mb.toFixed(0)).join(' → ')} MB; ` +

@@ -22,12 +22,11 @@ import { formatCurrency } from '../shell/money';
 import { useAppStore } from '../shell/store';
 import '../shell/formModal.css';
 import './dashboard.css';
-import { loadDashboardRows } from './dashboardData';
-import { buildSalesTrend, clockTexts, computeDashboard, EMPTY_STATS, greetingFor, TREND_PERIODS, type DashboardFigures, type DashboardRows, type TrendPeriod } from './dashboardStats';
+import { loadDashboard, loadTrendSales } from './dashboardData';
+import { buildSalesTrend, clockTexts, computeDashboardFromReads, EMPTY_STATS, greetingFor, TREND_PERIODS, type DashboardFigures, type Row, type TrendPeriod } from './dashboardStats';
 import { FigureCard, LowStockPanel, RecentDocuments } from './DashboardPanels';
 import { SalesTrendChart } from './SalesTrendChart';
 
-const NO_ROWS: DashboardRows = { customers: [], products: [], invoices: [], expenses: [] };
 const NO_FIGURES: DashboardFigures = { stats: EMPTY_STATS, monthExpenses: 0, recent: [], lowStock: [], insights: [] };
 
 interface Action {
@@ -79,18 +78,15 @@ function Greeting({ name }: { name: string }) {
   );
 }
 
-function useDashboardRows() {
-  const [state, setState] = useState<{ storeName: string; rows: DashboardRows; figures: DashboardFigures }>({
-    storeName: '',
-    rows: NO_ROWS,
-    figures: NO_FIGURES,
-  });
+/** The cards' figures, read once when the screen opens. */
+function useDashboardFigures() {
+  const [state, setState] = useState<{ storeName: string; figures: DashboardFigures }>({ storeName: '', figures: NO_FIGURES });
   useEffect(() => {
     let live = true;
-    loadDashboardRows()
-      .then(({ storeName, rows }) => {
-        const figures = computeDashboard(rows, new Date());
-        if (live) setState({ storeName, rows, figures });
+    const now = new Date();
+    loadDashboard(now)
+      .then(({ storeName, reads }) => {
+        if (live) setState({ storeName, figures: computeDashboardFromReads(reads, now) });
       })
       .catch((error) => console.error('Error loading dashboard stats', error));
     return () => {
@@ -100,12 +96,34 @@ function useDashboardRows() {
   return state;
 }
 
+/** The chart's points: each period reads the sales of its own days. */
+function useSalesTrend(period: TrendPeriod) {
+  const [trend, setTrend] = useState<{ period: TrendPeriod; sales: readonly Row[]; now: Date } | null>(null);
+  useEffect(() => {
+    let live = true;
+    const now = new Date();
+    loadTrendSales(period, now)
+      .then((sales) => {
+        if (live) setTrend({ period, sales, now });
+      })
+      .catch((error) => console.error('Error loading the sales trend', error));
+    return () => {
+      live = false;
+    };
+  }, [period]);
+  // Until its own days are read, a period draws from none rather than from another period's.
+  return useMemo(
+    () => (trend?.period === period ? buildSalesTrend(trend.sales, period, trend.now) : buildSalesTrend([], period, new Date())),
+    [trend, period],
+  );
+}
+
 export default function Dashboard() {
   const user = useAppStore((s) => s.currentUser);
   const navigate = useNavigate();
-  const { storeName, rows, figures } = useDashboardRows();
+  const { storeName, figures } = useDashboardFigures();
   const [trendPeriod, setTrendPeriod] = useState<TrendPeriod>('7d');
-  const trend = useMemo(() => buildSalesTrend(rows.invoices, trendPeriod, new Date()), [rows, trendPeriod]);
+  const trend = useSalesTrend(trendPeriod);
   const accountant = user?.role === 'Accountant';
   const stats = figures.stats;
   const go = (action: Pick<Action, 'to' | 'createNew'>) => navigate(action.to, action.createNew ? { state: { createNew: true } } : undefined);

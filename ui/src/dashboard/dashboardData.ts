@@ -3,8 +3,10 @@
 // read: with 100,000 bills the whole rows are over three times the bytes and
 // the transfer, not the query, is what the screen waits for.
 
+import { dateTextBounds, toDateInputValue, type DateTextBounds } from '../shell/dates';
+import { boundValues, inDateBounds } from '../shell/dateBoundsData';
 import { dbService } from '../shell/dbService';
-import type { DashboardRows, Row } from './dashboardStats';
+import { trendDays, type DashboardReads, type DashboardRows, type Row, type TrendPeriod } from './dashboardStats';
 
 export const STORE_NAME_SQL = 'SELECT * FROM settings WHERE [key] = ?';
 export const CUSTOMERS_SQL = 'SELECT id FROM customers';
@@ -12,7 +14,24 @@ export const PRODUCTS_SQL = 'SELECT id, name, stock, low_stock_alert, reorder_le
 export const INVOICES_SQL = 'SELECT id, invoice_number, type, total, paid_amount, status, created_at FROM invoices ORDER BY id DESC';
 export const EXPENSES_SQL = 'SELECT amount, expense_date, created_at FROM expenses';
 
-export const DASHBOARD_STATEMENTS: readonly string[] = [STORE_NAME_SQL, CUSTOMERS_SQL, PRODUCTS_SQL, INVOICES_SQL, EXPENSES_SQL];
+
+// What the screen reads: counts, the newest five, the open bills' dues by
+// kind, and the sales and expenses about the month or the chart's days.
+export const CUSTOMER_COUNT_SQL = 'SELECT COUNT(*) AS n FROM customers';
+export const DOCUMENT_COUNT_SQL = 'SELECT COUNT(*) AS n FROM invoices';
+export const RECENT_SQL = 'SELECT id, invoice_number, type, total, paid_amount, status, created_at FROM invoices ORDER BY id DESC LIMIT 5';
+const COUNTED_SALE = "type IN ('GST', 'NON_GST') AND status IS NOT 'Cancelled'";
+/** The bills not yet paid, one row for each total, paid amount and status, with how many bills share them. */
+export const OUTSTANDING_SQL =
+  `SELECT total, paid_amount, status, COUNT(*) AS n FROM invoices WHERE ${COUNTED_SALE} AND status IS NOT 'Paid' GROUP BY total, paid_amount, status`;
+export const SALES_RANGE_SQL = `SELECT id, type, total, status, created_at FROM invoices WHERE ${COUNTED_SALE} AND ${inDateBounds('created_at')} ORDER BY id DESC`;
+const EXPENSE_DATE = "COALESCE(NULLIF(expense_date, ''), created_at)";
+export const EXPENSES_RANGE_SQL = `SELECT amount, expense_date, created_at FROM expenses WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY id`;
+
+export const DASHBOARD_STATEMENTS: readonly string[] = [
+  STORE_NAME_SQL, CUSTOMERS_SQL, PRODUCTS_SQL, INVOICES_SQL, EXPENSES_SQL, CUSTOMER_COUNT_SQL, DOCUMENT_COUNT_SQL, RECENT_SQL,
+  OUTSTANDING_SQL, SALES_RANGE_SQL, EXPENSES_RANGE_SQL,
+];
 
 type Select = (query: string, values?: unknown[]) => Promise<Row[]>;
 const select: Select = (query, values) => dbService.select<Row>(query, values);
@@ -25,7 +44,11 @@ async function orEmpty(read: Promise<Row[]>): Promise<Row[]> {
   }
 }
 
-/** The store's name (empty when not set) and the four lists. A failed store-name read rejects. */
+/**
+ * The store's name (empty when not set) and every row of the four lists: the
+ * whole-table reads the screen's figures are checked against. A failed
+ * store-name read rejects.
+ */
 export async function loadDashboardRows(read: Select = select): Promise<{ storeName: string; rows: DashboardRows }> {
   const nameRows = await read(STORE_NAME_SQL, ['businessName']);
   const storeName = String(nameRows[0]?.value ?? '');
@@ -36,4 +59,37 @@ export async function loadDashboardRows(read: Select = select): Promise<{ storeN
     orEmpty(read(EXPENSES_SQL)),
   ]);
   return { storeName, rows: { customers, products, invoices, expenses } };
+}
+
+const countOf = (rows: readonly Row[]): number => Number(rows[0]?.n ?? 0);
+
+async function rowsAbout(query: string, bounds: DateTextBounds | null, read: Select): Promise<Row[]> {
+  // A month or a chart's days are always dates; without bounds there is nothing to read by.
+  return bounds ? orEmpty(read(query, boundValues(bounds))) : [];
+}
+
+/** The counted sales about the chart's days, newest id first. */
+export function loadTrendSales(period: TrendPeriod, now: Date, read: Select = select): Promise<Row[]> {
+  const days = trendDays(period, now);
+  return rowsAbout(SALES_RANGE_SQL, dateTextBounds(days.startYmd, days.endYmd), read);
+}
+
+/** What the cards read at `now`: the store's name, the counts and the month's rows. A failed store-name read rejects. */
+export async function loadDashboard(now: Date, read: Select = select): Promise<{ storeName: string; reads: DashboardReads }> {
+  const nameRows = await read(STORE_NAME_SQL, ['businessName']);
+  const storeName = String(nameRows[0]?.value ?? '');
+  const month = dateTextBounds(toDateInputValue(new Date(now.getFullYear(), now.getMonth(), 1)), toDateInputValue(new Date(now.getFullYear(), now.getMonth() + 1, 0)));
+  const [customers, products, documents, recent, outstanding, sales, expenses] = await Promise.all([
+    orEmpty(read(CUSTOMER_COUNT_SQL)),
+    orEmpty(read(PRODUCTS_SQL)),
+    orEmpty(read(DOCUMENT_COUNT_SQL)),
+    orEmpty(read(RECENT_SQL)),
+    orEmpty(read(OUTSTANDING_SQL)),
+    rowsAbout(SALES_RANGE_SQL, month, read),
+    rowsAbout(EXPENSES_RANGE_SQL, month, read),
+  ]);
+  return {
+    storeName,
+    reads: { customerCount: countOf(customers), products, documentCount: countOf(documents), recent, outstanding, sales, expenses },
+  };
 }

@@ -104,42 +104,101 @@ export interface DashboardFigures {
   insights: string[];
 }
 
-export function computeDashboard(rows: DashboardRows, now: Date): DashboardFigures {
+/** Today's and the month's counted sales among `docs` (any that lie outside count nowhere). */
+function salesSums(docs: readonly Row[], now: Date): { todaySales: number; monthlySales: number } {
   const today = toDateInputValue(now);
   const month = today.slice(0, 7);
   let todaySales = 0;
   let monthlySales = 0;
-  let outstanding = 0;
-  for (const doc of rows.invoices) {
+  for (const doc of docs) {
     if (!isCountedSale(doc)) continue;
     const amount = safeNumber(doc.total);
     const day = docDateOf(doc)?.day;
     if (day === today) todaySales = roundTo(todaySales + amount);
     if (day?.startsWith(month)) monthlySales = roundTo(monthlySales + amount);
-    // What a bill not yet paid still owes: its total less what was paid on it.
-    if (doc.status !== 'Paid') outstanding = roundTo(outstanding + invoicePaymentState(doc).remainingDue);
   }
-  const monthExpenses = rows.expenses.reduce<number>((sum, expense) => {
+  return { todaySales, monthlySales };
+}
+
+interface FigureParts {
+  todaySales: number;
+  monthlySales: number;
+  outstanding: number;
+  customerCount: number;
+  products: readonly Row[];
+  documentCount: number;
+  /** Documents newest id first: the first five are shown. */
+  recent: readonly Row[];
+  expenses: readonly Row[];
+}
+
+function assembleFigures(parts: FigureParts, now: Date): DashboardFigures {
+  const month = toDateInputValue(now).slice(0, 7);
+  const monthExpenses = parts.expenses.reduce<number>((sum, expense) => {
     const day = dayKeyOf(text(expense.expense_date) || expense.created_at);
     return day?.startsWith(month) ? roundTo(sum + safeNumber(expense.amount)) : sum;
   }, 0);
-  const low = rows.products.filter((p) => !safeNumber(p.is_service) && stockOf(p) <= dashboardThreshold(p));
+  const low = parts.products.filter((p) => !safeNumber(p.is_service) && stockOf(p) <= dashboardThreshold(p));
   const stats: DashboardStats = {
-    todaySales,
-    monthlySales,
-    totalCustomers: rows.customers.length,
-    totalProducts: rows.products.length,
+    todaySales: parts.todaySales,
+    monthlySales: parts.monthlySales,
+    totalCustomers: parts.customerCount,
+    totalProducts: parts.products.length,
     lowStockItems: low.length,
-    totalInvoices: rows.invoices.length,
-    outstanding,
+    totalInvoices: parts.documentCount,
+    outstanding: parts.outstanding,
   };
   return {
     stats,
     monthExpenses,
-    recent: rows.invoices.slice(0, 5),
+    recent: parts.recent.slice(0, 5),
     lowStock: [...low].sort((a, b) => stockOf(a) - stockOf(b)).slice(0, 5),
-    insights: dashboardInsights(stats, monthExpenses, rows.invoices.length > 0, now),
+    insights: dashboardInsights(stats, monthExpenses, parts.documentCount > 0, now),
   };
+}
+
+/** The figures from every row of the four lists. */
+export function computeDashboard(rows: DashboardRows, now: Date): DashboardFigures {
+  let outstanding = 0;
+  for (const doc of rows.invoices) {
+    // What a bill not yet paid still owes: its total less what was paid on it.
+    if (isCountedSale(doc) && doc.status !== 'Paid') outstanding = roundTo(outstanding + invoicePaymentState(doc).remainingDue);
+  }
+  return assembleFigures(
+    {
+      ...salesSums(rows.invoices, now), outstanding, customerCount: rows.customers.length, products: rows.products,
+      documentCount: rows.invoices.length, recent: rows.invoices, expenses: rows.expenses,
+    },
+    now,
+  );
+}
+
+/** What the screen reads instead of every row: counts, the newest five, the open bills' dues and the month's rows. */
+export interface DashboardReads {
+  customerCount: number;
+  products: readonly Row[];
+  documentCount: number;
+  /** The newest five documents, newest id first. */
+  recent: readonly Row[];
+  /** The counted sales not paid: a total, paid amount and status with `n`, how many bills share them. */
+  outstanding: readonly Row[];
+  /** Counted sales about this month (a few days either side), newest id first. */
+  sales: readonly Row[];
+  /** Expenses about this month. */
+  expenses: readonly Row[];
+}
+
+/** The figures of `computeDashboard` from the reads the screen sends. */
+export function computeDashboardFromReads(reads: DashboardReads, now: Date): DashboardFigures {
+  // Each bill's due is in paise and the sum is rounded at every step, so bills
+  // sharing a due add up as they would one by one, in any order.
+  let outstanding = 0;
+  for (const group of reads.outstanding) {
+    const due = invoicePaymentState(group).remainingDue;
+    for (let i = 0; i < safeNumber(group.n); i++) outstanding = roundTo(outstanding + due);
+  }
+  const { customerCount, products, documentCount, recent, expenses } = reads;
+  return assembleFigures({ ...salesSums(reads.sales, now), outstanding, customerCount, products, documentCount, recent, expenses }, now);
 }
 
 export function dashboardInsights(stats: DashboardStats, monthExpenses: number, hasDocuments: boolean, now: Date): string[] {
@@ -179,6 +238,14 @@ export interface TrendPoint {
 }
 
 const dayAt = (now: Date, offset: number): Date => new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset);
+
+/** The local days a trend period's chart covers. */
+export function trendDays(period: TrendPeriod, now: Date): { startYmd: string; endYmd: string } {
+  if (period === 'month') {
+    return { startYmd: toDateInputValue(new Date(now.getFullYear(), now.getMonth(), 1)), endYmd: toDateInputValue(new Date(now.getFullYear(), now.getMonth() + 1, 0)) };
+  }
+  return { startYmd: toDateInputValue(dayAt(now, period === '7d' ? -6 : -29)), endYmd: toDateInputValue(now) };
+}
 const shortMonth = (date: Date): string => date.toLocaleDateString('en-IN', { month: 'short' });
 
 interface Sale {

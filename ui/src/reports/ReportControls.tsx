@@ -121,7 +121,7 @@ export function FilterBar({ screen }: { screen: ReportScreen }) {
         </button>
       ) : null}
       <span className="rp-count">
-        {screen.records.length} of {screen.rows.length} records
+        {screen.records.length} of {screen.rowCount} records
       </span>
     </div>
   );

@@ -1,7 +1,7 @@
 // Report periods as pairs of local calendar dates (YYYY-MM-DD, inclusive at both
 // ends, compared as text), their on-screen labels and the date a stored row falls on.
 
-import { formatDate, toDateInputValue } from '../shell/dates';
+import { dateTextBounds, formatDate, toDateInputValue, type DateTextBounds } from '../shell/dates';
 
 export const REPORT_PERIODS = [
   { code: 'TODAY', label: 'Today' },
@@ -137,4 +137,10 @@ export function areFiltersActive(state: FilterState): boolean {
     [state.statusFilter, state.taxTypeFilter, state.stockFilter, state.balanceFilter].some((f) => f !== 'ALL') ||
     (state.period !== 'MONTH' && state.period !== 'ALL')
   );
+}
+
+
+/** The text bounds of the stored dates around a period (see dateTextBounds); all time is not bounded. */
+export function periodTextBounds(range: PeriodRange, isAllTime: boolean): DateTextBounds | null {
+  return isAllTime ? null : dateTextBounds(range.startYmd, range.endYmd);
 }

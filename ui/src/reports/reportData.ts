@@ -3,38 +3,61 @@
 
 import { dbService } from '../shell/dbService';
 import { settingsMap } from '../shell/settings';
+import type { DateTextBounds } from '../shell/dates';
+import { boundValues, inDateBounds } from '../shell/dateBoundsData';
+import { isValidGstin } from '../shell/gstStates';
+import { extractCancelledRefundBillNumber, extractPaidBillNumber, extractUnpaidBillNumber } from './ledgerNotes';
 import type { ReportRow } from './recordFilters';
 
 const BILL_CUSTOMER = (column: string, customerColumn: string) =>
   `COALESCE(NULLIF(i.${column}, ''), c.${customerColumn}) AS ${column}`;
 
-export const SALES_SQL =
+const SALES_WHERE = "WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST')";
+const SALES_SELECT =
   'SELECT i.id, i.invoice_number, i.type, i.subtotal, i.discount, i.total, i.paid_amount, i.status, i.notes, i.created_at, i.created_by, ' +
   `i.place_of_supply, i.is_interstate, c.id AS customer_id, ${BILL_CUSTOMER('customer_name', 'name')}, ` +
   `${BILL_CUSTOMER('customer_phone', 'phone')}, ${BILL_CUSTOMER('customer_gstin', 'gstin')} ` +
-  "FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST') " +
-  'ORDER BY i.created_at DESC';
+  `FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id ${SALES_WHERE}`;
 
-export const GST_BILLS_SQL =
+export const SALES_SQL = `${SALES_SELECT} ORDER BY i.created_at DESC`;
+export const SALES_PERIOD_SQL = `${SALES_SELECT} AND ${inDateBounds('i.created_at')} ORDER BY i.created_at DESC`;
+/** How many bills the whole list holds: the screen counts its records out of them. */
+export const SALES_COUNT_SQL = `SELECT COUNT(*) AS n FROM invoices i ${SALES_WHERE}`;
+
+const GST_WHERE = "WHERE i.type = 'GST' AND i.status != 'Cancelled'";
+const GST_BILLS_SELECT =
   'SELECT i.id, i.invoice_number, i.total, i.subtotal, i.discount, i.round_off, i.tax_total, i.status, i.notes, i.created_at, ' +
   `i.created_by, i.place_of_supply, i.is_interstate, ${BILL_CUSTOMER('customer_name', 'name')}, ` +
   `${BILL_CUSTOMER('customer_phone', 'phone')}, ${BILL_CUSTOMER('customer_gstin', 'gstin')}, c.address AS customer_address, ` +
   `${BILL_CUSTOMER('customer_state', 'state')} ` +
-  "FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id WHERE i.type = 'GST' AND i.status != 'Cancelled' " +
-  'ORDER BY i.created_at DESC';
+  `FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id ${GST_WHERE}`;
 
-export const GST_CANCELLED_SQL =
-  "SELECT id, invoice_number, created_at FROM invoices WHERE type = 'GST' AND status = 'Cancelled' ORDER BY created_at DESC";
+export const GST_BILLS_SQL = `${GST_BILLS_SELECT} ORDER BY i.created_at DESC`;
+export const GST_BILLS_PERIOD_SQL = `${GST_BILLS_SELECT} AND ${inDateBounds('i.created_at')} ORDER BY i.created_at DESC`;
+
+/** The GST bills of all time by their customer's GSTIN, for the counts on the tax-type buttons. */
+export const GST_GSTIN_COUNTS_SQL =
+  `SELECT ${BILL_CUSTOMER('customer_gstin', 'gstin')}, COUNT(*) AS n FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id ${GST_WHERE} ` +
+  'GROUP BY 1';
+
+const GST_CANCELLED_SELECT = "SELECT id, invoice_number, created_at FROM invoices WHERE type = 'GST' AND status = 'Cancelled'";
+export const GST_CANCELLED_SQL = `${GST_CANCELLED_SELECT} ORDER BY created_at DESC`;
+export const GST_CANCELLED_PERIOD_SQL = `${GST_CANCELLED_SELECT} AND ${inDateBounds('created_at')} ORDER BY created_at DESC`;
 
 // The product's kind tells a service from goods whose HSN code is missing (both file under the fallback SAC).
 export const GST_ITEMS_SQL =
   'SELECT ii.id, ii.invoice_id, ii.name, ii.hsn, ii.unit, ii.quantity, ii.price, ii.discount, ii.tax_rate, ii.tax_amount, ii.total, p.is_service ' +
   'FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id LEFT JOIN products p ON ii.product_id = p.id ' +
   "WHERE i.type = 'GST' AND i.status != 'Cancelled'";
+// In the order of the whole read (the lines as stored), whichever way the engine joins.
+export const GST_ITEMS_PERIOD_SQL = `${GST_ITEMS_SQL} AND ${inDateBounds('i.created_at')} ORDER BY ii.id`;
 
-export const EXPENSES_SQL =
-  'SELECT id, category, description, amount, payment_mode, reference, expense_date, created_at FROM expenses ' +
-  "ORDER BY COALESCE(NULLIF(expense_date, ''), created_at) DESC";
+// An expense's date is its own, else when it was written: as the page reads it.
+const EXPENSE_DATE = "COALESCE(NULLIF(expense_date, ''), created_at)";
+const EXPENSES_SELECT = 'SELECT id, category, description, amount, payment_mode, reference, expense_date, created_at FROM expenses';
+export const EXPENSES_SQL = `${EXPENSES_SELECT} ORDER BY ${EXPENSE_DATE} DESC`;
+export const EXPENSES_PERIOD_SQL = `${EXPENSES_SELECT} WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY ${EXPENSE_DATE} DESC`;
+export const EXPENSES_COUNT_SQL = 'SELECT COUNT(*) AS n FROM expenses';
 
 // A balance that rounds to 0.00 (float residue of relative updates) is settled: not listed.
 export const CUSTOMERS_SQL =
@@ -43,13 +66,17 @@ export const CUSTOMERS_SQL =
 export const PNL_INVOICES_SQL =
   "SELECT subtotal, [total], tax_total, discount, status, type, created_at FROM invoices WHERE status != 'Cancelled' AND type IN ('GST', 'NON_GST')";
 
+export const PNL_INVOICES_PERIOD_SQL = `${PNL_INVOICES_SQL} AND ${inDateBounds('created_at')} ORDER BY id`;
+
 export const PNL_EXPENSES_SQL = 'SELECT category, amount, expense_date, created_at FROM expenses';
+export const PNL_EXPENSES_PERIOD_SQL = `${PNL_EXPENSES_SQL} WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY id`;
 
 // A line's own cost when it has one, else what the product costs now, else 0.
 export const PNL_COST_LINES_SQL =
   'SELECT ii.quantity, COALESCE(NULLIF(ii.cost_price, 0), p.purchase_price, 0) AS cost_price, p.purchase_price, i.created_at ' +
   'FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id LEFT JOIN products p ON ii.product_id = p.id ' +
   "WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST')";
+export const PNL_COST_LINES_PERIOD_SQL = `${PNL_COST_LINES_SQL} AND ${inDateBounds('i.created_at')} ORDER BY ii.id`;
 
 export const STOCK_SQL =
   'SELECT id, name, sku, barcode, category, brand, unit, purchase_price, selling_price, mrp, stock, low_stock_alert, reorder_level, gst_rate, is_service FROM products ORDER BY is_service ASC, stock ASC';
@@ -61,8 +88,18 @@ export const DAYBOOK_BILLS_SQL =
 export const CASHFLOW_BILLS_SQL =
   "SELECT invoice_number, total, status, payment_method, created_at, customer_name FROM invoices WHERE type IN ('GST', 'NON_GST')";
 
+// Over a period the day book needs the period's bills and, whatever their
+// date, the bills the credit ledger names (a JSON list of numbers): whether a
+// ledger payment or reversal counts depends on them. A number with a space or
+// a character beyond plain ASCII is always read, since the page trims it.
+const NAMED_OR_ABOUT = (column: string) =>
+  `(${inDateBounds(`${column}created_at`)} OR ${column}invoice_number IN (SELECT value FROM json_each(?)) OR ${column}invoice_number GLOB '*[^!-~]*')`;
+export const DAYBOOK_BILLS_PERIOD_SQL = `${DAYBOOK_BILLS_SQL} AND ${NAMED_OR_ABOUT('i.')} ORDER BY i.id`;
+export const CASHFLOW_BILLS_PERIOD_SQL = `${CASHFLOW_BILLS_SQL} AND ${NAMED_OR_ABOUT('')} ORDER BY id`;
+
 export const CASH_EXPENSES_SQL =
   'SELECT reference, category, amount, payment_mode, description, expense_date, created_at FROM expenses';
+export const CASH_EXPENSES_PERIOD_SQL = `${CASH_EXPENSES_SQL} WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY id`;
 
 export const DAYBOOK_LEDGER_SQL =
   "SELECT u.id, 'UDH-' || u.id AS reference, u.amount, u.date, u.type, u.notes, c.name AS party " +
@@ -74,13 +111,15 @@ export const SETTINGS_SQL = 'SELECT * FROM settings';
 
 /** Every statement the screen sends, for the check against the network guard. */
 export const REPORT_STATEMENTS: readonly string[] = [
-  SALES_SQL, GST_BILLS_SQL, GST_CANCELLED_SQL, GST_ITEMS_SQL, EXPENSES_SQL, CUSTOMERS_SQL, PNL_INVOICES_SQL,
-  PNL_EXPENSES_SQL, PNL_COST_LINES_SQL, STOCK_SQL, DAYBOOK_BILLS_SQL, CASHFLOW_BILLS_SQL, CASH_EXPENSES_SQL,
-  DAYBOOK_LEDGER_SQL, CASHFLOW_LEDGER_SQL, SETTINGS_SQL,
+  SALES_SQL, SALES_PERIOD_SQL, SALES_COUNT_SQL, GST_BILLS_SQL, GST_BILLS_PERIOD_SQL, GST_GSTIN_COUNTS_SQL, GST_CANCELLED_SQL,
+  GST_CANCELLED_PERIOD_SQL, GST_ITEMS_SQL, GST_ITEMS_PERIOD_SQL, EXPENSES_SQL, EXPENSES_PERIOD_SQL, EXPENSES_COUNT_SQL, CUSTOMERS_SQL,
+  PNL_INVOICES_SQL, PNL_INVOICES_PERIOD_SQL, PNL_EXPENSES_SQL, PNL_EXPENSES_PERIOD_SQL, PNL_COST_LINES_SQL, PNL_COST_LINES_PERIOD_SQL,
+  STOCK_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_BILLS_PERIOD_SQL, CASHFLOW_BILLS_SQL, CASHFLOW_BILLS_PERIOD_SQL, CASH_EXPENSES_SQL,
+  CASH_EXPENSES_PERIOD_SQL, DAYBOOK_LEDGER_SQL, CASHFLOW_LEDGER_SQL, SETTINGS_SQL,
 ];
 
-type Select = (query: string) => Promise<ReportRow[]>;
-const select: Select = (query) => dbService.select<ReportRow>(query);
+type Select = (query: string, values?: unknown[]) => Promise<ReportRow[]>;
+const select: Select = (query, values) => dbService.select<ReportRow>(query, values);
 
 /** A secondary read: its failure leaves its list empty and the report is still built. */
 async function orEmpty(read: Promise<ReportRow[]>): Promise<ReportRow[]> {
@@ -89,6 +128,12 @@ async function orEmpty(read: Promise<ReportRow[]>): Promise<ReportRow[]> {
   } catch {
     return [];
   }
+}
+
+export interface TaxTypeCounts {
+  all: number;
+  b2b: number;
+  b2c: number;
 }
 
 export interface LoadedReport {
@@ -101,9 +146,13 @@ export interface LoadedReport {
   cancelledNumbers: string[];
   cashExpenses: ReportRow[];
   ledger: ReportRow[];
+  /** When `rows` are only a period's: how many the whole list holds. */
+  listedCount?: number;
+  /** When the GST bills are only a period's: the tax-type counts over all of them. */
+  taxTypeCounts?: TaxTypeCounts;
 }
 
-const EMPTY: LoadedReport = {
+export const EMPTY_LOAD: LoadedReport = {
   rows: [], gstItems: [], cancelledGst: [], cogsItems: [], pnlExpenses: [], cashInvoices: [],
   cancelledNumbers: [], cashExpenses: [], ledger: [],
 };
@@ -112,42 +161,93 @@ const SIMPLE: Readonly<Record<string, string>> = {
   SALES: SALES_SQL, EXPENSES: EXPENSES_SQL, CUSTOMERS: CUSTOMERS_SQL, STOCK: STOCK_SQL,
 };
 
+const PERIOD_LISTS: Readonly<Record<string, { rows: string; count: string }>> = {
+  SALES: { rows: SALES_PERIOD_SQL, count: SALES_COUNT_SQL },
+  EXPENSES: { rows: EXPENSES_PERIOD_SQL, count: EXPENSES_COUNT_SQL },
+};
+
+const countOf = (rows: readonly ReportRow[]): number => Number(rows[0]?.n ?? 0);
+
+/** Every bill number a credit-ledger note names. */
+function ledgerBillNumbers(entries: readonly ReportRow[]): string[] {
+  const numbers = new Set<string>();
+  for (const entry of entries) {
+    const note = String(entry.notes ?? '').trim(); // as the day book reads it
+    for (const found of [extractPaidBillNumber(note), extractUnpaidBillNumber(note), extractCancelledRefundBillNumber(note)]) {
+      if (found) numbers.add(found);
+    }
+  }
+  return [...numbers];
+}
+
+/** The tax-type counts from the GSTIN groups, each GSTIN judged as the page judges a bill's. */
+function taxTypeCountsOf(groups: readonly ReportRow[]): TaxTypeCounts {
+  let all = 0;
+  let b2b = 0;
+  for (const group of groups) {
+    const n = Number(group.n ?? 0);
+    all += n;
+    if (isValidGstin(group.customer_gstin)) b2b += n;
+  }
+  return { all, b2b, b2c: all - b2b };
+}
+
 /**
  * The rows one report is built from. A failed main read rejects; secondary
  * reads fail alone. All of a report's reads are sent at once, so the host
- * reads the next while the page takes in the one before.
+ * reads the next while the page takes in the one before. With `bounds` the
+ * reads of a report over a period take only the rows about it (the page
+ * keeps the period's own) and count what the screen counts over all time;
+ * without, every row is read.
  */
-export async function loadReportRows(report: string, read: Select = select): Promise<LoadedReport> {
-  if (SIMPLE[report]) return { ...EMPTY, rows: await read(SIMPLE[report]) };
+export async function loadReportRows(report: string, read: Select = select, bounds: DateTextBounds | null = null): Promise<LoadedReport> {
+  const b = bounds ? boundValues(bounds) : [];
+  const period = PERIOD_LISTS[report];
+  if (bounds && period) {
+    const [rows, count] = await Promise.all([read(period.rows, b), read(period.count)]);
+    return { ...EMPTY_LOAD, rows, listedCount: countOf(count) };
+  }
+  if (SIMPLE[report]) return { ...EMPTY_LOAD, rows: await read(SIMPLE[report]) };
   if (report === 'GST') {
-    const [rows, cancelledGst, gstItems] = await Promise.all([
-      read(GST_BILLS_SQL),
-      orEmpty(read(GST_CANCELLED_SQL)),
-      orEmpty(read(GST_ITEMS_SQL)),
+    const [rows, cancelledGst, gstItems, groups] = await Promise.all([
+      bounds ? read(GST_BILLS_PERIOD_SQL, b) : read(GST_BILLS_SQL),
+      orEmpty(bounds ? read(GST_CANCELLED_PERIOD_SQL, b) : read(GST_CANCELLED_SQL)),
+      orEmpty(bounds ? read(GST_ITEMS_PERIOD_SQL, b) : read(GST_ITEMS_SQL)),
+      bounds ? read(GST_GSTIN_COUNTS_SQL) : null,
     ]);
-    return { ...EMPTY, rows, cancelledGst, gstItems };
+    const loaded = { ...EMPTY_LOAD, rows, cancelledGst, gstItems };
+    if (!groups) return loaded;
+    const taxTypeCounts = taxTypeCountsOf(groups);
+    return { ...loaded, listedCount: taxTypeCounts.all, taxTypeCounts };
   }
   if (report === 'P&L') {
-    const [rows, pnlExpenses, cogsItems] = await Promise.all([read(PNL_INVOICES_SQL), read(PNL_EXPENSES_SQL), orEmpty(read(PNL_COST_LINES_SQL))]);
-    return { ...EMPTY, rows, pnlExpenses, cogsItems };
+    const [rows, pnlExpenses, cogsItems] = await Promise.all(
+      bounds
+        ? [read(PNL_INVOICES_PERIOD_SQL, b), read(PNL_EXPENSES_PERIOD_SQL, b), orEmpty(read(PNL_COST_LINES_PERIOD_SQL, b))]
+        : [read(PNL_INVOICES_SQL), read(PNL_EXPENSES_SQL), orEmpty(read(PNL_COST_LINES_SQL))],
+    );
+    return { ...EMPTY_LOAD, rows, pnlExpenses, cogsItems };
   }
   if (report === 'DAYBOOK' || report === 'CASHFLOW') {
     const dayBook = report === 'DAYBOOK';
+    const ledgerRead = orEmpty(read(dayBook ? DAYBOOK_LEDGER_SQL : CASHFLOW_LEDGER_SQL));
     const [bills, cashExpenses, ledger] = await Promise.all([
-      read(dayBook ? DAYBOOK_BILLS_SQL : CASHFLOW_BILLS_SQL),
-      read(CASH_EXPENSES_SQL),
-      orEmpty(read(dayBook ? DAYBOOK_LEDGER_SQL : CASHFLOW_LEDGER_SQL)),
+      bounds
+        ? ledgerRead.then((entries) => read(dayBook ? DAYBOOK_BILLS_PERIOD_SQL : CASHFLOW_BILLS_PERIOD_SQL, [...b, JSON.stringify(ledgerBillNumbers(entries))]))
+        : read(dayBook ? DAYBOOK_BILLS_SQL : CASHFLOW_BILLS_SQL),
+      bounds ? read(CASH_EXPENSES_PERIOD_SQL, b) : read(CASH_EXPENSES_SQL),
+      ledgerRead,
     ]);
     const cancelled = (bill: ReportRow) => bill.status === 'Cancelled';
     return {
-      ...EMPTY,
+      ...EMPTY_LOAD,
       cashInvoices: bills.filter((bill) => !cancelled(bill)),
       cancelledNumbers: bills.filter(cancelled).map((bill) => String(bill.invoice_number ?? '').trim()).filter((n) => n !== ''),
       cashExpenses,
       ledger,
     };
   }
-  return EMPTY;
+  return EMPTY_LOAD;
 }
 
 /** The settings as a key-to-value map, for the business profile. */

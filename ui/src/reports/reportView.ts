@@ -5,11 +5,11 @@
 
 import { groupItemsByInvoice, sumSlabShares } from '../billing/index';
 import { buildDayBookAndCashFlow } from './dayBook';
-import { sumClassification, withSlabTotals, type GstBillParts, type StoreGst } from './gstBreakdown';
+import { gstBillParts, sumClassification, withSlabTotals, type GstBillParts, type StoreGst } from './gstBreakdown';
 import { getRecordDateYmd, type PeriodRange } from './periods';
 import { buildProfitAndLoss } from './profitAndLoss';
-import type { ReportRow } from './recordFilters';
-import type { LoadedReport } from './reportData';
+import { countTaxTypes, filterPeriodRecords, limitToPeriod, type ReportRow } from './recordFilters';
+import type { LoadedReport, TaxTypeCounts } from './reportData';
 import { summarizeCustomers, summarizeDayBook, summarizeExpenses, summarizeGst, summarizeSales, summarizeStock } from './summaries';
 
 export type Summary = Record<string, number>;
@@ -74,4 +74,35 @@ export function buildGstFigures(records: readonly ReportRow[], parts: GstBillPar
     classification: sumClassification(records, parts.classOf),
     slabs: withSlabTotals(sumSlabShares(records.map(parts.shareOf))),
   };
+}
+
+/** How many rows the screen counts its records out of: the whole list's, also when only a period's were read. */
+export function listedCountOf(loaded: LoadedReport, base: ReportBase): number {
+  return loaded.listedCount ?? base.rows.length;
+}
+
+/** The counts on the tax-type buttons, over every GST bill whatever its date. */
+export function taxTypeCountsOf(report: string, loaded: LoadedReport): TaxTypeCounts {
+  if (report !== 'GST') return countTaxTypes([]);
+  return loaded.taxTypeCounts ?? countTaxTypes(loaded.rows);
+}
+
+export interface ScreenFilters {
+  search: string;
+  statusFilter: string;
+  taxTypeFilter: string;
+  stockFilter: string;
+  balanceFilter: string;
+}
+
+/**
+ * Everything the screen shows of a load, in one pass: the steps the screen
+ * itself takes one by one (so a search does not rebuild the statements).
+ */
+export function buildReportFigures(report: string, loaded: LoadedReport, range: PeriodRange, isAllTime: boolean, store: StoreGst, filters: ScreenFilters) {
+  const base = buildReportBase(report, loaded, range, isAllTime);
+  const records = filterPeriodRecords(report, limitToPeriod(report, base.rows, range, isAllTime), filters);
+  const summary = summarizeReport(report, records, base, store);
+  const gst = report === 'GST' ? buildGstFigures(records, gstBillParts(indexGstItems(loaded.gstItems), store, getRecordDateYmd)) : null;
+  return { rowCount: listedCountOf(loaded, base), records, summary, gst, taxTypeCounts: taxTypeCountsOf(report, loaded) };
 }

@@ -8,20 +8,19 @@ import { useAppStore } from '../shell/store';
 import { EMPTY_SHOP, type ShopProfile } from '../billing/index';
 import { shopProfileWithFallbacks } from './shopProfile';
 import { gstBillParts } from './gstBreakdown';
-import { getRecordDateYmd, getReportPeriodLabel, getReportPeriodRange, initialCustomRange, areFiltersActive, type CustomRange } from './periods';
-import { countTaxTypes, filterPeriodRecords, limitToPeriod } from './recordFilters';
+import {
+  getRecordDateYmd, getReportPeriodLabel, getReportPeriodRange, initialCustomRange, areFiltersActive, periodTextBounds,
+  type CustomRange, type PeriodRange,
+} from './periods';
+import { filterPeriodRecords, limitToPeriod } from './recordFilters';
 import type { FilterKey } from './reportCatalogue';
-import { loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
-import { buildGstFigures, buildReportBase, indexGstItems, summarizeReport } from './reportView';
+import { EMPTY_LOAD, loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
+import { buildGstFigures, buildReportBase, indexGstItems, listedCountOf, summarizeReport, taxTypeCountsOf } from './reportView';
 
 export const DEFAULT_LOGO = '/favicon.png';
 export const FIRST_PAGE_SIZE = 20;
 
 const ALL_FILTERS: Record<FilterKey, string> = { statusFilter: 'ALL', taxTypeFilter: 'ALL', stockFilter: 'ALL', balanceFilter: 'ALL' };
-
-const EMPTY_LOAD: LoadedReport = {
-  rows: [], gstItems: [], cancelledGst: [], cogsItems: [], pnlExpenses: [], cashInvoices: [], cancelledNumbers: [], cashExpenses: [], ledger: [],
-};
 
 function storedText(key: string): string | null {
   try {
@@ -48,25 +47,29 @@ function useShopProfile(): ShopProfile {
   return profile;
 }
 
-/** The rows of the current report, read again on every change of report or period. */
-function useLoadedReport(report: string, period: string, custom: CustomRange) {
-  const [loaded, setLoaded] = useState<{ report: string; data: LoadedReport } | null>(null);
+/**
+ * The rows of the current report, read again on every change of report or
+ * period: over a period only the rows about it, over all time every row
+ * (the screen shows it loading meanwhile).
+ */
+function useLoadedReport(report: string, range: PeriodRange, isAllTime: boolean) {
+  const [loaded, setLoaded] = useState<{ report: string; range: PeriodRange; data: LoadedReport } | null>(null);
   const [loading, setLoading] = useState(false);
   const latest = useRef(0);
   useEffect(() => {
     const request = ++latest.current;
     setLoading(true);
-    loadReportRows(report)
+    loadReportRows(report, undefined, periodTextBounds(range, isAllTime))
       .then((data) => {
-        if (request === latest.current) setLoaded({ report, data });
+        if (request === latest.current) setLoaded({ report, range, data });
       })
       .catch((error) => console.error('Error generating report:', error))
       .finally(() => {
         if (request === latest.current) setLoading(false);
       });
-  }, [report, period, custom.from, custom.to]);
-  // Rows of another report never show under this one's tab.
-  return { data: loaded?.report === report ? loaded.data : EMPTY_LOAD, loading };
+  }, [report, range, isAllTime]);
+  // Rows of another report, or read for another period, never show under this one.
+  return { data: loaded?.report === report && loaded.range === range ? loaded.data : EMPTY_LOAD, loading };
 }
 
 export function useReportScreen() {
@@ -78,10 +81,9 @@ export function useReportScreen() {
   const [page, setPage] = useState(1);
   const [pageSize, setPageSize] = useState(FIRST_PAGE_SIZE);
   const profile = useShopProfile();
-  const { data, loading } = useLoadedReport(report, period, custom);
-
   const range = useMemo(() => getReportPeriodRange(period, custom, new Date()), [period, custom]);
   const isAllTime = period === 'ALL';
+  const { data, loading } = useLoadedReport(report, range, isAllTime);
   const store = useMemo(() => ({ gstin: profile.gstin, state: profile.state }), [profile.gstin, profile.state]);
   const base = useMemo(() => buildReportBase(report, data, range, isAllTime), [report, data, range, isAllTime]);
   const periodRows = useMemo(() => limitToPeriod(report, base.rows, range, isAllTime), [report, base, range, isAllTime]);
@@ -91,7 +93,7 @@ export function useReportScreen() {
   const summary = useMemo(() => summarizeReport(report, records, base, store), [report, records, base, store]);
   const gstParts = useMemo(() => gstBillParts(indexGstItems(data.gstItems), store, getRecordDateYmd), [data, store]);
   const gst = useMemo(() => (report === 'GST' ? buildGstFigures(records, gstParts) : null), [report, records, gstParts]);
-  const taxTypeCounts = useMemo(() => countTaxTypes(report === 'GST' ? data.rows : []), [report, data]);
+  const taxTypeCounts = useMemo(() => taxTypeCountsOf(report, data), [report, data]);
 
   const resetFilters = useCallback(() => {
     setSearch('');
@@ -114,6 +116,7 @@ export function useReportScreen() {
     isAllTime,
     periodLabel: getReportPeriodLabel(period, range),
     rows: base.rows,
+    rowCount: listedCountOf(data, base),
     records,
     summary,
     gst,

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { formatDate, toDateInputValue } from './dates';
+import { dateTextBounds, formatDate, toDateInputValue } from './dates';
 import { formatCurrency } from './money';
 
 vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(() => false), saveDialog: vi.fn(), openUrl: vi.fn() }));
@@ -59,5 +59,18 @@ describe('formatting', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('dateTextBounds', () => {
+  it.each([
+    ['2026-03-01', '2026-03-31', { from: '2026-02-27', before: '2026-04-03' }],
+    ['2024-02-28', '2024-02-28', { from: '2024-02-26', before: '2024-03-02' }],
+    ['0001-01-05', '0001-01-05', { from: '0001-01-03', before: '0001-01-08' }],
+    ['2026-03-01', '9999-12-30', null],
+    ['', '2026-03-31', null],
+    ['2026-3-1', '2026-03-31', null],
+  ])('%s to %s', (start, end, bounds) => {
+    expect(dateTextBounds(start, end)).toEqual(bounds);
   });
 });

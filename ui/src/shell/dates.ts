@@ -36,3 +36,34 @@ export function toDateInputValue(date?: Date | null): string {
   const d = date instanceof Date && !Number.isNaN(date.getTime()) ? date : new Date();
   return `${d.getFullYear()}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())}`;
 }
+
+/** The texts a statement bounds the stored dates of a range of days by; null reads every row. */
+export interface DateTextBounds {
+  /** The first written date read. */
+  from: string;
+  /** The first written date no longer read. */
+  before: string;
+}
+
+const YMD_TEXT = /^\d{4}-\d{2}-\d{2}$/;
+// Whatever the offset written with a time and the computer's zone (each at
+// most a day), a text that begins with a date falls on a local day within two
+// days of that date. So reading from two days before the range to two days
+// after holds every row of the range, and the page then keeps exactly its
+// rows by its own local-day rule.
+const BOUND_MARGIN_DAYS = 2;
+
+function shiftYmd(ymd: string, days: number): string {
+  const [y, m, d] = ymd.split('-').map(Number);
+  const date = new Date(0);
+  date.setUTCFullYear(y, m - 1, d + days); // years below 100 stay as written
+  return date.toISOString().slice(0, 10);
+}
+
+/** The text bounds around the local days from `startYmd` to `endYmd`; null when either is not a date. */
+export function dateTextBounds(startYmd: string, endYmd: string): DateTextBounds | null {
+  if (!YMD_TEXT.test(startYmd) || !YMD_TEXT.test(endYmd)) return null;
+  const bounds = { from: shiftYmd(startYmd, -BOUND_MARGIN_DAYS), before: shiftYmd(endYmd, BOUND_MARGIN_DAYS + 1) };
+  // At the ends of the calendar (year 0 or 9999) a bound would not be a date text: read every row.
+  return YMD_TEXT.test(bounds.from) && YMD_TEXT.test(bounds.before) ? bounds : null;
+}

@@ -1,0 +1,37 @@
+// The start screen's reads against the whole tables they replace: on randomly
+// filled small shops and moments, the cards, the insights, the newest
+// documents and each chart period built from the screen's own reads equal
+// those built from every row. Both run on the business database in memory.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
+import { clearShop, fillRandomShop, random } from '../shell/testing/randomShop';
+import { loadDashboard, loadDashboardRows, loadTrendSales } from './dashboardData';
+import { buildSalesTrend, computeDashboard, computeDashboardFromReads, TREND_PERIODS } from './dashboardStats';
+
+describe('the dashboard read by its ranges shows what it shows read whole', () => {
+  let db: MemoryDb;
+  beforeAll(async () => {
+    db = await openMemoryDb();
+  });
+  afterAll(() => db.close());
+  const read = (query: string, values?: unknown[]) => db.select<Record<string, unknown>>(query, values);
+
+  it.each([2000, 2001, 2002, 2003, 2004, 2005])('shop %i', async (seed) => {
+    clearShop(db);
+    const r = random(seed);
+    const base = new Date(r.pick(['2026-04-01T00:10:00+05:30', '2026-03-31T23:50:00+05:30', '2026-03-16T18:45:00Z', '2026-05-02T06:00:00+05:30']));
+    await fillRandomShop(db, r, base);
+    const whole = await loadDashboardRows(read);
+    for (const now of [base, new Date(base.getTime() + 86_400_000 * (r.int(20) - 10) + r.int(86_400_000))]) {
+      const { storeName, reads } = await loadDashboard(now, read);
+      expect(storeName).toBe(whole.storeName);
+      expect(computeDashboardFromReads(reads, now)).toEqual(computeDashboard(whole.rows, now));
+      for (const { code } of TREND_PERIODS) {
+        expect(buildSalesTrend(await loadTrendSales(code, now, read), code, now), code).toEqual(buildSalesTrend(whole.rows.invoices, code, now));
+      }
+    }
+    // The month's rows, not the history's.
+    const { reads } = await loadDashboard(base, read);
+    expect(reads.sales.length).toBeLessThan(whole.rows.invoices.length);
+  });
+});

@@ -1,0 +1,110 @@
+// Test support: small shops filled at random from a seed, for the tests that
+// compare a screen's reads over a period with the whole tables.
+import type { MemoryDb } from './memoryDb';
+
+/** A small seeded generator (mulberry32): the same seed fills the same shop. */
+export function random(seed: number) {
+  let a = seed >>> 0;
+  const next = () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  const int = (n: number) => Math.floor(next() * n);
+  return { next, int, pick: <T>(list: readonly T[]): T => list[int(list.length)] };
+}
+export type Random = ReturnType<typeof random>;
+
+const pad = (n: number, width = 2) => String(n).padStart(width, '0');
+
+/**
+ * A stored date in one of the shapes found in shop files: the counter's UTC
+ * time, a time with India's offset, a local time without offset (with T or a
+ * space), a bare date, and the odd empty, missing or unreadable value. Times
+ * gather near midnight, where a UTC date and the local day differ.
+ */
+function storedDate(r: Random, base: Date): string | null {
+  const minutes = r.int(80) * 24 * 60 + (r.next() < 0.4 ? 18 * 60 + 20 + r.int(20) : r.int(24 * 60));
+  const at = new Date(base.getTime() - 40 * 86_400_000 + minutes * 60_000);
+  const utc = at.toISOString();
+  const local = new Date(at.getTime() + 330 * 60_000).toISOString().slice(0, 19);
+  const shape = r.int(20);
+  if (shape < 8) return utc;
+  if (shape < 10) return `${local}+05:30`;
+  if (shape < 12) return local;
+  if (shape < 14) return local.replace('T', ' ');
+  if (shape < 16) return local.slice(0, 10);
+  if (shape < 17) return utc.slice(0, 10);
+  if (shape === 17) return '';
+  if (shape === 18) return null;
+  return r.pick(['n/a', ' 2026-03-05', '05/03/2026', '2026-3-5']);
+}
+
+const GSTINS = ['27AAPFU0939F1ZV', '29AAGCB7383J1Z4', '27AAPFU0939F1ZX', 'BADGSTIN', '', null];
+const STATUSES = ['Paid', 'Paid', 'Paid', 'Unpaid', 'Cancelled', 'Partial', null];
+const TYPES = ['GST', 'GST', 'GST', 'NON_GST', 'ESTIMATE'];
+
+/** A small shop filled at random about `base`: customers, products, bills with their lines, expenses and credit-ledger entries. */
+export async function fillRandomShop(db: MemoryDb, r: Random, base: Date): Promise<void> {
+  for (let id = 1; id <= 8; id++) {
+    await db.execute('INSERT INTO customers (id, name, phone, gstin, state, balance) VALUES (?, ?, ?, ?, ?, ?)', [
+      id, `Customer ${id}`, `98${id}`, r.pick(GSTINS), r.pick(['Maharashtra', 'Karnataka', '']), r.pick([0, 250.5, -40, 0.001]),
+    ]);
+  }
+  for (let id = 1; id <= 10; id++) {
+    await db.execute(
+      'INSERT INTO products (id, name, hsn, category, purchase_price, selling_price, stock, gst_rate, is_service, low_stock_alert) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+      [id, `Product ${id}`, r.pick(['1701', '', '9983', null]), r.pick(['Grains', 'Services']), 10 + r.int(90), 20 + r.int(200), r.int(30) - 3, r.pick([0, 5, 12, 18]), r.int(5) === 0 ? 1 : 0, r.pick([5, null])],
+    );
+  }
+  const invoices = 60 + r.int(60);
+  for (let id = 1; id <= invoices; id++) {
+    const type = r.pick(TYPES);
+    const subtotal = Math.round(r.next() * 3_000_000) / 100;
+    const discount = r.int(4) === 0 ? Math.round(r.next() * 5000) / 100 : 0;
+    const tax = type === 'GST' ? Math.round((subtotal - discount) * r.pick([5, 12, 18])) / 100 : 0;
+    const total = Math.round((subtotal - discount + tax) * 100) / 100;
+    const status = r.pick(STATUSES);
+    // Equal times now and then, so the order of equal dates is compared too.
+    const createdAt = id > 1 && r.int(8) === 0 ? db.rows<{ c: string | null }>('SELECT created_at AS c FROM invoices WHERE id = ?', [id - 1])[0].c : storedDate(r, base);
+    await db.execute(
+      'INSERT INTO invoices (id, invoice_number, customer_id, type, subtotal, tax_total, discount, total, paid_amount, status, created_by, created_at, customer_name, customer_gstin, customer_state, place_of_supply, is_interstate, payment_method) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+      [
+        id, `INV-202603${pad(id, 4)}`, r.int(9), type, subtotal, tax, discount, total, status === 'Paid' ? total : Math.round(r.next() * total) / 100, status,
+        'Asha', createdAt, r.pick(['', null, `Buyer ${id}`]), r.pick(GSTINS), r.pick(['Maharashtra', 'Karnataka', null]), r.pick(['27', '29', '', null]),
+        r.int(2), r.pick(['Cash', 'Credit', 'UPI', '', null]),
+      ],
+    );
+    for (let line = 0; line < 1 + r.int(3); line++) {
+      await db.execute(
+        'INSERT INTO invoice_items (invoice_id, product_id, name, hsn, unit, quantity, price, cost_price, discount, tax_rate, tax_amount, total) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+        [id, 1 + r.int(12), `Line ${line}`, r.pick(['1701', '', '9983', '999799']), r.pick(['PCS', 'KGS']), 1 + r.int(4), 10 + r.int(500), r.pick([0, 7.5, 33.33]), 0, r.pick([0, 5, 12, 18]), Math.round(r.next() * 5000) / 100, 10 + r.int(600)],
+      );
+    }
+  }
+  for (let id = 1; id <= 30; id++) {
+    await db.execute('INSERT INTO expenses (category, description, amount, payment_mode, reference, expense_date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)', [
+      r.pick(['Rent', 'Vendor Payment', 'Salary', '']), `Expense ${id}`, Math.round(r.next() * 500_000) / 100, r.pick(['Cash', 'UPI']), r.pick(['', `R-${id}`]),
+      r.int(3) === 0 ? '' : storedDate(r, base), storedDate(r, base),
+    ]);
+  }
+  // Entries of each kind with the note that kind is written with, naming bills of any date.
+  const ENTRIES = [
+    ['PAYMENT', 'Payment for Bill #'], ['PAYMENT', 'Invoice '], ['CREDIT', 'Marked Unpaid: Bill #'], ['CREDIT', 'Marked Unpaid (Reversal): Bill #'],
+    ['REFUND', 'Cash refund for Cancelled Bill #'], ['PAYMENT_REVERSAL', 'Payment for Bill #'], ['PAYMENT', ''], ['SALE_CANCEL', 'Opening balance'],
+  ] as const;
+  for (let id = 1; id <= 60; id++) {
+    const bill = `INV-202603${pad(1 + r.int(invoices), 4)}`;
+    const [type, note] = r.pick(ENTRIES);
+    const notes = note === 'Invoice ' ? `Invoice ${bill} marked Paid` : note.endsWith('#') ? `${note}${bill}` : note;
+    await db.execute('INSERT INTO udhar_ledger (customer_id, type, amount, notes, date) VALUES (?, ?, ?, ?, ?)', [
+      1 + r.int(8), type, r.pick([100, 236.5, 75, -50, 0]), r.int(10) === 0 ? `  ${notes}` : notes, storedDate(r, base) ?? '2026-03-01',
+    ]);
+  }
+}
+
+export function clearShop(db: MemoryDb): void {
+  db.run('DELETE FROM invoice_items; DELETE FROM invoices; DELETE FROM expenses; DELETE FROM udhar_ledger; DELETE FROM customers; DELETE FROM products;');
+}
