@@ -6,7 +6,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
 import { fillRandomShop, random, type Random } from '../shell/testing/randomShop';
-import type { BusinessProfile } from './businessProfile';
+import type { ShopProfile } from '../billing/index';
 import { buildChartPoints } from './chartPoints';
 import { buildReportCsv, buildReportJson, buildReportXls } from './exportFiles';
 import { buildGstr1ForPeriod, gstr1WarningNotices, hasGstr1Invoices } from './gstr1Export';
@@ -20,7 +20,7 @@ import { getReportGrandTotal } from './summaries';
 
 const REPORTS = ['SALES', 'GST', 'EXPENSES', 'P&L', 'DAYBOOK', 'CASHFLOW', 'CUSTOMERS', 'STOCK'];
 const SHOPS = 4;
-const PROFILE: BusinessProfile = {
+const PROFILE: ShopProfile = {
   businessName: 'Ravi & Sons', gstin: '27ABCDE1234F1Z0', phone: '98200 11111', email: '', address: 'Shop 4, MG Road', state: 'Maharashtra',
   logo_url: '', fssai: '', cin: '', pan: 'ABCDE1234F', pincode: '411001',
 };
