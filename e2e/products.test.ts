@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
 import { patient } from './patience';
-import { count, journalChain, notice as noticeIn, openTerminal, scan, seedProducts, seedShop, sellElsewhereOnNextTransaction, type ShopUser } from './posShop';
+import { count, journalChain, notice as noticeIn, openTerminal, pageTimersPast, scan, seedProducts, seedShop, sellElsewhereOnNextTransaction, type ShopUser } from './posShop';
 import { sql, write } from './workspace';
 
 let s: Session;
@@ -506,7 +506,7 @@ describe('roles', () => {
     await expect(s.page.getByRole('switch').count()).resolves.toBe(0);
     await expect(row('Red Label Tea 500g').getByRole('button').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')))).resolves.toEqual(['Generate Barcode / Tag']);
     await scan(s, 'TEA500');
-    await s.page.waitForTimeout(patient(300));
+    await pageTimersPast(s, 300);
     await expect(dialog().count()).resolves.toBe(0);
   });
 
