@@ -127,8 +127,6 @@ export async function openTerminal(s: Session): Promise<void> {
 export async function terminalReady(s: Session): Promise<void> {
   await expect.poll(() => s.page.getByTestId('pos-number').textContent(), { timeout: patient(20_000) }).toMatch(/^[A-Z]+-\d{10}$/);
   await expect.poll(() => s.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Product search');
-  // The number may come before the catalogue, and a scan before the catalogue finds nothing: it is read once it shows a product.
-  if ((await count(s, 'products')) > 0) await s.page.locator('.pos-card').first().waitFor({ timeout: patient(20_000) });
 }
 
 /** The terminal's bill lines, a line's quantity field, and the quantity prompt's field. */
