@@ -3,7 +3,7 @@
 // boxes typed over.
 import { describe, expect, test } from 'vitest';
 import type { Session } from './harness';
-import { BISCUIT, count, counterRows, lineQuantity, notice, openTerminal, promptQuantity, scan, seedCounterShop, sessionPerTest } from './posShop';
+import { BISCUIT, count, counterRows, lineQuantity, notice, openTerminal, pageTimersPast, promptQuantity, scan, seedCounterShop, sessionPerTest } from './posShop';
 import { firstStart, sql } from './workspace';
 
 let s: Session;
@@ -140,7 +140,7 @@ describe('typing', () => {
     await expect.poll(() => s.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('New quantity');
     await s.page.keyboard.press('Control+A');
     await s.page.keyboard.type('12', { delay });
-    await s.page.waitForTimeout(400); // past the detector's idle time
+    await pageTimersPast(s, 400); // past the detector's idle time
     await expect(promptQty().inputValue()).resolves.toBe('12');
     await s.page.keyboard.press('Enter');
     await expect.poll(() => biscuitQty().inputValue()).toBe('12');

@@ -96,7 +96,9 @@ describe('a fresh data folder', () => {
       'discount_type', 'unit', 'tax_rate', 'tax_amount', 'total']);
 
     const first = await snapshot();
-    await new Promise((r) => setTimeout(r, 1_100)); // a new datetime('now') would differ
+    // Until the engine's clock has moved past every stamp the first start wrote: a new datetime('now') would differ.
+    const stamped = await sql("SELECT datetime('now') AS now");
+    await expect.poll(async () => (await sql("SELECT datetime('now') AS now"))[0].now).not.toBe(stamped[0].now);
     await startPage(true);
     expect(await snapshot()).toEqual(first);
     expect(await s.violations()).toEqual([]);

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
 import { patient } from './patience';
-import { notice, openTerminal, scan, seedShop } from './posShop';
+import { notice, openTerminal, pageTimersPast, scan, seedShop } from './posShop';
 import { write } from './workspace';
 
 const SHOTS = process.env.TARVENIX_SCREENSHOTS ?? join(import.meta.dirname, '..', 'build', 'screenshots', 'labels');
@@ -202,8 +202,10 @@ describe('screenshots at 1366 × 768', () => {
     // The newest product, the rice, opens the retail templates, which list all three.
     await openStudio();
     for (const [button, name] of [['Retail & Kirana', 'retail'], ['Pharmacy & Rx', 'pharmacy'], ['Jewelry & Anti-Tarnish', 'jewelry']] as const) {
-      await s.page.getByRole('button', { name: new RegExp(`^${button.replace(/[&]/g, '\\$&')}`) }).click();
-      await s.page.waitForTimeout(patient(300));
+      const mode = s.page.getByRole('button', { name: new RegExp(`^${button.replace(/[&]/g, '\\$&')}`) });
+      await mode.click();
+      await expect.poll(() => mode.getAttribute('aria-pressed')).toBe('true');
+      await pageTimersPast(s, 300); // the designer's codes drawn
       await s.page.screenshot({ path: join(SHOTS, `studio-${name}.png`) });
     }
     await s.page.getByRole('button', { name: /Print \d+ Dumbbell Tags/ }).click();

@@ -2,7 +2,7 @@
 // mirrors it, the idle logout, the header search and the title bar.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
-import { patient } from './patience';
+import { pageTimersPast } from './posShop';
 import { login, path, shopWithUsers, write, type SeedUser } from './workspace';
 
 let s: Session;
@@ -120,7 +120,8 @@ describe('header search', () => {
     }
 
     await search().fill('S');
-    await s.page.waitForTimeout(patient(600));
+    // Past the search's delay on the page's clock: a search would have opened its list by then.
+    await pageTimersPast(s, 600);
     await expect(s.page.locator('.search-results').count()).resolves.toBe(0);
 
     await search().fill('Sh');

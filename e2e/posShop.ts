@@ -140,7 +140,20 @@ export async function scan(s: Session, code: string): Promise<void> {
   // The detector hands the code over 35 ms after the Enter, and a key within
   // 75 ms of that Enter would continue the code on a new line: the next scan
   // starts after both.
-  await s.page.waitForTimeout(100);
+  await pageTimersPast(s, 100);
+}
+
+/**
+ * Resolves once the page's own timers due within `ms` from now have run and
+ * a frame has been drawn after them. The wait is a timer of the page, queued
+ * behind those timers: a starved machine delays it with them, where a wait
+ * of the test's own could end before the page has acted.
+ */
+export async function pageTimersPast(s: Session, ms: number): Promise<void> {
+  await s.page.evaluate(
+    (wait) => new Promise<void>((done) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => done())), wait)),
+    ms,
+  );
 }
 
 /** Puts the terminal's bill on credit for a customer added there through the quick-add form. */

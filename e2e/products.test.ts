@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
 import { patient } from './patience';
-import { count, journalChain, notice as noticeIn, openTerminal, scan, seedProducts, seedShop, sellElsewhereOnNextTransaction, type ShopUser } from './posShop';
+import { count, journalChain, notice as noticeIn, openTerminal, pageTimersPast, scan, seedProducts, seedShop, sellElsewhereOnNextTransaction, type ShopUser } from './posShop';
 import { sql, write } from './workspace';
 
 let s: Session;
@@ -392,6 +392,8 @@ describe('stock adjustments', () => {
     const id = await tenInStock('Tata Salt 1kg', '8901058');
     await s.page.getByRole('switch', { name: 'Scan-to-Stock' }).click();
     await notice('Scan-to-Stock enabled. Scan barcodes to restock.');
+    // The scanner takes the switched mode once the screen has drawn it.
+    await pageTimersPast(s, 0);
     await scan(s, '8901058');
     await notice('Restocked: +1 added to "Tata Salt 1kg". New Stock: 8');
     await expect.poll(() => row('Tata Salt 1kg').locator('.cat-stock').textContent()).toBe('8 PCS');
@@ -413,6 +415,8 @@ describe('stock adjustments', () => {
 
     await s.page.getByRole('switch', { name: 'Scan-to-Stock' }).click();
     await notice('Scan-to-Stock enabled. Scan barcodes to restock.');
+    // The scanner takes the switched mode once the screen has drawn it.
+    await pageTimersPast(s, 0);
     await scan(s, '8901058');
     await notice('Restocked: +1 added to "Tata Salt 1kg". New Stock: 8');
     await expect.poll(() => row('Tata Salt 1kg').locator('.cat-stock').textContent()).toBe('8 PCS');
@@ -425,10 +429,14 @@ describe('stock adjustments', () => {
 
     await s.page.getByRole('switch', { name: 'Scan-to-Stock' }).click();
     await notice('Scan-to-Stock disabled.');
+    await pageTimersPast(s, 0);
     await scan(s, '8901058');
     await notice('Found "Tata Salt 1kg". Opening edit modal.');
     await s.page.getByRole('heading', { name: 'Edit Product' }).waitFor();
     await button('Cancel').click();
+    // The scanner rests while the form is open: it listens again once the form is gone.
+    await s.page.getByRole('heading', { name: 'Edit Product' }).waitFor({ state: 'detached' });
+    await pageTimersPast(s, 0);
     // Case counts on the list: this is a new code.
     await scan(s, 'wrap01');
     await notice('New barcode detected: wrap01. Enter details to save.');
@@ -506,7 +514,7 @@ describe('roles', () => {
     await expect(s.page.getByRole('switch').count()).resolves.toBe(0);
     await expect(row('Red Label Tea 500g').getByRole('button').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')))).resolves.toEqual(['Generate Barcode / Tag']);
     await scan(s, 'TEA500');
-    await s.page.waitForTimeout(patient(300));
+    await pageTimersPast(s, 300);
     await expect(dialog().count()).resolves.toBe(0);
   });
 

@@ -5,7 +5,7 @@
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
 import { patient } from './patience';
-import { journalChain, notice, pageMonth, scan, seedShop, sellElsewhereOnNextTransaction } from './posShop';
+import { journalChain, notice, pageMonth, pageTimersPast, scan, seedShop, sellElsewhereOnNextTransaction } from './posShop';
 import { sql, write } from './workspace';
 
 let s: Session;
@@ -55,7 +55,7 @@ async function addByName(text: string): Promise<void> {
   await quickAdd().fill(text);
   await quickAdd().press('Enter');
   await expect.poll(() => quickAdd().inputValue()).toBe('');
-  await s.page.waitForTimeout(200);
+  await pageTimersPast(s, 200);
 }
 
 async function setLine(name: string, quantity: string, cost: string): Promise<void> {

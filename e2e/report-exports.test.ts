@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
 import { patient } from './patience';
-import { notice, seedShop } from './posShop';
+import { notice, pageTimersPast, seedShop } from './posShop';
 import { write } from './workspace';
 
 const SHOTS = process.env.TARVENIX_SCREENSHOTS ?? join(import.meta.dirname, '..', 'build', 'screenshots', 'reports');
@@ -155,7 +155,8 @@ describe('report charts', () => {
     await expect.poll(() => panel.locator('.recharts-bar-rectangle, .recharts-pie-sector').count()).toBeGreaterThan(1);
     mkdirSync(SHOTS, { recursive: true });
     await panel.scrollIntoViewIfNeeded();
-    await s.page.waitForTimeout(2000); // the chart's entry animation
+    // The chart's entry animation runs on the page's clock (1.9 s at the longest).
+    await pageTimersPast(s, 2000);
     await panel.screenshot({ path: join(SHOTS, `${shot}.png`) });
     expect(await s.violations()).toEqual([]);
   });

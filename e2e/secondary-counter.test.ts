@@ -9,7 +9,7 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { accessCode, MAIN_NAME, MAIN_URL, openCounters, seedMainCounter } from './counters';
 import type { Session } from './harness';
 import { patient } from './patience';
-import { count, creditToNewCustomer, freshDatabase, notice, openTerminal, pageMonth, scan } from './posShop';
+import { count, creditToNewCustomer, freshDatabase, notice, openTerminal, pageMonth, pageTimersPast, scan } from './posShop';
 import { chooseAccount, sql, typePin, write } from './workspace';
 
 const BAD_CODE = 'Invalid or missing Host Access Code. Copy the Access Code from Settings → LAN Multi-Counter on your Main Counter PC.';
@@ -165,7 +165,7 @@ describe('a secondary counter', () => {
     await notice(second, 'Added "Parle-G Biscuit" to items.');
     // The quick-add field takes the cursor back 50 ms after adding, ready for the next scan; it has the
     // cursor already, so nothing shows the moment: typing into the line before it would land in the field.
-    await second.page.waitForTimeout(patient(200));
+    await pageTimersPast(second, 200);
     const line = second.page.locator('.receipt-table tbody tr').filter({ has: second.page.locator('input[value="Parle-G Biscuit"]') });
     await expect.poll(() => line.getByLabel('Qty').inputValue()).toBe('1');
     await line.getByLabel('Qty').fill('10');

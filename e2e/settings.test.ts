@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
 import { patient } from './patience';
-import { count, notice, openTerminal, scan, seedProducts, seedShop } from './posShop';
+import { count, notice, openTerminal, pageTimersPast, scan, seedProducts, seedShop } from './posShop';
 import { pinHash, seedUsers, settings, sql, write } from './workspace';
 
 let s: Session;
@@ -21,8 +21,9 @@ const SHOTS = process.env.SETTINGS_SHOTS;
 async function openSettings(query = ''): Promise<void> {
   await s.page.goto(`${s.harness.url}/settings${query}`);
   await s.page.getByRole('heading', { name: 'Settings', exact: true }).waitFor({ timeout: patient(20_000) });
-  // The sections fill their forms once the settings are read.
-  await s.page.waitForTimeout(patient(300));
+  // The sections fill their forms once the settings are read: the page is busy until then.
+  await s.page.locator('.set-page[aria-busy="false"]').waitFor();
+  await pageTimersPast(s, 0);
 }
 
 const section = (id: string) => s.page.locator(`#${id}`);

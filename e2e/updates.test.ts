@@ -14,7 +14,8 @@ import type { Route } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, sandboxFolders, type Session } from './harness';
 import { patient } from './patience';
-import { notice, seedShop } from './posShop';
+import { CHECK_DELAY_MS } from '../ui/src/updates/startup';
+import { notice, pageTimersPast, seedShop } from './posShop';
 import { startReleaseService, type ReleaseService } from './releaseService';
 
 const MANIFEST_ROUTE = 'https://api.vantorelli.example/api/check_update.php';
@@ -70,6 +71,16 @@ async function start(env: Record<string, string> = {}): Promise<Session> {
     await route.fulfill({ status: answer.status, body: await answer.text(), headers: { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': '*' } });
   });
   return s;
+}
+
+/**
+ * Past the start-up check's delay on the page's own clock, and a host round
+ * trip after it: a check due by then has asked for the manifest.
+ */
+async function pastStartupCheck(s: Session): Promise<void> {
+  await pageTimersPast(s, CHECK_DELAY_MS + 1_000);
+  await s.page.evaluate(() => (window as unknown as { __TARVENIX__: { invoke(cmd: string): Promise<unknown> } }).__TARVENIX__.invoke('plugin:app|version'));
+  await pageTimersPast(s, 0);
 }
 
 /** A session whose host asks the test's release service, trusting only its certificate. */
@@ -148,10 +159,12 @@ describe('update offer at start', () => {
   test('a page manifest that is not usable falls back to the host, which cannot reach its service: nothing shows', async () => {
     const s = await start();
     manifest = { status: 200, body: release({ update_url: 'http://downloads.vantorelli.example/Setup.exe' }) };
+    const hostCheck = s.page.waitForResponse((r) => r.url().endsWith('/__ipc') && (r.request().postData() ?? '').includes('"check_update_manifest"'));
     await s.page.goto(s.harness.url + '/');
     await s.page.getByText('Setup Your Workspace').waitFor({ timeout: patient(20_000) });
     await expect.poll(() => manifestRequests, { timeout: patient(10_000) }).toBe(1);
-    await s.page.waitForTimeout(patient(3_000));
+    await (await hostCheck).finished();
+    await pageTimersPast(s, 0);
     await expect(s.page.getByRole('dialog').count()).resolves.toBe(0);
   });
 });
@@ -190,7 +203,7 @@ describe('after an installed update', () => {
     await expect(notice.locator('img').count()).resolves.toBe(0);
     await s.page.screenshot({ path: join(SHOTS, 'updated-notice.png') });
     await notice.getByRole('button', { name: 'Continue to Tarvenix Pro' }).click();
-    await s.page.waitForTimeout(patient(5_000));
+    await pastStartupCheck(s);
     expect(manifestRequests).toBe(0);
     await expect(s.page.getByRole('dialog').count()).resolves.toBe(0);
     await expect(s.violations()).resolves.toEqual([]);

@@ -6,6 +6,7 @@ import { dbService } from '../shell/dbService';
 import { FormButtons, FormModal } from '../shell/FormModal';
 import { useAppStore } from '../shell/store';
 import { useSaving } from '../shell/useSaving';
+import { hostErrorText } from '../shell/hostError';
 import { saveExpense } from './expenseData';
 import { EXPENSE_CATEGORIES, EXPENSE_PAYMENT_MODES, formFromExpense, INVALID_AMOUNT, parseExpenseAmount, type ExpenseForm, type ExpenseRow } from './expenseRules';
 
@@ -28,13 +29,13 @@ export function ExpenseFormModal({ expense, onClose, onSave }: ExpenseFormModalP
         return;
       }
       try {
-        await saveExpense(dbService, form, amount, expense ? expense.id : null);
+        await saveExpense(dbService, form, amount, expense ?? null);
         useAppStore.getState().addToast('success', expense ? 'Expense updated' : 'Expense recorded');
         onSave();
         onClose();
       } catch (error) {
         console.error('Failed to save expense', error);
-        await showError('Failed to save expense', 'Save Error');
+        await showError(hostErrorText(error, 'Failed to save expense'), 'Save Error');
       }
     });
 

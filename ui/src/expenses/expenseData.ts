@@ -7,8 +7,12 @@ import { activityStep } from '../shell/activityLogData';
 export const EXPENSES_READ = 'SELECT * FROM expenses ORDER BY id DESC';
 export const INSERT_EXPENSE =
   'INSERT INTO expenses (category, description, amount, payment_mode, reference, expense_date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)';
+// An edit writes every field of the form, those left alone as they were read:
+// it holds only while the stored row is still that row, so another counter's
+// edit in between is never overwritten unseen.
 export const UPDATE_EXPENSE =
-  'UPDATE expenses SET category = ?, description = ?, amount = ?, payment_mode = ?, reference = ?, expense_date = ? WHERE id = ?';
+  'UPDATE expenses SET category = ?, description = ?, amount = ?, payment_mode = ?, reference = ?, expense_date = ? WHERE id = ? AND category IS ? AND description IS ? AND amount IS ? AND payment_mode IS ? AND reference IS ? AND expense_date IS ?';
+export const EXPENSE_CHANGED_TEXT = 'Expense record was changed or deleted on another counter. Refresh and retry.';
 export const DELETE_EXPENSE = 'DELETE FROM expenses WHERE id = ?';
 
 export interface ExpenseDb {
@@ -18,18 +22,23 @@ export interface ExpenseDb {
 
 export const loadExpenses = (db: ExpenseDb): Promise<ExpenseRow[]> => db.select<ExpenseRow>(EXPENSES_READ);
 
-/** The save of a new expense (no id) or an edit, with its activity record. */
-export function saveExpenseSteps(form: ExpenseForm, amount: number, id: number | null, now: string): TransactionStep[] {
+/** The save of a new expense (none read) or an edit of the row as read, with its activity record. */
+export function saveExpenseSteps(form: ExpenseForm, amount: number, read: ExpenseRow | null, now: string): TransactionStep[] {
   const values = [form.category, form.description.trim(), amount, form.paymentMode, form.reference.trim(), form.date];
   const details = expenseDetails(form.category, amount);
-  if (id === null) {
+  if (read === null) {
     return [
       { query: INSERT_EXPENSE, values: [...values, now] },
       activityStep('Expense Added', details, now),
     ];
   }
   return [
-    { query: UPDATE_EXPENSE, values: [...values, id] },
+    {
+      query: UPDATE_EXPENSE,
+      values: [...values, read.id, read.category, read.description, read.amount, read.payment_mode, read.reference, read.expense_date],
+      assertMinChanges: 1,
+      assertError: EXPENSE_CHANGED_TEXT,
+    },
     activityStep('Expense Updated', details, now),
   ];
 }
@@ -41,8 +50,8 @@ export function deleteExpenseSteps(row: ExpenseRow, now: string): TransactionSte
   ];
 }
 
-export async function saveExpense(db: ExpenseDb, form: ExpenseForm, amount: number, id: number | null, now = new Date().toISOString()): Promise<void> {
-  await db.executeTransaction(saveExpenseSteps(form, amount, id, now));
+export async function saveExpense(db: ExpenseDb, form: ExpenseForm, amount: number, read: ExpenseRow | null, now = new Date().toISOString()): Promise<void> {
+  await db.executeTransaction(saveExpenseSteps(form, amount, read, now));
 }
 
 export async function deleteExpense(db: ExpenseDb, row: ExpenseRow, now = new Date().toISOString()): Promise<void> {

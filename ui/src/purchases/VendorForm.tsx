@@ -8,6 +8,7 @@ import { showError } from '../shell/dialogs';
 import { FormButtons, FormModal } from '../shell/FormModal';
 import { useAppStore } from '../shell/store';
 import { useSaving } from '../shell/useSaving';
+import { hostErrorText } from '../shell/hostError';
 import { saveVendor } from './vendorData';
 import { formFromVendor, type VendorForm as Form, type VendorRow } from './vendorRules';
 
@@ -37,7 +38,7 @@ export function VendorForm({ vendor, onClose, onSave }: VendorFormProps) {
         onClose();
       } catch (error) {
         console.error('Failed to save vendor', error);
-        await showError('Failed to save vendor', 'Save Error');
+        await showError(hostErrorText(error, 'Failed to save vendor'), 'Save Error');
       }
     });
 

@@ -5,12 +5,16 @@ import { openingBalance, type VendorForm, type VendorRow } from './vendorRules';
 import { activityStep } from '../shell/activityLogData';
 
 export const VENDORS_READ = 'SELECT * FROM vendors ORDER BY id DESC';
-export const VENDORS_SEARCH = 'SELECT * FROM vendors WHERE name LIKE ? OR phone LIKE ? OR gstin LIKE ?';
+export const VENDORS_SEARCH = 'SELECT * FROM vendors WHERE name LIKE ? OR phone LIKE ? OR gstin LIKE ? ORDER BY id DESC';
 export const INSERT_VENDOR = 'INSERT INTO vendors (name, email, phone, gstin, state, address, balance) VALUES (?, ?, ?, ?, ?, ?, ?)';
 export const UPDATE_VENDOR = 'UPDATE vendors SET name=?, email=?, phone=?, gstin=?, state=?, address=? WHERE id=?';
 export const VENDOR_BALANCE_READ = 'SELECT name, balance FROM vendors WHERE id = ?';
 export const PURCHASE_COUNT_READ = 'SELECT COUNT(*) as cnt FROM purchases WHERE vendor_id = ?';
-export const DELETE_VENDOR = 'DELETE FROM vendors WHERE id = ?';
+export const VENDOR_EXISTS = 'SELECT COUNT(*) FROM vendors WHERE id = ?';
+// The delete holds the screen's checks again inside the transaction: another
+// counter may have recorded a purchase or moved the balance since they were read.
+export const DELETE_VENDOR =
+  'DELETE FROM vendors WHERE id = ? AND ABS(COALESCE(balance, 0)) < 0.01 AND NOT EXISTS (SELECT 1 FROM purchases WHERE vendor_id = ?)';
 
 export interface VendorDb {
   select<T = Record<string, unknown>>(query: string, values?: unknown[]): Promise<T[]>;
@@ -18,17 +22,23 @@ export interface VendorDb {
   executeTransaction(steps: readonly TransactionStep[]): Promise<TransactionResult>;
 }
 
-/** The whole list for an empty search (after trimming), else the matches of the text as typed. */
+/** Newest first: the whole list for an empty search (after trimming), else the matches of the text as typed. */
 export function loadVendors(db: VendorDb, search = ''): Promise<VendorRow[]> {
   if (search.trim() === '') return db.select<VendorRow>(VENDORS_READ);
   const like = `%${search}%`;
   return db.select<VendorRow>(VENDORS_SEARCH, [like, like, like]);
 }
 
+/** A new vendor with its opening balance, or an edit of the texts only (the balance moves by purchases and payments). */
 export async function saveVendor(db: VendorDb, form: VendorForm, id: number | null): Promise<void> {
   const texts = [form.name.trim(), form.email.trim(), form.phone.trim(), form.gstin.trim(), form.state, form.address.trim()];
-  if (id === null) await db.execute(INSERT_VENDOR, [...texts, openingBalance(form.balance)]);
-  else await db.execute(UPDATE_VENDOR, [...texts, id]);
+  if (id === null) {
+    await db.execute(INSERT_VENDOR, [...texts, openingBalance(form.balance)]);
+    return;
+  }
+  await db.executeTransaction([
+    { query: UPDATE_VENDOR, values: [...texts, id], assertMinChanges: 1, assertError: `Vendor "${texts[0]}" was deleted on another counter.` },
+  ]);
 }
 
 /** What the delete checks read: the stored name and balance, and the number of purchases. */
@@ -42,8 +52,18 @@ export async function readVendorDependencies(db: VendorDb, id: number): Promise<
 
 export function deleteVendorSteps(id: number, name: string, user: string, now: string): TransactionStep[] {
   return [
-    { query: DELETE_VENDOR, values: [id], assertMinChanges: 1, assertError: `Vendor "${name}" was already deleted.` },
-    activityStep('Vendor Deleted', `${name} (#${id}) deleted by ${user}`, now),
+    {
+      ...activityStep('Vendor Deleted', `${name} (#${id}) deleted by ${user}`, now),
+      assertQuery: VENDOR_EXISTS,
+      assertValues: [id],
+      assertError: `Vendor "${name}" was already deleted.`,
+    },
+    {
+      query: DELETE_VENDOR,
+      values: [id, id],
+      assertMinChanges: 1,
+      assertError: `Cannot delete "${name}": a purchase or a balance was recorded for it on another counter meanwhile. Refresh and retry.`,
+    },
   ];
 }
 

@@ -70,6 +70,8 @@ export function Settings() {
   const [savedName, setSavedName] = useState('');
   const [lastBackup, setLastBackup] = useState('');
   const [users, setUsers] = useState<UserAccount[]>([]);
+  // Busy until the stored settings are read and handed to the sections.
+  const [reading, setReading] = useState(true);
   const { highlighted, scrollTo } = useSectionScroll();
   const [params] = useSearchParams();
   const location = useLocation();
@@ -88,7 +90,8 @@ export function Settings() {
         setProfile((form) => mergeStoredProfile(form, map));
         setSavedName(map.get('businessName') ?? '');
       })
-      .catch((error) => console.error('Failed to load settings:', error));
+      .catch((error) => console.error('Failed to load settings:', error))
+      .finally(() => live && setReading(false));
     reloadUsers();
     // A backup made meanwhile changes only the backup keys: the sections keep
     // their unsaved edits.
@@ -112,7 +115,7 @@ export function Settings() {
   const page = useBarScrollMargin();
 
   return (
-    <div className="set-page" ref={page}>
+    <div className="set-page" ref={page} aria-busy={reading}>
       <header className="set-head">
         <span className="set-head-icon">
           <SettingsIcon size={22} aria-hidden="true" />

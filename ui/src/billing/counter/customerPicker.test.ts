@@ -1,4 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { openMemoryDb, useMemoryDb, type MemoryDb } from '../../shell/testing/memoryDb';
+import { insertCustomer } from './customerData';
+import { readCustomers } from './terminalData';
 import { balanceLabel, findCreatedCustomer, findDuplicateByPhone, matchCustomers, normalizePhone, quickAddPrefill, quickAddState, type CustomerRow } from './customerPicker';
 
 const customers: CustomerRow[] = [
@@ -80,4 +83,20 @@ it.each([
 
 it('keeps the last ten digits of a phone', () => {
   expect(normalizePhone('+91 (987) 654-3210')).toBe('9876543210');
+});
+
+describe('a customer added at the counter', () => {
+  let memory: MemoryDb;
+  afterEach(() => {
+    vi.restoreAllMocks();
+    memory?.close();
+  });
+
+  it('is stored owing nothing, and the reload finds it by the id the insert answers, among namesakes', async () => {
+    memory = useMemoryDb(await openMemoryDb());
+    memory.run("INSERT INTO customers (id, name, phone, balance) VALUES (1, 'Ravi', '9820012345', 250)");
+    const result = await insertCustomer({ name: 'Ravi', phone: '9820012345', gstin: '', state: 'Goa', address: 'Panaji' });
+    const found = findCreatedCustomer(await readCustomers(memory), result.lastInsertId, 'Ravi', '9820012345');
+    expect(found).toMatchObject({ id: 2, name: 'Ravi', state: 'Goa', address: 'Panaji', balance: 0 });
+  });
 });

@@ -1,4 +1,5 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { openMemoryDb, type MemoryDb } from '../../shell/testing/memoryDb';
 import { computeBill, type DocumentKind } from '../rules/billing';
 import type { CartLine } from './posCart';
 import { normalizeProduct } from './productLookup';
@@ -268,5 +269,98 @@ describe('saveBill', () => {
     db.select = () => Promise.reject('database is locked');
     await expect(saveBill(draft([line(rice, 1)]), 'Asha Mehta', db, NOW)).resolves.toEqual({ status: 'failed', error: 'database is locked' });
     expect(db.transactions).toEqual([]);
+  });
+});
+
+describe('saving against the business database', () => {
+  let memory: MemoryDb;
+  afterEach(() => memory?.close());
+
+  /** Customer 7 owing ₹200, the three products of the cart with their opening journal, and the newest bills. */
+  async function shop(): Promise<void> {
+    memory = await openMemoryDb();
+    memory.run(`
+      INSERT INTO customers (id, name, balance) VALUES (7, 'Ramesh Traders', 200);
+      INSERT INTO products (id, name, selling_price, purchase_price, stock, is_service)
+        VALUES (11, 'Steel Kettle', 1000, 700, 4, 0), (12, 'Repair Service', 250, 0, 0, 1), (13, 'Basmati Rice', 120, 90, 3, 0);
+      INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, created_at)
+        VALUES (11, 'OPENING', 4, 0, 4, 'a'), (13, 'OPENING', 3, 0, 3, 'a');
+      INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, status)
+        VALUES ('INV-2026090003', 0, 'GST', 1, 0, 1, 'Paid'), ('INV-2026090004', 0, 'GST', 1, 0, 1, 'Paid'), ('EST-2026090009', 0, 'ESTIMATE', 1, 0, 1, 'Paid');
+    `);
+  }
+  const save = (d: BillDraft) => saveBill(d, 'Asha Mehta', memory, NOW);
+  const newBills = () => memory.rows("SELECT id, invoice_number, customer_id, total, paid_amount, status FROM invoices WHERE id > 3 ORDER BY id");
+  const items = () => memory.rows('SELECT invoice_id, product_id, quantity FROM invoice_items ORDER BY id');
+  const stocks = () => memory.rows('SELECT id, stock FROM products ORDER BY id');
+  const sales = () => memory.rows("SELECT product_id, quantity, previous_stock, new_stock, unit_cost, reference_id FROM stock_movements WHERE movement_type = 'SALE' ORDER BY id");
+  const balance = () => memory.rows<{ balance: number }>('SELECT balance FROM customers WHERE id = 7')[0].balance;
+  const ledger = () => memory.rows('SELECT customer_id, type, amount, notes FROM udhar_ledger ORDER BY id');
+  const activity = () => memory.rows<{ details: string }>('SELECT details FROM activity_logs ORDER BY id').map((a) => a.details);
+  /** Each product's stock minus the sum of its journal: 0 when the journal explains the stock. */
+  const drift = () => memory.rows('SELECT p.id, ROUND(p.stock - SUM(m.quantity), 3) AS drift FROM products p JOIN stock_movements m ON m.product_id = p.id GROUP BY p.id');
+  /** What a refused save must leave: none of the bill. */
+  const nothingOfTheBill = () => ({ bills: newBills(), items: items(), sales: sales(), balance: balance(), ledger: ledger(), activity: activity() });
+
+  const creditBill = () => draft([line(kettle, 1), line(repair, 1), line(rice, 2)], { paymentMode: 'Credit', customer: customer7 });
+
+  it('a credit bill: the next number of its kind, its lines, each goods stock lowered with its journal row, the balance raised with one CREDIT row', async () => {
+    await shop();
+    // 1,180 for the kettle, 295 for the repair, 240 for the rice.
+    await expect(save(creditBill())).resolves.toEqual({ status: 'saved', number: 'INV-2026090005', total: 1715 });
+    expect(newBills()).toEqual([{ id: 4, invoice_number: 'INV-2026090005', customer_id: 7, total: 1715, paid_amount: 0, status: 'Unpaid' }]);
+    expect(items()).toEqual([
+      { invoice_id: 4, product_id: 11, quantity: 1 },
+      { invoice_id: 4, product_id: 12, quantity: 1 },
+      { invoice_id: 4, product_id: 13, quantity: 2 },
+    ]);
+    expect(stocks()).toEqual([{ id: 11, stock: 3 }, { id: 12, stock: 0 }, { id: 13, stock: 1 }]);
+    expect(sales()).toEqual([
+      { product_id: 11, quantity: -1, previous_stock: 4, new_stock: 3, unit_cost: 700, reference_id: 'INV-2026090005' },
+      { product_id: 13, quantity: -2, previous_stock: 3, new_stock: 1, unit_cost: 90, reference_id: 'INV-2026090005' },
+    ]);
+    expect(drift()).toEqual([{ id: 11, drift: 0 }, { id: 13, drift: 0 }]);
+    expect(balance()).toBe(1915);
+    expect(ledger()).toEqual([{ customer_id: 7, type: 'CREDIT', amount: 1715, notes: 'Bill #INV-2026090005' }]);
+    expect(activity()).toEqual(['INV-2026090005 — ₹1715.00']);
+  });
+
+  it('the last units sold on another counter after the live read: refused whole, the lines before it undone too', async () => {
+    await shop();
+    memory.beforeTransaction(() => memory.run('UPDATE products SET stock = 1 WHERE id = 13'));
+    await expect(save(creditBill())).resolves.toEqual({
+      status: 'failed',
+      error: 'Insufficient live stock for "Basmati Rice" (concurrent checkout detected).',
+    });
+    expect(nothingOfTheBill()).toEqual({ bills: [], items: [], sales: [], balance: 200, ledger: [], activity: [] });
+    expect(stocks()).toEqual([{ id: 11, stock: 4 }, { id: 12, stock: 0 }, { id: 13, stock: 1 }]);
+  });
+
+  it('a number another counter stored after the newest was read: saved under the next, the refused attempt leaving nothing', async () => {
+    await shop();
+    memory.beforeTransaction(() => {
+      memory.beforeTransaction(null);
+      memory.run("INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, status) VALUES ('INV-2026090005', 0, 'GST', 1, 0, 1, 'Paid')");
+    });
+    await expect(save(creditBill())).resolves.toMatchObject({ status: 'saved', number: 'INV-2026090006' });
+    expect(newBills()).toEqual([
+      expect.objectContaining({ invoice_number: 'INV-2026090005', customer_id: 0 }),
+      expect.objectContaining({ invoice_number: 'INV-2026090006', customer_id: 7 }),
+    ]);
+    expect(stocks()).toEqual([{ id: 11, stock: 3 }, { id: 12, stock: 0 }, { id: 13, stock: 1 }]);
+    expect([sales().length, ledger().length, balance(), activity().length]).toEqual([2, 1, 1915, 1]);
+  });
+
+  it('with enforcement off a sale past the stock leaves none, and the journal still explains the stock', async () => {
+    await shop();
+    await expect(save(draft([line(rice, 5)], { enforceStock: false }))).resolves.toMatchObject({ status: 'saved' });
+    expect(sales()).toEqual([{ product_id: 13, quantity: -3, previous_stock: 3, new_stock: 0, unit_cost: 90, reference_id: 'INV-2026090005' }]);
+    expect(drift()).toEqual([{ id: 11, drift: 0 }, { id: 13, drift: 0 }]);
+  });
+
+  it('an estimate takes its own series and moves no stock or credit', async () => {
+    await shop();
+    await expect(save(draft([line(rice, 9)], { kind: 'ESTIMATE', paymentMode: 'Credit', customer: customer7 }))).resolves.toMatchObject({ number: 'EST-2026090010' });
+    expect([stocks(), sales(), ledger(), balance()]).toEqual([[{ id: 11, stock: 4 }, { id: 12, stock: 0 }, { id: 13, stock: 3 }], [], [], 200]);
   });
 });

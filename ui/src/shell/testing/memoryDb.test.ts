@@ -48,4 +48,13 @@ describe('the in-memory database follows the host engine', () => {
     await dbService.executeTransaction([{ query: 'SELECT 1' }, { query: 'UPDATE products SET stock = stock + 5' }]);
     expect(memory.rows('SELECT stock FROM products')).toEqual([{ stock: 12 }]);
   });
+
+  it("another counter's write before the transaction stays when the transaction is refused", async () => {
+    memory = useMemoryDb(await openMemoryDb());
+    memory.run("INSERT INTO products (name, purchase_price, selling_price, stock) VALUES ('Salt', 15, 20, 10)");
+    memory.beforeTransaction(() => memory.run('UPDATE products SET stock = 2'));
+    const guarded = { query: 'UPDATE products SET stock = stock - 3 WHERE stock >= 3', assertMinChanges: 1, assertError: 'short' };
+    await expect(dbService.executeTransaction([guarded])).rejects.toBe('short');
+    expect(memory.rows('SELECT stock FROM products')).toEqual([{ stock: 2 }]);
+  });
 });

@@ -29,6 +29,12 @@ export interface MemoryDb {
   run(sql: string): void;
   /** Calls `hook` with each step just before the step runs: another counter writing in between. */
   beforeStep(hook: ((step: TransactionStep, index: number) => void) | null): void;
+  /**
+   * Calls `hook` before each transaction begins: another counter writing
+   * between this one's read and its write. Unlike a `beforeStep` write, it
+   * stays when the transaction is refused.
+   */
+  beforeTransaction(hook: (() => void) | null): void;
   close(): void;
 }
 
@@ -48,6 +54,7 @@ function bindable(value: unknown): SqlValue {
 
 class Memory implements MemoryDb {
   private hook: ((step: TransactionStep, index: number) => void) | null = null;
+  private opening: (() => void) | null = null;
 
   constructor(private readonly db: Database) {}
 
@@ -71,6 +78,10 @@ class Memory implements MemoryDb {
     this.hook = hook;
   }
 
+  beforeTransaction(hook: (() => void) | null): void {
+    this.opening = hook;
+  }
+
   async select<T = Row>(query: string, values: unknown[] = []): Promise<T[]> {
     return this.attempt(() => this.rows<T>(query, values));
   }
@@ -81,6 +92,7 @@ class Memory implements MemoryDb {
 
   async executeTransaction(steps: readonly TransactionStep[]): Promise<TransactionResult> {
     if (steps.length === 0) throw 'Transaction cannot be empty';
+    this.opening?.();
     this.db.exec('BEGIN IMMEDIATE');
     const result: TransactionResult = { results: [], savedIds: {} };
     try {
