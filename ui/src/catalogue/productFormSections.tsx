@@ -7,7 +7,7 @@ import type { Vendor } from './catalogueData';
 import type { CatalogueProduct } from './catalogueProduct';
 import { Field } from './CatalogueModal';
 import { duplicateOf, kindChoices, profitFigures, type ProductFormValues, type ShopFlags } from './productForm';
-import { GST_SLAB_OPTIONS, itemKindLabel, UNIT_OPTIONS, withCurrent } from './productOptions';
+import { GST_SLAB_OPTIONS, itemKindLabel, UNIT_OPTIONS, withCurrent, type Option } from './productOptions';
 import { ProductSuggestions } from './ProductSuggestions';
 import type { NameSuggestions, ProductValues } from './useProductForm';
 
@@ -77,6 +77,20 @@ export function NameAndMaker({ form, names, listId }: { form: ProductValues; nam
   );
 }
 
+/** A choice the kind sets until the user picks one; a stored value not in the list stays a choice. */
+function ByHandSelect({ form, field, options }: { form: ProductValues; field: 'gst_rate' | 'unit'; options: readonly Option[] }) {
+  const value = form.values[field];
+  return (
+    <select className="cat-input" value={value} onChange={(e) => form.setByHand(field, e.target.value)}>
+      {withCurrent(options, value).map((o) => (
+        <option key={o.value} value={o.value}>
+          {o.label}
+        </option>
+      ))}
+    </select>
+  );
+}
+
 /** A number field's value and change, bound to one key of the form. */
 const numberInput = (form: ProductValues, key: keyof ProductFormValues) => ({
   type: 'number',
@@ -114,13 +128,7 @@ export function PricingAndTax({ form, vendors }: { form: ProductValues; vendors:
       )}
       <div className="cat-grid">
         <Field label="GST Tax Slab">
-          <select className="cat-input" value={values.gst_rate} onChange={(e) => form.setByHand('gst_rate', e.target.value)}>
-            {withCurrent(GST_SLAB_OPTIONS, values.gst_rate).map((o) => (
-              <option key={o.value} value={o.value}>
-                {o.label}
-              </option>
-            ))}
-          </select>
+          <ByHandSelect form={form} field="gst_rate" options={GST_SLAB_OPTIONS} />
         </Field>
         <Field label="Default Supplier / Vendor">
           <select className="cat-input" value={values.default_vendor_id} onChange={(e) => patch({ default_vendor_id: e.target.value })}>
@@ -148,13 +156,7 @@ export function Inventory({ form }: { form: ProductValues }) {
           {service ? <input className="cat-input" type="number" value="0" disabled readOnly /> : <input className="cat-input" required step="any" {...numberInput(form, 'stock')} />}
         </Field>
         <Field label="Unit of Measurement">
-          <select className="cat-input" value={values.unit} onChange={(e) => form.setByHand('unit', e.target.value)}>
-            {withCurrent(UNIT_OPTIONS, values.unit).map((o) => (
-              <option key={o.value} value={o.value}>
-                {o.label}
-              </option>
-            ))}
-          </select>
+          <ByHandSelect form={form} field="unit" options={UNIT_OPTIONS} />
         </Field>
         <Field label="Low Stock Alert / Reorder Level">
           <input

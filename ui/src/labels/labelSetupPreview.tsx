@@ -5,17 +5,13 @@
 import { useMemo } from 'react';
 import { formatCurrency } from '../shell/money';
 import { barcodeSvg } from './codeImages';
+import type { LabelPdfInput } from './labelPdf';
 import type { LabelPreviewData } from './labelPrint';
 import { anyMargin } from './labelSetupParts';
 import { previewBox, type Margins, type SetupLabelType } from './printSetup';
 
-interface StickerPreviewProps {
-  width: number;
-  height: number;
-  margins: Margins;
-  copies: number;
-  labelType: SetupLabelType;
-  data: LabelPreviewData;
+/** The sticker as the print and the PDF will lay it out. */
+interface StickerPreviewProps extends Omit<LabelPdfInput, 'barcodeSvg' | 'qrPng'> {
   code: string;
   /** Kept by the dialog, which stays mounted while closed, so the choice lasts between openings. */
   guides: boolean;
