@@ -21,9 +21,20 @@ import { SCAN_BEHIND_DIALOG_TEXT, type GetState, type LineField, type ScannerSou
 const SCANNER_IDLE_MS = 3000;
 const SEARCH_FOCUS_AFTER_COMMIT_MS = 50;
 
-export function cartSlice(get: GetState, set: SetState, ctx: TerminalContext) {
+/** The catalogue's first read, which a scan made before it ends waits for. */
+interface CatalogueWait {
+  catalogueRead(): boolean;
+  catalogueReady(): Promise<void>;
+}
+
+export function cartSlice(get: GetState, set: SetState, ctx: TerminalContext & CatalogueWait) {
   const { deps } = ctx;
   let cancelScannerIdle = () => {};
+  // Scans made while the counter's first catalogue read is under way are
+  // looked up, in their order, once it has ended: a cashier scanning as the
+  // screen opens would otherwise be told the product does not exist.
+  let scansWaiting = 0;
+  let waitingScans = Promise.resolve();
   const focusSearchSoon = () => ctx.later(SEARCH_FOCUS_AFTER_COMMIT_MS, ctx.screen.focusSearch);
 
   /** Adds a product; false when it was refused. */
@@ -55,6 +66,20 @@ export function cartSlice(get: GetState, set: SetState, ctx: TerminalContext) {
       return;
     }
     set({ searchText: '' });
+    if (!ctx.catalogueRead() || scansWaiting > 0) {
+      scansWaiting++;
+      waitingScans = waitingScans
+        .then(() => ctx.catalogueReady())
+        .then(() => {
+          scansWaiting--;
+          if (ctx.alive()) lookUp(code);
+        });
+      return;
+    }
+    lookUp(code);
+  }
+
+  function lookUp(code: string): void {
     const { products, settings } = get();
     const product = findProductByScan(products, code);
     if (product) {

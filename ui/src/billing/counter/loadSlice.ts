@@ -33,9 +33,25 @@ export function loadSlice(get: GetState, set: SetState, ctx: TerminalContext) {
   }
 
   const catalogue = catalogueReload(readCatalogue);
+  let firstRead: Promise<void> | null = null;
+  let read = false;
 
   /** The catalogue read again; `afterWrite` when this terminal has just changed stock. */
-  const reloadProducts = (afterWrite = false): Promise<void> => catalogue.request(afterWrite);
+  const reloadProducts = (afterWrite = false): Promise<void> => {
+    const request = catalogue.request(afterWrite);
+    firstRead ??= request.finally(() => {
+      read = true;
+    });
+    return request;
+  };
+
+  /** Whether the catalogue has been read once: till then a scan cannot be looked up yet. */
+  const catalogueRead = (): boolean => read;
+  /** Resolves once the catalogue has been read once (or its read failed). */
+  const catalogueReady = (): Promise<void> => {
+    if (!firstRead) void reloadProducts();
+    return firstRead ?? Promise.resolve();
+  };
 
   /** Reads the customer list; rejects when the read fails (quick add must know). */
   async function loadCustomers(): Promise<CustomerRow[]> {
@@ -82,5 +98,5 @@ export function loadSlice(get: GetState, set: SetState, ctx: TerminalContext) {
     await refreshNumber();
   }
 
-  return { init, reloadProducts, loadCustomers, refreshNumber };
+  return { init, reloadProducts, catalogueRead, catalogueReady, loadCustomers, refreshNumber };
 }

@@ -84,6 +84,26 @@ describe('the terminal', () => {
     expect(state().scanner).toBe('idle');
   });
 
+  it('looks up scans made before the catalogue is read once it is, in their order', async () => {
+    let answer: (rows: unknown[]) => void = () => {};
+    const select = deps.db.select.bind(deps.db);
+    deps.db.select = (async (query: string, values?: unknown[]) =>
+      query === 'SELECT * FROM products ORDER BY name' ? new Promise((resolve) => (answer = resolve)) : select(query, values)) as typeof deps.db.select;
+    terminal.start();
+    terminal.scan('SRV-WRAP', 'usb');
+    terminal.scan('12345', 'usb');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(lines()).toEqual([]);
+    expect(deps.notices).toEqual([]);
+    answer(PRODUCTS);
+    await vi.runOnlyPendingTimersAsync();
+    expect(lines()).toEqual([
+      ['Gift Wrapping', 1],
+      ['Parle-G Biscuit', 1],
+    ]);
+    expect(deps.tones).toEqual(['scan', 'scan']);
+  });
+
   it('parks, refuses a recall onto a filled cart, and recalls', async () => {
     await opened();
     terminal.hold();

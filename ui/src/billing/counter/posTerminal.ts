@@ -25,7 +25,11 @@ export function createPosTerminal(deps: TerminalDeps, screen: TerminalScreen) {
   const ctx = terminalContext(get, deps, screen);
 
   const load = loadSlice(get, set, ctx);
-  const { quantityKey, ...cart } = cartSlice(get, set, ctx);
+  const { quantityKey, ...cart } = cartSlice(get, set, {
+    ...ctx,
+    catalogueRead: load.catalogueRead,
+    catalogueReady: load.catalogueReady,
+  });
   const { commitEdits } = cart;
   const choices = choicesSlice(get, set, { ...ctx, commitEdits, refreshNumber: load.refreshNumber });
   const { forgetSavedBill, ...saving } = saveSlice(get, set, { ...ctx, commitEdits, reloadProducts: load.reloadProducts });
