@@ -191,8 +191,9 @@ export interface PageHelpers {
  *   the focused element. Keys sent one by one over the browser's debugging
  *   protocol arrive tens of milliseconds apart on a busy machine, slower than
  *   any scanner. As with real keys, each event carries the time it was typed
- *   (the events are made 10 ms apart first, then delivered), and a key nobody
- *   prevented types its character into the focused field.
+ *   (the events are made 10 ms apart first, each stamped with its moment,
+ *   then delivered), and a key nobody prevented types its character into the
+ *   focused field.
  */
 async function pageHelpers(s: Session): Promise<void> {
   await s.context.addInitScript(() => {
@@ -211,12 +212,18 @@ async function pageHelpers(s: Session): Promise<void> {
 
     helpers.__scanKeys = async (text) => {
       // A scanner types the line break of a code of several lines as Enter.
+      const start = performance.now();
       const events = [...[...text].map((ch) => (ch === '\n' ? 'Enter' : ch)), 'Enter'].map((key, i) => {
-        const due = performance.now() + (i > 0 ? 10 : 0);
+        const due = start + i * 10;
         while (performance.now() < due) {
           // the scanner's pace
         }
-        return new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, composed: true });
+        const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, composed: true });
+        // The time the scanner typed it, as the system stamps a real key: a
+        // loaded machine that stops this loop for a while must not make the
+        // keys look typed by a slow hand.
+        Object.defineProperty(event, 'timeStamp', { value: due });
+        return event;
       });
       let enter = 0;
       for (const event of events) {
