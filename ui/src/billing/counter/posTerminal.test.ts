@@ -88,7 +88,9 @@ describe('the terminal', () => {
     let answer: (rows: unknown[]) => void = () => {};
     const select = deps.db.select.bind(deps.db);
     deps.db.select = (async (query: string, values?: unknown[]) =>
-      query === 'SELECT * FROM products ORDER BY name' ? new Promise((resolve) => (answer = resolve)) : select(query, values)) as typeof deps.db.select;
+      query === 'SELECT * FROM products ORDER BY name'
+        ? new Promise<unknown[]>((resolve) => (answer = resolve))
+        : select(query, values)) as typeof deps.db.select;
     terminal.start();
     terminal.scan('SRV-WRAP', 'usb');
     terminal.scan('12345', 'usb');
