@@ -42,7 +42,7 @@ export interface ProductValues {
   chooseService(isService: boolean): void;
   onClothing(fields: ClothingFields): void;
   onMedicine(fields: MedicineFields): void;
-  /** Takes a suggestion's details; the kind panels' sub-fields follow its specification. */
+  /** Takes a suggestion's details; the kind panels' sub-fields are read again from its details text. */
   takeSuggestion(s: CatalogSuggestion): void;
 }
 
