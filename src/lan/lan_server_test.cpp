@@ -366,7 +366,7 @@ TEST_F(Server, SocketsAreNotInheritedByChildPrograms) {
 }
 
 TEST_F(Server, ASecondServerCannotShareThePort) {
-  LanServer second(LanServices{}, LanServerOptions{"127.0.0.1", server->port(), 8});
+  LanServer second(LanServices{}, LanServerOptions{"127.0.0.1", server->port(), 8, {}});
   Status bound = second.bind();
   ASSERT_FALSE(bound.ok());
   EXPECT_EQ(bound.error(), "Address already in use");

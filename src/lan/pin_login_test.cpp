@@ -231,7 +231,9 @@ TEST_F(PinLogin, GuessesForOneAccountLockItFromAnyAddress) {
     for (const char* digits : {"9990", "9991"}) {
       SortedJson r = owner(digits, peer);
       statuses.push_back(r["status"].get<int>());
-      if (r["status"] == 429) EXPECT_EQ(r["lockoutSeconds"], 120);
+      if (r["status"] == 429) {
+        EXPECT_EQ(r["lockoutSeconds"], 120);
+      }
     }
     EXPECT_EQ(login(R"({"pin":"2222","name":"Bala"})", peer)["status"], 200) << "another account is not locked";
     now += 1'000;
