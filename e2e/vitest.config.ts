@@ -12,10 +12,10 @@ export default defineConfig({
     hookTimeout: patient(60_000),
     // A wait for a condition gets the machine's budget too (the default is one second).
     expect: { poll: { timeout: patient(5_000) } },
-    // Each test starts its own harness and browser (two or three processes
-    // busy at once); two at a time suit a two-core machine, and never more
-    // than the machine has cores.
-    maxWorkers: Math.max(1, Math.min(2, availableParallelism())),
+    // Each file runs in a worker of its own with its own harnesses and
+    // browser; a test mostly waits on the page, so one file per core keeps
+    // the machine busy without crowding it.
+    maxWorkers: Math.max(1, availableParallelism()),
     env: { TZ: 'Asia/Kolkata' },
   },
 });
