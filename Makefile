@@ -47,7 +47,7 @@ test-lint:
 	npm run --silent lint
 
 test-cpp:
-	ctest --test-dir $(BUILD) --output-on-failure -j2
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 test-ui:
 	npm run --silent test
@@ -63,14 +63,7 @@ test-e2e:
 	$(BUILD)/lan-statement-replay $(E2E_STATEMENTS)
 
 test-smoke:
-	scripts/smoke-test $(BUILD)
-	scripts/print-smoke-test $(BUILD)
-	scripts/lan-window-test $(BUILD)
-	scripts/statement-print-test $(BUILD)
-	scripts/studio-label-print-test $(BUILD)
-	scripts/settings-label-print-test $(BUILD)
-	scripts/report-print-test $(BUILD)
-	scripts/layout-window-test $(BUILD)
+	scripts/window-tests $(BUILD)
 
 bench: build
 	cmake --build $(BUILD) -j$(JOBS) --target benchmarks
