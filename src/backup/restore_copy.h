@@ -96,6 +96,21 @@ Result<RestoreCounts> restore_from_sqlite_file(sqlite3* live, const std::filesys
                                                const PreservedSettings& preserved,
                                                std::optional<std::chrono::milliseconds> budget = std::nullopt);
 
+// restore_from_sqlite_file for the database taken out of an archive, a file
+// of the restore's own, which it may change. When the file's layout (every
+// table, column, constraint and index, page size and the file's other
+// settings) is the live database's exactly and has all the known tables,
+// the live database becomes a copy of the file's pages instead, this PC's
+// preserved settings written into the file first: all or nothing and under
+// the same checks, with the same counts and messages, the counters of the
+// known tables all the backup's. A refusal of the check stops the copy and
+// rolls it back; besides the above it can fail with
+//   "Failed counting the backup's rows: <cause>"
+//   "Failed copying the backup's pages: <cause>"
+Result<RestoreCounts> restore_from_extracted_database(sqlite3* live, const std::filesystem::path& extracted,
+                                                      const PreservedSettings& preserved,
+                                                      std::optional<std::chrono::milliseconds> budget = std::nullopt);
+
 // Checks the whole JSON text of a portable export in one pass before anything
 // is deleted (a `data` object whose `users` array holds at least one active
 // user with a name and a PIN hash; every known table's member an array of
