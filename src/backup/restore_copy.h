@@ -4,7 +4,9 @@
 // empty the fourteen business tables of the live database and refill them in
 // one transaction on the caller's connection, so a restore either commits
 // completely or leaves the live database exactly as it was. Only the known
-// tables and the live tables' own columns are ever named in SQL.
+// tables and the live tables' own columns are ever named in SQL. An archive's
+// database of the live layout is copied in page by page instead, as one
+// transaction too (restore_from_extracted_database).
 #include <sqlite3.h>
 
 #include <array>
