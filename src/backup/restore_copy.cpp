@@ -827,7 +827,6 @@ Result<RestoreCounts> restore_database_file(sqlite3* live, const std::filesystem
 
 }  // namespace
 
-
 RestoreDeadline::RestoreDeadline(std::chrono::milliseconds budget)
     : budget_(budget), end_(std::chrono::steady_clock::now() + budget) {}
 
