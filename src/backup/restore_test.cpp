@@ -1090,8 +1090,11 @@ TEST(RestoreByPages, AnArchiveOfTheLiveLayoutBecomesTheLiveFilePageForPage) {
   for (unsigned seed : {5u, 6u}) {
     BackupSandbox sandbox;
     seed_random_shop(sandbox.db_file(), seed);
+    // The backup's own extra folder, where the backup below writes a copy too.
+    const std::string backup_folder = (sandbox.root() / "usb" / "from-backup").string();
+    const std::string this_pcs_folder = (sandbox.root() / "usb" / "keep").string();
     sandbox.exec("INSERT INTO customers (id, name) VALUES (900, 'gone'); DELETE FROM customers WHERE id = 900;"
-                 "INSERT OR REPLACE INTO settings VALUES ('customBackupDir', 'D:/from-backup')");
+                 "INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '" + backup_folder + "')");
     const auto archive = make_backup(sandbox);
     const auto copy = sandbox.root() / "usb" / "copy.db";
     write_database_of(archive, copy);
@@ -1100,13 +1103,13 @@ TEST(RestoreByPages, AnArchiveOfTheLiveLayoutBecomesTheLiveFilePageForPage) {
     // the time of the last automatic backup.
     const auto expected = sandbox.root() / "expected.db";
     write_database_of(archive, expected);
-    TestConnection(expected).exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '/media/usb/keep');"
+    TestConnection(expected).exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '" + this_pcs_folder + "');"
                                   "DELETE FROM settings WHERE [key] = 'lastAutoBackup'");
 
     // The database file restored table by table counts what the page copy must count.
-    auto live_on_other_pages = [&sandbox] {
+    auto live_on_other_pages = [&sandbox, &this_pcs_folder] {
       seed_shop_on_other_pages(sandbox.db_file());
-      sandbox.exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '/media/usb/keep')");
+      sandbox.exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '" + this_pcs_folder + "')");
     };
     live_on_other_pages();
     const std::string live_pages = root_pages(sandbox.db_file());
@@ -1215,7 +1218,7 @@ TEST(RestoreByPages, ARefusedBackupOfTheLiveLayoutLeavesTheLiveDatabaseUntouched
        "Backup database contains no active user accounts. Restore aborted to protect store data."},
   };
   seed_shop_on_other_pages(sandbox.db_file());
-  sandbox.exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '/media/usb/keep')");
+  sandbox.exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '" + (sandbox.root() / "usb" / "keep").string() + "')");
   const std::string before = every_row_but_run_records(sandbox.db_file());
   for (const auto& c : cases) {
     const std::string& database = c.database;
