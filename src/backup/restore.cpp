@@ -51,7 +51,7 @@ Result<RestoreCounts> restore_archive(sqlite3* live, const std::filesystem::path
                      std::to_string(platform::next_temp_number()) + ".db");
   auto manifest = extract_backup_archive(path, extracted);
   if (!manifest.ok()) return Failure{manifest.error()};
-  auto outcome = restore_from_sqlite_file(live, extracted, preserved);
+  auto outcome = restore_from_extracted_database(live, extracted, preserved);
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((extracted.string() + suffix).c_str());
   return outcome;
 }

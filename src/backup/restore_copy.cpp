@@ -1,6 +1,7 @@
 #include "backup/restore_copy.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <thread>
@@ -501,19 +502,25 @@ Status check_schema_entries(sqlite3* db) {
   return {};
 }
 
+// A connection of its own to `file`, opened with `flags`, waiting up to 5 s
+// for a lock; fails with the engine's description.
+Result<Connection> open_file(const std::filesystem::path& file, int flags) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  Connection db(raw);
+  if (rc != SQLITE_OK) return Failure{raw != nullptr ? engine_message(raw) : sqlite3_errstr(rc)};
+  sqlite3_busy_timeout(raw, 5000);
+  return db;
+}
+
 // The backup file on a read-only connection of its own (so nothing of the
 // file is changed, not even a journal left beside it), never the live one's.
 // The integrity check of a read-only connection leaves out the file's own
 // CHECK constraints, which matter nothing here: the rows go into the live
 // tables, whose constraints apply.
 Result<Connection> open_backup_file(const std::filesystem::path& backup) {
-  sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(backup.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  Connection db(raw);
-  if (rc != SQLITE_OK) {
-    return Failure{"Cannot open backup SQLite file: " + (raw != nullptr ? engine_message(raw) : sqlite3_errstr(rc))};
-  }
-  sqlite3_busy_timeout(raw, 5000);
+  auto db = open_file(backup, SQLITE_OPEN_READONLY);
+  if (!db.ok()) return Failure{"Cannot open backup SQLite file: " + db.error()};
   return db;
 }
 
@@ -560,6 +567,11 @@ class BackgroundCheck {
     if (!verdict_) verdict_ = outcome_.get();
     return *verdict_;
   }
+  // Whether the check has refused the file already, without waiting for it.
+  bool refused_already() {
+    if (!verdict_ && outcome_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    return !outcome().ok();
+  }
 
  private:
   std::promise<Status> result_;
@@ -580,6 +592,237 @@ std::string read_only_uri(const std::filesystem::path& file) {
     else out += {'%', kHex[c >> 4], kHex[c & 15]};
   }
   return out + "?mode=ro";
+}
+
+// --- page by page ------------------------------------------------------------------
+
+// How many pages the copy takes at a time before it looks at the check's
+// verdict and the deadline again: 4 MB of the usual 4 KB pages.
+constexpr int kPagesAStep = 1024;
+
+// Everything of a database that a copy of its pages carries along: every
+// entry of its schema (type, name, table and statement text, in name order)
+// and the settings kept in the file itself (page size, text encoding,
+// auto-vacuum, user version, application id), as one text. Two files of one
+// layout have the same tables, columns, constraints and indexes, stored alike.
+Result<std::string> layout_of(sqlite3* db) {
+  std::string out;
+  for (const char* sql : {"SELECT type, name, tbl_name, sql FROM main.sqlite_schema ORDER BY type, name",
+                          "SELECT * FROM pragma_page_size, pragma_encoding, pragma_auto_vacuum, pragma_user_version, "
+                          "pragma_application_id"}) {
+    auto statement = prepare_first(db, sql);
+    if (!statement.ok()) return Failure{statement.error()};
+    sqlite3_stmt* raw = statement.value().get();
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(raw); ++i) {
+        const unsigned char* text = sqlite3_column_text(raw, i);
+        // A statement that is NULL (an index of a constraint) is told apart from an empty one.
+        out += text ? "t" + std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(raw, i)))
+                    : std::string("n");
+        out += '\x1f';
+      }
+      out += '\x1e';
+    }
+    if (rc != SQLITE_DONE) return Failure{engine_message(db)};
+  }
+  return out;
+}
+
+// layout_of the live database as it is committed, read on a connection of
+// its own: the restore's connection may not be used while pages go into it.
+Result<std::string> committed_layout(sqlite3* live) {
+  const char* file = sqlite3_db_filename(live, "main");
+  if (file == nullptr || *file == '\0') return Failure{"the live database has no file"};
+  auto reader = open_file(file, SQLITE_OPEN_READONLY);
+  if (!reader.ok()) return Failure{reader.error()};
+  return layout_of(reader.value().get());
+}
+
+// Whether the database has every known table, and `invoices` its paid
+// amounts: a copy of its pages then needs none of the schema steps of the
+// copy table by table.
+bool has_every_known_table(sqlite3* db) {
+  for (std::string_view table : kRestoreTables) {
+    auto columns = table_columns(db, "main", table);
+    if (!columns.ok() || columns.value().empty()) return false;
+    if (table == "invoices" && !has_column(columns.value(), "paid_amount")) return false;
+  }
+  return true;
+}
+
+// The rows of the known tables together, as the copy table by table counts
+// them.
+Result<std::uint64_t> known_rows(sqlite3* db) {
+  std::string sql = "SELECT 0";
+  for (std::string_view table : kRestoreTables) sql += " + (SELECT COUNT(*) FROM main." + quote_identifier(table) + ")";
+  auto rows = first_column_text(db, sql.c_str());
+  if (!rows.ok()) return Failure{rows.error()};
+  return static_cast<std::uint64_t>(std::strtoull(rows.value().c_str(), nullptr, 10));
+}
+
+// The engine's online copy of every page of `source` into the live
+// database, in one write transaction on it that commits when the last page
+// is in and is rolled back if the copy ends before.
+class PageCopy {
+ public:
+  PageCopy(sqlite3* live, sqlite3* source) : copy_(sqlite3_backup_init(live, "main", source, "main")) {}
+  ~PageCopy() {
+    if (copy_ != nullptr) sqlite3_backup_finish(copy_);
+  }
+  PageCopy(const PageCopy&) = delete;
+  PageCopy& operator=(const PageCopy&) = delete;
+
+  bool started() const { return copy_ != nullptr; }
+  // Copies up to `pages` pages (all that are left when negative); the
+  // engine's result code.
+  int step(int pages) { return sqlite3_backup_step(copy_, pages); }
+  int remaining() const { return sqlite3_backup_remaining(copy_); }
+
+ private:
+  sqlite3_backup* copy_;
+};
+
+// The backup file, the restore's own, opened to be changed: a throwaway
+// copy, so its changes keep their journal in memory and are not synced.
+Result<Connection> open_own_file(const std::filesystem::path& file) {
+  auto db = open_file(file, SQLITE_OPEN_READWRITE);
+  if (db.ok()) sqlite3_exec(db.value().get(), "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
+  return db;
+}
+
+// This PC's settings written into the backup file itself, so that they are
+// among the pages copied.
+Status keep_settings_in_file(sqlite3* own, const PreservedSettings& preserved) {
+  if (auto begun = exec(own, "BEGIN IMMEDIATE"); !begun.ok()) return Failure{"Failed starting restore transaction: " + begun.error()};
+  OpenTransaction transaction(own);
+  if (auto kept = keep_this_pcs_settings(own, preserved); !kept.ok()) return kept;
+  if (auto commit = exec(own, "COMMIT"); !commit.ok()) return Failure{"Restore commit failed: " + commit.error()};
+  transaction.committed();
+  return {};
+}
+
+// The restore of a backup file of the restore's own whose layout is the live
+// database's to the letter: the live database becomes a copy of the file's
+// pages, this PC's settings written into the file first. Nothing is asked of
+// the schema, so a whole table's rows and index entries go over as they are
+// stored, which the copy table by table cannot match. The write lock is taken
+// first and the live layout compared again under it (no other counter can
+// change it then); the check of the backup file (on `backup`, its read-only
+// connection, then taken over) runs beside the copy, which commits only once
+// the check has passed. Empty when the layouts differ, before anything was
+// changed: the copy table by table is the one for such a backup.
+std::optional<Result<RestoreCounts>> restore_by_pages(sqlite3* live, const std::filesystem::path& file, Connection& backup,
+                                                      const PreservedSettings& preserved, const RestoreDeadline& deadline) {
+  auto wanted = layout_of(backup.get());
+  if (!wanted.ok() || !has_every_known_table(backup.get())) return std::nullopt;
+  if (auto current = layout_of(live); !current.ok() || current.value() != wanted.value()) return std::nullopt;
+  auto own = open_own_file(file);
+  if (!own.ok()) return std::nullopt;
+
+  PageCopy copy(live, own.value().get());
+  if (!copy.started()) return Failure{"Failed starting restore transaction: " + engine_message(live)};
+  // No page yet: this takes the live write lock, waiting as long as the busy time-out.
+  if (int rc = copy.step(0); rc != SQLITE_OK) return Failure{"Failed starting restore transaction: " + std::string(sqlite3_errstr(rc))};
+  if (auto locked = committed_layout(live); !locked.ok() || locked.value() != wanted.value()) return std::nullopt;
+
+  // A file the check would refuse may fail the steps before the check: its verdict is the answer then.
+  auto refusal_or = [&backup, &deadline](const std::string& cause) -> Failure {
+    RestoreDeadline::Watch watch(backup.get(), deadline);
+    if (auto checked = check_sound_with_users(backup.get()); !checked.ok()) return Failure{checked.error()};
+    return Failure{cause};
+  };
+  Result<std::uint64_t> rows = Failure{""};
+  {
+    RestoreDeadline::Watch watch(own.value().get(), deadline);
+    // Counted before this PC's settings go in, as the copy table by table counts the backup's own rows.
+    rows = known_rows(own.value().get());
+    if (!rows.ok()) return refusal_or("Failed counting the backup's rows: " + rows.error());
+    if (auto kept = keep_settings_in_file(own.value().get(), preserved); !kept.ok()) return refusal_or(kept.error());
+  }
+
+  BackgroundCheck check(std::move(backup), live, deadline);
+  auto refused = [&check]() -> std::optional<Failure> {
+    if (const Status& verdict = check.outcome(); !verdict.ok()) return Failure{verdict.error()};
+    return std::nullopt;
+  };
+  // All pages but the last step's, while the check runs; the last step commits.
+  while (copy.remaining() > kPagesAStep) {
+    if (deadline.passed() || check.refused_already()) return refused().value_or(Failure{deadline.message()});
+    if (int rc = copy.step(kPagesAStep); rc != SQLITE_OK) {
+      return refused().value_or(Failure{"Failed copying the backup's pages: " + std::string(sqlite3_errstr(rc))});
+    }
+  }
+  if (auto refusal = refused()) return *refusal;
+  if (int rc = copy.step(-1); rc != SQLITE_DONE) return Failure{"Restore commit failed: " + std::string(sqlite3_errstr(rc))};
+  return RestoreCounts{kRestoreTables.size(), rows.value()};
+}
+
+// restore_from_sqlite_file, with the page copy first when the file is the
+// restore's own.
+Result<RestoreCounts> restore_database_file(sqlite3* live, const std::filesystem::path& backup,
+                                            const PreservedSettings& preserved,
+                                            std::optional<std::chrono::milliseconds> budget, bool own_file) {
+  // An absolute path can never be taken for a "file:" URI by the live
+  // connection, which admits them.
+  std::error_code ignored;
+  const std::filesystem::path file = std::filesystem::absolute(backup, ignored);
+  // The live file itself is easy to pick in the file dialog; copied into
+  // itself, its tables would be emptied and refilled from the very pages
+  // being changed. It is refused before anything is touched.
+  const char* live_file = sqlite3_db_filename(live, "main");
+  if (live_file != nullptr && *live_file != '\0' && std::filesystem::equivalent(file, live_file, ignored)) {
+    return Failure{std::string(kLiveDatabaseChosen)};
+  }
+  const std::uint64_t size = std::filesystem::file_size(file, ignored);
+  const RestoreDeadline deadline = budget ? RestoreDeadline(*budget) : RestoreDeadline::for_backup_of(ignored ? 0 : size);
+  auto failed = [&deadline](const std::string& cause) { return Failure{deadline.passed() ? deadline.message() : cause}; };
+  auto backup_db = open_backup_file(file);
+  if (!backup_db.ok()) return failed(backup_db.error());
+  {
+    // Before the live connection reads a single row of it: a view or a
+    // virtual table would run the file's own code.
+    RestoreDeadline::Watch watch(backup_db.value().get(), deadline);
+    if (auto entries = check_schema_entries(backup_db.value().get()); !entries.ok()) return failed(entries.error());
+  }
+  if (own_file) {
+    if (auto by_pages = restore_by_pages(live, file, backup_db.value(), preserved, deadline)) {
+      sqlite3_exec(live, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+      if (!by_pages->ok()) return failed(by_pages->error());
+      return std::move(*by_pages);
+    }
+  }
+  BackgroundCheck check(std::move(backup_db).value(), live, deadline);
+  // A refusal of the check is the restore's answer whatever the copy met.
+  auto refused = [&]() -> std::optional<Failure> {
+    if (const Status& verdict = check.outcome(); !verdict.ok()) return failed(verdict.error());
+    return std::nullopt;
+  };
+
+  auto attach = prepare_first(live, "ATTACH DATABASE ?1 AS restore_src");
+  if (!attach.ok()) return refused().value_or(Failure{"Failed attaching backup DB: " + attach.error()});
+  if (auto bound = bind_values(live, attach.value().get(), {read_only_uri(file)}); !bound.ok()) {
+    return refused().value_or(Failure{"Failed attaching backup DB: " + bound.error()});
+  }
+  if (sqlite3_step(attach.value().get()) != SQLITE_DONE) {
+    return refused().value_or(Failure{"Failed attaching backup DB: " + engine_message(live)});
+  }
+  attach.value().reset();
+
+  CopySteps steps;
+  steps.fill = [live](const std::vector<LiveTable>& tables) { return copy_tables_from_backup(live, tables); };
+  steps.after_tables = [live] { return copy_sequences(live); };
+  steps.before_commit = [&]() -> Status {
+    if (auto refusal = refused()) return *refusal;
+    return {};
+  };
+  auto outcome = copy_in_transaction(live, preserved, steps, deadline);
+  if (!outcome.ok()) {
+    if (auto refusal = refused()) outcome = *refusal;
+  }
+  sqlite3_exec(live, "DETACH DATABASE restore_src; PRAGMA foreign_keys = ON; PRAGMA wal_checkpoint(TRUNCATE);",
+               nullptr, nullptr, nullptr);
+  return outcome;
 }
 
 }  // namespace
@@ -638,59 +881,13 @@ bool has_column(const std::vector<TableColumn>& columns, std::string_view name) 
 Result<RestoreCounts> restore_from_sqlite_file(sqlite3* live, const std::filesystem::path& backup,
                                                const PreservedSettings& preserved,
                                                std::optional<std::chrono::milliseconds> budget) {
-  // An absolute path can never be taken for a "file:" URI by the live
-  // connection, which admits them.
-  std::error_code ignored;
-  const std::filesystem::path file = std::filesystem::absolute(backup, ignored);
-  // The live file itself is easy to pick in the file dialog; copied into
-  // itself, its tables would be emptied and refilled from the very pages
-  // being changed. It is refused before anything is touched.
-  const char* live_file = sqlite3_db_filename(live, "main");
-  if (live_file != nullptr && *live_file != '\0' && std::filesystem::equivalent(file, live_file, ignored)) {
-    return Failure{std::string(kLiveDatabaseChosen)};
-  }
-  const std::uint64_t size = std::filesystem::file_size(file, ignored);
-  const RestoreDeadline deadline = budget ? RestoreDeadline(*budget) : RestoreDeadline::for_backup_of(ignored ? 0 : size);
-  auto failed = [&deadline](const std::string& cause) { return Failure{deadline.passed() ? deadline.message() : cause}; };
-  auto backup_db = open_backup_file(file);
-  if (!backup_db.ok()) return failed(backup_db.error());
-  {
-    // Before the live connection reads a single row of it: a view or a
-    // virtual table would run the file's own code.
-    RestoreDeadline::Watch watch(backup_db.value().get(), deadline);
-    if (auto entries = check_schema_entries(backup_db.value().get()); !entries.ok()) return failed(entries.error());
-  }
-  BackgroundCheck check(std::move(backup_db).value(), live, deadline);
-  // A refusal of the check is the restore's answer whatever the copy met.
-  auto refused = [&]() -> std::optional<Failure> {
-    if (const Status& verdict = check.outcome(); !verdict.ok()) return failed(verdict.error());
-    return std::nullopt;
-  };
+  return restore_database_file(live, backup, preserved, budget, false);
+}
 
-  auto attach = prepare_first(live, "ATTACH DATABASE ?1 AS restore_src");
-  if (!attach.ok()) return refused().value_or(Failure{"Failed attaching backup DB: " + attach.error()});
-  if (auto bound = bind_values(live, attach.value().get(), {read_only_uri(file)}); !bound.ok()) {
-    return refused().value_or(Failure{"Failed attaching backup DB: " + bound.error()});
-  }
-  if (sqlite3_step(attach.value().get()) != SQLITE_DONE) {
-    return refused().value_or(Failure{"Failed attaching backup DB: " + engine_message(live)});
-  }
-  attach.value().reset();
-
-  CopySteps steps;
-  steps.fill = [live](const std::vector<LiveTable>& tables) { return copy_tables_from_backup(live, tables); };
-  steps.after_tables = [live] { return copy_sequences(live); };
-  steps.before_commit = [&]() -> Status {
-    if (auto refusal = refused()) return *refusal;
-    return {};
-  };
-  auto outcome = copy_in_transaction(live, preserved, steps, deadline);
-  if (!outcome.ok()) {
-    if (auto refusal = refused()) outcome = *refusal;
-  }
-  sqlite3_exec(live, "DETACH DATABASE restore_src; PRAGMA foreign_keys = ON; PRAGMA wal_checkpoint(TRUNCATE);",
-               nullptr, nullptr, nullptr);
-  return outcome;
+Result<RestoreCounts> restore_from_extracted_database(sqlite3* live, const std::filesystem::path& extracted,
+                                                      const PreservedSettings& preserved,
+                                                      std::optional<std::chrono::milliseconds> budget) {
+  return restore_database_file(live, extracted, preserved, budget, true);
 }
 
 Result<RestoreCounts> restore_from_json_backup(sqlite3* live, std::string_view text,

@@ -4,7 +4,9 @@
 // empty the fourteen business tables of the live database and refill them in
 // one transaction on the caller's connection, so a restore either commits
 // completely or leaves the live database exactly as it was. Only the known
-// tables and the live tables' own columns are ever named in SQL.
+// tables and the live tables' own columns are ever named in SQL. An archive's
+// database of the live layout is copied in page by page instead, as one
+// transaction too (restore_from_extracted_database).
 #include <sqlite3.h>
 
 #include <array>
@@ -95,6 +97,21 @@ class RestoreDeadline {
 Result<RestoreCounts> restore_from_sqlite_file(sqlite3* live, const std::filesystem::path& backup,
                                                const PreservedSettings& preserved,
                                                std::optional<std::chrono::milliseconds> budget = std::nullopt);
+
+// restore_from_sqlite_file for the database taken out of an archive, a file
+// of the restore's own, which it may change. When the file's layout (every
+// table, column, constraint and index, page size and the file's other
+// settings) is the live database's exactly and has all the known tables,
+// the live database becomes a copy of the file's pages instead, this PC's
+// preserved settings written into the file first: all or nothing and under
+// the same checks, with the same counts and messages, the counters of the
+// known tables all the backup's. A refusal of the check stops the copy and
+// rolls it back; besides the above it can fail with
+//   "Failed counting the backup's rows: <cause>"
+//   "Failed copying the backup's pages: <cause>"
+Result<RestoreCounts> restore_from_extracted_database(sqlite3* live, const std::filesystem::path& extracted,
+                                                      const PreservedSettings& preserved,
+                                                      std::optional<std::chrono::milliseconds> budget = std::nullopt);
 
 // Checks the whole JSON text of a portable export in one pass before anything
 // is deleted (a `data` object whose `users` array holds at least one active

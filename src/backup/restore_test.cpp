@@ -1057,53 +1057,252 @@ TEST(RestoreTransaction, AFailedReadOrWriteAfterTheCheckUndoesEverything) {
   }
 }
 
+// --- page by page, from an archive of the live layout -----------------------------
+
+// The seeded shop in a file whose tables start on other pages than a fresh
+// file's (a table made first and dropped again): the same layout, stored
+// elsewhere.
+void seed_shop_on_other_pages(const std::filesystem::path& file) {
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+  TestConnection db(file);
+  db.exec("CREATE TABLE scratch (x)");
+  db.exec(::tarvenix::testing::kPageSizedSchema);
+  db.exec("PRAGMA journal_mode = WAL; DROP TABLE scratch");
+  db.exec(kShopRows);
+}
+
+// Where each known table of the file starts.
+std::string root_pages(const std::filesystem::path& file) {
+  TestConnection db(file);
+  std::string known;
+  for (std::string_view table : kRestoreTables) known += (known.empty() ? "'" : ", '") + std::string(table) + "'";
+  return rows_of(db.get(), "SELECT name, rootpage FROM sqlite_schema WHERE name IN (" + known + ") ORDER BY name");
+}
+
+// The database of an archive written to `file`.
+void write_database_of(const std::filesystem::path& archive, const std::filesystem::path& file) {
+  auto content = read_backup_archive(archive);
+  ASSERT_TRUE(content.ok()) << content.error();
+  write_text(file, content.value().database);
+}
+
+TEST(RestoreByPages, AnArchiveOfTheLiveLayoutBecomesTheLiveFilePageForPage) {
+  for (unsigned seed : {5u, 6u}) {
+    BackupSandbox sandbox;
+    seed_random_shop(sandbox.db_file(), seed);
+    // The backup's own extra folder, where the backup below writes a copy too.
+    const std::string backup_folder = (sandbox.root() / "usb" / "from-backup").string();
+    const std::string this_pcs_folder = (sandbox.root() / "usb" / "keep").string();
+    sandbox.exec("INSERT INTO customers (id, name) VALUES (900, 'gone'); DELETE FROM customers WHERE id = 900;"
+                 "INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '" + backup_folder + "')");
+    const auto archive = make_backup(sandbox);
+    const auto copy = sandbox.root() / "usb" / "copy.db";
+    write_database_of(archive, copy);
+    // What the restore must give: the backup, every row of every table and
+    // the engine's counters to the last bit, but for this PC's folder and
+    // the time of the last automatic backup.
+    const auto expected = sandbox.root() / "expected.db";
+    write_database_of(archive, expected);
+    TestConnection(expected).exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '" + this_pcs_folder + "');"
+                                  "DELETE FROM settings WHERE [key] = 'lastAutoBackup'");
+
+    // The database file restored table by table counts what the page copy must count.
+    auto live_on_other_pages = [&sandbox, &this_pcs_folder] {
+      seed_shop_on_other_pages(sandbox.db_file());
+      sandbox.exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '" + this_pcs_folder + "')");
+    };
+    live_on_other_pages();
+    const std::string live_pages = root_pages(sandbox.db_file());
+    RestoreResult by_tables = restore(copy.string());
+    ASSERT_TRUE(by_tables.ok) << by_tables.message;
+    EXPECT_EQ(root_pages(sandbox.db_file()), live_pages) << "table by table, the live tables stay where they are";
+
+    live_on_other_pages();
+    ASSERT_NE(root_pages(sandbox.db_file()), root_pages(expected));
+    TestConnection page(sandbox.db_file());  // the page's own connection, open all along
+    EXPECT_EQ(page.integer("SELECT COUNT(*) FROM customers"), 2);
+    RestoreResult result = restore(archive.string());
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.message, by_tables.message) << seed;
+    EXPECT_EQ(result.restored_rows, by_tables.restored_rows);
+    EXPECT_EQ(root_pages(sandbox.db_file()), root_pages(expected)) << "the backup's pages";
+    {
+      TestConnection live(sandbox.db_file()), want(expected);
+      EXPECT_EQ(every_row(live.get()), every_row(want.get())) << seed;
+      EXPECT_EQ(live.integer("SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+      EXPECT_EQ(page.integer("SELECT COUNT(*) FROM customers"), want.integer("SELECT COUNT(*) FROM customers"));
+    }
+    EXPECT_EQ(names_in(sandbox.temp() / kRestoreWorkFolderName), std::vector<std::string>{});
+  }
+}
+
+TEST(RestoreByPages, ALayoutThatDiffersIsRestoredTableByTable) {
+  struct Case {
+    const char* what;
+    const char* on_backup;  // run on the live database before the archive is made
+    const char* on_live;    // run on the live database before the restore
+    std::string check;      // a query on the live database afterwards
+    std::string expected;   // its rows
+  };
+  const Case cases[] = {
+      {"the live database has an index more", "", "CREATE INDEX by_phone ON customers(phone)",
+       "SELECT name FROM sqlite_schema WHERE name = 'by_phone'", "name=t:by_phone\n"},
+      {"the backup has a table more", "CREATE TABLE loyalty (id INTEGER PRIMARY KEY, points INTEGER)", "",
+       "SELECT COUNT(*) AS n FROM sqlite_schema WHERE name = 'loyalty'", "n=i:0\n"},
+      {"the live file has another user version", "", "PRAGMA user_version = 7", "PRAGMA user_version", "user_version=i:7\n"},
+      {"the backup has pages of another size",
+       "PRAGMA journal_mode = DELETE; PRAGMA page_size = 8192; VACUUM; PRAGMA journal_mode = WAL", "",
+       "PRAGMA page_size", "page_size=i:4096\n"},
+      {"neither has the paid amounts, which the restore adds", "ALTER TABLE invoices DROP COLUMN paid_amount",
+       "ALTER TABLE invoices DROP COLUMN paid_amount",
+       "SELECT invoice_number, paid_amount FROM invoices", "invoice_number=t:INV-202601-0001 paid_amount=r:0.000000\n"},
+  };
+  for (const auto& c : cases) {
+    BackupSandbox sandbox;
+    seed_shop(sandbox.db_file());
+    sandbox.exec(c.on_backup);
+    const std::string backed_up = rows_of(TestConnection(sandbox.db_file()).get(), "SELECT * FROM customers");
+    const auto archive = make_backup(sandbox);
+    seed_shop_on_other_pages(sandbox.db_file());
+    sandbox.exec("DELETE FROM customers WHERE id = 1;" + std::string(c.on_live));
+    const std::string live_pages = root_pages(sandbox.db_file());
+
+    RestoreResult result = restore(archive.string());
+    EXPECT_EQ(result.message, success_text(kShopRowCount, 14)) << c.what;
+    EXPECT_EQ(root_pages(sandbox.db_file()), live_pages) << c.what;
+    TestConnection db(sandbox.db_file());
+    EXPECT_EQ(rows_of(db.get(), "SELECT * FROM customers"), backed_up) << c.what;
+    EXPECT_EQ(rows_of(db.get(), c.check), c.expected) << c.what;
+  }
+}
+
+// `database` with the first `from` in its page `page` (counted from 1) made `to`.
+std::string spoil_page(std::string database, std::int64_t page, const std::string& from, const std::string& to) {
+  const std::size_t start = static_cast<std::size_t>(page - 1) * 4096;
+  const std::size_t at = database.find(from, start);
+  EXPECT_TRUE(at != std::string::npos && at + from.size() <= start + 4096) << from;
+  if (at != std::string::npos) database.replace(at, from.size(), to);
+  return database;
+}
+
+TEST(RestoreByPages, ARefusedBackupOfTheLiveLayoutLeavesTheLiveDatabaseUntouched) {
+  BackupSandbox sandbox;
+  seed_shop(sandbox.db_file());
+  // Enough rows that the copy takes many steps beside the check.
+  sandbox.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+               "INSERT INTO activity_logs (action, details) SELECT 'Invoice Created', hex(randomblob(200)) FROM n");
+  const auto archive = make_backup(sandbox);
+  auto content = read_backup_archive(archive);
+  ASSERT_TRUE(content.ok());
+  const auto file = sandbox.root() / "usb" / "good.db";
+  write_text(file, content.value().database);
+  const std::int64_t index_page =
+      TestConnection(file).integer("SELECT rootpage FROM sqlite_schema WHERE name = 'idx_invoice_number'");
+
+  // A sound file of the live layout in which no one can log in.
+  const auto inactive = sandbox.root() / "usb" / "inactive.db";
+  write_text(inactive, content.value().database);
+  TestConnection(inactive).exec("PRAGMA journal_mode = DELETE; UPDATE users SET is_active = 0");
+
+  struct Case {
+    const char* what;
+    std::string database;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"an index entry that is not its row's",
+       spoil_page(content.value().database, index_page, "INV-202601-0001", "INV-202601-9001"),
+       "Backup database is corrupted (row 1 missing from index idx_invoice_number). Restore aborted."},
+      {"no one who can log in", platform::read_file(inactive).value_or(""),
+       "Backup database contains no active user accounts. Restore aborted to protect store data."},
+  };
+  seed_shop_on_other_pages(sandbox.db_file());
+  sandbox.exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '" + (sandbox.root() / "usb" / "keep").string() + "')");
+  const std::string before = every_row_but_run_records(sandbox.db_file());
+  for (const auto& c : cases) {
+    const std::string& database = c.database;
+    BackupManifest manifest = content.value().manifest;
+    manifest.sha256_db = sha256_hex(database);
+    manifest.raw_db_bytes = database.size();
+    const auto spoiled = sandbox.root() / "usb" / "spoiled.qzbackup";
+    write_text(spoiled, compress_backup(manifest, database).value());
+
+    RestoreResult result = restore(spoiled.string());
+    EXPECT_FALSE(result.ok) << c.what;
+    EXPECT_EQ(result.message, c.message) << c.what;
+    EXPECT_EQ(every_row_but_run_records(sandbox.db_file()), before) << c.what;
+    EXPECT_EQ(names_in(sandbox.temp() / kRestoreWorkFolderName), std::vector<std::string>{}) << c.what;
+  }
+}
+
 // --- beside the page's connection --------------------------------------------------
+
+// The engines that take the live database's write lock themselves: the
+// JSON export's transaction and the page copy of an archive's database (a
+// copy of the live file, the layout being the same).
+struct LockingEngine {
+  const char* what;
+  std::function<Result<RestoreCounts>(sqlite3* live)> restore;
+};
+
+std::vector<LockingEngine> locking_engines(const BackupSandbox& sandbox) {
+  const std::string json = export_of(sandbox.db_file()).dump();
+  const auto extracted = sandbox.root() / "extracted.db";
+  std::filesystem::remove(extracted);
+  TestConnection(sandbox.db_file()).exec("VACUUM INTO '" + extracted.string() + "'");
+  return {{"JSON export", [json](sqlite3* live) { return restore_from_json_backup(live, json, {}); }},
+          {"page copy", [extracted](sqlite3* live) { return restore_from_extracted_database(live, extracted, {}); }}};
+}
 
 TEST(RestoreConcurrency, WaitsForThePagesWriteAndLeavesItsReadersTheirSnapshot) {
   BackupSandbox sandbox;
   seed_shop(sandbox.db_file());
-  const std::string json = export_of(sandbox.db_file()).dump();
-  TestConnection page(sandbox.db_file());
-  page.exec("INSERT INTO customers (name) VALUES ('walk-in')");
-  TestConnection reader(sandbox.db_file());
-  reader.exec("BEGIN; SELECT COUNT(*) FROM customers;");
+  for (const auto& engine : locking_engines(sandbox)) {
+    seed_shop(sandbox.db_file());
+    TestConnection page(sandbox.db_file());
+    page.exec("INSERT INTO customers (name) VALUES ('walk-in')");
+    TestConnection reader(sandbox.db_file());
+    reader.exec("BEGIN; SELECT COUNT(*) FROM customers;");
 
-  // The page holds the write lock for a moment, as a bill being saved does.
-  page.exec("BEGIN IMMEDIATE; INSERT INTO customers (name) VALUES ('second walk-in');");
-  std::thread commit_later([&page] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    page.exec("COMMIT");
-  });
-  TestConnection live(sandbox.db_file());
-  // Long enough for the page's write; the final checkpoint then waits as
-  // long for the open read.
-  sqlite3_busy_timeout(live.get(), 1000);
-  auto outcome = restore_from_json_backup(live.get(), json, {});
-  commit_later.join();
-  ASSERT_TRUE(outcome.ok()) << outcome.error();
-  EXPECT_EQ(outcome.value().rows, kShopRowCount);
+    // The page holds the write lock for a moment, as a bill being saved does.
+    page.exec("BEGIN IMMEDIATE; INSERT INTO customers (name) VALUES ('second walk-in');");
+    std::thread commit_later([&page] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      page.exec("COMMIT");
+    });
+    TestConnection live(sandbox.db_file());
+    // Long enough for the page's write; the final checkpoint then waits as
+    // long for the open read.
+    sqlite3_busy_timeout(live.get(), 1000);
+    auto outcome = engine.restore(live.get());
+    commit_later.join();
+    ASSERT_TRUE(outcome.ok()) << engine.what << ": " << outcome.error();
+    EXPECT_EQ(outcome.value().rows, kShopRowCount) << engine.what;
 
-  // The open read still sees the data of its start; then the restored ones.
-  EXPECT_EQ(reader.integer("SELECT COUNT(*) FROM customers"), 3);
-  reader.exec("COMMIT");
-  EXPECT_EQ(reader.integer("SELECT COUNT(*) FROM customers"), 2);
-  EXPECT_EQ(page.integer("SELECT COUNT(*) FROM customers WHERE name LIKE '%walk-in'"), 0);
+    // The open read still sees the data of its start; then the restored ones.
+    EXPECT_EQ(reader.integer("SELECT COUNT(*) FROM customers"), 3) << engine.what;
+    reader.exec("COMMIT");
+    EXPECT_EQ(reader.integer("SELECT COUNT(*) FROM customers"), 2) << engine.what;
+    EXPECT_EQ(page.integer("SELECT COUNT(*) FROM customers WHERE name LIKE '%walk-in'"), 0) << engine.what;
+  }
 }
 
 TEST(RestoreConcurrency, AWriteLockHeldPastTheTimeOutFailsTheRestoreCleanly) {
   BackupSandbox sandbox;
   seed_shop(sandbox.db_file());
-  const std::string json = export_of(sandbox.db_file()).dump();
-  TestConnection page(sandbox.db_file());
-  page.exec("BEGIN IMMEDIATE; DELETE FROM customers;");
+  for (const auto& engine : locking_engines(sandbox)) {
+    TestConnection page(sandbox.db_file());
+    page.exec("BEGIN IMMEDIATE; DELETE FROM customers;");
 
-  TestConnection live(sandbox.db_file());
-  sqlite3_busy_timeout(live.get(), 100);
-  auto outcome = restore_from_json_backup(live.get(), json, {});
-  ASSERT_FALSE(outcome.ok());
-  EXPECT_EQ(outcome.error(), "Failed starting restore transaction: database is locked");
-  page.exec("ROLLBACK");
-  EXPECT_EQ(page.integer("SELECT COUNT(*) FROM customers"), 2);
+    TestConnection live(sandbox.db_file());
+    sqlite3_busy_timeout(live.get(), 100);
+    auto outcome = engine.restore(live.get());
+    ASSERT_FALSE(outcome.ok()) << engine.what;
+    EXPECT_EQ(outcome.error(), "Failed starting restore transaction: database is locked") << engine.what;
+    page.exec("ROLLBACK");
+    EXPECT_EQ(page.integer("SELECT COUNT(*) FROM customers"), 2) << engine.what;
+  }
 }
 
 }  // namespace
