@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -265,10 +266,12 @@ TEST(Restore, ArchiveRoundTripBringsTheBackedUpDataBack) {
   const std::string backed_up = business_data(sandbox.db_file());
   const auto archive = make_backup(sandbox);
 
-  // Later work on this PC, and its own extra backup folder.
+  // Later work on this PC, and its own extra backup folder (the safety
+  // backup is written there too, so it lies in the sandbox).
+  const std::string usb = (sandbox.root() / "usb" / "Shop Backups ").string();
   sandbox.exec("DELETE FROM customers; UPDATE invoices SET paid_amount = 105, status = 'Paid';"
                "INSERT INTO products (name, purchase_price, selling_price) VALUES ('Sugar', 40, 45);"
-               "INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '/media/usb/Shop Backups ');");
+               "INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '" + usb + "');");
   const std::string changed = business_data(sandbox.db_file());
   RestoreResult result = restore(archive.string());
 
@@ -278,7 +281,7 @@ TEST(Restore, ArchiveRoundTripBringsTheBackedUpDataBack) {
   EXPECT_EQ(result.restored_rows, kShopRowCount);
   // The data are the backup's, but for this PC's extra folder, kept as stored.
   std::string expected = backed_up;
-  expected.insert(expected.find("key=t:receiptTermsText"), "key=t:customBackupDir value=t:/media/usb/Shop Backups \n");
+  expected.insert(expected.find("key=t:receiptTermsText"), "key=t:customBackupDir value=t:" + usb + "\n");
   EXPECT_EQ(business_data(sandbox.db_file()), expected);
   EXPECT_EQ(sandbox.setting("lastAutoBackup"), "");
   {
@@ -762,18 +765,20 @@ TEST(RestoreFromDatabaseFile, CountersAndSettingsOfThisPc) {
             "INSERT INTO customers (id, name) VALUES (9, 'x'); DELETE FROM customers WHERE id = 9;");
   struct Case {
     const char* what;
-    const char* live_setting;  // nullptr: none
-    const char* expected;
+    std::optional<std::string> live_setting;
+    std::string expected;
   };
+  // The safety backup before each restore is written to this PC's folder too.
+  const std::string keep = (sandbox.root() / "usb" / "keep").string();
   const Case cases[] = {
-      {"this PC's folder is kept", "/media/usb/keep", "/media/usb/keep"},
+      {"this PC's folder is kept", keep, keep},
       {"a blank one is not", "  ", "D:/from-backup"},
-      {"none leaves the backup's", nullptr, "D:/from-backup"},
+      {"none leaves the backup's", std::nullopt, "D:/from-backup"},
   };
   for (const auto& c : cases) {
     seed_shop(sandbox.db_file());
     sandbox.exec("INSERT INTO invoices (id, invoice_number, type, subtotal, tax_total, total) VALUES (100, 'X', 'GST', 1, 0, 1)");
-    if (c.live_setting) sandbox.exec(std::string("INSERT INTO settings VALUES ('customBackupDir', '") + c.live_setting + "')");
+    if (c.live_setting) sandbox.exec("INSERT INTO settings VALUES ('customBackupDir', '" + *c.live_setting + "')");
     ASSERT_TRUE(restore((sandbox.root() / "backup.db").string()).ok) << c.what;
     EXPECT_EQ(sandbox.setting("customBackupDir"), c.expected) << c.what;
     EXPECT_EQ(sandbox.setting("lastAutoBackup"), "") << c.what;
@@ -970,7 +975,8 @@ TEST(RestoreFromJson, AMillionRowsWithAWrongLastOneAreRefusedBeforeAnyInsert) {
 TEST(RestoreFromJson, ARowThatCannotBeInsertedUndoesEverything) {
   BackupSandbox sandbox;
   seed_shop(sandbox.db_file());
-  sandbox.exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '/media/usb/keep')");
+  const std::string keep = (sandbox.root() / "usb" / "keep").string();  // the safety backup goes there too
+  sandbox.exec("INSERT OR REPLACE INTO settings VALUES ('customBackupDir', '" + keep + "')");
   const std::string before = every_row_but_run_records(sandbox.db_file());
   Json users = {{{"id", 1}, {"name", "Asha"}, {"pin_hash", "h"}}};
   // Two rows with one id pass the check of each row, and fail at the insert.
@@ -982,7 +988,7 @@ TEST(RestoreFromJson, ARowThatCannotBeInsertedUndoesEverything) {
   data = {{"users", users}, {"settings", {{{"key", "customBackupDir"}, {"value", "E:/old"}}, {{"key", "lastAutoBackup"}, {"value", "x"}}}}};
   EXPECT_TRUE(restore(std::nullopt, Json{{"data", data}}.dump()).ok);
   TestConnection db(sandbox.db_file());
-  EXPECT_EQ(rows_of(db.get(), "SELECT * FROM settings"), "key=t:customBackupDir value=t:/media/usb/keep\n");
+  EXPECT_EQ(rows_of(db.get(), "SELECT * FROM settings"), "key=t:customBackupDir value=t:" + keep + "\n");
 }
 
 // --- statements after the tables ---------------------------------------------------
