@@ -75,7 +75,10 @@ describe('restore from the backup panel', () => {
     await write(session, 'DELETE FROM products');
 
     await openPanel(session);
-    await session.page.locator('.backup-entry', { hasText: 'LATEST' }).getByRole('button', { name: 'Restore' }).click();
+    // The manual backup: the start's automatic one may end after it on a busy
+    // machine and so be the newest, holding the shop as it was before the seed.
+    const manual = session.page.locator('.backup-badge.type', { hasText: /^manual$/ });
+    await session.page.locator('.backup-entry').filter({ has: manual }).getByRole('button', { name: 'Restore' }).click();
     await answer(session, 'Restore Backup', 'Yes');
     const [, copy] = await noticeMatching(
       notices,
