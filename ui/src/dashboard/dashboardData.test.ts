@@ -3,17 +3,32 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
+import { MIGRATIONS } from '../shell/migrations';
 import { SCHEMA_SQL } from '../shell/schema';
 import { openMemoryDb } from '../shell/testing/memoryDb';
-import { DASHBOARD_STATEMENTS, INVOICES_SQL, loadDashboardRows, STORE_NAME_SQL } from './dashboardData';
-import { computeDashboard } from './dashboardStats';
+import { DASHBOARD_STATEMENTS, INVOICES_SQL, loadDashboard, loadDashboardRows, OUTSTANDING_SQL, SALES_RANGE_SQL, STORE_NAME_SQL } from './dashboardData';
+import { computeDashboard, computeDashboardFromReads } from './dashboardStats';
 
 const dir = mkdtempSync(join(tmpdir(), 'dashboard-'));
 const file = join(dir, 'shop.db');
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
+const INDEXES = MIGRATIONS.filter((step) => /^CREATE (UNIQUE )?INDEX/.test(step.sql)).map((step) => step.sql);
+
 describe('the dashboard reads', () => {
-  execFileSync('sqlite3', [file], { input: `${SCHEMA_SQL} INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total) VALUES ('A', 'GST', 1, 0, 1), ('B', 'GST', 2, 0, 2);` });
+  execFileSync('sqlite3', [file], {
+    input: `${SCHEMA_SQL} ${INDEXES.join(' ')} INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total) VALUES ('A', 'GST', 1, 0, 1), ('B', 'GST', 2, 0, 2);`,
+  });
+
+  // The program's engine, not a newer one: with a million bills a whole-table scan is what the screen waits for.
+  it.each([
+    [SALES_RANGE_SQL, ['SEARCH invoices USING INDEX idx_invoices_created_at (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated']],
+    [OUTSTANDING_SQL, ['SCAN invoices USING COVERING INDEX idx_invoices_open_sales']],
+  ])('%s reads the bills through their indexes', (sql, steps) => {
+    const plan = execFileSync('sqlite3', [file, `EXPLAIN QUERY PLAN ${sql}`], { encoding: 'utf8' });
+    const lines = plan.split('\n').map((line) => line.replace(/^[\s|`-]+/, ''));
+    expect(lines.filter((line) => line.startsWith('SEARCH invoices') || line.startsWith('SCAN invoices'))).toEqual(steps);
+  });
 
   it.each(DASHBOARD_STATEMENTS.filter((sql) => sql !== STORE_NAME_SQL))('%s runs on the schema', (sql) => {
     expect(() => execFileSync('sqlite3', [file, sql])).not.toThrow();
@@ -48,6 +63,27 @@ describe('the outstanding card from the stored bills', () => {
       const figures = computeDashboard(rows, new Date(2025, 2, 15, 12));
       expect(figures.stats.outstanding).toBe(600);
       expect(figures.insights).toContain('You have ₹600 in outstanding payments. Follow up with customers to improve cash flow.');
+    } finally {
+      memory.close();
+    }
+  });
+});
+
+describe('the low-stock card from the stored catalogue', () => {
+  it('counts every low product and lists the five lowest, the older first among equal stock', async () => {
+    const memory = await openMemoryDb();
+    try {
+      // Seven goods out of stock, one low by its reorder level, one by an alert written as text, a service, one well stocked.
+      memory.run(`INSERT INTO products (id, name, purchase_price, selling_price, stock, low_stock_alert, reorder_level, is_service) VALUES
+        (9, 'Nine', 1, 1, 0, 5, 10, 0), (3, 'Three', 1, 1, 0, 5, 10, 0), (7, 'Seven', 1, 1, 0, NULL, NULL, 0), (1, 'One', 1, 1, 0, 5, 10, 0),
+        (5, 'Five', 1, 1, 0, 5, 10, 0), (2, 'Two', 1, 1, 0, 5, 10, 0), (8, 'Eight', 1, 1, 0, 5, 10, 0),
+        (4, 'Four', 1, 1, 8, NULL, 9, 0), (6, 'Six', 1, 1, -1, 'x', 10, 0), (10, 'Ten', 1, 1, 0, 5, 10, 1), (11, 'Eleven', 1, 1, 40, 5, 10, 0);`);
+      const now = new Date(2025, 2, 15, 12);
+      const { reads } = await loadDashboard(now, (sql, values) => memory.select(sql, values));
+      const figures = computeDashboardFromReads(reads, now);
+      expect(figures.stats.lowStockItems).toBe(9);
+      expect(figures.stats.totalProducts).toBe(11);
+      expect(figures.lowStock.map((p) => p.name)).toEqual(['Six', 'One', 'Two', 'Three', 'Five']);
     } finally {
       memory.close();
     }

@@ -1,16 +1,20 @@
 // The start screen's reads, sent once when it opens. Each list fails alone:
 // a list that cannot be read stays empty. Only the columns the figures use are
 // read: with 100,000 bills the whole rows are over three times the bytes and
-// the transfer, not the query, is what the screen waits for.
+// the transfer, not the query, is what the screen waits for. The cards and
+// the chart read their own days through the index on the bills' dates, the
+// open bills' dues through a partial index of them, and the catalogue as
+// counts and its five lowest products.
 
 import { dateTextBounds, toDateInputValue, type DateTextBounds } from '../shell/dates';
-import { boundValues, inDateBounds } from '../shell/dateBoundsData';
+import { boundValues, datedRowsSql, inDateBounds } from '../shell/dateBoundsData';
 import { dbService } from '../shell/dbService';
 import { trendDays, type DashboardReads, type DashboardRows, type Row, type TrendPeriod } from './dashboardStats';
 
 export const STORE_NAME_SQL = 'SELECT * FROM settings WHERE [key] = ?';
 export const CUSTOMERS_SQL = 'SELECT id FROM customers';
-export const PRODUCTS_SQL = 'SELECT id, name, stock, low_stock_alert, reorder_level, is_service FROM products';
+const PRODUCT_SELECT = 'SELECT id, name, stock, low_stock_alert, reorder_level, is_service FROM products';
+export const PRODUCTS_SQL = `${PRODUCT_SELECT} ORDER BY id`;
 export const INVOICES_SQL = 'SELECT id, invoice_number, type, total, paid_amount, status, created_at FROM invoices ORDER BY id DESC';
 export const EXPENSES_SQL = 'SELECT amount, expense_date, created_at FROM expenses';
 
@@ -24,13 +28,26 @@ const COUNTED_SALE = "type IN ('GST', 'NON_GST') AND status IS NOT 'Cancelled'";
 /** The bills not yet paid, one row for each total, paid amount and status, with how many bills share them. */
 export const OUTSTANDING_SQL =
   `SELECT total, paid_amount, status, COUNT(*) AS n FROM invoices WHERE ${COUNTED_SALE} AND status IS NOT 'Paid' GROUP BY total, paid_amount, status`;
-export const SALES_RANGE_SQL = `SELECT id, type, total, status, created_at FROM invoices WHERE ${COUNTED_SALE} AND ${inDateBounds('created_at')} ORDER BY id DESC`;
+export const SALES_RANGE_SQL = datedRowsSql('SELECT id, type, total, status, created_at FROM invoices', COUNTED_SALE, 'created_at', 'id DESC');
 const EXPENSE_DATE = "COALESCE(NULLIF(expense_date, ''), created_at)";
 export const EXPENSES_RANGE_SQL = `SELECT amount, expense_date, created_at FROM expenses WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY id`;
 
+// A product whose stock, alert, reorder level and service mark are numbers or
+// empty is counted here, by the dashboard's rule (dashboardThreshold); any
+// other is read and the page's rule decides, as it does for text.
+const NUMBER_OR_NULL = (column: string) => `typeof(${column}) IN ('integer', 'real', 'null')`;
+const PLAIN_PRODUCT = ['stock', 'low_stock_alert', 'reorder_level', 'is_service'].map(NUMBER_OR_NULL).join(' AND ');
+const PLAIN_LOW = `${PLAIN_PRODUCT} AND COALESCE(is_service, 0) = 0 AND COALESCE(stock, 0) <= COALESCE(low_stock_alert, reorder_level, 10)`;
+/** How many products, and how many of the plain ones are goods at or below their line. */
+export const PRODUCT_COUNTS_SQL = `SELECT COUNT(*) AS n, COUNT(CASE WHEN ${PLAIN_LOW} THEN 1 END) AS low FROM products`;
+/** The five plain goods lowest in stock among those at or below their line, lowest first. */
+export const LOWEST_STOCK_SQL = `${PRODUCT_SELECT} WHERE ${PLAIN_LOW} ORDER BY COALESCE(stock, 0), id LIMIT 5`;
+/** The products the count leaves to the page. */
+export const ODD_PRODUCTS_SQL = `${PRODUCT_SELECT} WHERE NOT (${PLAIN_PRODUCT}) ORDER BY id`;
+
 export const DASHBOARD_STATEMENTS: readonly string[] = [
   STORE_NAME_SQL, CUSTOMERS_SQL, PRODUCTS_SQL, INVOICES_SQL, EXPENSES_SQL, CUSTOMER_COUNT_SQL, DOCUMENT_COUNT_SQL, RECENT_SQL,
-  OUTSTANDING_SQL, SALES_RANGE_SQL, EXPENSES_RANGE_SQL,
+  OUTSTANDING_SQL, SALES_RANGE_SQL, EXPENSES_RANGE_SQL, PRODUCT_COUNTS_SQL, LOWEST_STOCK_SQL, ODD_PRODUCTS_SQL,
 ];
 
 type Select = (query: string, values?: unknown[]) => Promise<Row[]>;
@@ -79,9 +96,11 @@ export async function loadDashboard(now: Date, read: Select = select): Promise<{
   const nameRows = await read(STORE_NAME_SQL, ['businessName']);
   const storeName = String(nameRows[0]?.value ?? '');
   const month = dateTextBounds(toDateInputValue(new Date(now.getFullYear(), now.getMonth(), 1)), toDateInputValue(new Date(now.getFullYear(), now.getMonth() + 1, 0)));
-  const [customers, products, documents, recent, outstanding, sales, expenses] = await Promise.all([
+  const [customers, productCounts, lowest, oddProducts, documents, recent, outstanding, sales, expenses] = await Promise.all([
     orEmpty(read(CUSTOMER_COUNT_SQL)),
-    orEmpty(read(PRODUCTS_SQL)),
+    orEmpty(read(PRODUCT_COUNTS_SQL)),
+    orEmpty(read(LOWEST_STOCK_SQL)),
+    orEmpty(read(ODD_PRODUCTS_SQL)),
     orEmpty(read(DOCUMENT_COUNT_SQL)),
     orEmpty(read(RECENT_SQL)),
     orEmpty(read(OUTSTANDING_SQL)),
@@ -90,6 +109,17 @@ export async function loadDashboard(now: Date, read: Select = select): Promise<{
   ]);
   return {
     storeName,
-    reads: { customerCount: countOf(customers), products, documentCount: countOf(documents), recent, outstanding, sales, expenses },
+    reads: {
+      customerCount: countOf(customers),
+      productCount: countOf(productCounts),
+      plainLowCount: Number(productCounts[0]?.low ?? 0),
+      lowestPlain: lowest,
+      oddProducts,
+      documentCount: countOf(documents),
+      recent,
+      outstanding,
+      sales,
+      expenses,
+    },
   };
 }

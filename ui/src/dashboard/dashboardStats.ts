@@ -74,6 +74,9 @@ const stockOf = (product: Row): number => {
   return Number.isFinite(value) ? value : 0;
 };
 
+/** Goods (not services) at or below the dashboard's low-stock line. */
+const isLowStock = (product: Row): boolean => !safeNumber(product.is_service) && stockOf(product) <= dashboardThreshold(product);
+
 export interface DashboardStats {
   todaySales: number;
   monthlySales: number;
@@ -125,7 +128,10 @@ interface FigureParts {
   monthlySales: number;
   outstanding: number;
   customerCount: number;
-  products: readonly Row[];
+  productCount: number;
+  lowStockCount: number;
+  /** Low-stock products, among them the five lowest in stock. */
+  lowStock: readonly Row[];
   documentCount: number;
   /** Documents newest id first: the first five are shown. */
   recent: readonly Row[];
@@ -138,13 +144,12 @@ function assembleFigures(parts: FigureParts, now: Date): DashboardFigures {
     const day = dayKeyOf(text(expense.expense_date) || expense.created_at);
     return day?.startsWith(month) ? roundTo(sum + safeNumber(expense.amount)) : sum;
   }, 0);
-  const low = parts.products.filter((p) => !safeNumber(p.is_service) && stockOf(p) <= dashboardThreshold(p));
   const stats: DashboardStats = {
     todaySales: parts.todaySales,
     monthlySales: parts.monthlySales,
     totalCustomers: parts.customerCount,
-    totalProducts: parts.products.length,
-    lowStockItems: low.length,
+    totalProducts: parts.productCount,
+    lowStockItems: parts.lowStockCount,
     totalInvoices: parts.documentCount,
     outstanding: parts.outstanding,
   };
@@ -152,7 +157,8 @@ function assembleFigures(parts: FigureParts, now: Date): DashboardFigures {
     stats,
     monthExpenses,
     recent: parts.recent.slice(0, 5),
-    lowStock: [...low].sort((a, b) => stockOf(a) - stockOf(b)).slice(0, 5),
+    // Lowest stock first; among equal stock, the older product.
+    lowStock: [...parts.lowStock].sort((a, b) => stockOf(a) - stockOf(b) || safeNumber(a.id) - safeNumber(b.id)).slice(0, 5),
     insights: dashboardInsights(stats, monthExpenses, parts.documentCount > 0, now),
   };
 }
@@ -164,10 +170,11 @@ export function computeDashboard(rows: DashboardRows, now: Date): DashboardFigur
     // What a bill not yet paid still owes: its total less what was paid on it.
     if (isCountedSale(doc) && doc.status !== 'Paid') outstanding = roundTo(outstanding + invoicePaymentState(doc).remainingDue);
   }
+  const lowStock = rows.products.filter(isLowStock);
   return assembleFigures(
     {
-      ...salesSums(rows.invoices, now), outstanding, customerCount: rows.customers.length, products: rows.products,
-      documentCount: rows.invoices.length, recent: rows.invoices, expenses: rows.expenses,
+      ...salesSums(rows.invoices, now), outstanding, customerCount: rows.customers.length, productCount: rows.products.length,
+      lowStockCount: lowStock.length, lowStock, documentCount: rows.invoices.length, recent: rows.invoices, expenses: rows.expenses,
     },
     now,
   );
@@ -176,7 +183,13 @@ export function computeDashboard(rows: DashboardRows, now: Date): DashboardFigur
 /** What the screen reads instead of every row: counts, the newest five, the open bills' dues and the month's rows. */
 export interface DashboardReads {
   customerCount: number;
-  products: readonly Row[];
+  productCount: number;
+  /** Low-stock goods among the products whose stock, lines and service mark are numbers or empty. */
+  plainLowCount: number;
+  /** The five lowest in stock of those, lowest first. */
+  lowestPlain: readonly Row[];
+  /** Every other product, for the page's own rule. */
+  oddProducts: readonly Row[];
   documentCount: number;
   /** The newest five documents, newest id first. */
   recent: readonly Row[];
@@ -197,8 +210,11 @@ export function computeDashboardFromReads(reads: DashboardReads, now: Date): Das
     const due = invoicePaymentState(group).remainingDue;
     for (let i = 0; i < safeNumber(group.n); i++) outstanding = roundTo(outstanding + due);
   }
-  const { customerCount, products, documentCount, recent, expenses } = reads;
-  return assembleFigures({ ...salesSums(reads.sales, now), outstanding, customerCount, products, documentCount, recent, expenses }, now);
+  const { customerCount, productCount, documentCount, recent, expenses } = reads;
+  const oddLow = reads.oddProducts.filter(isLowStock);
+  const lowStockCount = reads.plainLowCount + oddLow.length;
+  const lowStock = [...reads.lowestPlain, ...oddLow];
+  return assembleFigures({ ...salesSums(reads.sales, now), outstanding, customerCount, productCount, lowStockCount, lowStock, documentCount, recent, expenses }, now);
 }
 
 export function dashboardInsights(stats: DashboardStats, monthExpenses: number, hasDocuments: boolean, now: Date): string[] {
