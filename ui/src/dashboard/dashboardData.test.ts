@@ -6,7 +6,7 @@ import { afterAll, describe, expect, it } from 'vitest';
 import { MIGRATIONS } from '../shell/migrations';
 import { SCHEMA_SQL } from '../shell/schema';
 import { openMemoryDb } from '../shell/testing/memoryDb';
-import { DASHBOARD_STATEMENTS, INVOICES_SQL, loadDashboard, loadDashboardRows, OUTSTANDING_SQL, SALES_RANGE_SQL, STORE_NAME_SQL } from './dashboardData';
+import { DASHBOARD_STATEMENTS, INVOICES_SQL, loadDashboard, loadDashboardRows, MONTH_OTHER_SALES_SQL, MONTH_SALES_SQL, OUTSTANDING_SQL, SALES_RANGE_SQL, STORE_NAME_SQL } from './dashboardData';
 import { computeDashboard, computeDashboardFromReads } from './dashboardStats';
 
 const dir = mkdtempSync(join(tmpdir(), 'dashboard-'));
@@ -24,6 +24,8 @@ describe('the dashboard reads', () => {
   it.each([
     [SALES_RANGE_SQL, ['SEARCH invoices USING INDEX idx_invoices_created_at (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated']],
     [OUTSTANDING_SQL, ['SCAN invoices USING COVERING INDEX idx_invoices_open_sales']],
+    [MONTH_SALES_SQL, ['SEARCH invoices USING INDEX idx_invoices_created_at (created_at>? AND created_at<?)']],
+    [MONTH_OTHER_SALES_SQL, ['SEARCH invoices USING INDEX idx_invoices_created_at (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated']],
   ])('%s reads the bills through their indexes', (sql, steps) => {
     const plan = execFileSync('sqlite3', [file, `EXPLAIN QUERY PLAN ${sql}`], { encoding: 'utf8' });
     const lines = plan.split('\n').map((line) => line.replace(/^[\s|`-]+/, ''));

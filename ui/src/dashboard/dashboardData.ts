@@ -9,7 +9,7 @@
 import { dateTextBounds, toDateInputValue, type DateTextBounds } from '../shell/dates';
 import { boundValues, datedRowsSql, inDateBounds } from '../shell/dateBoundsData';
 import { dbService } from '../shell/dbService';
-import { trendDays, type DashboardReads, type DashboardRows, type Row, type TrendPeriod } from './dashboardStats';
+import { inWholePaise, trendDays, type DashboardReads, type DashboardRows, type MonthSales, type Row, type TrendPeriod } from './dashboardStats';
 
 export const STORE_NAME_SQL = 'SELECT * FROM settings WHERE [key] = ?';
 export const CUSTOMERS_SQL = 'SELECT id FROM customers';
@@ -28,7 +28,27 @@ const COUNTED_SALE = "type IN ('GST', 'NON_GST') AND status IS NOT 'Cancelled'";
 /** The bills not yet paid, one row for each total, paid amount and status, with how many bills share them. */
 export const OUTSTANDING_SQL =
   `SELECT total, paid_amount, status, COUNT(*) AS n FROM invoices WHERE ${COUNTED_SALE} AND status IS NOT 'Paid' GROUP BY total, paid_amount, status`;
-export const SALES_RANGE_SQL = datedRowsSql('SELECT id, type, total, status, created_at FROM invoices', COUNTED_SALE, 'created_at', 'id DESC');
+const SALE_SELECT = 'SELECT id, type, total, status, created_at FROM invoices';
+export const SALES_RANGE_SQL = datedRowsSql(SALE_SELECT, COUNTED_SALE, 'created_at', 'id DESC');
+
+// The month's card figures are summed here for the bills the counter writes:
+// a real UTC instant in milliseconds, whose text orders as its instant, so
+// the local day's and month's first instants bound it exactly; and an amount
+// of whole paise, which the page's rounded steps add exactly in any order.
+// Every other bill about the month is read and the page adds it by its rule.
+const COUNTER_TIME = "strftime('%Y-%m-%dT%H:%M:%fZ', created_at) IS created_at";
+const WHOLE_PAISE = "typeof(total) IN ('integer', 'real') AND abs(total) < 1e12 AND total = ROUND(total, 2)";
+const SUMMED_SALE = `${COUNTER_TIME} AND ${WHOLE_PAISE}`;
+const PAISE = 'CAST(ROUND(total * 100) AS INTEGER)';
+/**
+ * Today's and the month's summed sales, in paise. Bound: the first instants
+ * of today and tomorrow, and of the month and the next, as UTC texts.
+ */
+export const MONTH_SALES_SQL =
+  `SELECT COALESCE(SUM(CASE WHEN created_at >= ? AND created_at < ? THEN ${PAISE} END), 0) AS today, COALESCE(SUM(${PAISE}), 0) AS month ` +
+  `FROM invoices WHERE ${COUNTED_SALE} AND created_at >= ? AND created_at < ? AND ${SUMMED_SALE}`;
+/** The counted sales about the month that MONTH_SALES_SQL leaves to the page, newest id first. */
+export const MONTH_OTHER_SALES_SQL = datedRowsSql(SALE_SELECT, `${COUNTED_SALE} AND NOT (${SUMMED_SALE})`, 'created_at', 'id DESC');
 const EXPENSE_DATE = "COALESCE(NULLIF(expense_date, ''), created_at)";
 export const EXPENSES_RANGE_SQL = `SELECT amount, expense_date, created_at FROM expenses WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY id`;
 
@@ -47,7 +67,8 @@ export const ODD_PRODUCTS_SQL = `${PRODUCT_SELECT} WHERE NOT (${PLAIN_PRODUCT}) 
 
 export const DASHBOARD_STATEMENTS: readonly string[] = [
   STORE_NAME_SQL, CUSTOMERS_SQL, PRODUCTS_SQL, INVOICES_SQL, EXPENSES_SQL, CUSTOMER_COUNT_SQL, DOCUMENT_COUNT_SQL, RECENT_SQL,
-  OUTSTANDING_SQL, SALES_RANGE_SQL, EXPENSES_RANGE_SQL, PRODUCT_COUNTS_SQL, LOWEST_STOCK_SQL, ODD_PRODUCTS_SQL,
+  OUTSTANDING_SQL, SALES_RANGE_SQL, EXPENSES_RANGE_SQL, PRODUCT_COUNTS_SQL, LOWEST_STOCK_SQL, ODD_PRODUCTS_SQL, MONTH_SALES_SQL,
+  MONTH_OTHER_SALES_SQL,
 ];
 
 type Select = (query: string, values?: unknown[]) => Promise<Row[]>;
@@ -91,12 +112,28 @@ export function loadTrendSales(period: TrendPeriod, now: Date, read: Select = se
   return rowsAbout(SALES_RANGE_SQL, dateTextBounds(days.startYmd, days.endYmd), read);
 }
 
-/** What the cards read at `now`: the store's name, the counts and the month's rows. A failed store-name read rejects. */
+const NO_SALES: MonthSales = { todayPaise: 0, monthPaise: 0, rows: [] };
+
+/** The month's sales at `now` as the cards add them: summed here where they can be, else rows; nothing when a read fails. */
+async function loadMonthSales(now: Date, bounds: DateTextBounds | null, read: Select): Promise<MonthSales> {
+  if (!bounds) return NO_SALES;
+  const [y, m, d] = [now.getFullYear(), now.getMonth(), now.getDate()];
+  const starts = [new Date(y, m, d), new Date(y, m, d + 1), new Date(y, m, 1), new Date(y, m + 1, 1)].map((day) => day.toISOString());
+  try {
+    const [sums, rows] = await Promise.all([read(MONTH_SALES_SQL, starts), read(MONTH_OTHER_SALES_SQL, boundValues(bounds))]);
+    if (rows.every(inWholePaise)) return { todayPaise: Number(sums[0]?.today ?? 0), monthPaise: Number(sums[0]?.month ?? 0), rows };
+    // An amount finer than a paisa rounds at each step, in the bills' order: the page adds up the whole month.
+    return { ...NO_SALES, rows: await read(SALES_RANGE_SQL, boundValues(bounds)) };
+  } catch {
+    return NO_SALES;
+  }
+}
+
+/** What the cards read at `now`: the store's name, the counts and the month's sales. A failed store-name read rejects. */
 export async function loadDashboard(now: Date, read: Select = select): Promise<{ storeName: string; reads: DashboardReads }> {
-  const nameRows = await read(STORE_NAME_SQL, ['businessName']);
-  const storeName = String(nameRows[0]?.value ?? '');
   const month = dateTextBounds(toDateInputValue(new Date(now.getFullYear(), now.getMonth(), 1)), toDateInputValue(new Date(now.getFullYear(), now.getMonth() + 1, 0)));
-  const [customers, productCounts, lowest, oddProducts, documents, recent, outstanding, sales, expenses] = await Promise.all([
+  const [nameRows, customers, productCounts, lowest, oddProducts, documents, recent, outstanding, sales, expenses] = await Promise.all([
+    read(STORE_NAME_SQL, ['businessName']),
     orEmpty(read(CUSTOMER_COUNT_SQL)),
     orEmpty(read(PRODUCT_COUNTS_SQL)),
     orEmpty(read(LOWEST_STOCK_SQL)),
@@ -104,11 +141,11 @@ export async function loadDashboard(now: Date, read: Select = select): Promise<{
     orEmpty(read(DOCUMENT_COUNT_SQL)),
     orEmpty(read(RECENT_SQL)),
     orEmpty(read(OUTSTANDING_SQL)),
-    rowsAbout(SALES_RANGE_SQL, month, read),
+    loadMonthSales(now, month, read),
     rowsAbout(EXPENSES_RANGE_SQL, month, read),
   ]);
   return {
-    storeName,
+    storeName: String(nameRows[0]?.value ?? ''),
     reads: {
       customerCount: countOf(customers),
       productCount: countOf(productCounts),

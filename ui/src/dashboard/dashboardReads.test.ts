@@ -4,6 +4,8 @@
 // those built from every row. Both run on the business database in memory.
 // Beside the shop's own products stand a few with the values old files hold
 // (texts, empty values, fractions, equal stock), which the page's rule decides.
+// The month's card figures are summed by the database for the bills the
+// counter writes and added by the page for the others.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
 import { clearShop, fillRandomShop, random, type Random } from '../shell/testing/randomShop';
@@ -38,6 +40,10 @@ describe('the dashboard read by its ranges shows what it shows read whole', () =
     const base = new Date(r.pick(['2026-04-01T00:10:00+05:30', '2026-03-31T23:50:00+05:30', '2026-03-16T18:45:00Z', '2026-05-02T06:00:00+05:30']));
     await fillRandomShop(db, r, base);
     await addOddProducts(db, r);
+    // Now and then a bill of a fraction of a paisa, as an import may write: the page then adds up the month itself.
+    if (seed % 3 === 0) {
+      await db.execute("INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total, status, created_at) VALUES ('IMP-1', 'GST', 1, 0, 33.335, 'Unpaid', ?)", [base.toISOString()]);
+    }
     const whole = await loadDashboardRows(read);
     for (const now of [base, new Date(base.getTime() + 86_400_000 * (r.int(20) - 10) + r.int(86_400_000))]) {
       const { storeName, reads } = await loadDashboard(now, read);
@@ -49,7 +55,7 @@ describe('the dashboard read by its ranges shows what it shows read whole', () =
     }
     // The month's rows, not the history's.
     const { reads } = await loadDashboard(base, read);
-    expect(reads.sales.length).toBeLessThan(whole.rows.invoices.length);
+    expect(reads.sales.rows.length).toBeLessThan(whole.rows.invoices.length);
     // Of the catalogue, five rows and the odd ones.
     expect(reads.lowestPlain.length + reads.oddProducts.length).toBeLessThan(whole.rows.products.length);
   });

@@ -107,12 +107,14 @@ export interface DashboardFigures {
   insights: string[];
 }
 
-/** Today's and the month's counted sales among `docs` (any that lie outside count nowhere). */
-function salesSums(docs: readonly Row[], now: Date): { todaySales: number; monthlySales: number } {
+/** A bill's amount is whole paise: added to whole paise in rounded steps, it gives the exact sum in any order. */
+export const inWholePaise = (doc: Row): boolean => roundTo(doc.total) === safeNumber(doc.total);
+
+/** Today's and the month's counted sales among `docs` (any that lie outside count nowhere), added to `start`. */
+function salesSums(docs: readonly Row[], now: Date, start = { todaySales: 0, monthlySales: 0 }): { todaySales: number; monthlySales: number } {
   const today = toDateInputValue(now);
   const month = today.slice(0, 7);
-  let todaySales = 0;
-  let monthlySales = 0;
+  let { todaySales, monthlySales } = start;
   for (const doc of docs) {
     if (!isCountedSale(doc)) continue;
     const amount = safeNumber(doc.total);
@@ -180,6 +182,14 @@ export function computeDashboard(rows: DashboardRows, now: Date): DashboardFigur
   );
 }
 
+/** Today's and the month's sales summed by the database, and the bills about the month it left to the page. */
+export interface MonthSales {
+  todayPaise: number;
+  monthPaise: number;
+  /** Counted sales about this month (a few days either side), newest id first. */
+  rows: readonly Row[];
+}
+
 /** What the screen reads instead of every row: counts, the newest five, the open bills' dues and the month's rows. */
 export interface DashboardReads {
   customerCount: number;
@@ -195,8 +205,8 @@ export interface DashboardReads {
   recent: readonly Row[];
   /** The counted sales not paid: a total, paid amount and status with `n`, how many bills share them. */
   outstanding: readonly Row[];
-  /** Counted sales about this month (a few days either side), newest id first. */
-  sales: readonly Row[];
+  /** The month's counted sales. */
+  sales: MonthSales;
   /** Expenses about this month. */
   expenses: readonly Row[];
 }
@@ -214,7 +224,8 @@ export function computeDashboardFromReads(reads: DashboardReads, now: Date): Das
   const oddLow = reads.oddProducts.filter(isLowStock);
   const lowStockCount = reads.plainLowCount + oddLow.length;
   const lowStock = [...reads.lowestPlain, ...oddLow];
-  return assembleFigures({ ...salesSums(reads.sales, now), outstanding, customerCount, productCount, lowStockCount, lowStock, documentCount, recent, expenses }, now);
+  const summed = { todaySales: reads.sales.todayPaise / 100, monthlySales: reads.sales.monthPaise / 100 };
+  return assembleFigures({ ...salesSums(reads.sales.rows, now, summed), outstanding, customerCount, productCount, lowStockCount, lowStock, documentCount, recent, expenses }, now);
 }
 
 export function dashboardInsights(stats: DashboardStats, monthExpenses: number, hasDocuments: boolean, now: Date): string[] {
