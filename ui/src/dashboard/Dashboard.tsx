@@ -81,10 +81,15 @@ function Greeting({ name }: { name: string }) {
 /** The cards' figures, read once when the screen opens. */
 function useDashboardFigures() {
   const [state, setState] = useState<{ storeName: string; figures: DashboardFigures }>({ storeName: '', figures: NO_FIGURES });
+  // The reads are sent as the screen first renders, not after it is drawn: they, not the drawing, are what it waits for.
+  const [opened] = useState(() => {
+    const now = new Date();
+    return { now, loading: loadDashboard(now) };
+  });
   useEffect(() => {
     let live = true;
-    const now = new Date();
-    loadDashboard(now)
+    const { now, loading } = opened;
+    loading
       .then(({ storeName, reads }) => {
         if (live) setState({ storeName, figures: computeDashboardFromReads(reads, now) });
       })
@@ -92,7 +97,7 @@ function useDashboardFigures() {
     return () => {
       live = false;
     };
-  }, []);
+  }, [opened]);
   return state;
 }
 
