@@ -102,6 +102,33 @@ async function timeOpen(s: Session, act: () => Promise<unknown>, ready: () => Pr
 /** Resident memory of a process, in MB. */
 const residentMb = (pid: number) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024;
 
+/**
+ * Marks, in the page, the next click and the change that shows the start
+ * screen's figures (DASHBOARD_READY), so that an opening can be timed
+ * without the browser driver's own delays around the click and the polling.
+ */
+async function watchDashboard(s: Session): Promise<void> {
+  await s.page.evaluate((products) => {
+    const marks = window as unknown as { __clickAt: number; __shownAt: number };
+    performance.clearResourceTimings();
+    document.addEventListener('click', () => (marks.__clickAt = performance.now()), { capture: true, once: true });
+    const seen = new MutationObserver(() => {
+      if (document.querySelector('.db-card:nth-child(4) .db-card-value')?.textContent !== String(products) || !document.querySelector('.db-chart svg')) return;
+      marks.__shownAt = performance.now();
+      seen.disconnect();
+    });
+    seen.observe(document.body, { subtree: true, childList: true, characterData: true });
+  }, PRODUCTS);
+}
+
+/** From the marked click: the first read sent, the last read back and the figures shown, in ms. */
+const watchedOpening = (s: Session) =>
+  s.page.evaluate(() => {
+    const calls = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/__ipc'));
+    const { __clickAt: clickAt, __shownAt: shownAt } = window as unknown as { __clickAt: number; __shownAt: number };
+    return { first: Math.min(...calls.map((e) => e.startTime)) - clickAt, last: Math.max(...calls.map((e) => e.responseEnd)) - clickAt, shown: shownAt - clickAt };
+  });
+
 /** One more opening of the start screen with each read it sends timed on the wire, slowest first. */
 async function logDashboardReads(s: Session, wait: { timeout: number; polling: number }): Promise<void> {
   await s.page.getByRole('link', { name: 'Expenses', exact: true }).click();
@@ -120,27 +147,12 @@ async function logDashboardReads(s: Session, wait: { timeout: number; polling: n
     );
   };
   s.page.on('request', record);
-  await s.page.evaluate((products) => {
-    const marks = window as unknown as { __clickAt: number; __shownAt: number };
-    performance.clearResourceTimings();
-    document.addEventListener('click', () => (marks.__clickAt = performance.now()), { capture: true, once: true });
-    const seen = new MutationObserver(() => {
-      // DASHBOARD_READY, seen at the change that makes it true.
-      if (document.querySelector('.db-card:nth-child(4) .db-card-value')?.textContent !== String(products) || !document.querySelector('.db-chart svg')) return;
-      marks.__shownAt = performance.now();
-      seen.disconnect();
-    });
-    seen.observe(document.body, { subtree: true, childList: true, characterData: true });
-  }, PRODUCTS);
+  await watchDashboard(s);
   start = Date.now();
   await s.page.getByRole('link', { name: 'Dashboard', exact: true }).click();
-  await s.page.waitForFunction(DASHBOARD_READY, PRODUCTS, { ...wait, polling: 'raf' });
+  await s.page.waitForFunction(DASHBOARD_READY, PRODUCTS, wait);
   const total = Date.now() - start;
-  const inPage = await s.page.evaluate(() => {
-    const calls = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/__ipc'));
-    const { __clickAt: clickAt, __shownAt: shownAt } = window as unknown as { __clickAt: number; __shownAt: number };
-    return { first: Math.min(...calls.map((e) => e.startTime)) - clickAt, last: Math.max(...calls.map((e) => e.responseEnd)) - clickAt, shown: shownAt - clickAt };
-  });
+  const inPage = await watchedOpening(s);
   console.log(`in the page, from the click: first read sent at ${inPage.first.toFixed(0)} ms, last read back at ${inPage.last.toFixed(0)} ms, figures seen at ${inPage.shown.toFixed(0)} ms`);
   s.page.off('request', record);
   const done = await Promise.all(reads);
@@ -195,12 +207,15 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
     );
     const hostMb: number[] = [];
     const heapMb: number[] = [];
+    const shownMs: number[] = [];
     const cdp = await s.page.context().newCDPSession(s.page);
     for (let run = 0; run < RUNS; run++) {
       if (timed('dashboard')) {
+        await watchDashboard(s);
         results.dashboard.push(
           await timeOpen(s, link('Dashboard'), () => s.page.waitForFunction(DASHBOARD_READY, PRODUCTS, wait)),
         );
+        shownMs.push((await watchedOpening(s)).shown);
         // What the screen keeps once it shows its figures.
         await cdp.send('HeapProfiler.collectGarbage');
         heapMb.push((await cdp.send('Runtime.getHeapUsage')).usedSize / 1e6);
@@ -227,7 +242,11 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
       const ms = median(list);
       console.log(`${name}: open to figures ${ms} ms; one SQL aggregate of its figures ${aggregateMs[name].toFixed(1)} ms; ${(ms / aggregateMs[name]).toFixed(1)}× the aggregate`);
     }
-    if (timed('dashboard')) await logDashboardReads(s, wait);
+    if (timed('dashboard')) {
+      const ms = median(shownMs);
+      console.log(`dashboard, in the page from the click to its figures: ${ms.toFixed(0)} ms; ${(ms / aggregateMs.dashboard).toFixed(1)}× the aggregate`);
+      await logDashboardReads(s, wait);
+    }
     if (heapMb.length > 0) console.log(`page heap with the dashboard open: ${heapMb.map((mb) => mb.toFixed(0)).join(' → ')} MB, highest ${Math.max(...heapMb).toFixed(0)} MB`);
     const [first, last, most] = [hostMb[0], hostMb[RUNS - 1], Math.max(...hostMb)];
     console.log(
