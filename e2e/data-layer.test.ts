@@ -81,7 +81,7 @@ describe('a fresh data folder', () => {
     );
     expect(tables).toEqual([...SCHEMA_TABLES, 'schema_version', 'migrations_done']);
     expect(await indexNames()).toEqual([
-      'idx_invoice_number', 'idx_invoices_created_at', 'idx_invoices_undated', 'idx_invoices_open_sales', 'idx_invoices_customer',
+      'idx_invoice_number', 'idx_invoices_date_sales', 'idx_invoices_undated', 'idx_invoices_open_sales', 'idx_invoices_customer',
     ]);
     expect((await sql('SELECT name FROM migrations_done ORDER BY name')).map((r) => r.name)).toEqual([
       'activity_log_month_twice', 'invoice_customer_snapshot', 'invoice_number_month_twice', 'invoice_paid_amount_empty',

@@ -115,8 +115,9 @@ export const MIGRATIONS: readonly MigrationStep[] = [
     needsPrevious: true,
   },
   // The reads of the start screen, the reports and the customer ledger: bills by their date (and the few
-  // whose date is not a date text), the open sales' dues, and one customer's bills.
-  { sql: 'CREATE INDEX IF NOT EXISTS idx_invoices_created_at ON invoices(created_at);' },
+  // whose date is not a date text), the open sales' dues, and one customer's bills. The date index also
+  // holds what the start screen sums and lists of a day's sales, so those reads never visit the table.
+  { sql: 'CREATE INDEX IF NOT EXISTS idx_invoices_date_sales ON invoices(created_at, type, status, total);' },
   { sql: `CREATE INDEX IF NOT EXISTS idx_invoices_undated ON invoices(id) WHERE ${undatedRows('created_at')};` },
   {
     sql:
