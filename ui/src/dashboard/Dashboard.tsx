@@ -22,8 +22,8 @@ import { formatCurrency } from '../shell/money';
 import { useAppStore } from '../shell/store';
 import '../shell/formModal.css';
 import './dashboard.css';
-import { loadDashboard, loadTrendSales } from './dashboardData';
-import { buildSalesTrend, clockTexts, computeDashboardFromReads, EMPTY_STATS, greetingFor, TREND_PERIODS, type DashboardFigures, type Row, type TrendPeriod } from './dashboardStats';
+import { loadDashboard, loadTrend } from './dashboardData';
+import { buildSalesTrend, clockTexts, computeDashboardFromReads, EMPTY_STATS, greetingFor, TREND_PERIODS, type DashboardFigures, type TrendPeriod, type TrendPoint } from './dashboardStats';
 import { FigureCard, LowStockPanel, RecentDocuments } from './DashboardPanels';
 import { SalesTrendChart } from './SalesTrendChart';
 
@@ -103,13 +103,12 @@ function useDashboardFigures() {
 
 /** The chart's points: each period reads the sales of its own days. */
 function useSalesTrend(period: TrendPeriod) {
-  const [trend, setTrend] = useState<{ period: TrendPeriod; sales: readonly Row[]; now: Date } | null>(null);
+  const [trend, setTrend] = useState<{ period: TrendPeriod; points: TrendPoint[] } | null>(null);
   useEffect(() => {
     let live = true;
-    const now = new Date();
-    loadTrendSales(period, now)
-      .then((sales) => {
-        if (live) setTrend({ period, sales, now });
+    loadTrend(period, new Date())
+      .then((points) => {
+        if (live) setTrend({ period, points });
       })
       .catch((error) => console.error('Error loading the sales trend', error));
     return () => {
@@ -117,10 +116,7 @@ function useSalesTrend(period: TrendPeriod) {
     };
   }, [period]);
   // Until its own days are read, a period draws from none rather than from another period's.
-  return useMemo(
-    () => (trend?.period === period ? buildSalesTrend(trend.sales, period, trend.now) : buildSalesTrend([], period, new Date())),
-    [trend, period],
-  );
+  return useMemo(() => (trend?.period === period ? trend.points : buildSalesTrend([], period, new Date())), [trend, period]);
 }
 
 export default function Dashboard() {

@@ -6,8 +6,8 @@ import { afterAll, describe, expect, it } from 'vitest';
 import { MIGRATIONS } from '../shell/migrations';
 import { SCHEMA_SQL } from '../shell/schema';
 import { openMemoryDb } from '../shell/testing/memoryDb';
-import { DASHBOARD_STATEMENTS, INVOICES_SQL, loadDashboard, loadDashboardRows, MONTH_OTHER_SALES_SQL, MONTH_SALES_SQL, OUTSTANDING_SQL, SALES_RANGE_SQL, STORE_NAME_SQL } from './dashboardData';
-import { computeDashboard, computeDashboardFromReads } from './dashboardStats';
+import { DASHBOARD_STATEMENTS, INVOICES_SQL, loadDashboard, loadDashboardRows, loadTrend, OTHER_SALES_SQL, MONTH_SALES_SQL, OUTSTANDING_SQL, SALES_RANGE_SQL, STORE_NAME_SQL, trendSumsSql } from './dashboardData';
+import { buildSalesTrend, computeDashboard, computeDashboardFromReads } from './dashboardStats';
 
 const dir = mkdtempSync(join(tmpdir(), 'dashboard-'));
 const file = join(dir, 'shop.db');
@@ -25,7 +25,8 @@ describe('the dashboard reads', () => {
     [SALES_RANGE_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated']],
     [OUTSTANDING_SQL, ['SCAN invoices USING COVERING INDEX idx_invoices_open_sales']],
     [MONTH_SALES_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)']],
-    [MONTH_OTHER_SALES_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated']],
+    [trendSumsSql(7), ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)']],
+    [OTHER_SALES_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated']],
   ])('%s reads the bills through their indexes', (sql, steps) => {
     const plan = execFileSync('sqlite3', [file, `EXPLAIN QUERY PLAN ${sql}`], { encoding: 'utf8' });
     const lines = plan.split('\n').map((line) => line.replace(/^[\s|`-]+/, ''));
@@ -89,5 +90,33 @@ describe('the low-stock card from the stored catalogue', () => {
     } finally {
       memory.close();
     }
+  });
+});
+
+describe('the sales trend from the stored bills', () => {
+  const now = new Date(2025, 2, 16, 12);
+  const bill = (id: number, total: number, at: Date) =>
+    `(${id}, 'T-${id}', 'GST', ${total}, 0, ${total}, 'Paid', '${at.toISOString()}')`;
+  const chart = async (bills: string[]) => {
+    const memory = await openMemoryDb();
+    try {
+      memory.run(`INSERT INTO invoices (id, invoice_number, type, subtotal, tax_total, total, status, created_at) VALUES ${bills.join(', ')};`);
+      const read = (sql: string, values?: unknown[]) => memory.select(sql, values);
+      const { rows } = await loadDashboardRows(read);
+      return { shown: (await loadTrend('7d', now, read)).map((p) => p.sales), whole: buildSalesTrend(rows.invoices, '7d', now).map((p) => p.sales) };
+    } finally {
+      memory.close();
+    }
+  };
+
+  it.each([
+    // A bill at the first instant of a local day is that day's; one a millisecond before is the day before's.
+    ['local midnight', [bill(1, 100, new Date(2025, 2, 15)), bill(2, 7, new Date(new Date(2025, 2, 15).getTime() - 1))], [0, 0, 0, 0, 7, 100, 0]],
+    // Added one by one, newest first, these come to 2,863.4999…, which rounds down; their exact sum, 2,863.50, would round up.
+    ['a sum of half a rupee', [[1, 651.85], [2, 1080.04], [3, 806.67], [4, 324.94]].map(([id, total]) => bill(id, total, new Date(2025, 2, 16, 9))), [0, 0, 0, 0, 0, 0, 2863]],
+  ])('%s: the points are those of the bills one by one', async (_, bills, points) => {
+    const { shown, whole } = await chart(bills);
+    expect(whole).toEqual(points);
+    expect(shown).toEqual(points);
   });
 });

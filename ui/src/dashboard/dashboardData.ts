@@ -9,7 +9,19 @@
 import { dateTextBounds, toDateInputValue, type DateTextBounds } from '../shell/dates';
 import { boundValues, datedRowsSql, inDateBounds } from '../shell/dateBoundsData';
 import { dbService } from '../shell/dbService';
-import { inWholePaise, trendDays, type DashboardReads, type DashboardRows, type MonthSales, type Row, type TrendPeriod } from './dashboardStats';
+import {
+  buildSalesTrend,
+  inWholePaise,
+  trendBuckets,
+  trendDays,
+  trendFromSums,
+  type DashboardReads,
+  type DashboardRows,
+  type MonthSales,
+  type Row,
+  type TrendPeriod,
+  type TrendPoint,
+} from './dashboardStats';
 
 export const STORE_NAME_SQL = 'SELECT * FROM settings WHERE [key] = ?';
 export const CUSTOMERS_SQL = 'SELECT id FROM customers';
@@ -47,8 +59,16 @@ const PAISE = 'CAST(ROUND(total * 100) AS INTEGER)';
 export const MONTH_SALES_SQL =
   `SELECT COALESCE(SUM(CASE WHEN created_at >= ? AND created_at < ? THEN ${PAISE} END), 0) AS today, COALESCE(SUM(${PAISE}), 0) AS month ` +
   `FROM invoices WHERE ${COUNTED_SALE} AND created_at >= ? AND created_at < ? AND ${SUMMED_SALE}`;
-/** The counted sales about the month that MONTH_SALES_SQL leaves to the page, newest id first. */
-export const MONTH_OTHER_SALES_SQL = datedRowsSql(SALE_SELECT, `${COUNTED_SALE} AND NOT (${SUMMED_SALE})`, 'created_at', 'id DESC');
+/** The counted sales about the days that MONTH_SALES_SQL and trendSumsSql leave to the page, newest id first. */
+export const OTHER_SALES_SQL = datedRowsSql(SALE_SELECT, `${COUNTED_SALE} AND NOT (${SUMMED_SALE})`, 'created_at', 'id DESC');
+/**
+ * The chart's summed sales in paise, a row for each of its `points` that has
+ * any: `point` counts from 0. Bound: the first instant of the second point
+ * to the last, then of the first point and of the one after the last.
+ */
+export const trendSumsSql = (points: number): string =>
+  `SELECT CASE ${Array.from({ length: points - 1 }, (_, i) => `WHEN created_at < ? THEN ${i}`).join(' ')} ELSE ${points - 1} END AS point, ` +
+  `SUM(${PAISE}) AS paise FROM invoices WHERE ${COUNTED_SALE} AND created_at >= ? AND created_at < ? AND ${SUMMED_SALE} GROUP BY point`;
 const EXPENSE_DATE = "COALESCE(NULLIF(expense_date, ''), created_at)";
 export const EXPENSES_RANGE_SQL = `SELECT amount, expense_date, created_at FROM expenses WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY id`;
 
@@ -65,10 +85,13 @@ export const LOWEST_STOCK_SQL = `${PRODUCT_SELECT} WHERE ${PLAIN_LOW} ORDER BY C
 /** The products the count leaves to the page. */
 export const ODD_PRODUCTS_SQL = `${PRODUCT_SELECT} WHERE NOT (${PLAIN_PRODUCT}) ORDER BY id`;
 
+// The chart's periods have four to seven points.
+const TREND_SUMS_STATEMENTS = [4, 5, 6, 7].map(trendSumsSql);
+
 export const DASHBOARD_STATEMENTS: readonly string[] = [
   STORE_NAME_SQL, CUSTOMERS_SQL, PRODUCTS_SQL, INVOICES_SQL, EXPENSES_SQL, CUSTOMER_COUNT_SQL, DOCUMENT_COUNT_SQL, RECENT_SQL,
   OUTSTANDING_SQL, SALES_RANGE_SQL, EXPENSES_RANGE_SQL, PRODUCT_COUNTS_SQL, LOWEST_STOCK_SQL, ODD_PRODUCTS_SQL, MONTH_SALES_SQL,
-  MONTH_OTHER_SALES_SQL,
+  OTHER_SALES_SQL, ...TREND_SUMS_STATEMENTS,
 ];
 
 type Select = (query: string, values?: unknown[]) => Promise<Row[]>;
@@ -106,10 +129,24 @@ async function rowsAbout(query: string, bounds: DateTextBounds | null, read: Sel
   return bounds ? orEmpty(read(query, boundValues(bounds))) : [];
 }
 
-/** The counted sales about the chart's days, newest id first. */
-export function loadTrendSales(period: TrendPeriod, now: Date, read: Select = select): Promise<Row[]> {
+/** The chart's points for `period` at `now`: from the database's sums where they give them, else from the days' bills. */
+export async function loadTrend(period: TrendPeriod, now: Date, read: Select = select): Promise<TrendPoint[]> {
   const days = trendDays(period, now);
-  return rowsAbout(SALES_RANGE_SQL, dateTextBounds(days.startYmd, days.endYmd), read);
+  const bounds = dateTextBounds(days.startYmd, days.endYmd);
+  if (!bounds) return buildSalesTrend([], period, now);
+  const starts = trendBuckets(period, now).flatMap((bucket, i) => (i === 0 ? [bucket.from, bucket.before] : [bucket.before]));
+  const instants = starts.map((instant) => instant.toISOString());
+  try {
+    const [sums, others] = await Promise.all([
+      read(trendSumsSql(starts.length - 1), [...instants.slice(1, -1), instants[0], instants[instants.length - 1]]),
+      read(OTHER_SALES_SQL, boundValues(bounds)),
+    ]);
+    const paise: number[] = [];
+    for (const row of sums) paise[Number(row.point)] = Number(row.paise);
+    return trendFromSums(paise, others, period, now) ?? buildSalesTrend(await read(SALES_RANGE_SQL, boundValues(bounds)), period, now);
+  } catch {
+    return buildSalesTrend([], period, now);
+  }
 }
 
 const NO_SALES: MonthSales = { todayPaise: 0, monthPaise: 0, rows: [] };
@@ -120,7 +157,7 @@ async function loadMonthSales(now: Date, bounds: DateTextBounds | null, read: Se
   const [y, m, d] = [now.getFullYear(), now.getMonth(), now.getDate()];
   const starts = [new Date(y, m, d), new Date(y, m, d + 1), new Date(y, m, 1), new Date(y, m + 1, 1)].map((day) => day.toISOString());
   try {
-    const [sums, rows] = await Promise.all([read(MONTH_SALES_SQL, starts), read(MONTH_OTHER_SALES_SQL, boundValues(bounds))]);
+    const [sums, rows] = await Promise.all([read(MONTH_SALES_SQL, starts), read(OTHER_SALES_SQL, boundValues(bounds))]);
     if (rows.every(inWholePaise)) return { todayPaise: Number(sums[0]?.today ?? 0), monthPaise: Number(sums[0]?.month ?? 0), rows };
     // An amount finer than a paisa rounds at each step, in the bills' order: the page adds up the whole month.
     return { ...NO_SALES, rows: await read(SALES_RANGE_SQL, boundValues(bounds)) };

@@ -9,7 +9,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
 import { clearShop, fillRandomShop, random, type Random } from '../shell/testing/randomShop';
-import { loadDashboard, loadDashboardRows, loadTrendSales } from './dashboardData';
+import { loadDashboard, loadDashboardRows, loadTrend } from './dashboardData';
 import { buildSalesTrend, computeDashboard, computeDashboardFromReads, TREND_PERIODS } from './dashboardStats';
 
 const STOCKS = [0, 3, 3, 12, 4.5, null, '', 'x', '7', -2];
@@ -50,7 +50,7 @@ describe('the dashboard read by its ranges shows what it shows read whole', () =
       expect(storeName).toBe(whole.storeName);
       expect(computeDashboardFromReads(reads, now)).toEqual(computeDashboard(whole.rows, now));
       for (const { code } of TREND_PERIODS) {
-        expect(buildSalesTrend(await loadTrendSales(code, now, read), code, now), code).toEqual(buildSalesTrend(whole.rows.invoices, code, now));
+        expect(await loadTrend(code, now, read), code).toEqual(buildSalesTrend(whole.rows.invoices, code, now));
       }
     }
     // The month's rows, not the history's.

@@ -292,18 +292,19 @@ function countedSales(invoices: readonly Row[]): Sale[] {
   return sales;
 }
 
-const point = (name: string, sales: readonly Sale[], keep: (sale: Sale) => boolean): TrendPoint => ({
-  name,
-  sales: Math.round(sales.reduce((sum, sale) => (keep(sale) ? sum + sale.amount : sum), 0)),
-});
+/** A point of the chart: its label and the instants it covers, `from` up to `before`. */
+interface TrendBucket {
+  name: string;
+  from: Date;
+  before: Date;
+}
 
-export function buildSalesTrend(invoices: readonly Row[], period: TrendPeriod, now: Date): TrendPoint[] {
-  const sales = countedSales(invoices);
+/** The chart's points for a period: local days, five-day spans or weeks of the month, each from its first instant. */
+export function trendBuckets(period: TrendPeriod, now: Date): TrendBucket[] {
   if (period === '7d') {
     return Array.from({ length: 7 }, (_, i) => {
       const day = dayAt(now, i - 6);
-      const key = toDateInputValue(day);
-      return point(day.toLocaleDateString('en-IN', { weekday: 'short' }), sales, (s) => s.day === key);
+      return { name: day.toLocaleDateString('en-IN', { weekday: 'short' }), from: day, before: dayAt(now, i - 5) };
     });
   }
   if (period === '30d') {
@@ -311,23 +312,49 @@ export function buildSalesTrend(invoices: readonly Row[], period: TrendPeriod, n
     return Array.from({ length: 6 }, (_, i) => {
       const k = 5 - i;
       const from = dayAt(now, -(5 * (k + 1) - 1));
-      const to = dayAt(now, -(5 * k - 1)).getTime();
-      const label = `${from.getDate()} ${shortMonth(from)}`;
-      return point(label, sales, (s) => s.time >= from.getTime() && s.time < to);
+      return { name: `${from.getDate()} ${shortMonth(from)}`, from, before: dayAt(now, -(5 * k - 1)) };
     });
   }
   const year = now.getFullYear();
   const month = now.getMonth();
   const lastDay = new Date(year, month + 1, 0).getDate();
   const name = shortMonth(now);
-  const buckets: [number, number][] = [[1, 7], [8, 14], [15, 21], [22, 28]];
-  if (lastDay > 28) buckets.push([29, lastDay]);
-  return buckets.map(([first, last]) =>
-    point(first === last ? `${first} ${name}` : `${first}-${last} ${name}`, sales, (s) => {
-      const d = s.date;
-      return d.getFullYear() === year && d.getMonth() === month && d.getDate() >= first && d.getDate() <= last;
-    }),
-  );
+  const weeks: [number, number][] = [[1, 7], [8, 14], [15, 21], [22, 28]];
+  if (lastDay > 28) weeks.push([29, lastDay]);
+  return weeks.map(([first, last]) => ({
+    name: first === last ? `${first} ${name}` : `${first}-${last} ${name}`,
+    from: new Date(year, month, first),
+    before: new Date(year, month, last + 1),
+  }));
+}
+
+const inBucket = (bucket: TrendBucket) => (sale: Sale) => sale.time >= bucket.from.getTime() && sale.time < bucket.before.getTime();
+
+export function buildSalesTrend(invoices: readonly Row[], period: TrendPeriod, now: Date): TrendPoint[] {
+  const sales = countedSales(invoices);
+  return trendBuckets(period, now).map((bucket) => ({
+    name: bucket.name,
+    sales: Math.round(sales.reduce((sum, sale) => (inBucket(bucket)(sale) ? sum + sale.amount : sum), 0)),
+  }));
+}
+
+/**
+ * The points of `buildSalesTrend` from the database's sums, in paise, of
+ * each point's bills that it summed, and the period's other counted sales.
+ * Null when only adding the bills one by one gives the same figures: an
+ * other sale of a fraction of a paisa, or a point whose sum ends in exactly
+ * half a rupee (the order of the additions then decides its rounding).
+ */
+export function trendFromSums(paise: readonly number[], others: readonly Row[], period: TrendPeriod, now: Date): TrendPoint[] | null {
+  if (!others.every(inWholePaise)) return null;
+  const sales = countedSales(others);
+  const points: TrendPoint[] = [];
+  for (const [i, bucket] of trendBuckets(period, now).entries()) {
+    const total = (paise[i] ?? 0) + sales.filter(inBucket(bucket)).reduce((sum, sale) => sum + Math.round(sale.amount * 100), 0);
+    if (Math.abs(total) % 100 === 50 || Math.abs(total) > 1e11) return null;
+    points.push({ name: bucket.name, sales: Math.round(total / 100) });
+  }
+  return points;
 }
 
 /** The chart's value ticks: crores and lakhs to one decimal, thousands without. */
