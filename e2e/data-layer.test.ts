@@ -74,13 +74,19 @@ async function snapshot(): Promise<Row> {
 }
 
 describe('a fresh data folder', () => {
-  test('gets the fourteen tables, the index, version 1 and the two seeds; a second start changes nothing', async () => {
+  test('gets the fourteen tables, the indexes, version 1, the two seeds and its repairs kept as done; a second start changes nothing', async () => {
     await startPage();
     const tables = (await sql("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid")).map(
       (r) => r.name,
     );
-    expect(tables).toEqual([...SCHEMA_TABLES, 'schema_version']);
-    expect(await indexNames()).toEqual(['idx_invoice_number']);
+    expect(tables).toEqual([...SCHEMA_TABLES, 'schema_version', 'migrations_done']);
+    expect(await indexNames()).toEqual([
+      'idx_invoice_number', 'idx_invoices_date_sales', 'idx_invoices_undated', 'idx_invoices_open_sales', 'idx_invoices_customer',
+    ]);
+    expect((await sql('SELECT name FROM migrations_done ORDER BY name')).map((r) => r.name)).toEqual([
+      'activity_log_month_twice', 'invoice_customer_snapshot', 'invoice_number_month_twice', 'invoice_paid_amount_empty',
+      'invoice_paid_amount_of_paid', 'purchase_paid_amount_empty', 'purchase_paid_amount_of_paid',
+    ]);
     expect(await sql('SELECT * FROM schema_version')).toEqual([
       { version: 1, applied_at: expect.stringMatching(/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/), app_version: '1.0.1' },
     ]);
@@ -167,7 +173,7 @@ describe('a database of an older release', () => {
         VALUES (1, 'INV-202609-0004', 0, 'GST', 100, 0, 100), (2, 'INV-202609-0004', 0, 'GST', 250, 0, 250),
                (3, 'INV-202609202609-0005', 0, 'GST', 80, 0, 80);`);
     await startPage();
-    expect(await indexNames()).toEqual([]);
+    expect(await indexNames()).not.toContain('idx_invoice_number');
     expect((await sql('SELECT invoice_number FROM invoices ORDER BY id')).map((r) => r.invoice_number)).toEqual([
       'INV-202609-0004',
       'INV-202609-0004',
@@ -177,7 +183,7 @@ describe('a database of an older release', () => {
 
     await write('DELETE FROM invoices WHERE id = 2');
     await startPage(true);
-    expect(await indexNames()).toEqual(['idx_invoice_number']);
+    expect(await indexNames()).toContain('idx_invoice_number');
   });
 });
 

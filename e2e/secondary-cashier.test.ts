@@ -138,6 +138,10 @@ describe('Staff on a secondary counter', () => {
     await second.page.locator('.app-layout').waitFor();
     expect(path(second)).toBe('/');
     await second.page.getByRole('heading', { name: 'Recent Invoices' }).waitFor({ timeout: patient(20_000) });
+    // The cards show once every read of them has come back through the main counter; then the chart's.
+    await second.page.locator('.db-card', { hasText: 'Products' }).locator('.db-card-value', { hasText: /^1$/ }).waitFor({ timeout: patient(20_000) });
+    await second.page.locator('.db-panel', { hasText: 'Inventory Status' }).getByText('Parle-G Biscuit').waitFor();
+    await second.page.waitForLoadState('networkidle');
     await second.page.goto(second.harness.url + '/products');
     await second.page.locator('.cat-table tbody tr', { hasText: 'Parle-G Biscuit' }).waitFor({ timeout: patient(20_000) });
     expect(refused).toEqual([]);

@@ -3,15 +3,21 @@
 // invoices (two lines each), 20,000 products and 5,000 customers, beside one
 // SQL aggregate of the same figures on the same file sent through the same
 // bridge, as a ratio; and the host's resident memory over the rounds of
-// openings (the first round its baseline). Prints the figures; asserts nothing.
+// openings (the first round its baseline), and the page's heap once the
+// start screen shows its figures. BENCH_SCREENS=dashboard,GST,… times only
+// those screens; BENCH_LARGE=1 fills a million invoices. Prints the figures;
+// asserts nothing.
 import { readFileSync } from 'node:fs';
+import type { Request } from 'playwright-core';
 import { test } from 'vitest';
 import { openSession, type Session } from '../harness';
 import { seedShop } from '../posShop';
 import { write } from '../workspace';
 import { getReportPeriodRange } from '../../ui/src/reports/periods';
 
-const INVOICES = Number(process.env.BENCH_INVOICES ?? 100_000);
+const INVOICES = Number(process.env.BENCH_INVOICES ?? (process.env.BENCH_LARGE ? 1_000_000 : 100_000));
+const SCREENS = process.env.BENCH_SCREENS?.split(',').map((name) => name.trim());
+const timed = (name: string) => !SCREENS || SCREENS.includes(name);
 const PRODUCTS = 20_000;
 const CUSTOMERS = 5_000;
 const RUNS = Number(process.env.BENCH_RUNS ?? 8);
@@ -96,6 +102,64 @@ async function timeOpen(s: Session, act: () => Promise<unknown>, ready: () => Pr
 /** Resident memory of a process, in MB. */
 const residentMb = (pid: number) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024;
 
+/**
+ * Marks, in the page, the next click and the change that shows the start
+ * screen's figures (DASHBOARD_READY), so that an opening can be timed
+ * without the browser driver's own delays around the click and the polling.
+ */
+async function watchDashboard(s: Session): Promise<void> {
+  await s.page.evaluate((products) => {
+    const marks = window as unknown as { __clickAt: number; __shownAt: number };
+    performance.clearResourceTimings();
+    document.addEventListener('click', () => (marks.__clickAt = performance.now()), { capture: true, once: true });
+    const seen = new MutationObserver(() => {
+      if (document.querySelector('.db-card:nth-child(4) .db-card-value')?.textContent !== String(products) || !document.querySelector('.db-chart svg')) return;
+      marks.__shownAt = performance.now();
+      seen.disconnect();
+    });
+    seen.observe(document.body, { subtree: true, childList: true, characterData: true });
+  }, PRODUCTS);
+}
+
+/** From the marked click: the first read sent, the last read back and the figures shown, in ms. */
+const watchedOpening = (s: Session) =>
+  s.page.evaluate(() => {
+    const calls = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/__ipc'));
+    const { __clickAt: clickAt, __shownAt: shownAt } = window as unknown as { __clickAt: number; __shownAt: number };
+    return { first: Math.min(...calls.map((e) => e.startTime)) - clickAt, last: Math.max(...calls.map((e) => e.responseEnd)) - clickAt, shown: shownAt - clickAt };
+  });
+
+/** One more opening of the start screen with each read it sends timed on the wire, slowest first. */
+async function logDashboardReads(s: Session, wait: { timeout: number; polling: number }): Promise<void> {
+  await s.page.getByRole('link', { name: 'Expenses', exact: true }).click();
+  await s.page.getByRole('heading', { name: 'Expense Manager' }).waitFor({ timeout: 60_000 });
+  const reads: Promise<{ query: string; at: number; ms: number; kb: number }>[] = [];
+  let start = 0;
+  const record = (request: Request) => {
+    const body = request.postDataJSON() as { cmd?: string; args?: { query?: string } } | null;
+    if (body?.cmd !== 'plugin:sql|select') return;
+    const sent = Date.now();
+    reads.push(
+      request.response().then(async (response) => {
+        const kb = ((await response?.body())?.length ?? 0) / 1e3;
+        return { query: String(body.args?.query), at: sent - start, ms: Date.now() - sent, kb };
+      }),
+    );
+  };
+  s.page.on('request', record);
+  await watchDashboard(s);
+  start = Date.now();
+  await s.page.getByRole('link', { name: 'Dashboard', exact: true }).click();
+  await s.page.waitForFunction(DASHBOARD_READY, PRODUCTS, wait);
+  const total = Date.now() - start;
+  const inPage = await watchedOpening(s);
+  console.log(`in the page, from the click: first read sent at ${inPage.first.toFixed(0)} ms, last read back at ${inPage.last.toFixed(0)} ms, figures seen at ${inPage.shown.toFixed(0)} ms`);
+  s.page.off('request', record);
+  const done = await Promise.all(reads);
+  console.log(`one opening of the dashboard: ${total} ms; its ${done.length} reads, sent after the click and request to last byte:`);
+  for (const read of done.sort((a, b) => b.ms - a.ms)) console.log(`  at ${read.at} ms, ${read.ms} ms, ${read.kb.toFixed(1)} kB: ${read.query.slice(0, 100)}`);
+}
+
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
@@ -123,7 +187,7 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
     };
     aggregates.CASHFLOW = aggregates.DAYBOOK;
     const aggregateMs: Record<string, number> = {};
-    for (const [name, query] of Object.entries(aggregates)) {
+    for (const [name, query] of Object.entries(aggregates).filter(([name]) => timed(name))) {
       const times: number[] = [];
       for (let i = 0; i < 5; i++) times.push((await timeRead(s, query)).ms);
       aggregateMs[name] = median(times);
@@ -136,14 +200,34 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
     const tabs: [string, string][] = [
       ['SALES', 'Sales Report'], ['P&L', 'Profit & Loss'], ['EXPENSES', 'Expenses'], ['CUSTOMERS', 'Customer Balances'],
       ['STOCK', 'Stock / Inventory'], ['DAYBOOK', 'Day Book'], ['CASHFLOW', 'Cash Flow'],
-    ];
-    const results: Record<string, number[]> = Object.fromEntries(['dashboard', 'GST', ...tabs.map(([code]) => code)].map((name) => [name, []]));
+    ].filter(([code]) => timed(code));
+    const reports = timed('GST') || tabs.length > 0;
+    const results: Record<string, number[]> = Object.fromEntries(
+      ['dashboard', 'GST', ...tabs.map(([code]) => code)].filter(timed).map((name) => [name, []]),
+    );
     const hostMb: number[] = [];
+    const heapMb: number[] = [];
+    const shownMs: number[] = [];
+    const cdp = await s.page.context().newCDPSession(s.page);
     for (let run = 0; run < RUNS; run++) {
-      results.dashboard.push(
-        await timeOpen(s, link('Dashboard'), () => s.page.waitForFunction(DASHBOARD_READY, PRODUCTS, wait)),
-      );
-      results.GST.push(await timeOpen(s, link('Reports'), () => s.page.waitForFunction(REPORT_READY, undefined, wait)));
+      if (timed('dashboard')) {
+        await watchDashboard(s);
+        results.dashboard.push(
+          await timeOpen(s, link('Dashboard'), () => s.page.waitForFunction(DASHBOARD_READY, PRODUCTS, wait)),
+        );
+        shownMs.push((await watchedOpening(s)).shown);
+        // What the screen keeps once it shows its figures.
+        await cdp.send('HeapProfiler.collectGarbage');
+        heapMb.push((await cdp.send('Runtime.getHeapUsage')).usedSize / 1e6);
+      }
+      if (reports) {
+        const time = await timeOpen(s, link('Reports'), () => s.page.waitForFunction(REPORT_READY, undefined, wait));
+        if (timed('GST')) results.GST.push(time);
+      } else {
+        // Away from the start screen, so that the next round opens it anew.
+        await link('Expenses')();
+        await s.page.getByRole('heading', { name: 'Expense Manager' }).waitFor({ timeout: 60_000 });
+      }
       for (const [code, label] of tabs) {
         const ready = code === 'P&L' || code === 'CASHFLOW' ? STATEMENT_READY : REPORT_READY;
         results[code].push(await timeOpen(s, tab(label), () => s.page.waitForFunction(ready, undefined, wait)));
@@ -158,6 +242,12 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
       const ms = median(list);
       console.log(`${name}: open to figures ${ms} ms; one SQL aggregate of its figures ${aggregateMs[name].toFixed(1)} ms; ${(ms / aggregateMs[name]).toFixed(1)}× the aggregate`);
     }
+    if (timed('dashboard')) {
+      const ms = median(shownMs);
+      console.log(`dashboard, in the page from the click to its figures: ${ms.toFixed(0)} ms; ${(ms / aggregateMs.dashboard).toFixed(1)}× the aggregate`);
+      await logDashboardReads(s, wait);
+    }
+    if (heapMb.length > 0) console.log(`page heap with the dashboard open: ${heapMb.map((mb) => mb.toFixed(0)).join(' → ')} MB, highest ${Math.max(...heapMb).toFixed(0)} MB`);
     const [first, last, most] = [hostMb[0], hostMb[RUNS - 1], Math.max(...hostMb)];
     console.log(
       `host resident over ${RUNS} rounds: ${hostMb.map((mb) => mb.toFixed(0)).join(' → ')} MB; ` +

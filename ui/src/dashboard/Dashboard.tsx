@@ -22,8 +22,8 @@ import { formatCurrency } from '../shell/money';
 import { useAppStore } from '../shell/store';
 import '../shell/formModal.css';
 import './dashboard.css';
-import { loadDashboard, loadTrendSales } from './dashboardData';
-import { buildSalesTrend, clockTexts, computeDashboardFromReads, EMPTY_STATS, greetingFor, TREND_PERIODS, type DashboardFigures, type Row, type TrendPeriod } from './dashboardStats';
+import { loadDashboard, loadTrend } from './dashboardData';
+import { buildSalesTrend, clockTexts, computeDashboardFromReads, EMPTY_STATS, greetingFor, TREND_PERIODS, type DashboardFigures, type TrendPeriod, type TrendPoint } from './dashboardStats';
 import { FigureCard, LowStockPanel, RecentDocuments } from './DashboardPanels';
 import { SalesTrendChart } from './SalesTrendChart';
 
@@ -81,10 +81,15 @@ function Greeting({ name }: { name: string }) {
 /** The cards' figures, read once when the screen opens. */
 function useDashboardFigures() {
   const [state, setState] = useState<{ storeName: string; figures: DashboardFigures }>({ storeName: '', figures: NO_FIGURES });
+  // The reads are sent as the screen first renders, not after it is drawn: they, not the drawing, are what it waits for.
+  const [opened] = useState(() => {
+    const now = new Date();
+    return { now, loading: loadDashboard(now) };
+  });
   useEffect(() => {
     let live = true;
-    const now = new Date();
-    loadDashboard(now)
+    const { now, loading } = opened;
+    loading
       .then(({ storeName, reads }) => {
         if (live) setState({ storeName, figures: computeDashboardFromReads(reads, now) });
       })
@@ -92,19 +97,18 @@ function useDashboardFigures() {
     return () => {
       live = false;
     };
-  }, []);
+  }, [opened]);
   return state;
 }
 
 /** The chart's points: each period reads the sales of its own days. */
 function useSalesTrend(period: TrendPeriod) {
-  const [trend, setTrend] = useState<{ period: TrendPeriod; sales: readonly Row[]; now: Date } | null>(null);
+  const [trend, setTrend] = useState<{ period: TrendPeriod; points: TrendPoint[] } | null>(null);
   useEffect(() => {
     let live = true;
-    const now = new Date();
-    loadTrendSales(period, now)
-      .then((sales) => {
-        if (live) setTrend({ period, sales, now });
+    loadTrend(period, new Date())
+      .then((points) => {
+        if (live) setTrend({ period, points });
       })
       .catch((error) => console.error('Error loading the sales trend', error));
     return () => {
@@ -112,10 +116,7 @@ function useSalesTrend(period: TrendPeriod) {
     };
   }, [period]);
   // Until its own days are read, a period draws from none rather than from another period's.
-  return useMemo(
-    () => (trend?.period === period ? buildSalesTrend(trend.sales, period, trend.now) : buildSalesTrend([], period, new Date())),
-    [trend, period],
-  );
+  return useMemo(() => (trend?.period === period ? trend.points : buildSalesTrend([], period, new Date())), [trend, period]);
 }
 
 export default function Dashboard() {

@@ -3,17 +3,35 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
+import { MIGRATIONS } from '../shell/migrations';
 import { SCHEMA_SQL } from '../shell/schema';
 import { openMemoryDb } from '../shell/testing/memoryDb';
-import { DASHBOARD_STATEMENTS, INVOICES_SQL, loadDashboardRows, STORE_NAME_SQL } from './dashboardData';
-import { computeDashboard } from './dashboardStats';
+import { DASHBOARD_STATEMENTS, INVOICES_SQL, loadDashboard, loadDashboardRows, loadTrend, OTHER_SALES_SQL, MONTH_SALES_SQL, OUTSTANDING_SQL, SALES_RANGE_SQL, STORE_NAME_SQL, trendSumsSql } from './dashboardData';
+import { buildSalesTrend, computeDashboard, computeDashboardFromReads } from './dashboardStats';
 
 const dir = mkdtempSync(join(tmpdir(), 'dashboard-'));
 const file = join(dir, 'shop.db');
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
+const INDEXES = MIGRATIONS.filter((step) => /^CREATE (UNIQUE )?INDEX/.test(step.sql)).map((step) => step.sql);
+
 describe('the dashboard reads', () => {
-  execFileSync('sqlite3', [file], { input: `${SCHEMA_SQL} INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total) VALUES ('A', 'GST', 1, 0, 1), ('B', 'GST', 2, 0, 2);` });
+  execFileSync('sqlite3', [file], {
+    input: `${SCHEMA_SQL} ${INDEXES.join(' ')} INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total) VALUES ('A', 'GST', 1, 0, 1), ('B', 'GST', 2, 0, 2);`,
+  });
+
+  // The program's engine, not a newer one: with a million bills a whole-table scan is what the screen waits for.
+  it.each([
+    [SALES_RANGE_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated']],
+    [OUTSTANDING_SQL, ['SCAN invoices USING COVERING INDEX idx_invoices_open_sales']],
+    [MONTH_SALES_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)']],
+    [trendSumsSql(7), ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)']],
+    [OTHER_SALES_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated']],
+  ])('%s reads the bills through their indexes', (sql, steps) => {
+    const plan = execFileSync('sqlite3', [file, `EXPLAIN QUERY PLAN ${sql}`], { encoding: 'utf8' });
+    const lines = plan.split('\n').map((line) => line.replace(/^[\s|`-]+/, ''));
+    expect(lines.filter((line) => line.startsWith('SEARCH invoices') || line.startsWith('SCAN invoices'))).toEqual(steps);
+  });
 
   it.each(DASHBOARD_STATEMENTS.filter((sql) => sql !== STORE_NAME_SQL))('%s runs on the schema', (sql) => {
     expect(() => execFileSync('sqlite3', [file, sql])).not.toThrow();
@@ -51,5 +69,54 @@ describe('the outstanding card from the stored bills', () => {
     } finally {
       memory.close();
     }
+  });
+});
+
+describe('the low-stock card from the stored catalogue', () => {
+  it('counts every low product and lists the five lowest, the older first among equal stock', async () => {
+    const memory = await openMemoryDb();
+    try {
+      // Seven goods out of stock, one low by its reorder level, one by an alert written as text, a service, one well stocked.
+      memory.run(`INSERT INTO products (id, name, purchase_price, selling_price, stock, low_stock_alert, reorder_level, is_service) VALUES
+        (9, 'Nine', 1, 1, 0, 5, 10, 0), (3, 'Three', 1, 1, 0, 5, 10, 0), (7, 'Seven', 1, 1, 0, NULL, NULL, 0), (1, 'One', 1, 1, 0, 5, 10, 0),
+        (5, 'Five', 1, 1, 0, 5, 10, 0), (2, 'Two', 1, 1, 0, 5, 10, 0), (8, 'Eight', 1, 1, 0, 5, 10, 0),
+        (4, 'Four', 1, 1, 8, NULL, 9, 0), (6, 'Six', 1, 1, -1, 'x', 10, 0), (10, 'Ten', 1, 1, 0, 5, 10, 1), (11, 'Eleven', 1, 1, 40, 5, 10, 0);`);
+      const now = new Date(2025, 2, 15, 12);
+      const { reads } = await loadDashboard(now, (sql, values) => memory.select(sql, values));
+      const figures = computeDashboardFromReads(reads, now);
+      expect(figures.stats.lowStockItems).toBe(9);
+      expect(figures.stats.totalProducts).toBe(11);
+      expect(figures.lowStock.map((p) => p.name)).toEqual(['Six', 'One', 'Two', 'Three', 'Five']);
+    } finally {
+      memory.close();
+    }
+  });
+});
+
+describe('the sales trend from the stored bills', () => {
+  const now = new Date(2025, 2, 16, 12);
+  const bill = (id: number, total: number, at: Date) =>
+    `(${id}, 'T-${id}', 'GST', ${total}, 0, ${total}, 'Paid', '${at.toISOString()}')`;
+  const chart = async (bills: string[]) => {
+    const memory = await openMemoryDb();
+    try {
+      memory.run(`INSERT INTO invoices (id, invoice_number, type, subtotal, tax_total, total, status, created_at) VALUES ${bills.join(', ')};`);
+      const read = (sql: string, values?: unknown[]) => memory.select(sql, values);
+      const { rows } = await loadDashboardRows(read);
+      return { shown: (await loadTrend('7d', now, read)).map((p) => p.sales), whole: buildSalesTrend(rows.invoices, '7d', now).map((p) => p.sales) };
+    } finally {
+      memory.close();
+    }
+  };
+
+  it.each([
+    // A bill at the first instant of a local day is that day's; one a millisecond before is the day before's.
+    ['local midnight', [bill(1, 100, new Date(2025, 2, 15)), bill(2, 7, new Date(new Date(2025, 2, 15).getTime() - 1))], [0, 0, 0, 0, 7, 100, 0]],
+    // Added one by one, newest first, these come to 2,863.4999…, which rounds down; their exact sum, 2,863.50, would round up.
+    ['a sum of half a rupee', [[1, 651.85], [2, 1080.04], [3, 806.67], [4, 324.94]].map(([id, total]) => bill(id, total, new Date(2025, 2, 16, 9))), [0, 0, 0, 0, 0, 0, 2863]],
+  ])('%s: the points are those of the bills one by one', async (_, bills, points) => {
+    const { shown, whole } = await chart(bills);
+    expect(whole).toEqual(points);
+    expect(shown).toEqual(points);
   });
 });

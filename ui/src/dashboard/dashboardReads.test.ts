@@ -2,11 +2,29 @@
 // filled small shops and moments, the cards, the insights, the newest
 // documents and each chart period built from the screen's own reads equal
 // those built from every row. Both run on the business database in memory.
+// Beside the shop's own products stand a few with the values old files hold
+// (texts, empty values, fractions, equal stock), which the page's rule decides.
+// The month's card figures are summed by the database for the bills the
+// counter writes and added by the page for the others.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
-import { clearShop, fillRandomShop, random } from '../shell/testing/randomShop';
-import { loadDashboard, loadDashboardRows, loadTrendSales } from './dashboardData';
+import { clearShop, fillRandomShop, random, type Random } from '../shell/testing/randomShop';
+import { loadDashboard, loadDashboardRows, loadTrend } from './dashboardData';
 import { buildSalesTrend, computeDashboard, computeDashboardFromReads, TREND_PERIODS } from './dashboardStats';
+
+const STOCKS = [0, 3, 3, 12, 4.5, null, '', 'x', '7', -2];
+const ALERTS = [null, 5, '', 'many', 2.5, 0, 3];
+const REORDER_LEVELS = [null, 10, 3, 'lots', 0.5];
+const SERVICE_MARKS = [0, 0, 1, null, '', 'yes', 0.5];
+
+async function addOddProducts(db: MemoryDb, r: Random): Promise<void> {
+  for (let id = 101; id <= 100 + 4 + r.int(8); id++) {
+    await db.execute(
+      'INSERT INTO products (id, name, purchase_price, selling_price, stock, low_stock_alert, reorder_level, is_service) VALUES (?, ?, 10, 20, ?, ?, ?, ?)',
+      [id, `Old product ${id}`, r.pick(STOCKS), r.pick(ALERTS), r.pick(REORDER_LEVELS), r.pick(SERVICE_MARKS)],
+    );
+  }
+}
 
 describe('the dashboard read by its ranges shows what it shows read whole', () => {
   let db: MemoryDb;
@@ -21,17 +39,24 @@ describe('the dashboard read by its ranges shows what it shows read whole', () =
     const r = random(seed);
     const base = new Date(r.pick(['2026-04-01T00:10:00+05:30', '2026-03-31T23:50:00+05:30', '2026-03-16T18:45:00Z', '2026-05-02T06:00:00+05:30']));
     await fillRandomShop(db, r, base);
+    await addOddProducts(db, r);
+    // Now and then a bill of a fraction of a paisa, as an import may write: the page then adds up the month itself.
+    if (seed % 3 === 0) {
+      await db.execute("INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total, status, created_at) VALUES ('IMP-1', 'GST', 1, 0, 33.335, 'Unpaid', ?)", [base.toISOString()]);
+    }
     const whole = await loadDashboardRows(read);
     for (const now of [base, new Date(base.getTime() + 86_400_000 * (r.int(20) - 10) + r.int(86_400_000))]) {
       const { storeName, reads } = await loadDashboard(now, read);
       expect(storeName).toBe(whole.storeName);
       expect(computeDashboardFromReads(reads, now)).toEqual(computeDashboard(whole.rows, now));
       for (const { code } of TREND_PERIODS) {
-        expect(buildSalesTrend(await loadTrendSales(code, now, read), code, now), code).toEqual(buildSalesTrend(whole.rows.invoices, code, now));
+        expect(await loadTrend(code, now, read), code).toEqual(buildSalesTrend(whole.rows.invoices, code, now));
       }
     }
     // The month's rows, not the history's.
     const { reads } = await loadDashboard(base, read);
-    expect(reads.sales.length).toBeLessThan(whole.rows.invoices.length);
+    expect(reads.sales.rows.length).toBeLessThan(whole.rows.invoices.length);
+    // Of the catalogue, five rows and the odd ones.
+    expect(reads.lowestPlain.length + reads.oddProducts.length).toBeLessThan(whole.rows.products.length);
   });
 });

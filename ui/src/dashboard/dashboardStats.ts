@@ -74,6 +74,9 @@ const stockOf = (product: Row): number => {
   return Number.isFinite(value) ? value : 0;
 };
 
+/** Goods (not services) at or below the dashboard's low-stock line. */
+const isLowStock = (product: Row): boolean => !safeNumber(product.is_service) && stockOf(product) <= dashboardThreshold(product);
+
 export interface DashboardStats {
   todaySales: number;
   monthlySales: number;
@@ -104,12 +107,14 @@ export interface DashboardFigures {
   insights: string[];
 }
 
-/** Today's and the month's counted sales among `docs` (any that lie outside count nowhere). */
-function salesSums(docs: readonly Row[], now: Date): { todaySales: number; monthlySales: number } {
+/** A bill's amount is whole paise: added to whole paise in rounded steps, it gives the exact sum in any order. */
+export const inWholePaise = (doc: Row): boolean => roundTo(doc.total) === safeNumber(doc.total);
+
+/** Today's and the month's counted sales among `docs` (any that lie outside count nowhere), added to `start`. */
+function salesSums(docs: readonly Row[], now: Date, start = { todaySales: 0, monthlySales: 0 }): { todaySales: number; monthlySales: number } {
   const today = toDateInputValue(now);
   const month = today.slice(0, 7);
-  let todaySales = 0;
-  let monthlySales = 0;
+  let { todaySales, monthlySales } = start;
   for (const doc of docs) {
     if (!isCountedSale(doc)) continue;
     const amount = safeNumber(doc.total);
@@ -125,7 +130,10 @@ interface FigureParts {
   monthlySales: number;
   outstanding: number;
   customerCount: number;
-  products: readonly Row[];
+  productCount: number;
+  lowStockCount: number;
+  /** Low-stock products, among them the five lowest in stock. */
+  lowStock: readonly Row[];
   documentCount: number;
   /** Documents newest id first: the first five are shown. */
   recent: readonly Row[];
@@ -138,13 +146,12 @@ function assembleFigures(parts: FigureParts, now: Date): DashboardFigures {
     const day = dayKeyOf(text(expense.expense_date) || expense.created_at);
     return day?.startsWith(month) ? roundTo(sum + safeNumber(expense.amount)) : sum;
   }, 0);
-  const low = parts.products.filter((p) => !safeNumber(p.is_service) && stockOf(p) <= dashboardThreshold(p));
   const stats: DashboardStats = {
     todaySales: parts.todaySales,
     monthlySales: parts.monthlySales,
     totalCustomers: parts.customerCount,
-    totalProducts: parts.products.length,
-    lowStockItems: low.length,
+    totalProducts: parts.productCount,
+    lowStockItems: parts.lowStockCount,
     totalInvoices: parts.documentCount,
     outstanding: parts.outstanding,
   };
@@ -152,7 +159,8 @@ function assembleFigures(parts: FigureParts, now: Date): DashboardFigures {
     stats,
     monthExpenses,
     recent: parts.recent.slice(0, 5),
-    lowStock: [...low].sort((a, b) => stockOf(a) - stockOf(b)).slice(0, 5),
+    // Lowest stock first; among equal stock, the older product.
+    lowStock: [...parts.lowStock].sort((a, b) => stockOf(a) - stockOf(b) || safeNumber(a.id) - safeNumber(b.id)).slice(0, 5),
     insights: dashboardInsights(stats, monthExpenses, parts.documentCount > 0, now),
   };
 }
@@ -164,26 +172,41 @@ export function computeDashboard(rows: DashboardRows, now: Date): DashboardFigur
     // What a bill not yet paid still owes: its total less what was paid on it.
     if (isCountedSale(doc) && doc.status !== 'Paid') outstanding = roundTo(outstanding + invoicePaymentState(doc).remainingDue);
   }
+  const lowStock = rows.products.filter(isLowStock);
   return assembleFigures(
     {
-      ...salesSums(rows.invoices, now), outstanding, customerCount: rows.customers.length, products: rows.products,
-      documentCount: rows.invoices.length, recent: rows.invoices, expenses: rows.expenses,
+      ...salesSums(rows.invoices, now), outstanding, customerCount: rows.customers.length, productCount: rows.products.length,
+      lowStockCount: lowStock.length, lowStock, documentCount: rows.invoices.length, recent: rows.invoices, expenses: rows.expenses,
     },
     now,
   );
 }
 
+/** Today's and the month's sales summed by the database, and the bills about the month it left to the page. */
+export interface MonthSales {
+  todayPaise: number;
+  monthPaise: number;
+  /** Counted sales about this month (a few days either side), newest id first. */
+  rows: readonly Row[];
+}
+
 /** What the screen reads instead of every row: counts, the newest five, the open bills' dues and the month's rows. */
 export interface DashboardReads {
   customerCount: number;
-  products: readonly Row[];
+  productCount: number;
+  /** Low-stock goods among the products whose stock, lines and service mark are numbers or empty. */
+  plainLowCount: number;
+  /** The five lowest in stock of those, lowest first. */
+  lowestPlain: readonly Row[];
+  /** Every other product, for the page's own rule. */
+  oddProducts: readonly Row[];
   documentCount: number;
   /** The newest five documents, newest id first. */
   recent: readonly Row[];
   /** The counted sales not paid: a total, paid amount and status with `n`, how many bills share them. */
   outstanding: readonly Row[];
-  /** Counted sales about this month (a few days either side), newest id first. */
-  sales: readonly Row[];
+  /** The month's counted sales. */
+  sales: MonthSales;
   /** Expenses about this month. */
   expenses: readonly Row[];
 }
@@ -197,8 +220,12 @@ export function computeDashboardFromReads(reads: DashboardReads, now: Date): Das
     const due = invoicePaymentState(group).remainingDue;
     for (let i = 0; i < safeNumber(group.n); i++) outstanding = roundTo(outstanding + due);
   }
-  const { customerCount, products, documentCount, recent, expenses } = reads;
-  return assembleFigures({ ...salesSums(reads.sales, now), outstanding, customerCount, products, documentCount, recent, expenses }, now);
+  const { customerCount, productCount, documentCount, recent, expenses } = reads;
+  const oddLow = reads.oddProducts.filter(isLowStock);
+  const lowStockCount = reads.plainLowCount + oddLow.length;
+  const lowStock = [...reads.lowestPlain, ...oddLow];
+  const summed = { todaySales: reads.sales.todayPaise / 100, monthlySales: reads.sales.monthPaise / 100 };
+  return assembleFigures({ ...salesSums(reads.sales.rows, now, summed), outstanding, customerCount, productCount, lowStockCount, lowStock, documentCount, recent, expenses }, now);
 }
 
 export function dashboardInsights(stats: DashboardStats, monthExpenses: number, hasDocuments: boolean, now: Date): string[] {
@@ -265,18 +292,19 @@ function countedSales(invoices: readonly Row[]): Sale[] {
   return sales;
 }
 
-const point = (name: string, sales: readonly Sale[], keep: (sale: Sale) => boolean): TrendPoint => ({
-  name,
-  sales: Math.round(sales.reduce((sum, sale) => (keep(sale) ? sum + sale.amount : sum), 0)),
-});
+/** A point of the chart: its label and the instants it covers, `from` up to `before`. */
+interface TrendBucket {
+  name: string;
+  from: Date;
+  before: Date;
+}
 
-export function buildSalesTrend(invoices: readonly Row[], period: TrendPeriod, now: Date): TrendPoint[] {
-  const sales = countedSales(invoices);
+/** The chart's points for a period: local days, five-day spans or weeks of the month, each from its first instant. */
+export function trendBuckets(period: TrendPeriod, now: Date): TrendBucket[] {
   if (period === '7d') {
     return Array.from({ length: 7 }, (_, i) => {
       const day = dayAt(now, i - 6);
-      const key = toDateInputValue(day);
-      return point(day.toLocaleDateString('en-IN', { weekday: 'short' }), sales, (s) => s.day === key);
+      return { name: day.toLocaleDateString('en-IN', { weekday: 'short' }), from: day, before: dayAt(now, i - 5) };
     });
   }
   if (period === '30d') {
@@ -284,23 +312,49 @@ export function buildSalesTrend(invoices: readonly Row[], period: TrendPeriod, n
     return Array.from({ length: 6 }, (_, i) => {
       const k = 5 - i;
       const from = dayAt(now, -(5 * (k + 1) - 1));
-      const to = dayAt(now, -(5 * k - 1)).getTime();
-      const label = `${from.getDate()} ${shortMonth(from)}`;
-      return point(label, sales, (s) => s.time >= from.getTime() && s.time < to);
+      return { name: `${from.getDate()} ${shortMonth(from)}`, from, before: dayAt(now, -(5 * k - 1)) };
     });
   }
   const year = now.getFullYear();
   const month = now.getMonth();
   const lastDay = new Date(year, month + 1, 0).getDate();
   const name = shortMonth(now);
-  const buckets: [number, number][] = [[1, 7], [8, 14], [15, 21], [22, 28]];
-  if (lastDay > 28) buckets.push([29, lastDay]);
-  return buckets.map(([first, last]) =>
-    point(first === last ? `${first} ${name}` : `${first}-${last} ${name}`, sales, (s) => {
-      const d = s.date;
-      return d.getFullYear() === year && d.getMonth() === month && d.getDate() >= first && d.getDate() <= last;
-    }),
-  );
+  const weeks: [number, number][] = [[1, 7], [8, 14], [15, 21], [22, 28]];
+  if (lastDay > 28) weeks.push([29, lastDay]);
+  return weeks.map(([first, last]) => ({
+    name: first === last ? `${first} ${name}` : `${first}-${last} ${name}`,
+    from: new Date(year, month, first),
+    before: new Date(year, month, last + 1),
+  }));
+}
+
+const inBucket = (bucket: TrendBucket) => (sale: Sale) => sale.time >= bucket.from.getTime() && sale.time < bucket.before.getTime();
+
+export function buildSalesTrend(invoices: readonly Row[], period: TrendPeriod, now: Date): TrendPoint[] {
+  const sales = countedSales(invoices);
+  return trendBuckets(period, now).map((bucket) => ({
+    name: bucket.name,
+    sales: Math.round(sales.reduce((sum, sale) => (inBucket(bucket)(sale) ? sum + sale.amount : sum), 0)),
+  }));
+}
+
+/**
+ * The points of `buildSalesTrend` from the database's sums, in paise, of
+ * each point's bills that it summed, and the period's other counted sales.
+ * Null when only adding the bills one by one gives the same figures: an
+ * other sale of a fraction of a paisa, or a point whose sum ends in exactly
+ * half a rupee (the order of the additions then decides its rounding).
+ */
+export function trendFromSums(paise: readonly number[], others: readonly Row[], period: TrendPeriod, now: Date): TrendPoint[] | null {
+  if (!others.every(inWholePaise)) return null;
+  const sales = countedSales(others);
+  const points: TrendPoint[] = [];
+  for (const [i, bucket] of trendBuckets(period, now).entries()) {
+    const total = (paise[i] ?? 0) + sales.filter(inBucket(bucket)).reduce((sum, sale) => sum + Math.round(sale.amount * 100), 0);
+    if (Math.abs(total) % 100 === 50 || Math.abs(total) > 1e11) return null;
+    points.push({ name: bucket.name, sales: Math.round(total / 100) });
+  }
+  return points;
 }
 
 /** The chart's value ticks: crores and lakhs to one decimal, thousands without. */

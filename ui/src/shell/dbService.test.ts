@@ -260,6 +260,7 @@ describe('secondary-counter values', () => {
     await db.init();
     expect(db.isReady).toBe(true); // the local file is still checked and migrated
     mExecute.mockClear();
+    mSelect.mockClear();
     mainCounter.mockClear();
     await expect(db.select('SELECT * FROM products')).rejects.toThrow('Host query error (500)');
     await expect(db.execute('DELETE FROM products')).rejects.toThrow('Host execute error (500)');

@@ -21,7 +21,7 @@ import {
   type HostConnectionResult,
   type RemoteLoginResult,
 } from './hostClient';
-import { MIGRATIONS } from './migrations';
+import { runMigrationSteps } from './migrations';
 import { SCHEMA_SQL } from './schema';
 
 export type Row = Record<string, unknown>;
@@ -365,17 +365,8 @@ export class DatabaseService {
 
   // Migrations always run on the local file, also on a secondary counter.
   private async runMigrations(): Promise<void> {
-    let previousSucceeded = true;
-    for (const step of MIGRATIONS) {
-      if (step.needsPrevious && !previousSucceeded) continue;
-      try {
-        await sqlExecute(this.connection!, step.sql);
-        previousSucceeded = true;
-      } catch (error) {
-        previousSucceeded = false;
-        if (step.failureLog) console.warn(step.failureLog, error);
-      }
-    }
+    const connection = this.connection!;
+    await runMigrationSteps({ execute: (sql) => sqlExecute(connection, sql), select: (sql) => sqlSelect(connection, sql) });
   }
 
   /** The handle to use for screen calls: only once the schema is in place. */

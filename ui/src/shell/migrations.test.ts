@@ -1,5 +1,6 @@
+import initSqlJs from 'sql.js';
 import { describe, expect, it } from 'vitest';
-import { MIGRATIONS } from './migrations';
+import { MIGRATIONS, MIGRATIONS_DONE_READ, runMigrationSteps, type MigrationTarget } from './migrations';
 import { SCHEMA_SQL, SCHEMA_TABLES } from './schema';
 
 describe('schema text', () => {
@@ -8,8 +9,103 @@ describe('schema text', () => {
     expect(pieces.map((p) => /^CREATE TABLE IF NOT EXISTS (\w+) \(/.exec(p)?.[1])).toEqual([...SCHEMA_TABLES]);
   });
 
-  it('has 44 migration steps; all but the schema_version row stand alone', () => {
-    expect(MIGRATIONS).toHaveLength(44);
+  it('has 49 migration steps; all but the schema_version row stand alone', () => {
+    expect(MIGRATIONS).toHaveLength(49);
     expect(MIGRATIONS.filter((m) => m.needsPrevious).map((m) => MIGRATIONS.indexOf(m) + 1)).toEqual([44]);
+  });
+});
+
+// A file as the migrations find it, in sql.js, behind the calls the runner makes, with what it was sent.
+async function fileOf(sql: string) {
+  const db = new (await initSqlJs()).Database();
+  db.exec(sql);
+  const sent: string[] = [];
+  const rows = (query: string) => {
+    const [result] = db.exec(query);
+    return (result?.values ?? []).map((values) => Object.fromEntries(result.columns.map((c, i) => [c, values[i]])));
+  };
+  const target: MigrationTarget = {
+    execute: async (query) => (sent.push(query), db.run(query)),
+    select: async (query) => (sent.push(query), rows(query)),
+  };
+  return { db, sent, rows, target };
+}
+
+// Every step on every start, as starts ran them before the repairs were kept.
+async function everyStep(target: MigrationTarget): Promise<void> {
+  for (const step of MIGRATIONS) {
+    try {
+      await target.execute(step.sql);
+    } catch {
+      // skipped, as the page skips it
+    }
+  }
+}
+
+const EARLY_TABLES = `CREATE TABLE invoices (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_number TEXT NOT NULL, customer_id INTEGER,
+  type TEXT NOT NULL, subtotal REAL NOT NULL, tax_total REAL NOT NULL, discount REAL DEFAULT 0.0, total REAL NOT NULL, status TEXT DEFAULT 'Unpaid',
+  notes TEXT, created_at TEXT);
+CREATE TABLE purchases (id INTEGER PRIMARY KEY AUTOINCREMENT, purchase_number TEXT NOT NULL, vendor_id INTEGER, vendor_invoice_no TEXT,
+  subtotal REAL NOT NULL, tax_total REAL NOT NULL, discount REAL DEFAULT 0.0, total REAL NOT NULL, payment_status TEXT DEFAULT 'Unpaid',
+  notes TEXT, created_by TEXT, created_at TEXT NOT NULL);
+${SCHEMA_SQL}
+INSERT INTO customers (id, name, phone, gstin, state, address) VALUES (1, 'Ravi Traders', '9820012345', '27AAPFU0939F1ZV', 'Maharashtra', 'Pune');
+INSERT INTO invoices (id, invoice_number, customer_id, type, subtotal, tax_total, total, status) VALUES
+  (1, 'INV-202610202610-0001', 1, 'GST', 100, 18, 118, 'Paid'), (2, 'INV-202610-0002', 0, 'NON_GST', 50, 0, 50, 'Unpaid'),
+  (3, 'INV-202610-0003', 1, 'GST', 10, 1.8, 11.8, 'Cancelled');
+INSERT INTO purchases (purchase_number, subtotal, tax_total, total, payment_status, created_at) VALUES ('P-1', 90, 0, 90, 'Paid', '2026-10-01');
+INSERT INTO activity_logs (action, details) VALUES ('Invoice', 'Created INV-202610202610-0001');`;
+
+const LATER_ROWS = `${SCHEMA_SQL}
+INSERT INTO customers (id, name, phone, gstin, state, address) VALUES (1, 'Ravi Traders', '9820012345', '27AAPFU0939F1ZV', 'Maharashtra', 'Pune');
+INSERT INTO invoices (id, invoice_number, customer_id, type, subtotal, tax_total, total, paid_amount, status, customer_name) VALUES
+  (1, 'INV-202610-0001', 1, 'GST', 100, 18, 118, NULL, 'Paid', NULL), (2, 'INV-202610-0002', 1, 'GST', 100, 18, 118, NULL, 'Unpaid', 'Ravi'),
+  (3, 'INV-202610-0003', 1, 'GST', 100, 18, 118, 40, 'Paid', NULL), (4, 'INV-202610-0004', 0, 'GST', 100, 18, 118, 0, 'Paid', 'Walk-in');
+INSERT INTO purchases (purchase_number, subtotal, tax_total, total, paid_amount, payment_status, created_at) VALUES
+  ('P-1', 90, 0, 90, NULL, 'Unpaid', '2026-10-01'), ('P-2', 90, 0, 90, 0, 'Paid', '2026-10-01');`;
+
+const TABLES = ['invoices', 'purchases', 'activity_logs', 'customers'];
+
+describe('the repairs of old rows', () => {
+  it.each([
+    ['an early release, before paid amounts and snapshots', EARLY_TABLES],
+    ['a later release with empty paid amounts and snapshots', LATER_ROWS],
+  ])('%s: repaired at the first start as every start repaired it', async (_, file) => {
+    const before = await fileOf(file);
+    await everyStep(before.target);
+    const after = await fileOf(file);
+    await runMigrationSteps(after.target);
+    for (const table of TABLES) expect(after.rows(`SELECT * FROM ${table} ORDER BY id`), table).toEqual(before.rows(`SELECT * FROM ${table} ORDER BY id`));
+    expect(after.rows('SELECT invoice_number, paid_amount FROM invoices WHERE id = 1')).toEqual([{ invoice_number: 'INV-202610-0001', paid_amount: 118 }]);
+  });
+
+  it('a later start sends no repair and no statement that reads a table', async () => {
+    const file = await fileOf(EARLY_TABLES);
+    await runMigrationSteps(file.target);
+    file.sent.length = 0;
+    await runMigrationSteps(file.target);
+    expect(file.sent.filter((sql) => /^(UPDATE|SELECT)/.test(sql))).toEqual([MIGRATIONS_DONE_READ]);
+    const plans = file.sent.flatMap((sql) => {
+      try {
+        return file.rows(`EXPLAIN QUERY PLAN ${sql}`).map((row) => `${sql}: ${/^(SCAN|SEARCH) \w+/.exec(String(row.detail))?.[0]}`);
+      } catch {
+        return []; // refused before it reads anything: a column that is already there
+      }
+    });
+    expect(plans).toEqual([`${MIGRATIONS_DONE_READ}: SCAN migrations_done`]);
+  });
+
+  it('a repair that failed runs again at the next start; one that succeeded does not', async () => {
+    const file = await fileOf('CREATE TABLE tally (n INTEGER); INSERT INTO tally VALUES (0);');
+    const steps = [
+      { sql: 'UPDATE tally SET n = n + 1;', once: 'count_once' },
+      { sql: 'UPDATE missing SET n = 1;', once: 'never_succeeds' },
+      ...MIGRATIONS.filter((step) => step.sql.includes('TABLE IF NOT EXISTS migrations_done')),
+    ];
+    await runMigrationSteps(file.target, steps);
+    await runMigrationSteps(file.target, steps);
+    expect(file.rows('SELECT n FROM tally')).toEqual([{ n: 1 }]);
+    expect(file.sent.filter((sql) => sql.includes('missing'))).toHaveLength(2);
+    expect(file.rows('SELECT name FROM migrations_done')).toEqual([{ name: 'count_once' }]);
   });
 });

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DatabaseService } from '../../shell/dbService';
-import { MIGRATIONS } from '../../shell/migrations';
+import { MIGRATIONS, MIGRATIONS_DONE_READ } from '../../shell/migrations';
 import { fakeHost, mExecute, mInvoke, mSelect, resetHostTest } from '../../shell/testing/fakeHost';
 import { backfillHistoricalInvoices } from './invoiceRepairData';
 
@@ -35,9 +35,11 @@ describe('invoice repair pass', () => {
     });
   }
 
+  // The start's own statements: the migrations, the read of the repairs they have finished and the record of them.
   const initStatements = new Set(MIGRATIONS.map((m) => m.sql));
-  const reads = () => mSelect.mock.calls.map((c) => c[1]);
-  const writes = () => mExecute.mock.calls.filter((c) => !initStatements.has(c[1]) && !/^(PRAGMA|CREATE TABLE)/.test(c[1]));
+  const reads = () => mSelect.mock.calls.map((c) => c[1]).filter((sql) => sql !== MIGRATIONS_DONE_READ);
+  const writes = () =>
+    mExecute.mock.calls.filter((c) => !initStatements.has(c[1]) && !/^(PRAGMA|CREATE TABLE|INSERT OR IGNORE INTO migrations_done)/.test(c[1]));
   const transactions = () =>
     mInvoke.mock.calls.filter((c) => c[0] === 'execute_db_transaction').map((c) => (c[1] as { steps: { query: string; values: unknown[] }[] }).steps);
 

@@ -14,7 +14,7 @@ import initSqlJs, { type Database, type SqlValue } from 'sql.js';
 import { vi } from 'vitest';
 import { dbService, type Row, type TransactionResult, type TransactionStep } from '../dbService';
 import type { SqlExecuteResult } from '../host';
-import { MIGRATIONS } from '../migrations';
+import { runMigrationSteps } from '../migrations';
 import { SCHEMA_SQL } from '../schema';
 
 const REF_PREFIX = '$ref:';
@@ -174,17 +174,9 @@ export async function openMemoryDb(): Promise<MemoryDb> {
   engine ??= initSqlJs();
   const db = new (await engine).Database();
   db.exec(SCHEMA_SQL);
-  let previousSucceeded = true;
-  for (const step of MIGRATIONS) {
-    if (step.needsPrevious && !previousSucceeded) continue;
-    try {
-      db.exec(step.sql);
-      previousSucceeded = true;
-    } catch {
-      previousSucceeded = false;
-    }
-  }
-  return new Memory(db);
+  const memory = new Memory(db);
+  await runMigrationSteps({ execute: (sql) => memory.execute(sql), select: (sql) => memory.select(sql) });
+  return memory;
 }
 
 /**
