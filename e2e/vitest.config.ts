@@ -13,9 +13,10 @@ export default defineConfig({
     // A wait for a condition gets the machine's budget too (the default is one second).
     expect: { poll: { timeout: patient(5_000) } },
     // Each file runs in a worker of its own with its own harnesses and
-    // browser; a test mostly waits on the page, so one file per core keeps
-    // the machine busy without crowding it.
-    maxWorkers: Math.max(1, availableParallelism()),
+    // browser. A test mostly waits on its page and keeps about half a core
+    // busy: on two cores four files at once took 10 minutes where two took
+    // 17. Two more than the cores keeps a larger machine from crowding.
+    maxWorkers: Math.min(2 * availableParallelism(), availableParallelism() + 2),
     env: { TZ: 'Asia/Kolkata' },
   },
 });
