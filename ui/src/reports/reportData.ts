@@ -4,7 +4,7 @@
 import { dbService } from '../shell/dbService';
 import { settingsMap } from '../shell/settings';
 import type { DateTextBounds } from '../shell/dates';
-import { boundValues, inDateBounds } from '../shell/dateBoundsData';
+import { EXPENSE_DATE, IRREGULAR_BILL_NUMBER, boundValues, idsInDateBounds } from '../shell/dateBoundsData';
 import { isValidGstin } from '../shell/gstStates';
 import { extractCancelledRefundBillNumber, extractPaidBillNumber, extractUnpaidBillNumber } from './ledgerNotes';
 import type { ReportRow } from './recordFilters';
@@ -19,8 +19,12 @@ const SALES_SELECT =
   `${BILL_CUSTOMER('customer_phone', 'phone')}, ${BILL_CUSTOMER('customer_gstin', 'gstin')} ` +
   `FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id ${SALES_WHERE}`;
 
-export const SALES_SQL = `${SALES_SELECT} ORDER BY i.created_at DESC`;
-export const SALES_PERIOD_SQL = `${SALES_SELECT} AND ${inDateBounds('i.created_at')} ORDER BY i.created_at DESC`;
+// A period's bills by id, so the engine finds them through the date indexes
+// rather than testing the date of every bill; the same rows as the date test.
+const BILLS_OF_PERIOD = (id: string) => `${id} IN (${idsInDateBounds('invoices', 'created_at')})`;
+
+export const SALES_SQL = `${SALES_SELECT} ORDER BY i.created_at DESC, i.id DESC`;
+export const SALES_PERIOD_SQL = `${SALES_SELECT} AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.created_at DESC, i.id DESC`;
 /** How many bills the whole list holds: the screen counts its records out of them. */
 export const SALES_COUNT_SQL = `SELECT COUNT(*) AS n FROM invoices i ${SALES_WHERE}`;
 
@@ -32,8 +36,8 @@ const GST_BILLS_SELECT =
   `${BILL_CUSTOMER('customer_state', 'state')} ` +
   `FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id ${GST_WHERE}`;
 
-export const GST_BILLS_SQL = `${GST_BILLS_SELECT} ORDER BY i.created_at DESC`;
-export const GST_BILLS_PERIOD_SQL = `${GST_BILLS_SELECT} AND ${inDateBounds('i.created_at')} ORDER BY i.created_at DESC`;
+export const GST_BILLS_SQL = `${GST_BILLS_SELECT} ORDER BY i.created_at DESC, i.id DESC`;
+export const GST_BILLS_PERIOD_SQL = `${GST_BILLS_SELECT} AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.created_at DESC, i.id DESC`;
 
 /** The GST bills of all time by their customer's GSTIN, for the counts on the tax-type buttons. */
 export const GST_GSTIN_COUNTS_SQL =
@@ -41,22 +45,21 @@ export const GST_GSTIN_COUNTS_SQL =
   'GROUP BY 1';
 
 const GST_CANCELLED_SELECT = "SELECT id, invoice_number, created_at FROM invoices WHERE type = 'GST' AND status = 'Cancelled'";
-export const GST_CANCELLED_SQL = `${GST_CANCELLED_SELECT} ORDER BY created_at DESC`;
-export const GST_CANCELLED_PERIOD_SQL = `${GST_CANCELLED_SELECT} AND ${inDateBounds('created_at')} ORDER BY created_at DESC`;
+export const GST_CANCELLED_SQL = `${GST_CANCELLED_SELECT} ORDER BY created_at DESC, id DESC`;
+export const GST_CANCELLED_PERIOD_SQL = `${GST_CANCELLED_SELECT} AND ${BILLS_OF_PERIOD('id')} ORDER BY created_at DESC, id DESC`;
 
 // The product's kind tells a service from goods whose HSN code is missing (both file under the fallback SAC).
-export const GST_ITEMS_SQL =
+const GST_ITEMS_SELECT =
   'SELECT ii.id, ii.invoice_id, ii.name, ii.hsn, ii.unit, ii.quantity, ii.price, ii.discount, ii.tax_rate, ii.tax_amount, ii.total, p.is_service ' +
   'FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id LEFT JOIN products p ON ii.product_id = p.id ' +
   "WHERE i.type = 'GST' AND i.status != 'Cancelled'";
-// In the order of the whole read (the lines as stored), whichever way the engine joins.
-export const GST_ITEMS_PERIOD_SQL = `${GST_ITEMS_SQL} AND ${inDateBounds('i.created_at')} ORDER BY ii.id`;
+// The lines as stored, whichever way the engine joins.
+export const GST_ITEMS_SQL = `${GST_ITEMS_SELECT} ORDER BY ii.id`;
+export const GST_ITEMS_PERIOD_SQL = `${GST_ITEMS_SELECT} AND ${BILLS_OF_PERIOD('ii.invoice_id')} ORDER BY ii.id`;
 
-// An expense's date is its own, else when it was written: as the page reads it.
-const EXPENSE_DATE = "COALESCE(NULLIF(expense_date, ''), created_at)";
 const EXPENSES_SELECT = 'SELECT id, category, description, amount, payment_mode, reference, expense_date, created_at FROM expenses';
-export const EXPENSES_SQL = `${EXPENSES_SELECT} ORDER BY ${EXPENSE_DATE} DESC`;
-export const EXPENSES_PERIOD_SQL = `${EXPENSES_SELECT} WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY ${EXPENSE_DATE} DESC`;
+export const EXPENSES_SQL = `${EXPENSES_SELECT} ORDER BY ${EXPENSE_DATE} DESC, id DESC`;
+export const EXPENSES_PERIOD_SQL = `${EXPENSES_SELECT} WHERE id IN (${idsInDateBounds('expenses', EXPENSE_DATE)}) ORDER BY ${EXPENSE_DATE} DESC, id DESC`;
 export const EXPENSES_COUNT_SQL = 'SELECT COUNT(*) AS n FROM expenses';
 
 // A balance that rounds to 0.00 (float residue of relative updates) is settled: not listed.
@@ -66,17 +69,18 @@ export const CUSTOMERS_SQL =
 export const PNL_INVOICES_SQL =
   "SELECT subtotal, [total], tax_total, discount, status, type, created_at FROM invoices WHERE status != 'Cancelled' AND type IN ('GST', 'NON_GST')";
 
-export const PNL_INVOICES_PERIOD_SQL = `${PNL_INVOICES_SQL} AND ${inDateBounds('created_at')} ORDER BY id`;
+export const PNL_INVOICES_PERIOD_SQL = `${PNL_INVOICES_SQL} AND ${BILLS_OF_PERIOD('id')} ORDER BY id`;
 
 export const PNL_EXPENSES_SQL = 'SELECT category, amount, expense_date, created_at FROM expenses';
-export const PNL_EXPENSES_PERIOD_SQL = `${PNL_EXPENSES_SQL} WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY id`;
+export const PNL_EXPENSES_PERIOD_SQL = `${PNL_EXPENSES_SQL} WHERE id IN (${idsInDateBounds('expenses', EXPENSE_DATE)}) ORDER BY id`;
 
 // A line's own cost when it has one, else what the product costs now, else 0.
-export const PNL_COST_LINES_SQL =
+const PNL_COST_LINES_SELECT =
   'SELECT ii.quantity, COALESCE(NULLIF(ii.cost_price, 0), p.purchase_price, 0) AS cost_price, p.purchase_price, i.created_at ' +
   'FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id LEFT JOIN products p ON ii.product_id = p.id ' +
   "WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST')";
-export const PNL_COST_LINES_PERIOD_SQL = `${PNL_COST_LINES_SQL} AND ${inDateBounds('i.created_at')} ORDER BY ii.id`;
+export const PNL_COST_LINES_SQL = `${PNL_COST_LINES_SELECT} ORDER BY ii.id`;
+export const PNL_COST_LINES_PERIOD_SQL = `${PNL_COST_LINES_SELECT} AND ${BILLS_OF_PERIOD('ii.invoice_id')} ORDER BY ii.id`;
 
 export const STOCK_SQL =
   'SELECT id, name, sku, barcode, category, brand, unit, purchase_price, selling_price, mrp, stock, low_stock_alert, reorder_level, gst_rate, is_service FROM products ORDER BY is_service ASC, stock ASC';
@@ -92,14 +96,16 @@ export const CASHFLOW_BILLS_SQL =
 // date, the bills the credit ledger names (a JSON list of numbers): whether a
 // ledger payment or reversal counts depends on them. A number with a space or
 // a character beyond plain ASCII is always read, since the page trims it.
-const NAMED_OR_ABOUT = (column: string) =>
-  `(${inDateBounds(`${column}created_at`)} OR ${column}invoice_number IN (SELECT value FROM json_each(?)) OR ${column}invoice_number GLOB '*[^!-~]*')`;
-export const DAYBOOK_BILLS_PERIOD_SQL = `${DAYBOOK_BILLS_SQL} AND ${NAMED_OR_ABOUT('i.')} ORDER BY i.id`;
-export const CASHFLOW_BILLS_PERIOD_SQL = `${CASHFLOW_BILLS_SQL} AND ${NAMED_OR_ABOUT('')} ORDER BY id`;
+const NAMED_OR_ABOUT = (id: string) =>
+  `${id} IN (${idsInDateBounds('invoices', 'created_at')} UNION ALL ` +
+  'SELECT id FROM invoices WHERE invoice_number IN (SELECT value FROM json_each(?)) UNION ALL ' +
+  `SELECT id FROM invoices WHERE ${IRREGULAR_BILL_NUMBER})`;
+export const DAYBOOK_BILLS_PERIOD_SQL = `${DAYBOOK_BILLS_SQL} AND ${NAMED_OR_ABOUT('i.id')} ORDER BY i.id`;
+export const CASHFLOW_BILLS_PERIOD_SQL = `${CASHFLOW_BILLS_SQL} AND ${NAMED_OR_ABOUT('id')} ORDER BY id`;
 
 export const CASH_EXPENSES_SQL =
   'SELECT reference, category, amount, payment_mode, description, expense_date, created_at FROM expenses';
-export const CASH_EXPENSES_PERIOD_SQL = `${CASH_EXPENSES_SQL} WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY id`;
+export const CASH_EXPENSES_PERIOD_SQL = `${CASH_EXPENSES_SQL} WHERE id IN (${idsInDateBounds('expenses', EXPENSE_DATE)}) ORDER BY id`;
 
 export const DAYBOOK_LEDGER_SQL =
   "SELECT u.id, 'UDH-' || u.id AS reference, u.amount, u.date, u.type, u.notes, c.name AS party " +

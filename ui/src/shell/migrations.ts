@@ -4,6 +4,8 @@
 // that is already there, creating the unique index while duplicates exist)
 // is skipped. So every step must be harmless to repeat.
 
+import { PERIOD_READ_INDEXES } from './dateBoundsData';
+
 export interface MigrationStep {
   sql: string;
   /** Runs only when the step before it succeeded. */
@@ -99,4 +101,6 @@ export const MIGRATIONS: readonly MigrationStep[] = [
     sql: "INSERT OR IGNORE INTO schema_version (version, applied_at, app_version) VALUES (1, datetime('now'), '1.0.1');",
     needsPrevious: true,
   },
+  // Reads over a period find their rows by date: an older file gets the indexes on its next start.
+  ...PERIOD_READ_INDEXES.map((sql) => ({ sql })),
 ];
