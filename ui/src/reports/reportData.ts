@@ -125,7 +125,8 @@ export const REPORT_STATEMENTS: readonly string[] = [
 ];
 
 type Select = (query: string, values?: unknown[]) => Promise<ReportRow[]>;
-const select: Select = (query, values) => dbService.select<ReportRow>(query, values);
+// A report's reads can hold every bill of a period or of all time: the host sends them compact.
+const select: Select = (query, values) => dbService.select<ReportRow>(query, values, { large: true });
 
 /** A secondary read: its failure leaves its list empty and the report is still built. */
 async function orEmpty(read: Promise<ReportRow[]>): Promise<ReportRow[]> {
