@@ -40,9 +40,12 @@ export const GST_BILLS_SQL = `${GST_BILLS_SELECT} ORDER BY i.created_at DESC, i.
 export const GST_BILLS_PERIOD_SQL = `${GST_BILLS_SELECT} AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.created_at DESC, i.id DESC`;
 
 /** The GST bills of all time by their customer's GSTIN, for the counts on the tax-type buttons. */
+// Counted first by the bill's own GSTIN and customer (from the bills' kind
+// index, without a look-up per bill), then each group judged by the GSTIN
+// the bill shows.
 export const GST_GSTIN_COUNTS_SQL =
-  `SELECT ${BILL_CUSTOMER('customer_gstin', 'gstin')}, COUNT(*) AS n FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id ${GST_WHERE} ` +
-  'GROUP BY 1';
+  `SELECT ${BILL_CUSTOMER('customer_gstin', 'gstin')}, SUM(i.n) AS n FROM (SELECT customer_gstin, customer_id, COUNT(*) AS n FROM invoices ` +
+  "WHERE type = 'GST' AND status != 'Cancelled' GROUP BY customer_gstin, customer_id) i LEFT JOIN customers c ON i.customer_id = c.id GROUP BY 1";
 
 const GST_CANCELLED_SELECT = "SELECT id, invoice_number, created_at FROM invoices WHERE type = 'GST' AND status = 'Cancelled'";
 export const GST_CANCELLED_SQL = `${GST_CANCELLED_SELECT} ORDER BY created_at DESC, id DESC`;

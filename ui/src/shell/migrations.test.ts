@@ -8,8 +8,8 @@ describe('schema text', () => {
     expect(pieces.map((p) => /^CREATE TABLE IF NOT EXISTS (\w+) \(/.exec(p)?.[1])).toEqual([...SCHEMA_TABLES]);
   });
 
-  it('has 50 migration steps; all but the schema_version row stand alone', () => {
-    expect(MIGRATIONS).toHaveLength(50);
+  it('has 51 migration steps; all but the schema_version row stand alone', () => {
+    expect(MIGRATIONS).toHaveLength(51);
     expect(MIGRATIONS.filter((m) => m.needsPrevious).map((m) => MIGRATIONS.indexOf(m) + 1)).toEqual([44]);
   });
 });
