@@ -3,7 +3,8 @@
 // invoices (two lines each), 20,000 products and 5,000 customers, beside one
 // SQL aggregate of the same figures on the same file sent through the same
 // bridge, as a ratio; and the host's resident memory over the rounds of
-// openings (the first round its baseline). Prints the figures; asserts nothing.
+// openings (the first round its baseline) and the page's heap. BENCH_LARGE=1
+// (or BENCH_INVOICES) for a million invoices. Prints the figures; asserts nothing.
 import { readFileSync } from 'node:fs';
 import { test } from 'vitest';
 import { openSession, type Session } from '../harness';
@@ -11,7 +12,7 @@ import { seedShop } from '../posShop';
 import { write } from '../workspace';
 import { getReportPeriodRange } from '../../ui/src/reports/periods';
 
-const INVOICES = Number(process.env.BENCH_INVOICES ?? 100_000);
+const INVOICES = Number(process.env.BENCH_INVOICES ?? (process.env.BENCH_LARGE ? 1_000_000 : 100_000));
 const PRODUCTS = 20_000;
 const CUSTOMERS = 5_000;
 const RUNS = Number(process.env.BENCH_RUNS ?? 8);
@@ -77,20 +78,52 @@ async function timeRead(s: Session, query: string, values: unknown[] = []) {
   );
 }
 
-const REPORT_READY = () =>
-  !document.querySelector('.rp-loading') && /^[0-9]+ of [1-9][0-9]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '');
-// A statement (P&L, cash flow) has its rows before its reads are back: it is ready when its first figure is.
-const STATEMENT_READY = () =>
-  !document.querySelector('.rp-loading') && !/^₹?0(\.00)?$/.test(document.querySelector('.rpt-card-value')?.textContent?.trim() ?? '0');
-const DASHBOARD_READY = (products: number) =>
-  document.querySelector('.db-card:nth-child(4) .db-card-value')?.textContent === String(products) && !!document.querySelector('.db-chart svg');
+type Ready = 'report' | 'statement' | 'dashboard';
 
-/** Milliseconds from the action to the screen showing its figures. */
-async function timeOpen(s: Session, act: () => Promise<unknown>, ready: () => Promise<unknown>): Promise<number> {
-  const start = Date.now();
-  await act();
-  await ready();
-  return Date.now() - start;
+/**
+ * Milliseconds from a click on the element to the screen showing its figures,
+ * both in the page, as the aggregates are timed: the driver's own round trips
+ * (finding the element, the polling for the figures) are not the screen's
+ * time. A list report is ready when its count reads "n of m records" with m
+ * above 0 and nothing is loading; a statement (P&L, cash flow), whose rows
+ * exist before its reads are back, when its first figure is; the start
+ * screen when its products figure and its chart are drawn.
+ */
+async function timeOpen(s: Session, target: { link: string } | { tab: string }, ready: Ready): Promise<number> {
+  return s.page.evaluate(
+    async ({ target, ready, products }) => {
+      const isReady = (): boolean => {
+        const loading = !!document.querySelector('.rp-loading');
+        if (ready === 'dashboard') {
+          return document.querySelector('.db-card:nth-child(4) .db-card-value')?.textContent === String(products) && !!document.querySelector('.db-chart svg');
+        }
+        if (ready === 'statement') return !loading && !/^₹?0(\.00)?$/.test(document.querySelector('.rpt-card-value')?.textContent?.trim() ?? '0');
+        return !loading && /^[0-9]+ of [1-9][0-9]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '');
+      };
+      const element =
+        'link' in target
+          ? [...document.querySelectorAll('a')].find((a) => a.textContent?.trim() === target.link)
+          : [...document.querySelectorAll('.rp-tab')].find((t) => t.textContent?.includes(target.tab));
+      if (!(element instanceof HTMLElement)) throw new Error(`nothing to click for ${JSON.stringify(target)}`);
+      const start = performance.now();
+      element.click();
+      await new Promise<void>((resolve, reject) => {
+        const check = () => {
+          if (!isReady()) return;
+          observer.disconnect();
+          clearInterval(timer);
+          clearTimeout(limit);
+          resolve();
+        };
+        const observer = new MutationObserver(check);
+        observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+        const timer = setInterval(check, 4);
+        const limit = setTimeout(() => reject(new Error(`not ready after 180 s: ${JSON.stringify(target)}`)), 180_000);
+      });
+      return performance.now() - start;
+    },
+    { target, ready, products: PRODUCTS },
+  );
 }
 
 /** Resident memory of a process, in MB. */
@@ -129,40 +162,38 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
       aggregateMs[name] = median(times);
     }
 
-    const wait = { timeout: 180_000, polling: 50 };
     // Screens are opened from the sidebar, as a user does: the page's own start-up is not counted.
-    const link = (label: string) => () => s.page.getByRole('link', { name: label, exact: true }).click();
-    const tab = (label: string) => () => s.page.locator('.rp-tab', { hasText: label }).click();
     const tabs: [string, string][] = [
       ['SALES', 'Sales Report'], ['P&L', 'Profit & Loss'], ['EXPENSES', 'Expenses'], ['CUSTOMERS', 'Customer Balances'],
       ['STOCK', 'Stock / Inventory'], ['DAYBOOK', 'Day Book'], ['CASHFLOW', 'Cash Flow'],
     ];
     const results: Record<string, number[]> = Object.fromEntries(['dashboard', 'GST', ...tabs.map(([code]) => code)].map((name) => [name, []]));
     const hostMb: number[] = [];
+    const pageMb: number[] = [];
     for (let run = 0; run < RUNS; run++) {
-      results.dashboard.push(
-        await timeOpen(s, link('Dashboard'), () => s.page.waitForFunction(DASHBOARD_READY, PRODUCTS, wait)),
-      );
-      results.GST.push(await timeOpen(s, link('Reports'), () => s.page.waitForFunction(REPORT_READY, undefined, wait)));
+      results.dashboard.push(await timeOpen(s, { link: 'Dashboard' }, 'dashboard'));
+      results.GST.push(await timeOpen(s, { link: 'Reports' }, 'report'));
       for (const [code, label] of tabs) {
-        const ready = code === 'P&L' || code === 'CASHFLOW' ? STATEMENT_READY : REPORT_READY;
-        results[code].push(await timeOpen(s, tab(label), () => s.page.waitForFunction(ready, undefined, wait)));
+        results[code].push(await timeOpen(s, { tab: label }, code === 'P&L' || code === 'CASHFLOW' ? 'statement' : 'report'));
       }
       hostMb.push(residentMb(s.harness.pid));
+      // The page's live heap after its round (Chromium's figure: what the page's objects hold).
+      pageMb.push(await s.page.evaluate(() => ((performance as unknown as { memory?: { usedJSHeapSize: number } }).memory?.usedJSHeapSize ?? 0) / 1e6));
       console.log(
-        `run ${run + 1}: ${Object.entries(results).map(([name, list]) => `${name} ${list[run]} ms`).join(', ')}; host ${hostMb[run].toFixed(0)} MB resident`,
+        `run ${run + 1}: ${Object.entries(results).map(([name, list]) => `${name} ${list[run].toFixed(0)} ms`).join(', ')}; host ${hostMb[run].toFixed(0)} MB resident, page heap ${pageMb[run].toFixed(0)} MB`,
       );
     }
     console.log(`\n${INVOICES} invoices (${INVOICES * 2} lines), ${PRODUCTS} products, ${CUSTOMERS} customers; median of ${RUNS}:`);
     for (const [name, list] of Object.entries(results)) {
       const ms = median(list);
-      console.log(`${name}: open to figures ${ms} ms; one SQL aggregate of its figures ${aggregateMs[name].toFixed(1)} ms; ${(ms / aggregateMs[name]).toFixed(1)}× the aggregate`);
+      console.log(`${name}: open to figures ${ms.toFixed(0)} ms; one SQL aggregate of its figures ${aggregateMs[name].toFixed(1)} ms; ${(ms / aggregateMs[name]).toFixed(1)}× the aggregate`);
     }
     const [first, last, most] = [hostMb[0], hostMb[RUNS - 1], Math.max(...hostMb)];
     console.log(
       `host resident over ${RUNS} rounds: ${hostMb.map((mb) => mb.toFixed(0)).join(' → ')} MB; ` +
         `last ${(last / first).toFixed(2)}× and highest ${(most / first).toFixed(2)}× the first round`,
     );
+    console.log(`page heap after each round: ${pageMb.map((mb) => mb.toFixed(0)).join(' → ')} MB; highest ${Math.max(...pageMb).toFixed(0)} MB`);
   } finally {
     await s.close();
   }
