@@ -64,7 +64,7 @@ describe('the reads over a period, on a file written before their indexes', () =
   const periodReads = Object.entries(reads).filter(([name, value]) => name.endsWith('_PERIOD_SQL') && typeof value === 'string');
 
   it('are every statement of a period', () => {
-    expect(periodReads.map(([name]) => name)).toHaveLength(11);
+    expect(periodReads.map(([name]) => name)).toHaveLength(10);
   });
 
   // A bill, line or expense is found through an index, never by testing every row: the only

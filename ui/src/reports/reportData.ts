@@ -29,27 +29,27 @@ export const SALES_PERIOD_SQL = `${SALES_SELECT} AND ${BILLS_OF_PERIOD('i.id')} 
 export const SALES_COUNT_SQL = `SELECT COUNT(*) AS n FROM invoices i ${SALES_WHERE}`;
 
 const GST_WHERE = "WHERE i.type = 'GST' AND i.status != 'Cancelled'";
-const GST_BILLS_SELECT =
+const GST_COLUMNS =
   'SELECT i.id, i.invoice_number, i.total, i.subtotal, i.discount, i.round_off, i.tax_total, i.status, i.notes, i.created_at, ' +
   `i.created_by, i.place_of_supply, i.is_interstate, ${BILL_CUSTOMER('customer_name', 'name')}, ` +
   `${BILL_CUSTOMER('customer_phone', 'phone')}, ${BILL_CUSTOMER('customer_gstin', 'gstin')}, c.address AS customer_address, ` +
-  `${BILL_CUSTOMER('customer_state', 'state')} ` +
-  `FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id ${GST_WHERE}`;
+  `${BILL_CUSTOMER('customer_state', 'state')} FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id`;
+const GST_BILLS_SELECT = `${GST_COLUMNS} ${GST_WHERE}`;
 
 export const GST_BILLS_SQL = `${GST_BILLS_SELECT} ORDER BY i.created_at DESC, i.id DESC`;
-export const GST_BILLS_PERIOD_SQL = `${GST_BILLS_SELECT} AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.created_at DESC, i.id DESC`;
+/** A period's GST bills, the cancelled among them: the page splits them, so the period's bills are looked up once. */
+export const GST_BILLS_PERIOD_SQL = `${GST_COLUMNS} WHERE i.type = 'GST' AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.created_at DESC, i.id DESC`;
 
-/** The GST bills of all time by their customer's GSTIN, for the counts on the tax-type buttons. */
 // Counted first by the bill's own GSTIN and customer (from the bills' kind
 // index, without a look-up per bill), then each group judged by the GSTIN
 // the bill shows.
+/** The GST bills of all time by their customer's GSTIN, for the counts on the tax-type buttons. */
 export const GST_GSTIN_COUNTS_SQL =
   `SELECT ${BILL_CUSTOMER('customer_gstin', 'gstin')}, SUM(i.n) AS n FROM (SELECT customer_gstin, customer_id, COUNT(*) AS n FROM invoices ` +
   "WHERE type = 'GST' AND status != 'Cancelled' GROUP BY customer_gstin, customer_id) i LEFT JOIN customers c ON i.customer_id = c.id GROUP BY 1";
 
 const GST_CANCELLED_SELECT = "SELECT id, invoice_number, created_at FROM invoices WHERE type = 'GST' AND status = 'Cancelled'";
 export const GST_CANCELLED_SQL = `${GST_CANCELLED_SELECT} ORDER BY created_at DESC, id DESC`;
-export const GST_CANCELLED_PERIOD_SQL = `${GST_CANCELLED_SELECT} AND ${BILLS_OF_PERIOD('id')} ORDER BY created_at DESC, id DESC`;
 
 // The product's kind tells a service from goods whose HSN code is missing (both file under the fallback SAC).
 const GST_ITEMS_SELECT =
@@ -121,7 +121,7 @@ export const SETTINGS_SQL = 'SELECT * FROM settings';
 /** Every statement the screen sends, for the check against the network guard. */
 export const REPORT_STATEMENTS: readonly string[] = [
   SALES_SQL, SALES_PERIOD_SQL, SALES_COUNT_SQL, GST_BILLS_SQL, GST_BILLS_PERIOD_SQL, GST_GSTIN_COUNTS_SQL, GST_CANCELLED_SQL,
-  GST_CANCELLED_PERIOD_SQL, GST_ITEMS_SQL, GST_ITEMS_PERIOD_SQL, EXPENSES_SQL, EXPENSES_PERIOD_SQL, EXPENSES_COUNT_SQL, CUSTOMERS_SQL,
+  GST_ITEMS_SQL, GST_ITEMS_PERIOD_SQL, EXPENSES_SQL, EXPENSES_PERIOD_SQL, EXPENSES_COUNT_SQL, CUSTOMERS_SQL,
   PNL_INVOICES_SQL, PNL_INVOICES_PERIOD_SQL, PNL_EXPENSES_SQL, PNL_EXPENSES_PERIOD_SQL, PNL_COST_LINES_SQL, PNL_COST_LINES_PERIOD_SQL,
   STOCK_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_BILLS_PERIOD_SQL, CASHFLOW_BILLS_SQL, CASHFLOW_BILLS_PERIOD_SQL, CASH_EXPENSES_SQL,
   CASH_EXPENSES_PERIOD_SQL, DAYBOOK_LEDGER_SQL, CASHFLOW_LEDGER_SQL, SETTINGS_SQL,
@@ -190,6 +190,20 @@ function ledgerBillNumbers(entries: readonly ReportRow[]): string[] {
   return [...numbers];
 }
 
+/**
+ * A period's GST bills apart from the cancelled ones, each as the statements
+ * without the period take them: a status of NULL is neither.
+ */
+function splitCancelled(bills: readonly ReportRow[]): [ReportRow[], ReportRow[]] {
+  const kept: ReportRow[] = [];
+  const cancelled: ReportRow[] = [];
+  for (const bill of bills) {
+    if (bill.status === 'Cancelled') cancelled.push({ id: bill.id, invoice_number: bill.invoice_number, created_at: bill.created_at });
+    else if (bill.status !== null && bill.status !== undefined) kept.push(bill);
+  }
+  return [kept, cancelled];
+}
+
 /** The tax-type counts from the GSTIN groups, each GSTIN judged as the page judges a bill's. */
 function taxTypeCountsOf(groups: readonly ReportRow[]): TaxTypeCounts {
   let all = 0;
@@ -219,12 +233,13 @@ export async function loadReportRows(report: string, read: Select = select, boun
   }
   if (SIMPLE[report]) return { ...EMPTY_LOAD, rows: await read(SIMPLE[report]) };
   if (report === 'GST') {
-    const [rows, cancelledGst, gstItems, groups] = await Promise.all([
+    const [bills, cancelledRead, gstItems, groups] = await Promise.all([
       bounds ? read(GST_BILLS_PERIOD_SQL, b) : read(GST_BILLS_SQL),
-      orEmpty(bounds ? read(GST_CANCELLED_PERIOD_SQL, b) : read(GST_CANCELLED_SQL)),
+      bounds ? null : orEmpty(read(GST_CANCELLED_SQL)),
       orEmpty(bounds ? read(GST_ITEMS_PERIOD_SQL, b) : read(GST_ITEMS_SQL)),
       bounds ? read(GST_GSTIN_COUNTS_SQL) : null,
     ]);
+    const [rows, cancelledGst] = cancelledRead ? [bills, cancelledRead] : splitCancelled(bills);
     const loaded = { ...EMPTY_LOAD, rows, cancelledGst, gstItems };
     if (!groups) return loaded;
     const taxTypeCounts = taxTypeCountsOf(groups);
