@@ -74,6 +74,10 @@ describe('the reads over a period, on a file written before their indexes', () =
     expect(lines.some((line) => /SEARCH \w+ USING (COVERING )?INDEX idx_(invoices|expenses)_date/.test(line))).toBe(true);
     const scans = lines.filter((line) => /SCAN (?!json_each)/.test(line));
     expect(scans.filter((line) => !/USING (COVERING )?INDEX idx_\w+_(undated|irregular_number)$/.test(line.trim()))).toEqual([]);
+    // The rows themselves by their id, or the lines by their bill: never every bill of a kind.
+    const searches = lines.filter((line) => /SEARCH (i|ii|invoices|invoice_items|expenses|u|udhar_ledger) /.test(line));
+    const byKey = /USING (INTEGER PRIMARY KEY|(COVERING )?INDEX (idx_\w+_date|idx_invoice_items_invoice|idx_invoice_number) )/;
+    expect(searches.filter((line) => !byKey.test(line))).toEqual([]);
   });
 });
 

@@ -12,7 +12,11 @@ import type { ReportRow } from './recordFilters';
 const BILL_CUSTOMER = (column: string, customerColumn: string) =>
   `COALESCE(NULLIF(i.${column}, ''), c.${customerColumn}) AS ${column}`;
 
-const SALES_WHERE = "WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST')";
+// A bill's kind is tested as `+i.type` in the reads of a period: the plus
+// keeps the engine from walking the kind index (every bill of the kind) and
+// it starts from the period's bills instead. The counts over all time keep
+// the plain test, which the kind index answers.
+const SALES_WHERE = "WHERE i.status != 'Cancelled' AND +i.type IN ('GST', 'NON_GST')";
 const SALES_SELECT =
   'SELECT i.id, i.invoice_number, i.type, i.subtotal, i.discount, i.total, i.paid_amount, i.status, i.notes, i.created_at, i.created_by, ' +
   `i.place_of_supply, i.is_interstate, c.id AS customer_id, ${BILL_CUSTOMER('customer_name', 'name')}, ` +
@@ -26,7 +30,7 @@ const BILLS_OF_PERIOD = (id: string) => `${id} IN (${idsInDateBounds('invoices',
 export const SALES_SQL = `${SALES_SELECT} ORDER BY i.created_at DESC, i.id DESC`;
 export const SALES_PERIOD_SQL = `${SALES_SELECT} AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.created_at DESC, i.id DESC`;
 /** How many bills the whole list holds: the screen counts its records out of them. */
-export const SALES_COUNT_SQL = `SELECT COUNT(*) AS n FROM invoices i ${SALES_WHERE}`;
+export const SALES_COUNT_SQL = "SELECT COUNT(*) AS n FROM invoices i WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST')";
 
 const GST_WHERE = "WHERE i.type = 'GST' AND i.status != 'Cancelled'";
 const GST_COLUMNS =
@@ -38,7 +42,7 @@ const GST_BILLS_SELECT = `${GST_COLUMNS} ${GST_WHERE}`;
 
 export const GST_BILLS_SQL = `${GST_BILLS_SELECT} ORDER BY i.created_at DESC, i.id DESC`;
 /** A period's GST bills, the cancelled among them: the page splits them, so the period's bills are looked up once. */
-export const GST_BILLS_PERIOD_SQL = `${GST_COLUMNS} WHERE i.type = 'GST' AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.created_at DESC, i.id DESC`;
+export const GST_BILLS_PERIOD_SQL = `${GST_COLUMNS} WHERE +i.type = 'GST' AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.created_at DESC, i.id DESC`;
 
 // Counted first by the bill's own GSTIN and customer (from the bills' kind
 // index, without a look-up per bill), then each group judged by the GSTIN
@@ -55,7 +59,7 @@ export const GST_CANCELLED_SQL = `${GST_CANCELLED_SELECT} ORDER BY created_at DE
 const GST_ITEMS_SELECT =
   'SELECT ii.id, ii.invoice_id, ii.name, ii.hsn, ii.unit, ii.quantity, ii.price, ii.discount, ii.tax_rate, ii.tax_amount, ii.total, p.is_service ' +
   'FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id LEFT JOIN products p ON ii.product_id = p.id ' +
-  "WHERE i.type = 'GST' AND i.status != 'Cancelled'";
+  "WHERE +i.type = 'GST' AND i.status != 'Cancelled'";
 // The lines as stored, whichever way the engine joins.
 export const GST_ITEMS_SQL = `${GST_ITEMS_SELECT} ORDER BY ii.id`;
 export const GST_ITEMS_PERIOD_SQL = `${GST_ITEMS_SELECT} AND ${BILLS_OF_PERIOD('ii.invoice_id')} ORDER BY ii.id`;
@@ -70,7 +74,7 @@ export const CUSTOMERS_SQL =
   'SELECT id, name, phone, gstin, balance, credit_limit FROM customers WHERE ROUND(balance, 2) != 0 ORDER BY balance DESC';
 
 export const PNL_INVOICES_SQL =
-  "SELECT subtotal, [total], tax_total, discount, status, type, created_at FROM invoices WHERE status != 'Cancelled' AND type IN ('GST', 'NON_GST')";
+  "SELECT subtotal, [total], tax_total, discount, status, type, created_at FROM invoices WHERE status != 'Cancelled' AND +type IN ('GST', 'NON_GST')";
 
 export const PNL_INVOICES_PERIOD_SQL = `${PNL_INVOICES_SQL} AND ${BILLS_OF_PERIOD('id')} ORDER BY id`;
 
@@ -81,7 +85,7 @@ export const PNL_EXPENSES_PERIOD_SQL = `${PNL_EXPENSES_SQL} WHERE id IN (${idsIn
 const PNL_COST_LINES_SELECT =
   'SELECT ii.quantity, COALESCE(NULLIF(ii.cost_price, 0), p.purchase_price, 0) AS cost_price, p.purchase_price, i.created_at ' +
   'FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id LEFT JOIN products p ON ii.product_id = p.id ' +
-  "WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST')";
+  "WHERE i.status != 'Cancelled' AND +i.type IN ('GST', 'NON_GST')";
 export const PNL_COST_LINES_SQL = `${PNL_COST_LINES_SELECT} ORDER BY ii.id`;
 export const PNL_COST_LINES_PERIOD_SQL = `${PNL_COST_LINES_SELECT} AND ${BILLS_OF_PERIOD('ii.invoice_id')} ORDER BY ii.id`;
 
@@ -90,10 +94,10 @@ export const STOCK_SQL =
 
 export const DAYBOOK_BILLS_SQL =
   "SELECT i.invoice_number, i.total, i.status, i.payment_method, i.created_at, COALESCE(NULLIF(i.customer_name, ''), c.name) AS customer_name " +
-  "FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id WHERE i.type IN ('GST', 'NON_GST')";
+  "FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id WHERE +i.type IN ('GST', 'NON_GST')";
 
 export const CASHFLOW_BILLS_SQL =
-  "SELECT invoice_number, total, status, payment_method, created_at, customer_name FROM invoices WHERE type IN ('GST', 'NON_GST')";
+  "SELECT invoice_number, total, status, payment_method, created_at, customer_name FROM invoices WHERE +type IN ('GST', 'NON_GST')";
 
 // Over a period the day book needs the period's bills and, whatever their
 // date, the bills the credit ledger names (a JSON list of numbers): whether a
