@@ -279,6 +279,27 @@ export async function loadReportRows(report: string, read: Select = select, boun
   return EMPTY_LOAD;
 }
 
+// What tells whether the file was written: the engine's count of the commits
+// other connections (the host's transactions, the network server's) made to
+// it, and the changes made on the page's own connection. Read only on this
+// counter's own file, never sent to a main counter.
+const DATA_MARK_SQL = 'SELECT data_version AS version, total_changes() AS changes FROM pragma_data_version()';
+
+/**
+ * A mark that changes whenever the business file may have been written. Null
+ * on a secondary counter, or when it cannot be read: then nothing read
+ * before is reused.
+ */
+export async function loadDataMark(): Promise<string | null> {
+  if (dbService.isRemote) return null;
+  try {
+    const row = (await dbService.select<ReportRow>(DATA_MARK_SQL))[0];
+    return row ? `${String(row.version)}:${String(row.changes)}` : null;
+  } catch {
+    return null;
+  }
+}
+
 /** The settings as a key-to-value map, for the business profile. */
 export async function loadSettingsMap(read: Select = select): Promise<Map<string, string>> {
   return settingsMap((await read(SETTINGS_SQL)) as { key?: unknown; value?: unknown }[]);
