@@ -13,9 +13,9 @@ const BILL_CUSTOMER = (column: string, customerColumn: string) =>
   `COALESCE(NULLIF(i.${column}, ''), c.${customerColumn}) AS ${column}`;
 
 // A bill's kind is tested as `+i.type` in the reads of a period: the plus
-// keeps the engine from walking the kind index (every bill of the kind) and
-// it starts from the period's bills instead. The counts over all time keep
-// the plain test, which the kind index answers.
+// keeps the engine from walking an index of the kind (every bill of the
+// kind) and it starts from the period's bills instead. The counts over all time keep
+// the plain test, which the GSTIN and kind index answers.
 const SALES_WHERE = "WHERE i.status != 'Cancelled' AND +i.type IN ('GST', 'NON_GST')";
 const SALES_SELECT =
   'SELECT i.id, i.invoice_number, i.type, i.subtotal, i.discount, i.total, i.paid_amount, i.status, i.notes, i.created_at, i.created_by, ' +
@@ -44,9 +44,9 @@ export const GST_BILLS_SQL = `${GST_BILLS_SELECT} ORDER BY i.created_at DESC, i.
 /** A period's GST bills, the cancelled among them: the page splits them, so the period's bills are looked up once. */
 export const GST_BILLS_PERIOD_SQL = `${GST_COLUMNS} WHERE +i.type = 'GST' AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.created_at DESC, i.id DESC`;
 
-// Counted first by the bill's own GSTIN and customer (from the bills' kind
-// index, without a look-up per bill), then each group judged by the GSTIN
-// the bill shows.
+// Counted first by the bill's own GSTIN and customer (from the bills' GSTIN
+// and kind index, in its order, without a look-up per bill), then each group
+// judged by the GSTIN the bill shows.
 /** The GST bills of all time by their customer's GSTIN, for the counts on the tax-type buttons. */
 export const GST_GSTIN_COUNTS_SQL =
   `SELECT ${BILL_CUSTOMER('customer_gstin', 'gstin')}, SUM(i.n) AS n FROM (SELECT customer_gstin, customer_id, COUNT(*) AS n FROM invoices ` +

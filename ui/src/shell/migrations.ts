@@ -103,6 +103,7 @@ export const MIGRATIONS: readonly MigrationStep[] = [
   },
   // Reads over a period find their rows by date: an older file gets the indexes on its next start.
   ...PERIOD_READ_INDEXES.map((sql) => ({ sql })),
-  // The counts over every bill of a kind (sales, GST bills by their GSTIN) read this small index, not the bills.
-  { sql: 'CREATE INDEX IF NOT EXISTS idx_invoices_kind ON invoices(type, customer_gstin, customer_id, status);' },
+  // The counts over every bill of a kind (sales, GST bills by their GSTIN) read this small index, not the
+  // bills. It does not begin with the kind: a read that picks bills by their kind keeps the plan it had.
+  { sql: 'CREATE INDEX IF NOT EXISTS idx_invoices_gstin_kind ON invoices(customer_gstin, customer_id, type, status);' },
 ];
