@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { EMPTY_LOAD, type LoadedReport } from './reportData';
-import { KEPT_LOADS, keptReportLoads } from './reportCache';
+import { KEPT_LOADS, KEPT_ROWS, keptReportLoads } from './reportCache';
 
 const MARCH = { from: '2026-02-27', before: '2026-04-03' };
 const APRIL = { from: '2026-03-30', before: '2026-05-03' };
@@ -50,6 +50,29 @@ describe('the loads kept while the reports screen is open', () => {
     expect(state.reads).toHaveLength(KEPT_LOADS + 1);
     await load('R0', MARCH); // the oldest went when the last came in
     expect(state.reads).toHaveLength(KEPT_LOADS + 2);
+  });
+
+  it(`keeps no more than ${KEPT_ROWS} rows in all: the oldest loads go first, a larger load is not kept`, async () => {
+    const reads: string[] = [];
+    const sized: Record<string, number> = { SMALL: 10, HALF: KEPT_ROWS / 2, HUGE: KEPT_ROWS + 1 };
+    const load = keptReportLoads({
+      load: async (report) => {
+        reads.push(report);
+        const size = sized[report.split(' ')[0]];
+        return { ...EMPTY_LOAD, rows: new Array(size - 1).fill({}), ledger: [{}] };
+      },
+      mark: async () => '1:0',
+    });
+    for (const report of ['SMALL', 'HALF a', 'HALF b', 'HALF a', 'SMALL']) await load(report, MARCH);
+    // the second half made it more than the budget: the small one, the oldest, went; the first half stayed
+    expect(reads).toEqual(['SMALL', 'HALF a', 'HALF b', 'SMALL']);
+    await load('HUGE', MARCH);
+    await load('HUGE', MARCH);
+    expect(reads.filter((r) => r === 'HUGE')).toHaveLength(2);
+    // and pushed nothing out: the first half and the small one, read last, are still there
+    await load('HALF a', MARCH);
+    await load('SMALL', MARCH);
+    expect(reads).toHaveLength(6);
   });
 
   it('keeps nothing of a failed load', async () => {

@@ -6,8 +6,13 @@
 import type { DateTextBounds } from '../shell/dates';
 import type { LoadedReport } from './reportData';
 
-/** The loads kept: a period's rows are small, all time's are not kept at all. */
+/** The loads kept, and the rows they may hold together: all time's are never kept, nor a load larger than that. */
 export const KEPT_LOADS = 6;
+export const KEPT_ROWS = 100_000;
+
+/** How many rows a load holds, in all its lists. */
+const rowsOf = (data: LoadedReport): number =>
+  Object.values(data).reduce<number>((sum, value) => sum + (Array.isArray(value) ? value.length : 0), 0);
 
 export interface ReportLoaders {
   load(report: string, bounds: DateTextBounds | null): Promise<LoadedReport>;
@@ -17,7 +22,7 @@ export interface ReportLoaders {
 
 /** A load of `report` over `bounds` (all time for null), kept and given again while the mark holds. */
 export function keptReportLoads({ load, mark }: ReportLoaders) {
-  const kept = new Map<string, { mark: string; data: LoadedReport }>();
+  const kept = new Map<string, { mark: string; data: LoadedReport; rows: number }>();
   return async (report: string, bounds: DateTextBounds | null): Promise<LoadedReport> => {
     // The mark is read before the rows: a write during the load makes the next look read again.
     const now = await mark();
@@ -31,10 +36,15 @@ export function keptReportLoads({ load, mark }: ReportLoaders) {
     }
     const data = await load(report, bounds);
     kept.delete(key);
-    kept.set(key, { mark: now, data });
-    for (const oldest of kept.keys()) {
-      if (kept.size <= KEPT_LOADS) break;
+    const size = rowsOf(data);
+    if (size > KEPT_ROWS) return data;
+    kept.set(key, { mark: now, data, rows: size });
+    let rows = 0;
+    for (const entry of kept.values()) rows += entry.rows;
+    for (const [oldest, entry] of kept) {
+      if (kept.size <= KEPT_LOADS && rows <= KEPT_ROWS) break;
       kept.delete(oldest);
+      rows -= entry.rows;
     }
     return data;
   };
