@@ -170,6 +170,7 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
     const results: Record<string, number[]> = Object.fromEntries(['dashboard', 'GST', ...tabs.map(([code]) => code)].map((name) => [name, []]));
     const hostMb: number[] = [];
     const pageMb: number[] = [];
+    const cdp = await s.page.context().newCDPSession(s.page);
     for (let run = 0; run < RUNS; run++) {
       results.dashboard.push(await timeOpen(s, { link: 'Dashboard' }, 'dashboard'));
       results.GST.push(await timeOpen(s, { link: 'Reports' }, 'report'));
@@ -177,8 +178,9 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
         results[code].push(await timeOpen(s, { tab: label }, code === 'P&L' || code === 'CASHFLOW' ? 'statement' : 'report'));
       }
       hostMb.push(residentMb(s.harness.pid));
-      // The page's live heap after its round (Chromium's figure: what the page's objects hold).
-      pageMb.push(await s.page.evaluate(() => ((performance as unknown as { memory?: { usedJSHeapSize: number } }).memory?.usedJSHeapSize ?? 0) / 1e6));
+      // The page's live heap after its round: what its objects still hold once the garbage is collected.
+      await cdp.send('HeapProfiler.collectGarbage');
+      pageMb.push(((await cdp.send('Runtime.getHeapUsage')) as { usedSize: number }).usedSize / 1e6);
       console.log(
         `run ${run + 1}: ${Object.entries(results).map(([name, list]) => `${name} ${list[run].toFixed(0)} ms`).join(', ')}; host ${hostMb[run].toFixed(0)} MB resident, page heap ${pageMb[run].toFixed(0)} MB`,
       );

@@ -14,8 +14,8 @@ const BILL_CUSTOMER = (column: string, customerColumn: string) =>
 
 // A bill's kind is tested as `+i.type` in the reads of a period: the plus
 // keeps the engine from walking an index of the kind (every bill of the
-// kind) and it starts from the period's bills instead. The counts over all time keep
-// the plain test, which the GSTIN and kind index answers.
+// kind), so it starts from the period's bills instead. The counts over all
+// time keep the plain test, which the GSTIN and kind index answers.
 const SALES_WHERE = "WHERE i.status != 'Cancelled' AND +i.type IN ('GST', 'NON_GST')";
 const SALES_SELECT =
   'SELECT i.id, i.invoice_number, i.type, i.subtotal, i.discount, i.total, i.paid_amount, i.status, i.notes, i.created_at, i.created_by, ' +
