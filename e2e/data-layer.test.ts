@@ -55,7 +55,14 @@ async function startPage(reload = false): Promise<void> {
 }
 
 const indexNames = async () =>
-  (await sql("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'")).map((r) => r.name);
+  (await sql("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name")).map((r) => r.name);
+
+// The indexes the reports' reads go through: the bills' and expenses' dates, their undated few, the
+// lines by their bill, the irregular bill numbers and the counts by GSTIN and kind. Every start makes them.
+const READ_INDEXES = [
+  'idx_expenses_date', 'idx_expenses_undated', 'idx_invoice_items_invoice', 'idx_invoices_date', 'idx_invoices_gstin_kind',
+  'idx_invoices_irregular_number', 'idx_invoices_undated',
+];
 
 /** Everything the file holds: its objects and every row of every table. */
 const OWN_SETTINGS = "SELECT [key], value FROM settings WHERE [key] NOT LIKE 'lastAutoBackup%' ORDER BY [key]";
@@ -74,13 +81,13 @@ async function snapshot(): Promise<Row> {
 }
 
 describe('a fresh data folder', () => {
-  test('gets the fourteen tables, the index, version 1 and the two seeds; a second start changes nothing', async () => {
+  test('gets the fourteen tables, the indexes, version 1 and the two seeds; a second start changes nothing', async () => {
     await startPage();
     const tables = (await sql("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid")).map(
       (r) => r.name,
     );
     expect(tables).toEqual([...SCHEMA_TABLES, 'schema_version']);
-    expect(await indexNames()).toEqual(['idx_invoice_number']);
+    expect(await indexNames()).toEqual(['idx_invoice_number', ...READ_INDEXES].sort());
     expect(await sql('SELECT * FROM schema_version')).toEqual([
       { version: 1, applied_at: expect.stringMatching(/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/), app_version: '1.0.1' },
     ]);
@@ -167,7 +174,8 @@ describe('a database of an older release', () => {
         VALUES (1, 'INV-202609-0004', 0, 'GST', 100, 0, 100), (2, 'INV-202609-0004', 0, 'GST', 250, 0, 250),
                (3, 'INV-202609202609-0005', 0, 'GST', 80, 0, 80);`);
     await startPage();
-    expect(await indexNames()).toEqual([]);
+    // a file an earlier release wrote gets the reads' indexes on its first start
+    expect(await indexNames()).toEqual(READ_INDEXES);
     expect((await sql('SELECT invoice_number FROM invoices ORDER BY id')).map((r) => r.invoice_number)).toEqual([
       'INV-202609-0004',
       'INV-202609-0004',
@@ -177,7 +185,7 @@ describe('a database of an older release', () => {
 
     await write('DELETE FROM invoices WHERE id = 2');
     await startPage(true);
-    expect(await indexNames()).toEqual(['idx_invoice_number']);
+    expect(await indexNames()).toEqual(['idx_invoice_number', ...READ_INDEXES].sort());
   });
 });
 
