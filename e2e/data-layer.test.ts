@@ -55,7 +55,16 @@ async function startPage(reload = false): Promise<void> {
 }
 
 const indexNames = async () =>
-  (await sql("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'")).map((r) => r.name);
+  (await sql("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name")).map((r) => r.name);
+
+// The indexes the reports' and the start screen's reads go through: the bills' and expenses' dates, their
+// undated few, the lines by their bill, the irregular bill numbers, the counts by GSTIN and kind, a day's
+// sales, the open sales' dues and one customer's bills. Every start makes them.
+const READ_INDEXES = [
+  'idx_expenses_date', 'idx_expenses_undated', 'idx_invoice_items_invoice', 'idx_invoices_customer', 'idx_invoices_date',
+  'idx_invoices_date_sales', 'idx_invoices_gstin_kind', 'idx_invoices_irregular_number', 'idx_invoices_open_sales',
+  'idx_invoices_undated', 'idx_invoices_undated_ids',
+];
 
 /** Everything the file holds: its objects and every row of every table. */
 const OWN_SETTINGS = "SELECT [key], value FROM settings WHERE [key] NOT LIKE 'lastAutoBackup%' ORDER BY [key]";
@@ -80,9 +89,7 @@ describe('a fresh data folder', () => {
       (r) => r.name,
     );
     expect(tables).toEqual([...SCHEMA_TABLES, 'schema_version', 'migrations_done']);
-    expect(await indexNames()).toEqual([
-      'idx_invoice_number', 'idx_invoices_date_sales', 'idx_invoices_undated', 'idx_invoices_open_sales', 'idx_invoices_customer',
-    ]);
+    expect(await indexNames()).toEqual(['idx_invoice_number', ...READ_INDEXES].sort());
     expect((await sql('SELECT name FROM migrations_done ORDER BY name')).map((r) => r.name)).toEqual([
       'activity_log_month_twice', 'invoice_customer_snapshot', 'invoice_number_month_twice', 'invoice_paid_amount_empty',
       'invoice_paid_amount_of_paid', 'purchase_paid_amount_empty', 'purchase_paid_amount_of_paid',
@@ -173,7 +180,8 @@ describe('a database of an older release', () => {
         VALUES (1, 'INV-202609-0004', 0, 'GST', 100, 0, 100), (2, 'INV-202609-0004', 0, 'GST', 250, 0, 250),
                (3, 'INV-202609202609-0005', 0, 'GST', 80, 0, 80);`);
     await startPage();
-    expect(await indexNames()).not.toContain('idx_invoice_number');
+    // a file an earlier release wrote gets the reads' indexes on its first start
+    expect(await indexNames()).toEqual(READ_INDEXES);
     expect((await sql('SELECT invoice_number FROM invoices ORDER BY id')).map((r) => r.invoice_number)).toEqual([
       'INV-202609-0004',
       'INV-202609-0004',
@@ -183,7 +191,7 @@ describe('a database of an older release', () => {
 
     await write('DELETE FROM invoices WHERE id = 2');
     await startPage(true);
-    expect(await indexNames()).toContain('idx_invoice_number');
+    expect(await indexNames()).toEqual(['idx_invoice_number', ...READ_INDEXES].sort());
   });
 });
 

@@ -113,6 +113,26 @@ describe('reports screen', () => {
     expect(payload.doc_issue.doc_det[0].docs.reduce((n: number, d: { cancel: number }) => n + d.cancel, 0)).toBe(1);
   });
 
+  test('a tab opened again shows what was written meanwhile, on the page\'s own connection or by a transaction of the host', async () => {
+    await shop();
+    await openReports();
+    await expect(s.page.locator('.rp-count').textContent()).resolves.toBe('3 of 4 records');
+    const insert = "INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total, status, created_at) VALUES (?, 'GST', 100, 18, 118, 'Paid', ?)";
+    const again = async (count: string) => {
+      await s.page.locator('.rp-tab', { hasText: 'Sales Report' }).click();
+      await expect.poll(() => s.page.locator('.rp-tab.active').textContent()).toBe('Sales Report');
+      await expect.poll(() => s.page.locator('.rp-loading').count()).toBe(0);
+      await s.page.locator('.rp-tab', { hasText: 'GST Collection' }).click();
+      await expect.poll(() => s.page.locator('.rp-count').textContent()).toBe(count);
+    };
+    await again('3 of 4 records'); // nothing written: shown again as read
+    await write(s, insert, ['GST-4', new Date().toISOString()]);
+    await again('4 of 5 records');
+    const saved = await s.harness.ipc('execute_db_transaction', { steps: [{ query: insert, values: ['GST-5', new Date().toISOString()] }] });
+    expect(saved.ok).toBe(true);
+    await again('5 of 6 records');
+  });
+
   test('each tab, screenshotted', async () => {
     await shop();
     await openReports();

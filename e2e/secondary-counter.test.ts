@@ -4,7 +4,7 @@
 // here mapped by the browser onto the main harness's private port). The
 // tests run in order: connect, log in, work on every screen, log out, a
 // renewed code, and back to standalone.
-import type { Browser, Request } from 'playwright-core';
+import type { Browser, ConsoleMessage, Request, Response } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { accessCode, MAIN_NAME, MAIN_URL, openCounters, seedMainCounter } from './counters';
 import type { Session } from './harness';
@@ -190,6 +190,42 @@ describe('a secondary counter', () => {
     expect(await mainOne('SELECT stock FROM products WHERE id = 1')).toEqual({ stock: 12 });
     await second.page.keyboard.press('Escape'); // the bill is saved: straight back to the register
     await second.page.getByRole('heading', { name: 'Invoices' }).waitFor();
+  });
+
+  test("every report opens over this month and over all time, each of its reads let through by the main counter's guard", async () => {
+    const refused: string[] = [];
+    const failures: string[] = [];
+    const onResponse = async (r: Response) => {
+      if (r.url().startsWith(`${MAIN_URL}/api/query`) && r.status() !== 200) refused.push(`${r.status()} ${r.request().postData()} ${await r.text()}`);
+    };
+    const onConsole = (m: ConsoleMessage) => {
+      if (m.type() === 'error') failures.push(m.text());
+    };
+    second.page.on('response', onResponse);
+    second.page.on('console', onConsole);
+    try {
+      await second.page.goto(second.harness.url + '/reports');
+      const tabs = ['GST Collection', 'Sales Report', 'Profit & Loss', 'Expenses', 'Customer Balances', 'Stock / Inventory', 'Day Book', 'Cash Flow'];
+      // The screen opens on this month; a new tab keeps the period.
+      for (const period of ['This Month', 'All Time']) {
+        if (period !== 'This Month') await second.page.getByRole('button', { name: period, exact: true }).click();
+        for (const tab of tabs) {
+          await second.page.locator('.rp-tab', { hasText: tab }).click({ timeout: patient(20_000) });
+          await expect(second.page.locator('.rp-period-bar .rp-chip.active').textContent()).resolves.toBe(period);
+          await expect.poll(() => second.page.locator('.rp-tab.active').textContent()).toBe(tab);
+          await second.page.locator('.rp-loading').waitFor({ state: 'detached', timeout: patient(20_000) });
+          // The two bills of the month (the main counter's and the credit bill made here) are in the lists of bills.
+          if (tab === 'GST Collection' || tab === 'Sales Report') {
+            await expect.poll(() => second.page.locator('.rp-count').textContent(), { timeout: patient(10_000) }).toMatch(/^[2-9]\d* of [2-9]\d* records$/);
+          }
+        }
+      }
+    } finally {
+      second.page.off('response', onResponse);
+      second.page.off('console', onConsole);
+    }
+    expect(refused).toEqual([]);
+    expect(failures.filter((text) => /report/i.test(text))).toEqual([]);
   });
 
   test('logging out drops the session: later requests carry the code only', async () => {

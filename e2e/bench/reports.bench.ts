@@ -3,12 +3,9 @@
 // invoices (two lines each), 20,000 products and 5,000 customers, beside one
 // SQL aggregate of the same figures on the same file sent through the same
 // bridge, as a ratio; and the host's resident memory over the rounds of
-// openings (the first round its baseline), and the page's heap once the
-// start screen shows its figures. BENCH_SCREENS=dashboard,GST,… times only
-// those screens; BENCH_LARGE=1 fills a million invoices. Prints the figures;
-// asserts nothing.
+// openings (the first round its baseline) and the page's heap. BENCH_LARGE=1
+// (or BENCH_INVOICES) for a million invoices. Prints the figures; asserts nothing.
 import { readFileSync } from 'node:fs';
-import type { Request } from 'playwright-core';
 import { test } from 'vitest';
 import { openSession, type Session } from '../harness';
 import { seedShop } from '../posShop';
@@ -16,8 +13,6 @@ import { write } from '../workspace';
 import { getReportPeriodRange } from '../../ui/src/reports/periods';
 
 const INVOICES = Number(process.env.BENCH_INVOICES ?? (process.env.BENCH_LARGE ? 1_000_000 : 100_000));
-const SCREENS = process.env.BENCH_SCREENS?.split(',').map((name) => name.trim());
-const timed = (name: string) => !SCREENS || SCREENS.includes(name);
 const PRODUCTS = 20_000;
 const CUSTOMERS = 5_000;
 const RUNS = Number(process.env.BENCH_RUNS ?? 8);
@@ -83,82 +78,56 @@ async function timeRead(s: Session, query: string, values: unknown[] = []) {
   );
 }
 
-const REPORT_READY = () =>
-  !document.querySelector('.rp-loading') && /^[0-9]+ of [1-9][0-9]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '');
-// A statement (P&L, cash flow) has its rows before its reads are back: it is ready when its first figure is.
-const STATEMENT_READY = () =>
-  !document.querySelector('.rp-loading') && !/^₹?0(\.00)?$/.test(document.querySelector('.rpt-card-value')?.textContent?.trim() ?? '0');
-const DASHBOARD_READY = (products: number) =>
-  document.querySelector('.db-card:nth-child(4) .db-card-value')?.textContent === String(products) && !!document.querySelector('.db-chart svg');
+type Ready = 'report' | 'statement' | 'dashboard';
 
-/** Milliseconds from the action to the screen showing its figures. */
-async function timeOpen(s: Session, act: () => Promise<unknown>, ready: () => Promise<unknown>): Promise<number> {
-  const start = Date.now();
-  await act();
-  await ready();
-  return Date.now() - start;
+/**
+ * Milliseconds from a click on the element to the screen showing its figures,
+ * both in the page, as the aggregates are timed: the driver's own round trips
+ * (finding the element, the polling for the figures) are not the screen's
+ * time. A list report is ready when its count reads "n of m records" with m
+ * above 0 and nothing is loading; a statement (P&L, cash flow), whose rows
+ * exist before its reads are back, when its first figure is; the start
+ * screen when its products figure and its chart are drawn.
+ */
+async function timeOpen(s: Session, target: { link: string } | { tab: string }, ready: Ready): Promise<number> {
+  return s.page.evaluate(
+    async ({ target, ready, products }) => {
+      const isReady = (): boolean => {
+        const loading = !!document.querySelector('.rp-loading');
+        if (ready === 'dashboard') {
+          return document.querySelector('.db-card:nth-child(4) .db-card-value')?.textContent === String(products) && !!document.querySelector('.db-chart svg');
+        }
+        if (ready === 'statement') return !loading && !/^₹?0(\.00)?$/.test(document.querySelector('.rpt-card-value')?.textContent?.trim() ?? '0');
+        return !loading && /^[0-9]+ of [1-9][0-9]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '');
+      };
+      const element =
+        'link' in target
+          ? [...document.querySelectorAll('a')].find((a) => a.textContent?.trim() === target.link)
+          : [...document.querySelectorAll('.rp-tab')].find((t) => t.textContent?.includes(target.tab));
+      if (!(element instanceof HTMLElement)) throw new Error(`nothing to click for ${JSON.stringify(target)}`);
+      const start = performance.now();
+      element.click();
+      await new Promise<void>((resolve, reject) => {
+        const check = () => {
+          if (!isReady()) return;
+          observer.disconnect();
+          clearInterval(timer);
+          clearTimeout(limit);
+          resolve();
+        };
+        const observer = new MutationObserver(check);
+        observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+        const timer = setInterval(check, 4);
+        const limit = setTimeout(() => reject(new Error(`not ready after 180 s: ${JSON.stringify(target)}`)), 180_000);
+      });
+      return performance.now() - start;
+    },
+    { target, ready, products: PRODUCTS },
+  );
 }
 
 /** Resident memory of a process, in MB. */
 const residentMb = (pid: number) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024;
-
-/**
- * Marks, in the page, the next click and the change that shows the start
- * screen's figures (DASHBOARD_READY), so that an opening can be timed
- * without the browser driver's own delays around the click and the polling.
- */
-async function watchDashboard(s: Session): Promise<void> {
-  await s.page.evaluate((products) => {
-    const marks = window as unknown as { __clickAt: number; __shownAt: number };
-    performance.clearResourceTimings();
-    document.addEventListener('click', () => (marks.__clickAt = performance.now()), { capture: true, once: true });
-    const seen = new MutationObserver(() => {
-      if (document.querySelector('.db-card:nth-child(4) .db-card-value')?.textContent !== String(products) || !document.querySelector('.db-chart svg')) return;
-      marks.__shownAt = performance.now();
-      seen.disconnect();
-    });
-    seen.observe(document.body, { subtree: true, childList: true, characterData: true });
-  }, PRODUCTS);
-}
-
-/** From the marked click: the first read sent, the last read back and the figures shown, in ms. */
-const watchedOpening = (s: Session) =>
-  s.page.evaluate(() => {
-    const calls = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/__ipc'));
-    const { __clickAt: clickAt, __shownAt: shownAt } = window as unknown as { __clickAt: number; __shownAt: number };
-    return { first: Math.min(...calls.map((e) => e.startTime)) - clickAt, last: Math.max(...calls.map((e) => e.responseEnd)) - clickAt, shown: shownAt - clickAt };
-  });
-
-/** One more opening of the start screen with each read it sends timed on the wire, slowest first. */
-async function logDashboardReads(s: Session, wait: { timeout: number; polling: number }): Promise<void> {
-  await s.page.getByRole('link', { name: 'Expenses', exact: true }).click();
-  await s.page.getByRole('heading', { name: 'Expense Manager' }).waitFor({ timeout: 60_000 });
-  const reads: Promise<{ query: string; at: number; ms: number; kb: number }>[] = [];
-  let start = 0;
-  const record = (request: Request) => {
-    const body = request.postDataJSON() as { cmd?: string; args?: { query?: string } } | null;
-    if (body?.cmd !== 'plugin:sql|select') return;
-    const sent = Date.now();
-    reads.push(
-      request.response().then(async (response) => {
-        const kb = ((await response?.body())?.length ?? 0) / 1e3;
-        return { query: String(body.args?.query), at: sent - start, ms: Date.now() - sent, kb };
-      }),
-    );
-  };
-  s.page.on('request', record);
-  await watchDashboard(s);
-  start = Date.now();
-  await s.page.getByRole('link', { name: 'Dashboard', exact: true }).click();
-  await s.page.waitForFunction(DASHBOARD_READY, PRODUCTS, wait);
-  const total = Date.now() - start;
-  const inPage = await watchedOpening(s);
-  console.log(`in the page, from the click: first read sent at ${inPage.first.toFixed(0)} ms, last read back at ${inPage.last.toFixed(0)} ms, figures seen at ${inPage.shown.toFixed(0)} ms`);
-  s.page.off('request', record);
-  const done = await Promise.all(reads);
-  console.log(`one opening of the dashboard: ${total} ms; its ${done.length} reads, sent after the click and request to last byte:`);
-  for (const read of done.sort((a, b) => b.ms - a.ms)) console.log(`  at ${read.at} ms, ${read.ms} ms, ${read.kb.toFixed(1)} kB: ${read.query.slice(0, 100)}`);
-}
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -187,72 +156,46 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
     };
     aggregates.CASHFLOW = aggregates.DAYBOOK;
     const aggregateMs: Record<string, number> = {};
-    for (const [name, query] of Object.entries(aggregates).filter(([name]) => timed(name))) {
+    for (const [name, query] of Object.entries(aggregates)) {
       const times: number[] = [];
       for (let i = 0; i < 5; i++) times.push((await timeRead(s, query)).ms);
       aggregateMs[name] = median(times);
     }
 
-    const wait = { timeout: 180_000, polling: 50 };
     // Screens are opened from the sidebar, as a user does: the page's own start-up is not counted.
-    const link = (label: string) => () => s.page.getByRole('link', { name: label, exact: true }).click();
-    const tab = (label: string) => () => s.page.locator('.rp-tab', { hasText: label }).click();
     const tabs: [string, string][] = [
       ['SALES', 'Sales Report'], ['P&L', 'Profit & Loss'], ['EXPENSES', 'Expenses'], ['CUSTOMERS', 'Customer Balances'],
       ['STOCK', 'Stock / Inventory'], ['DAYBOOK', 'Day Book'], ['CASHFLOW', 'Cash Flow'],
-    ].filter(([code]) => timed(code));
-    const reports = timed('GST') || tabs.length > 0;
-    const results: Record<string, number[]> = Object.fromEntries(
-      ['dashboard', 'GST', ...tabs.map(([code]) => code)].filter(timed).map((name) => [name, []]),
-    );
+    ];
+    const results: Record<string, number[]> = Object.fromEntries(['dashboard', 'GST', ...tabs.map(([code]) => code)].map((name) => [name, []]));
     const hostMb: number[] = [];
-    const heapMb: number[] = [];
-    const shownMs: number[] = [];
+    const pageMb: number[] = [];
     const cdp = await s.page.context().newCDPSession(s.page);
     for (let run = 0; run < RUNS; run++) {
-      if (timed('dashboard')) {
-        await watchDashboard(s);
-        results.dashboard.push(
-          await timeOpen(s, link('Dashboard'), () => s.page.waitForFunction(DASHBOARD_READY, PRODUCTS, wait)),
-        );
-        shownMs.push((await watchedOpening(s)).shown);
-        // What the screen keeps once it shows its figures.
-        await cdp.send('HeapProfiler.collectGarbage');
-        heapMb.push((await cdp.send('Runtime.getHeapUsage')).usedSize / 1e6);
-      }
-      if (reports) {
-        const time = await timeOpen(s, link('Reports'), () => s.page.waitForFunction(REPORT_READY, undefined, wait));
-        if (timed('GST')) results.GST.push(time);
-      } else {
-        // Away from the start screen, so that the next round opens it anew.
-        await link('Expenses')();
-        await s.page.getByRole('heading', { name: 'Expense Manager' }).waitFor({ timeout: 60_000 });
-      }
+      results.dashboard.push(await timeOpen(s, { link: 'Dashboard' }, 'dashboard'));
+      results.GST.push(await timeOpen(s, { link: 'Reports' }, 'report'));
       for (const [code, label] of tabs) {
-        const ready = code === 'P&L' || code === 'CASHFLOW' ? STATEMENT_READY : REPORT_READY;
-        results[code].push(await timeOpen(s, tab(label), () => s.page.waitForFunction(ready, undefined, wait)));
+        results[code].push(await timeOpen(s, { tab: label }, code === 'P&L' || code === 'CASHFLOW' ? 'statement' : 'report'));
       }
       hostMb.push(residentMb(s.harness.pid));
+      // The page's live heap after its round: what its objects still hold once the garbage is collected.
+      await cdp.send('HeapProfiler.collectGarbage');
+      pageMb.push(((await cdp.send('Runtime.getHeapUsage')) as { usedSize: number }).usedSize / 1e6);
       console.log(
-        `run ${run + 1}: ${Object.entries(results).map(([name, list]) => `${name} ${list[run]} ms`).join(', ')}; host ${hostMb[run].toFixed(0)} MB resident`,
+        `run ${run + 1}: ${Object.entries(results).map(([name, list]) => `${name} ${list[run].toFixed(0)} ms`).join(', ')}; host ${hostMb[run].toFixed(0)} MB resident, page heap ${pageMb[run].toFixed(0)} MB`,
       );
     }
     console.log(`\n${INVOICES} invoices (${INVOICES * 2} lines), ${PRODUCTS} products, ${CUSTOMERS} customers; median of ${RUNS}:`);
     for (const [name, list] of Object.entries(results)) {
       const ms = median(list);
-      console.log(`${name}: open to figures ${ms} ms; one SQL aggregate of its figures ${aggregateMs[name].toFixed(1)} ms; ${(ms / aggregateMs[name]).toFixed(1)}× the aggregate`);
+      console.log(`${name}: open to figures ${ms.toFixed(0)} ms; one SQL aggregate of its figures ${aggregateMs[name].toFixed(1)} ms; ${(ms / aggregateMs[name]).toFixed(1)}× the aggregate`);
     }
-    if (timed('dashboard')) {
-      const ms = median(shownMs);
-      console.log(`dashboard, in the page from the click to its figures: ${ms.toFixed(0)} ms; ${(ms / aggregateMs.dashboard).toFixed(1)}× the aggregate`);
-      await logDashboardReads(s, wait);
-    }
-    if (heapMb.length > 0) console.log(`page heap with the dashboard open: ${heapMb.map((mb) => mb.toFixed(0)).join(' → ')} MB, highest ${Math.max(...heapMb).toFixed(0)} MB`);
     const [first, last, most] = [hostMb[0], hostMb[RUNS - 1], Math.max(...hostMb)];
     console.log(
       `host resident over ${RUNS} rounds: ${hostMb.map((mb) => mb.toFixed(0)).join(' → ')} MB; ` +
         `last ${(last / first).toFixed(2)}× and highest ${(most / first).toFixed(2)}× the first round`,
     );
+    console.log(`page heap after each round: ${pageMb.map((mb) => mb.toFixed(0)).join(' → ')} MB; highest ${Math.max(...pageMb).toFixed(0)} MB`);
   } finally {
     await s.close();
   }

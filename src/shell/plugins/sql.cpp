@@ -145,12 +145,12 @@ Reply run_execute(sqlite3* db, const std::string& query, const std::vector<SqlVa
                              {"lastInsertId", sqlite3_last_insert_rowid(db)}});
 }
 
-Reply run_select(sqlite3* db, const std::string& query, const std::vector<SqlValue>& values) {
+Reply run_select(sqlite3* db, const std::string& query, const std::vector<SqlValue>& values, RowShape shape) {
   auto statement = prepare_bound(db, query, values);
   if (!statement.ok()) return Reply::failure(statement.error());
   sqlite3_stmt* s = statement.value().get();
-  if (s == nullptr) return Reply::success(Json::array());
-  auto rows = encode_rows(db, s);
+  if (s == nullptr) return Reply::success(shape == RowShape::Arrays ? Json::array({Json::array()}) : Json::array());
+  auto rows = encode_rows(db, s, kRowChunkBytes, shape);
   if (!rows.ok()) return Reply::failure(rows.error());
   return Reply::success_encoded(std::move(rows).value());
 }
@@ -218,12 +218,16 @@ class SqlPlugin : public Plugin {
     if (!query) return respond(Reply::failure(query.error));
     auto values = read_values(reader, args);
     if (!values.ok()) return respond(Reply::failure(values.error()));
+    // `arrays: true` on a select: the rows as arrays after one array of their keys.
+    auto arrays = reader.optional_bool("arrays");
+    if (!arrays) return respond(Reply::failure(arrays.error));
+    RowShape shape = (*arrays).value_or(false) ? RowShape::Arrays : RowShape::Objects;
     std::lock_guard lock(mutex_);
     auto it = open_.find(*db);
     if (it == open_.end()) return respond(Reply::failure(not_loaded(*db)));
-    it->second->post({[select, name = *db, query = *query, values = std::move(values).value()](Connection& connection) {
+    it->second->post({[select, shape, name = *db, query = *query, values = std::move(values).value()](Connection& connection) {
                         if (!connection) return Reply::failure(not_loaded(name));
-                        return select ? run_select(connection.get(), query, values)
+                        return select ? run_select(connection.get(), query, values, shape)
                                       : run_execute(connection.get(), query, values);
                       },
                       std::move(respond)});

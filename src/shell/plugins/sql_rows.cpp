@@ -111,7 +111,7 @@ void append_value(std::string& out, sqlite3_stmt* s, int i) {
   }
 }
 
-// One key of the row objects: `"name":` as written, and the column whose
+// One key of the row objects: `"name"` as written, and the column whose
 // value it takes. A name given to several columns keeps its first place and
 // the last column's value, as assigning the keys in column order does.
 struct Key {
@@ -134,7 +134,6 @@ std::vector<Key> row_keys(sqlite3_stmt* s) {
     }
     std::string text;
     append_json_string(text, key);
-    text += ':';
     keys.push_back({std::move(text), i});
     names.push_back(std::move(key));
   }
@@ -155,11 +154,21 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-Result<std::string> encode_rows(sqlite3* db, sqlite3_stmt* s, std::size_t chunk_bytes) {
+Result<std::string> encode_rows(sqlite3* db, sqlite3_stmt* s, std::size_t chunk_bytes, RowShape shape) {
   std::vector<Key> keys = row_keys(s);
+  const bool arrays = shape == RowShape::Arrays;
   std::string out = "[";
   std::size_t chunk_start = 0;
   bool first = true;
+  if (arrays) {
+    out += '[';
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      if (k > 0) out += ',';
+      out += keys[k].text;
+    }
+    out += ']';
+    first = false;
+  }
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
     if (!first) {
@@ -170,13 +179,16 @@ Result<std::string> encode_rows(sqlite3* db, sqlite3_stmt* s, std::size_t chunk_
       out += ',';
     }
     first = false;
-    out += '{';
+    out += arrays ? '[' : '{';
     for (std::size_t k = 0; k < keys.size(); ++k) {
       if (k > 0) out += ',';
-      out += keys[k].text;
+      if (!arrays) {
+        out += keys[k].text;
+        out += ':';
+      }
       append_value(out, s, keys[k].column);
     }
-    out += '}';
+    out += arrays ? ']' : '}';
   }
   if (rc != SQLITE_DONE) return Failure{engine_message(db)};
   out += ']';

@@ -21,8 +21,15 @@ namespace tarvenix {
 
 inline constexpr std::size_t kRowChunkBytes = 256 * 1024;
 
+// How the rows are written: as objects, or as arrays of values after one
+// array of the keys (`[["id","name"],[1,"Soap"],...]`), which for a large
+// read is far less text to write and for the page to read. The keys and the
+// values under them are those of the objects; the chunks are the same.
+enum class RowShape { Objects, Arrays };
+
 // Steps `statement` to its end. Fails with the engine's message.
-Result<std::string> encode_rows(sqlite3* db, sqlite3_stmt* statement, std::size_t chunk_bytes = kRowChunkBytes);
+Result<std::string> encode_rows(sqlite3* db, sqlite3_stmt* statement, std::size_t chunk_bytes = kRowChunkBytes,
+                                RowShape shape = RowShape::Objects);
 
 // Appends `text` as a JSON string, escaped as the JSON library escapes it
 // (invalid UTF-8 replaced with U+FFFD).

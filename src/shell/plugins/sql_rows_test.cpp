@@ -83,6 +83,36 @@ TEST(SqlRows, TextIsTheJsonLibrarysForAwkwardValues) {
   }
 }
 
+// The same rows as arrays after their keys: each object rebuilt from them is
+// the object the plain shape writes, for every kind of value and name.
+TEST(SqlRows, ArraysAfterTheKeysHoldTheObjectsValues) {
+  Db db;
+  const char* queries[] = {
+      "SELECT 9223372036854775807 AS big, 0.1 AS a, -0.0 AS b, 9e999 AS inf, '₹ नमस्ते \"q\"' AS t, NULL AS n, x'00ff' AS blob",
+      "SELECT 1 AS a, 2 AS b, 3 AS a, 4 AS \"\", 7 AS \"__proto__\"",
+      "SELECT 1 AS x WHERE 0",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) SELECT i, 'row ' || i AS t FROM n",
+  };
+  for (const char* query : queries) {
+    auto objects = prepare_first(db.db, query);
+    auto arrays = prepare_first(db.db, query);
+    ASSERT_TRUE(objects.ok() && arrays.ok()) << query;
+    auto object_text = encode_rows(db.db, objects.value().get(), 64);
+    auto array_text = encode_rows(db.db, arrays.value().get(), 64, RowShape::Arrays);
+    ASSERT_TRUE(object_text.ok() && array_text.ok()) << query;
+    Json table = Json::parse(array_text.value());
+    ASSERT_TRUE(table.is_array() && !table.empty()) << query;
+    Json rebuilt = Json::array();
+    for (std::size_t r = 1; r < table.size(); ++r) {
+      ASSERT_EQ(table[r].size(), table[0].size()) << query;
+      Json row = Json::object();
+      for (std::size_t k = 0; k < table[0].size(); ++k) row[table[0][k].get<std::string>()] = table[r][k];
+      rebuilt.push_back(std::move(row));
+    }
+    EXPECT_EQ(dump_compact(rebuilt), without_newlines(object_text.value())) << query;
+  }
+}
+
 TEST(SqlRows, ChunksAreWholeRowsAtTheCommaBetweenThem) {
   Db db;
   auto statement = prepare_first(db.db,

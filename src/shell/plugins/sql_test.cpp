@@ -97,6 +97,14 @@ TEST_F(SqlPlugin, ValuesBindAsPlainJsonValues) {
             R"({"t1":"null","v1":null,"t2":"integer","v2":1,"v3":2.5,"v4":"$ref:invoiceId",)"
             R"("t5":"text","v6":"{\"a\":2,\"b\":1}","v7":-3,"v8":0,"t9":"real"})");
   EXPECT_EQ(select("SELECT 1", nullptr).value, Json::parse(R"([{"1":1}])"));
+
+  // asked for arrays: the keys once, then each row's values under them; no rows is the keys alone
+  auto arrays = [&](const std::string& query) {
+    return call(*sql_, "select", {{"db", kDb}, {"query", query}, {"arrays", true}}).value;
+  };
+  EXPECT_EQ(arrays("SELECT 1 AS a, 'x' AS b UNION ALL SELECT 2, NULL"), Json::parse(R"([["a","b"],[1,"x"],[2,null]])"));
+  EXPECT_EQ(arrays("SELECT 1 AS a WHERE 0"), Json::parse(R"([["a"]])"));
+  EXPECT_EQ(arrays("-- nothing"), Json::parse("[[]]"));
 }
 
 TEST_F(SqlPlugin, EngineErrorsComeBackAsText) {
@@ -139,6 +147,8 @@ TEST_F(SqlPlugin, ArgumentErrors) {
        "invalid args `db` for command `plugin:sql|select`: invalid type: integer `1`, expected a string"},
       {"execute", {{"db", kDb}, {"query", "SELECT 1"}, {"values", {{"a", 1}}}},
        "invalid args `values` for command `plugin:sql|execute`: invalid type: map, expected a sequence"},
+      {"select", {{"db", kDb}, {"query", "SELECT 1"}, {"arrays", "yes"}},
+       "invalid args `arrays` for command `plugin:sql|select`: invalid type: string \"yes\", expected a boolean"},
       {"close", {{"db", false}},
        "invalid args `db` for command `plugin:sql|close`: invalid type: boolean `false`, expected a string"},
   };

@@ -22,11 +22,11 @@ describe('the dashboard reads', () => {
 
   // The program's engine, not a newer one: with a million bills a whole-table scan is what the screen waits for.
   it.each([
-    [SALES_RANGE_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated']],
+    [SALES_RANGE_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated_ids']],
     [OUTSTANDING_SQL, ['SCAN invoices USING COVERING INDEX idx_invoices_open_sales']],
     [MONTH_SALES_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)']],
     [trendSumsSql(7), ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)']],
-    [OTHER_SALES_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated']],
+    [OTHER_SALES_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated_ids']],
   ])('%s reads the bills through their indexes', (sql, steps) => {
     const plan = execFileSync('sqlite3', [file, `EXPLAIN QUERY PLAN ${sql}`], { encoding: 'utf8' });
     const lines = plan.split('\n').map((line) => line.replace(/^[\s|`-]+/, ''));

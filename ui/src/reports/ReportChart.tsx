@@ -1,6 +1,8 @@
 // The chart panel: the report's chart of its points, or a placeholder when
 // the filter holds no activity. Recharts draws SVG with style props only, so
-// it lives under the page's policy.
+// it lives under the page's policy. The charts appear drawn, as the
+// dashboard's does: an animated one redraws its SVG every frame for a second
+// and a half, holding the page while a large report is still being taken in.
 
 import { BarChart3 } from 'lucide-react';
 import { useMemo, type ReactElement } from 'react';
@@ -33,13 +35,13 @@ function chartOf(meta: ChartMeta, points: ChartPoint[]): ReactElement {
           <XAxis dataKey="name" tick={{ fontSize: 11 }} />
           <YAxis tickFormatter={formatMoneyTick} tick={{ fontSize: 11 }} width={56} />
           {tooltip}
-          <Area type="monotone" dataKey="value" name={meta.series} stroke={meta.color} strokeWidth={2} fill="url(#report-area-fill)" />
+          <Area type="monotone" dataKey="value" name={meta.series} stroke={meta.color} strokeWidth={2} fill="url(#report-area-fill)" isAnimationActive={false} />
         </AreaChart>
       );
     case 'pie':
       return (
         <PieChart>
-          <Pie data={points} dataKey="value" nameKey="name" innerRadius={45} outerRadius={75} paddingAngle={3} stroke="#fff">
+          <Pie data={points} dataKey="value" nameKey="name" innerRadius={45} outerRadius={75} paddingAngle={3} stroke="#fff" isAnimationActive={false}>
             {points.map((p, i) => (
               <Cell key={p.name} fill={CHART_COLORS[i % CHART_COLORS.length]} />
             ))}
@@ -61,7 +63,7 @@ function chartOf(meta: ChartMeta, points: ChartPoint[]): ReactElement {
           <XAxis type="number" tickFormatter={formatMoneyTick} tick={{ fontSize: 11 }} />
           <YAxis type="category" dataKey="name" width={95} tick={{ fontSize: 11 }} />
           {tooltip}
-          <Bar dataKey="value" name={meta.series} fill={meta.color} radius={[0, 4, 4, 0]} />
+          <Bar dataKey="value" name={meta.series} fill={meta.color} radius={[0, 4, 4, 0]} isAnimationActive={false} />
         </BarChart>
       );
     default:
@@ -71,7 +73,7 @@ function chartOf(meta: ChartMeta, points: ChartPoint[]): ReactElement {
           <XAxis dataKey="name" tick={{ fontSize: 11 }} />
           <YAxis tickFormatter={formatMoneyTick} tick={{ fontSize: 11 }} width={56} />
           {tooltip}
-          <Bar dataKey="value" name={meta.series} fill={meta.color ?? '#52377c'} radius={[4, 4, 0, 0]}>
+          <Bar dataKey="value" name={meta.series} fill={meta.color ?? '#52377c'} radius={[4, 4, 0, 0]} isAnimationActive={false}>
             {points.map((p) => (
               <Cell key={p.name} fill={p.color ?? meta.color ?? '#52377c'} />
             ))}

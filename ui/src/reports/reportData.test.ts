@@ -1,9 +1,11 @@
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
+import { MIGRATIONS } from '../shell/migrations';
 import { SCHEMA_SQL } from '../shell/schema';
+import * as reads from './reportData';
 import { CUSTOMERS_SQL, GST_ITEMS_SQL, PNL_COST_LINES_SQL, REPORT_STATEMENTS, loadReportRows } from './reportData';
 
 const dir = mkdtempSync(join(tmpdir(), 'reports-'));
@@ -48,6 +50,34 @@ describe('the report statements', () => {
         INSERT INTO invoice_items (invoice_id, product_id, name, quantity, price, total) VALUES (1, 8, 'Fitting', 1, 50, 59), (1, 99, 'Gone', 1, 5, 5);`,
     });
     expect(query(GST_ITEMS_SQL).map((r) => [r.name, r.is_service])).toEqual([['Soap', 0], ['Fitting', 1], ['Gone', null]]);
+  });
+});
+
+describe('the reads over a period, on a file written before their indexes', () => {
+  // An older release's file: its tables and rows, none of the date indexes. A
+  // start runs every migration on it, each on its own, as the page does.
+  const old = join(dir, 'old.db');
+  execFileSync('sqlite3', [old], { input: SCHEMA_SQL + SEED });
+  for (const step of MIGRATIONS) spawnSync('sqlite3', [old, step.sql]);
+  const plan = (sql: string) =>
+    execFileSync('sqlite3', [old, `EXPLAIN QUERY PLAN ${sql}`], { encoding: 'utf8' }).split('\n').filter((line) => /SCAN|SEARCH/.test(line));
+  const periodReads = Object.entries(reads).filter(([name, value]) => name.endsWith('_PERIOD_SQL') && typeof value === 'string');
+
+  it('are every statement of a period', () => {
+    expect(periodReads.map(([name]) => name)).toHaveLength(10);
+  });
+
+  // A bill, line or expense is found through an index, never by testing every row: the only
+  // whole scans are of the indexes that hold just the undated rows or the irregular bill numbers.
+  it.each(periodReads)('%s finds its rows through the indexes', (_, sql) => {
+    const lines = plan(sql as string);
+    expect(lines.some((line) => /SEARCH \w+ USING (COVERING )?INDEX idx_(invoices|expenses)_date/.test(line))).toBe(true);
+    const scans = lines.filter((line) => /SCAN (?!json_each)/.test(line));
+    expect(scans.filter((line) => !/USING (COVERING )?INDEX idx_\w+_(undated|irregular_number)$/.test(line.trim()))).toEqual([]);
+    // The rows themselves by their id, or the lines by their bill: never every bill of a kind.
+    const searches = lines.filter((line) => /SEARCH (i|ii|invoices|invoice_items|expenses|u|udhar_ledger) /.test(line));
+    const byKey = /USING (INTEGER PRIMARY KEY|(COVERING )?INDEX (idx_\w+_date|idx_invoice_items_invoice|idx_invoice_number) )/;
+    expect(searches.filter((line) => !byKey.test(line))).toEqual([]);
   });
 });
 

@@ -4,7 +4,7 @@
 import { dbService } from '../shell/dbService';
 import { settingsMap } from '../shell/settings';
 import type { DateTextBounds } from '../shell/dates';
-import { boundValues, inDateBounds } from '../shell/dateBoundsData';
+import { EXPENSE_DATE, IRREGULAR_BILL_NUMBER, boundValues, idsInDateBounds } from '../shell/dateBoundsData';
 import { isValidGstin } from '../shell/gstStates';
 import { extractCancelledRefundBillNumber, extractPaidBillNumber, extractUnpaidBillNumber } from './ledgerNotes';
 import type { ReportRow } from './recordFilters';
@@ -12,51 +12,61 @@ import type { ReportRow } from './recordFilters';
 const BILL_CUSTOMER = (column: string, customerColumn: string) =>
   `COALESCE(NULLIF(i.${column}, ''), c.${customerColumn}) AS ${column}`;
 
-const SALES_WHERE = "WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST')";
+// A bill's kind is tested as `+i.type` in the reads of a period: the plus
+// keeps the engine from walking an index of the kind (every bill of the
+// kind), so it starts from the period's bills instead. The counts over all
+// time keep the plain test, which the GSTIN and kind index answers.
+const SALES_WHERE = "WHERE i.status != 'Cancelled' AND +i.type IN ('GST', 'NON_GST')";
 const SALES_SELECT =
   'SELECT i.id, i.invoice_number, i.type, i.subtotal, i.discount, i.total, i.paid_amount, i.status, i.notes, i.created_at, i.created_by, ' +
   `i.place_of_supply, i.is_interstate, c.id AS customer_id, ${BILL_CUSTOMER('customer_name', 'name')}, ` +
   `${BILL_CUSTOMER('customer_phone', 'phone')}, ${BILL_CUSTOMER('customer_gstin', 'gstin')} ` +
   `FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id ${SALES_WHERE}`;
 
-export const SALES_SQL = `${SALES_SELECT} ORDER BY i.created_at DESC`;
-export const SALES_PERIOD_SQL = `${SALES_SELECT} AND ${inDateBounds('i.created_at')} ORDER BY i.created_at DESC`;
+// A period's bills by id, so the engine finds them through the date indexes
+// rather than testing the date of every bill; the same rows as the date test.
+const BILLS_OF_PERIOD = (id: string) => `${id} IN (${idsInDateBounds('invoices', 'created_at')})`;
+
+export const SALES_SQL = `${SALES_SELECT} ORDER BY i.created_at DESC, i.id DESC`;
+export const SALES_PERIOD_SQL = `${SALES_SELECT} AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.created_at DESC, i.id DESC`;
 /** How many bills the whole list holds: the screen counts its records out of them. */
-export const SALES_COUNT_SQL = `SELECT COUNT(*) AS n FROM invoices i ${SALES_WHERE}`;
+export const SALES_COUNT_SQL = "SELECT COUNT(*) AS n FROM invoices i WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST')";
 
 const GST_WHERE = "WHERE i.type = 'GST' AND i.status != 'Cancelled'";
-const GST_BILLS_SELECT =
+const GST_COLUMNS =
   'SELECT i.id, i.invoice_number, i.total, i.subtotal, i.discount, i.round_off, i.tax_total, i.status, i.notes, i.created_at, ' +
   `i.created_by, i.place_of_supply, i.is_interstate, ${BILL_CUSTOMER('customer_name', 'name')}, ` +
   `${BILL_CUSTOMER('customer_phone', 'phone')}, ${BILL_CUSTOMER('customer_gstin', 'gstin')}, c.address AS customer_address, ` +
-  `${BILL_CUSTOMER('customer_state', 'state')} ` +
-  `FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id ${GST_WHERE}`;
+  `${BILL_CUSTOMER('customer_state', 'state')} FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id`;
+const GST_BILLS_SELECT = `${GST_COLUMNS} ${GST_WHERE}`;
 
-export const GST_BILLS_SQL = `${GST_BILLS_SELECT} ORDER BY i.created_at DESC`;
-export const GST_BILLS_PERIOD_SQL = `${GST_BILLS_SELECT} AND ${inDateBounds('i.created_at')} ORDER BY i.created_at DESC`;
+export const GST_BILLS_SQL = `${GST_BILLS_SELECT} ORDER BY i.created_at DESC, i.id DESC`;
+/** A period's GST bills, the cancelled among them: the page splits them, so the period's bills are looked up once. */
+export const GST_BILLS_PERIOD_SQL = `${GST_COLUMNS} WHERE +i.type = 'GST' AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.created_at DESC, i.id DESC`;
 
+// Counted first by the bill's own GSTIN and customer (from the bills' GSTIN
+// and kind index, in its order, without a look-up per bill), then each group
+// judged by the GSTIN the bill shows.
 /** The GST bills of all time by their customer's GSTIN, for the counts on the tax-type buttons. */
 export const GST_GSTIN_COUNTS_SQL =
-  `SELECT ${BILL_CUSTOMER('customer_gstin', 'gstin')}, COUNT(*) AS n FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id ${GST_WHERE} ` +
-  'GROUP BY 1';
+  `SELECT ${BILL_CUSTOMER('customer_gstin', 'gstin')}, SUM(i.n) AS n FROM (SELECT customer_gstin, customer_id, COUNT(*) AS n FROM invoices ` +
+  "WHERE type = 'GST' AND status != 'Cancelled' GROUP BY customer_gstin, customer_id) i LEFT JOIN customers c ON i.customer_id = c.id GROUP BY 1";
 
 const GST_CANCELLED_SELECT = "SELECT id, invoice_number, created_at FROM invoices WHERE type = 'GST' AND status = 'Cancelled'";
-export const GST_CANCELLED_SQL = `${GST_CANCELLED_SELECT} ORDER BY created_at DESC`;
-export const GST_CANCELLED_PERIOD_SQL = `${GST_CANCELLED_SELECT} AND ${inDateBounds('created_at')} ORDER BY created_at DESC`;
+export const GST_CANCELLED_SQL = `${GST_CANCELLED_SELECT} ORDER BY created_at DESC, id DESC`;
 
 // The product's kind tells a service from goods whose HSN code is missing (both file under the fallback SAC).
-export const GST_ITEMS_SQL =
+const GST_ITEMS_SELECT =
   'SELECT ii.id, ii.invoice_id, ii.name, ii.hsn, ii.unit, ii.quantity, ii.price, ii.discount, ii.tax_rate, ii.tax_amount, ii.total, p.is_service ' +
   'FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id LEFT JOIN products p ON ii.product_id = p.id ' +
-  "WHERE i.type = 'GST' AND i.status != 'Cancelled'";
-// In the order of the whole read (the lines as stored), whichever way the engine joins.
-export const GST_ITEMS_PERIOD_SQL = `${GST_ITEMS_SQL} AND ${inDateBounds('i.created_at')} ORDER BY ii.id`;
+  "WHERE +i.type = 'GST' AND i.status != 'Cancelled'";
+// The lines as stored, whichever way the engine joins.
+export const GST_ITEMS_SQL = `${GST_ITEMS_SELECT} ORDER BY ii.id`;
+export const GST_ITEMS_PERIOD_SQL = `${GST_ITEMS_SELECT} AND ${BILLS_OF_PERIOD('ii.invoice_id')} ORDER BY ii.id`;
 
-// An expense's date is its own, else when it was written: as the page reads it.
-const EXPENSE_DATE = "COALESCE(NULLIF(expense_date, ''), created_at)";
 const EXPENSES_SELECT = 'SELECT id, category, description, amount, payment_mode, reference, expense_date, created_at FROM expenses';
-export const EXPENSES_SQL = `${EXPENSES_SELECT} ORDER BY ${EXPENSE_DATE} DESC`;
-export const EXPENSES_PERIOD_SQL = `${EXPENSES_SELECT} WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY ${EXPENSE_DATE} DESC`;
+export const EXPENSES_SQL = `${EXPENSES_SELECT} ORDER BY ${EXPENSE_DATE} DESC, id DESC`;
+export const EXPENSES_PERIOD_SQL = `${EXPENSES_SELECT} WHERE id IN (${idsInDateBounds('expenses', EXPENSE_DATE)}) ORDER BY ${EXPENSE_DATE} DESC, id DESC`;
 export const EXPENSES_COUNT_SQL = 'SELECT COUNT(*) AS n FROM expenses';
 
 // A balance that rounds to 0.00 (float residue of relative updates) is settled: not listed.
@@ -64,42 +74,45 @@ export const CUSTOMERS_SQL =
   'SELECT id, name, phone, gstin, balance, credit_limit FROM customers WHERE ROUND(balance, 2) != 0 ORDER BY balance DESC';
 
 export const PNL_INVOICES_SQL =
-  "SELECT subtotal, [total], tax_total, discount, status, type, created_at FROM invoices WHERE status != 'Cancelled' AND type IN ('GST', 'NON_GST')";
+  "SELECT subtotal, [total], tax_total, discount, status, type, created_at FROM invoices WHERE status != 'Cancelled' AND +type IN ('GST', 'NON_GST')";
 
-export const PNL_INVOICES_PERIOD_SQL = `${PNL_INVOICES_SQL} AND ${inDateBounds('created_at')} ORDER BY id`;
+export const PNL_INVOICES_PERIOD_SQL = `${PNL_INVOICES_SQL} AND ${BILLS_OF_PERIOD('id')} ORDER BY id`;
 
 export const PNL_EXPENSES_SQL = 'SELECT category, amount, expense_date, created_at FROM expenses';
-export const PNL_EXPENSES_PERIOD_SQL = `${PNL_EXPENSES_SQL} WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY id`;
+export const PNL_EXPENSES_PERIOD_SQL = `${PNL_EXPENSES_SQL} WHERE id IN (${idsInDateBounds('expenses', EXPENSE_DATE)}) ORDER BY id`;
 
 // A line's own cost when it has one, else what the product costs now, else 0.
-export const PNL_COST_LINES_SQL =
+const PNL_COST_LINES_SELECT =
   'SELECT ii.quantity, COALESCE(NULLIF(ii.cost_price, 0), p.purchase_price, 0) AS cost_price, p.purchase_price, i.created_at ' +
   'FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id LEFT JOIN products p ON ii.product_id = p.id ' +
-  "WHERE i.status != 'Cancelled' AND i.type IN ('GST', 'NON_GST')";
-export const PNL_COST_LINES_PERIOD_SQL = `${PNL_COST_LINES_SQL} AND ${inDateBounds('i.created_at')} ORDER BY ii.id`;
+  "WHERE i.status != 'Cancelled' AND +i.type IN ('GST', 'NON_GST')";
+export const PNL_COST_LINES_SQL = `${PNL_COST_LINES_SELECT} ORDER BY ii.id`;
+export const PNL_COST_LINES_PERIOD_SQL = `${PNL_COST_LINES_SELECT} AND ${BILLS_OF_PERIOD('ii.invoice_id')} ORDER BY ii.id`;
 
 export const STOCK_SQL =
   'SELECT id, name, sku, barcode, category, brand, unit, purchase_price, selling_price, mrp, stock, low_stock_alert, reorder_level, gst_rate, is_service FROM products ORDER BY is_service ASC, stock ASC';
 
 export const DAYBOOK_BILLS_SQL =
   "SELECT i.invoice_number, i.total, i.status, i.payment_method, i.created_at, COALESCE(NULLIF(i.customer_name, ''), c.name) AS customer_name " +
-  "FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id WHERE i.type IN ('GST', 'NON_GST')";
+  "FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id WHERE +i.type IN ('GST', 'NON_GST')";
 
 export const CASHFLOW_BILLS_SQL =
-  "SELECT invoice_number, total, status, payment_method, created_at, customer_name FROM invoices WHERE type IN ('GST', 'NON_GST')";
+  "SELECT invoice_number, total, status, payment_method, created_at, customer_name FROM invoices WHERE +type IN ('GST', 'NON_GST')";
 
 // Over a period the day book needs the period's bills and, whatever their
 // date, the bills the credit ledger names (a JSON list of numbers): whether a
 // ledger payment or reversal counts depends on them. A number with a space or
 // a character beyond plain ASCII is always read, since the page trims it.
-const NAMED_OR_ABOUT = (column: string) =>
-  `(${inDateBounds(`${column}created_at`)} OR ${column}invoice_number IN (SELECT value FROM json_each(?)) OR ${column}invoice_number GLOB '*[^!-~]*')`;
-export const DAYBOOK_BILLS_PERIOD_SQL = `${DAYBOOK_BILLS_SQL} AND ${NAMED_OR_ABOUT('i.')} ORDER BY i.id`;
-export const CASHFLOW_BILLS_PERIOD_SQL = `${CASHFLOW_BILLS_SQL} AND ${NAMED_OR_ABOUT('')} ORDER BY id`;
+const NAMED_OR_ABOUT = (id: string) =>
+  `${id} IN (${idsInDateBounds('invoices', 'created_at')} UNION ALL ` +
+  'SELECT id FROM invoices WHERE invoice_number IN (SELECT value FROM json_each(?)) UNION ALL ' +
+  `SELECT id FROM invoices WHERE ${IRREGULAR_BILL_NUMBER})`;
+export const DAYBOOK_BILLS_PERIOD_SQL = `${DAYBOOK_BILLS_SQL} AND ${NAMED_OR_ABOUT('i.id')} ORDER BY i.id`;
+export const CASHFLOW_BILLS_PERIOD_SQL = `${CASHFLOW_BILLS_SQL} AND ${NAMED_OR_ABOUT('id')} ORDER BY id`;
 
 export const CASH_EXPENSES_SQL =
   'SELECT reference, category, amount, payment_mode, description, expense_date, created_at FROM expenses';
-export const CASH_EXPENSES_PERIOD_SQL = `${CASH_EXPENSES_SQL} WHERE ${inDateBounds(EXPENSE_DATE)} ORDER BY id`;
+export const CASH_EXPENSES_PERIOD_SQL = `${CASH_EXPENSES_SQL} WHERE id IN (${idsInDateBounds('expenses', EXPENSE_DATE)}) ORDER BY id`;
 
 export const DAYBOOK_LEDGER_SQL =
   "SELECT u.id, 'UDH-' || u.id AS reference, u.amount, u.date, u.type, u.notes, c.name AS party " +
@@ -112,14 +125,15 @@ export const SETTINGS_SQL = 'SELECT * FROM settings';
 /** Every statement the screen sends, for the check against the network guard. */
 export const REPORT_STATEMENTS: readonly string[] = [
   SALES_SQL, SALES_PERIOD_SQL, SALES_COUNT_SQL, GST_BILLS_SQL, GST_BILLS_PERIOD_SQL, GST_GSTIN_COUNTS_SQL, GST_CANCELLED_SQL,
-  GST_CANCELLED_PERIOD_SQL, GST_ITEMS_SQL, GST_ITEMS_PERIOD_SQL, EXPENSES_SQL, EXPENSES_PERIOD_SQL, EXPENSES_COUNT_SQL, CUSTOMERS_SQL,
+  GST_ITEMS_SQL, GST_ITEMS_PERIOD_SQL, EXPENSES_SQL, EXPENSES_PERIOD_SQL, EXPENSES_COUNT_SQL, CUSTOMERS_SQL,
   PNL_INVOICES_SQL, PNL_INVOICES_PERIOD_SQL, PNL_EXPENSES_SQL, PNL_EXPENSES_PERIOD_SQL, PNL_COST_LINES_SQL, PNL_COST_LINES_PERIOD_SQL,
   STOCK_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_BILLS_PERIOD_SQL, CASHFLOW_BILLS_SQL, CASHFLOW_BILLS_PERIOD_SQL, CASH_EXPENSES_SQL,
   CASH_EXPENSES_PERIOD_SQL, DAYBOOK_LEDGER_SQL, CASHFLOW_LEDGER_SQL, SETTINGS_SQL,
 ];
 
 type Select = (query: string, values?: unknown[]) => Promise<ReportRow[]>;
-const select: Select = (query, values) => dbService.select<ReportRow>(query, values);
+// A report's reads can hold every bill of a period or of all time: the host sends them compact.
+const select: Select = (query, values) => dbService.select<ReportRow>(query, values, { large: true });
 
 /** A secondary read: its failure leaves its list empty and the report is still built. */
 async function orEmpty(read: Promise<ReportRow[]>): Promise<ReportRow[]> {
@@ -180,6 +194,20 @@ function ledgerBillNumbers(entries: readonly ReportRow[]): string[] {
   return [...numbers];
 }
 
+/**
+ * A period's GST bills apart from the cancelled ones, each as the statements
+ * without the period take them: a status of NULL is neither.
+ */
+function splitCancelled(bills: readonly ReportRow[]): [ReportRow[], ReportRow[]] {
+  const kept: ReportRow[] = [];
+  const cancelled: ReportRow[] = [];
+  for (const bill of bills) {
+    if (bill.status === 'Cancelled') cancelled.push({ id: bill.id, invoice_number: bill.invoice_number, created_at: bill.created_at });
+    else if (bill.status !== null && bill.status !== undefined) kept.push(bill);
+  }
+  return [kept, cancelled];
+}
+
 /** The tax-type counts from the GSTIN groups, each GSTIN judged as the page judges a bill's. */
 function taxTypeCountsOf(groups: readonly ReportRow[]): TaxTypeCounts {
   let all = 0;
@@ -209,12 +237,13 @@ export async function loadReportRows(report: string, read: Select = select, boun
   }
   if (SIMPLE[report]) return { ...EMPTY_LOAD, rows: await read(SIMPLE[report]) };
   if (report === 'GST') {
-    const [rows, cancelledGst, gstItems, groups] = await Promise.all([
+    const [bills, cancelledRead, gstItems, groups] = await Promise.all([
       bounds ? read(GST_BILLS_PERIOD_SQL, b) : read(GST_BILLS_SQL),
-      orEmpty(bounds ? read(GST_CANCELLED_PERIOD_SQL, b) : read(GST_CANCELLED_SQL)),
+      bounds ? null : orEmpty(read(GST_CANCELLED_SQL)),
       orEmpty(bounds ? read(GST_ITEMS_PERIOD_SQL, b) : read(GST_ITEMS_SQL)),
       bounds ? read(GST_GSTIN_COUNTS_SQL) : null,
     ]);
+    const [rows, cancelledGst] = cancelledRead ? [bills, cancelledRead] : splitCancelled(bills);
     const loaded = { ...EMPTY_LOAD, rows, cancelledGst, gstItems };
     if (!groups) return loaded;
     const taxTypeCounts = taxTypeCountsOf(groups);
@@ -248,6 +277,27 @@ export async function loadReportRows(report: string, read: Select = select, boun
     };
   }
   return EMPTY_LOAD;
+}
+
+// What tells whether the file was written: the engine's count of the commits
+// other connections (the host's transactions, the network server's) made to
+// it, and the changes made on the page's own connection. Read only on this
+// counter's own file, never sent to a main counter.
+const DATA_MARK_SQL = 'SELECT data_version AS version, total_changes() AS changes FROM pragma_data_version()';
+
+/**
+ * A mark that changes whenever the business file may have been written. Null
+ * on a secondary counter, or when it cannot be read: then nothing read
+ * before is reused.
+ */
+export async function loadDataMark(): Promise<string | null> {
+  if (dbService.isRemote) return null;
+  try {
+    const row = (await dbService.select<ReportRow>(DATA_MARK_SQL))[0];
+    return row ? `${String(row.version)}:${String(row.changes)}` : null;
+  } catch {
+    return null;
+  }
 }
 
 /** The settings as a key-to-value map, for the business profile. */

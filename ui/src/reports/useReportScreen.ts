@@ -14,7 +14,8 @@ import {
 } from './periods';
 import { filterPeriodRecords, limitToPeriod } from './recordFilters';
 import type { FilterKey } from './reportCatalogue';
-import { EMPTY_LOAD, loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
+import { keptReportLoads } from './reportCache';
+import { EMPTY_LOAD, loadDataMark, loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
 import { buildGstFigures, buildReportBase, indexGstItems, listedCountOf, summarizeReport, taxTypeCountsOf } from './reportView';
 
 export const DEFAULT_LOGO = '/favicon.png';
@@ -48,18 +49,21 @@ function useShopProfile(): ShopProfile {
 }
 
 /**
- * The rows of the current report, read again on every change of report or
- * period: over a period only the rows about it, over all time every row
- * (the screen shows it loading meanwhile).
+ * The rows of the current report, read on every change of report or period:
+ * over a period only the rows about it, over all time every row (the screen
+ * shows it loading meanwhile). A report and period already read while the
+ * screen is open is shown again without reading, unless the file was written
+ * since.
  */
 function useLoadedReport(report: string, range: PeriodRange, isAllTime: boolean) {
   const [loaded, setLoaded] = useState<{ report: string; range: PeriodRange; data: LoadedReport } | null>(null);
   const [loading, setLoading] = useState(false);
   const latest = useRef(0);
+  const [load] = useState(() => keptReportLoads({ load: (code, bounds) => loadReportRows(code, undefined, bounds), mark: loadDataMark }));
   useEffect(() => {
     const request = ++latest.current;
     setLoading(true);
-    loadReportRows(report, undefined, periodTextBounds(range, isAllTime))
+    load(report, periodTextBounds(range, isAllTime))
       .then((data) => {
         if (request === latest.current) setLoaded({ report, range, data });
       })
@@ -67,7 +71,7 @@ function useLoadedReport(report: string, range: PeriodRange, isAllTime: boolean)
       .finally(() => {
         if (request === latest.current) setLoading(false);
       });
-  }, [report, range, isAllTime]);
+  }, [report, range, isAllTime, load]);
   // Rows of another report, or read for another period, never show under this one.
   return { data: loaded?.report === report && loaded.range === range ? loaded.data : EMPTY_LOAD, loading };
 }

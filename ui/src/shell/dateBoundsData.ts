@@ -9,7 +9,44 @@ const DATE_SHAPE = "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'";
  */
 export const inDateBounds = (expr: string): string => `((${expr} >= ? AND ${expr} < ?) OR ${expr} NOT GLOB ${DATE_SHAPE})`;
 
-/** The values of `inDateBounds` and `datedRowsSql`. */
+/**
+ * The ids of the rows of `table` that `inDateBounds(date)` takes, as a
+ * subquery the engine answers from two indexes (see `dateIndexes`) instead of
+ * a scan: the dated rows by a range of the date index, the undated ones from
+ * the partial index that holds only them. The same two values.
+ */
+export const idsInDateBounds = (table: string, date: string): string =>
+  `SELECT id FROM ${table} WHERE ${date} >= ? AND ${date} < ? UNION ALL SELECT id FROM ${table} WHERE ${date} NOT GLOB ${DATE_SHAPE}`;
+
+/**
+ * The two indexes `idsInDateBounds(table, date)` reads through, created when
+ * missing: the date itself, and the rows whose date text is not a date (in a
+ * shop's file, none or a handful, so reading them costs nothing).
+ */
+export const dateIndexes = (name: string, table: string, date: string): string[] => [
+  `CREATE INDEX IF NOT EXISTS idx_${name}_date ON ${table}(${date});`,
+  `CREATE INDEX IF NOT EXISTS idx_${name}_undated ON ${table}(${date}) WHERE ${date} NOT GLOB ${DATE_SHAPE};`,
+];
+
+/** An expense's date: its own, else when it was written, as the page reads it. */
+export const EXPENSE_DATE = "COALESCE(NULLIF(expense_date, ''), created_at)";
+
+/**
+ * A bill number with a space or a character beyond plain ASCII, which the
+ * page trims or reads differently from its stored text: reads that look bills
+ * up by number take these whatever their number, through an index of only them.
+ */
+export const IRREGULAR_BILL_NUMBER = "invoice_number GLOB '*[^!-~]*'";
+
+/** The indexes the period reads of the business documents go through. */
+export const PERIOD_READ_INDEXES: readonly string[] = [
+  ...dateIndexes('invoices', 'invoices', 'created_at'),
+  ...dateIndexes('expenses', 'expenses', EXPENSE_DATE),
+  'CREATE INDEX IF NOT EXISTS idx_invoice_items_invoice ON invoice_items(invoice_id);',
+  `CREATE INDEX IF NOT EXISTS idx_invoices_irregular_number ON invoices(invoice_number) WHERE ${IRREGULAR_BILL_NUMBER};`,
+];
+
+/** The values of `inDateBounds`, `idsInDateBounds` and `datedRowsSql`. */
 export const boundValues = (bounds: { from: string; before: string }): string[] => [bounds.from, bounds.before];
 
 /** The rows whose stored date `column` does not begin with a date: the condition of a partial index of them. */

@@ -190,7 +190,10 @@ describe('data calls', () => {
     await done;
     mSelect.mockResolvedValueOnce([{ id: 1 }] as never);
     await expect(db.select('SELECT id FROM products WHERE id = ?', [1])).resolves.toEqual([{ id: 1 }]);
-    expect(mSelect).toHaveBeenLastCalledWith(DB, 'SELECT id FROM products WHERE id = ?', [1]);
+    expect(mSelect).toHaveBeenLastCalledWith(DB, 'SELECT id FROM products WHERE id = ?', [1], false);
+    // a read that says it is large asks the host for its compact rows
+    await db.select('SELECT id FROM invoices', [], { large: true });
+    expect(mSelect).toHaveBeenLastCalledWith(DB, 'SELECT id FROM invoices', [], true);
   });
 
   it('a failing read rejects with the plug-in text unchanged', async () => {

@@ -147,12 +147,16 @@ export class DatabaseService {
     return this._initialized;
   }
 
-  /** Rows of one query. Before the database is open it answers no rows. */
-  async select<T = Row>(query: string, values: unknown[] = []): Promise<T[]> {
+  /**
+   * Rows of one query. Before the database is open it answers no rows.
+   * `large`: many rows are expected, so the host sends them in its compact
+   * form (the rows are the same).
+   */
+  async select<T = Row>(query: string, values: unknown[] = [], options: { large?: boolean } = {}): Promise<T[]> {
     if (this.remoteHostUrl) return this.remoteSelect<T>(query, values);
     const db = this.openConnection();
     if (!db) return [];
-    return sqlSelect<T>(db, query, values);
+    return sqlSelect<T>(db, query, values, options.large === true);
   }
 
   /** Runs one write. Before the database is open it writes nothing and answers no change. */

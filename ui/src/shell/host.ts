@@ -70,8 +70,30 @@ export function sqlExecute(db: string, query: string, values: unknown[] = []): P
   return invoke<SqlExecuteResult>('plugin:sql|execute', { db, query, values });
 }
 
-export function sqlSelect<T = Record<string, unknown>>(db: string, query: string, values: unknown[] = []): Promise<T[]> {
-  return invoke<T[]>('plugin:sql|select', { db, query, values });
+/**
+ * The rows of a read as objects. With `arrays` the host writes them as arrays
+ * of values after one array of their keys, far less text to write and to read
+ * for a large read; they arrive here as the same objects.
+ */
+export async function sqlSelect<T = Record<string, unknown>>(db: string, query: string, values: unknown[] = [], arrays = false): Promise<T[]> {
+  if (!arrays) return invoke<T[]>('plugin:sql|select', { db, query, values });
+  return rowsFromArrays<T>(await invoke<unknown[][]>('plugin:sql|select', { db, query, values, arrays: true }));
+}
+
+/** Row objects from the keys (the first array) and the rows of values after them. */
+export function rowsFromArrays<T>(table: readonly (readonly unknown[])[]): T[] {
+  const [keys = [], ...rows] = table;
+  const names = keys.map(String);
+  // A key that assignment would not make an own property goes the slower, exact way.
+  if (names.includes('__proto__')) return rows.map((values) => Object.fromEntries(names.map((name, k) => [name, values[k]])) as T);
+  const out: T[] = new Array(rows.length);
+  for (let r = 0; r < rows.length; r++) {
+    const values = rows[r];
+    const row: Record<string, unknown> = {};
+    for (let k = 0; k < names.length; k++) row[names[k]] = values[k];
+    out[r] = row as T;
+  }
+  return out;
 }
 
 export function sqlClose(db?: string): Promise<boolean> {

@@ -8,7 +8,7 @@
 // on a shop of a million bills does not scan them again for rows that only
 // an earlier release wrote.
 
-import { undatedRows } from './dateBoundsData';
+import { PERIOD_READ_INDEXES, undatedRows } from './dateBoundsData';
 
 export interface MigrationStep {
   sql: string;
@@ -114,11 +114,17 @@ export const MIGRATIONS: readonly MigrationStep[] = [
     sql: "INSERT OR IGNORE INTO schema_version (version, applied_at, app_version) VALUES (1, datetime('now'), '1.0.1');",
     needsPrevious: true,
   },
-  // The reads of the start screen, the reports and the customer ledger: bills by their date (and the few
-  // whose date is not a date text), the open sales' dues, and one customer's bills. The date index also
-  // holds what the start screen sums and lists of a day's sales, so those reads never visit the table.
+  // Reads over a period find their rows by date: an older file gets the indexes on its next start.
+  ...PERIOD_READ_INDEXES.map((sql) => ({ sql })),
+  // The counts over every bill of a kind (sales, GST bills by their GSTIN) read this small index, not the
+  // bills. It does not begin with the kind: a read that picks bills by their kind keeps the plan it had.
+  { sql: 'CREATE INDEX IF NOT EXISTS idx_invoices_gstin_kind ON invoices(customer_gstin, customer_id, type, status);' },
+  // The start screen reads a day's sales from this index alone (it holds what the screen sums and lists),
+  // and the open sales' dues and one customer's bills (the ledger, a statement) from the next two.
   { sql: 'CREATE INDEX IF NOT EXISTS idx_invoices_date_sales ON invoices(created_at, type, status, total);' },
-  { sql: `CREATE INDEX IF NOT EXISTS idx_invoices_undated ON invoices(id) WHERE ${undatedRows('created_at')};` },
+  // The few bills whose date is not a date, by id: the start screen's reads of them take more than their
+  // date, and the engine reads them from this rather than the table.
+  { sql: `CREATE INDEX IF NOT EXISTS idx_invoices_undated_ids ON invoices(id) WHERE ${undatedRows('created_at')};` },
   {
     sql:
       'CREATE INDEX IF NOT EXISTS idx_invoices_open_sales ON invoices(total, paid_amount, status, type) ' +

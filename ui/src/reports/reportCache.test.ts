@@ -1,0 +1,91 @@
+import { describe, expect, it } from 'vitest';
+import { EMPTY_LOAD, type LoadedReport } from './reportData';
+import { KEPT_LOADS, KEPT_ROWS, keptReportLoads } from './reportCache';
+
+const MARCH = { from: '2026-02-27', before: '2026-04-03' };
+const APRIL = { from: '2026-03-30', before: '2026-05-03' };
+
+/** Loads that say which read made them, and a mark the test moves. */
+function loaders(initialMark: string | null) {
+  const state = { mark: initialMark, reads: [] as string[] };
+  const load = keptReportLoads({
+    load: async (report, bounds) => {
+      state.reads.push(`${report} ${bounds?.from ?? 'all'}`);
+      return { ...EMPTY_LOAD, listedCount: state.reads.length } as LoadedReport;
+    },
+    mark: async () => state.mark,
+  });
+  return { state, load };
+}
+
+describe('the loads kept while the reports screen is open', () => {
+  it('gives a report and period read before again while the file is unchanged, and reads again after a write', async () => {
+    const { state, load } = loaders('7:0');
+    const first = await load('GST', MARCH);
+    await load('SALES', MARCH);
+    await load('GST', APRIL);
+    expect(await load('GST', MARCH)).toBe(first);
+    expect(state.reads).toEqual(['GST 2026-02-27', 'SALES 2026-02-27', 'GST 2026-03-30']);
+    state.mark = '8:0';
+    expect(await load('GST', MARCH)).not.toBe(first);
+    expect(state.reads).toHaveLength(4);
+  });
+
+  it.each([
+    ['on a secondary counter (no mark)', null, MARCH],
+    ['over all time', '7:0', null],
+  ])('reads every time %s', async (_, mark, bounds) => {
+    const { state, load } = loaders(mark);
+    await load('STOCK', bounds);
+    await load('STOCK', bounds);
+    expect(state.reads).toHaveLength(2);
+  });
+
+  it(`keeps the ${KEPT_LOADS} last used`, async () => {
+    const { state, load } = loaders('1:0');
+    const reports = Array.from({ length: KEPT_LOADS + 1 }, (_, i) => `R${i}`);
+    for (const report of reports) await load(report, MARCH);
+    await load('R1', MARCH); // kept, and now the newest
+    await load(reports[KEPT_LOADS], MARCH);
+    expect(state.reads).toHaveLength(KEPT_LOADS + 1);
+    await load('R0', MARCH); // the oldest went when the last came in
+    expect(state.reads).toHaveLength(KEPT_LOADS + 2);
+  });
+
+  it(`keeps no more than ${KEPT_ROWS} rows in all: the oldest loads go first, a larger load is not kept`, async () => {
+    const reads: string[] = [];
+    const sized: Record<string, number> = { SMALL: 10, HALF: KEPT_ROWS / 2, HUGE: KEPT_ROWS + 1 };
+    const load = keptReportLoads({
+      load: async (report) => {
+        reads.push(report);
+        const size = sized[report.split(' ')[0]];
+        return { ...EMPTY_LOAD, rows: new Array(size - 1).fill({}), ledger: [{}] };
+      },
+      mark: async () => '1:0',
+    });
+    for (const report of ['SMALL', 'HALF a', 'HALF b', 'HALF a', 'SMALL']) await load(report, MARCH);
+    // the second half made it more than the budget: the small one, the oldest, went; the first half stayed
+    expect(reads).toEqual(['SMALL', 'HALF a', 'HALF b', 'SMALL']);
+    await load('HUGE', MARCH);
+    await load('HUGE', MARCH);
+    expect(reads.filter((r) => r === 'HUGE')).toHaveLength(2);
+    // and pushed nothing out: the first half and the small one, read last, are still there
+    await load('HALF a', MARCH);
+    await load('SMALL', MARCH);
+    expect(reads).toHaveLength(6);
+  });
+
+  it('keeps nothing of a failed load', async () => {
+    let fail = true;
+    const load = keptReportLoads({
+      load: async () => {
+        if (fail) throw new Error('locked');
+        return EMPTY_LOAD;
+      },
+      mark: async () => '1:0',
+    });
+    await expect(load('GST', MARCH)).rejects.toThrow('locked');
+    fail = false;
+    await expect(load('GST', MARCH)).resolves.toBe(EMPTY_LOAD);
+  });
+});
