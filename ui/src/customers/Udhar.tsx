@@ -27,7 +27,7 @@ export default function Udhar() {
   );
   const figures = useMemo(() => ledgerFigures(selected ? view.inView : []), [selected, view]);
   const output = useStatementOutput({ selected, statement, filter, period, shop: ledger.shop });
-  const exportsOff = statement.chronologicalAll.length === 0 && statement.openingBalance === 0;
+  const exportsOff = !ledger.ledgerRead || (statement.chronologicalAll.length === 0 && statement.openingBalance === 0);
 
   return (
     <div className="cust-screen udhar-screen">
@@ -35,8 +35,15 @@ export default function Udhar() {
       <div className="udhar-layout">
         <UdharPanel customers={ledger.customers} selectedId={selectedId} onSelect={ledger.choose} />
         {selected ? (
-          <section className="udhar-main">
-            <LedgerHead customer={selected} exportsOff={exportsOff} onXls={() => void output.exportXls()} onCsv={() => void output.exportCsv()} onPrint={output.print} />
+          <section className="udhar-main" aria-busy={!ledger.ledgerRead}>
+            <LedgerHead
+              customer={selected}
+              exportsOff={exportsOff}
+              printOff={!ledger.ledgerRead}
+              onXls={() => void output.exportXls()}
+              onCsv={() => void output.exportCsv()}
+              onPrint={output.print}
+            />
             <PeriodFilter period={period} onPeriod={ledger.setPeriod} />
             <BalanceCards customer={selected} statement={statement} showClosing={period.on && view.laterNet !== 0} figures={figures} />
             <EntryForm entries={entries} />

@@ -13,14 +13,16 @@ const BALANCE_TAGS = { due: 'TO RECEIVE', advance: 'ADVANCE', settled: 'SETTLED'
 
 interface LedgerHeadProps {
   customer: PanelCustomer;
-  /** No entry and no opening balance: nothing to export. */
+  /** The ledger not read yet, or no entry and no opening balance: nothing to export. */
   exportsOff: boolean;
+  /** The ledger not read yet. */
+  printOff: boolean;
   onXls(): void;
   onCsv(): void;
   onPrint(): void;
 }
 
-export function LedgerHead({ customer, exportsOff, onXls, onCsv, onPrint }: LedgerHeadProps) {
+export function LedgerHead({ customer, exportsOff, printOff, onXls, onCsv, onPrint }: LedgerHeadProps) {
   return (
     <header className="udhar-main-head">
       <div>
@@ -34,7 +36,7 @@ export function LedgerHead({ customer, exportsOff, onXls, onCsv, onPrint }: Ledg
         <button type="button" title="Download CSV spreadsheet (.csv)" disabled={exportsOff} onClick={onCsv}>
           <FileText size={15} /> CSV
         </button>
-        <button type="button" title="Print statement or save as PDF" onClick={onPrint}>
+        <button type="button" title="Print statement or save as PDF" disabled={printOff} onClick={onPrint}>
           <Printer size={15} /> Print / PDF
         </button>
       </div>

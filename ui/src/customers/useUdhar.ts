@@ -32,13 +32,18 @@ const EMPTY_SHOP: ShopLetterhead = { storeName: '', phone: '', address: '', gsti
 export interface LedgerViewRows {
   inView: LedgerRow[];
   laterNet: number;
+  /** The customer whose ledger the rows are; null until the chosen one's is read. */
+  customerId: number | null;
 }
+
+const NOTHING_READ: LedgerViewRows = { inView: [], laterNet: 0, customerId: null };
 
 /** The customers, the chosen one with its rows in the period, and the shop's letterhead; read on mount and on a change of customer or period. */
 export function useLedger() {
   const [customers, setCustomers] = useState<PanelCustomer[]>([]);
   const [selected, setSelected] = useState<PanelCustomer | null>(null);
-  const [view, setView] = useState<LedgerViewRows>({ inView: [], laterNet: 0 });
+  const [view, setView] = useState<LedgerViewRows>(NOTHING_READ);
+  const latestRead = useRef(0);
   const [period, setPeriod] = useState<Period>(() => defaultPeriod());
   const [shop, setShop] = useState<ShopLetterhead>(EMPTY_SHOP);
   const selectedId = selected ? Number(selected.id) : null;
@@ -53,9 +58,13 @@ export function useLedger() {
 
   const reloadLedger = useCallback(async (id: number | null, p: Period) => {
     if (id === null) return;
+    // Only the newest read shows: one for a customer or period left meanwhile
+    // may answer after it.
+    const read = ++latestRead.current;
     try {
       const { rows, customer } = await loadLedger(id);
-      setView(ledgerView(rows, p));
+      if (read !== latestRead.current) return;
+      setView({ ...ledgerView(rows, p), customerId: id });
       if (customer) setSelected(customer);
     } catch (error) {
       console.error('Failed to load ledger', error);
@@ -72,12 +81,15 @@ export function useLedger() {
   }, [reloadLedger, selectedId, period]);
 
   const choose = (c: PanelCustomer) => {
-    if (Number(c.id) !== selectedId) setView({ inView: [], laterNet: 0 });
+    if (Number(c.id) !== selectedId) setView(NOTHING_READ);
     setSelected(c);
   };
   /** Reads the customers and the chosen one's ledger again. */
   const reload = () => Promise.all([reloadCustomers(), reloadLedger(selectedId, period)]);
-  return { customers, selected, selectedId, view, period, setPeriod, shop, choose, reload };
+  // Until the chosen customer's ledger is read, its statement would show the
+  // whole balance as brought forward with no entries.
+  const ledgerRead = selectedId !== null && view.customerId === selectedId;
+  return { customers, selected, selectedId, view, ledgerRead, period, setPeriod, shop, choose, reload };
 }
 
 export type EntryType = 'CREDIT' | 'PAYMENT';
