@@ -140,9 +140,14 @@ export function sharedBrowser(): Promise<Browser> {
 }
 
 export async function launchBrowser(extraArgs: readonly string[] = []): Promise<Browser> {
-  return chromium.launch({
+  // The browser keeps its crash reports and caches under HOME and the XDG
+  // folders: a folder of its own, gone with it, so a run by hand leaves
+  // nothing in the real home.
+  const home = mkdtempSync(join(tmpdir(), 'tarvenix-browser-'));
+  const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
+    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_CACHE_HOME: join(home, 'cache') },
     args: [
       '--no-sandbox',
       '--disable-gpu',
@@ -154,6 +159,8 @@ export async function launchBrowser(extraArgs: readonly string[] = []): Promise<
       ...extraArgs,
     ],
   });
+  browser.once('disconnected', () => rmSync(home, { recursive: true, force: true }));
+  return browser;
 }
 
 export interface Session {
