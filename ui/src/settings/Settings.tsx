@@ -107,9 +107,12 @@ export function Settings() {
 
   const stateSection = (location.state as { section?: unknown } | null)?.section;
   const requested = params.get('section') || (typeof stateSection === 'string' ? stateSection : '');
+  // A section asked for by the link is scrolled to once the stored settings
+  // are in the sections: until then the sections above it may still grow,
+  // which would leave it below where the scroll ended.
   useEffect(() => {
-    if (requested) scrollTo(requested);
-  }, [requested, location.key, scrollTo]);
+    if (requested && !reading) scrollTo(requested);
+  }, [requested, reading, location.key, scrollTo]);
 
   const links = SECTION_LINKS.filter((l) => !l.adminOnly || isManager);
   const page = useBarScrollMargin();
