@@ -61,8 +61,8 @@ describe('reports screen', () => {
     await openReports();
     await expect(s.page.locator('.rp-tab.active').textContent()).resolves.toBe('GST Collection');
     await expect(s.page.locator('.rp-period-bar .rp-chip.active').textContent()).resolves.toBe('This Month');
-    expect(await s.page.locator('.rp-filter-group button').allTextContents()).toEqual(['All (4)', 'B2B Registered (1)', 'B2C Retail (3)']);
-    await expect(s.page.locator('.rp-count').textContent()).resolves.toBe('3 of 4 records');
+    await expect.poll(() => s.page.locator('.rp-filter-group button').allTextContents()).toEqual(['All (4)', 'B2B Registered (1)', 'B2C Retail (3)']);
+    await expect.poll(() => s.page.locator('.rp-count').textContent()).toBe('3 of 4 records');
 
     await filterButton(/^B2B Registered/).click();
     await expect.poll(() => s.page.locator('.rp-count').textContent()).toBe('1 of 4 records');
@@ -116,7 +116,7 @@ describe('reports screen', () => {
   test('a tab opened again shows what was written meanwhile, on the page\'s own connection or by a transaction of the host', async () => {
     await shop();
     await openReports();
-    await expect(s.page.locator('.rp-count').textContent()).resolves.toBe('3 of 4 records');
+    await expect.poll(() => s.page.locator('.rp-count').textContent()).toBe('3 of 4 records');
     const insert = "INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total, status, created_at) VALUES (?, 'GST', 100, 18, 118, 'Paid', ?)";
     const again = async (count: string) => {
       await s.page.locator('.rp-tab', { hasText: 'Sales Report' }).click();
