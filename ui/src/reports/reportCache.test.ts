@@ -75,6 +75,57 @@ describe('the loads kept while the reports screen is open', () => {
     expect(reads).toHaveLength(6);
   });
 
+  it('reads a load not kept without waiting for a mark, once the first mark is back', async () => {
+    const marks: ((mark: string) => void)[] = [];
+    const reads: string[] = [];
+    const load = keptReportLoads({
+      load: async (report) => {
+        reads.push(report);
+        return { ...EMPTY_LOAD, listedCount: reads.length } as LoadedReport;
+      },
+      mark: () => new Promise<string>((resolve) => marks.push(resolve)),
+    });
+    const first = load('GST', MARCH);
+    await Promise.resolve();
+    expect(reads).toEqual([]); // the screen's first read waits for the mark it compares with
+    marks[0]('1:0');
+    await first;
+    marks[1]('1:0'); // the mark after it
+    // another report: its rows are read while its mark is still out
+    await expect(load('SALES', MARCH)).resolves.toMatchObject({ listedCount: 2 });
+    expect(marks).toHaveLength(3);
+  });
+
+  it.each([
+    ['the file is unchanged from before the read to after it', '1:0', 1],
+    ['the file was written during the read', '2:0', 2],
+  ])('keeps a load when %s', async (_, after, reads) => {
+    let mark = '1:0';
+    let count = 0;
+    const load = keptReportLoads({
+      load: async () => {
+        count++;
+        mark = after; // a write, or none, while the rows are read
+        return EMPTY_LOAD;
+      },
+      mark: async () => mark,
+    });
+    await load('EXPENSES', MARCH);
+    await new Promise((resolve) => setTimeout(resolve, 0)); // the mark after the read is back
+    await load('EXPENSES', MARCH);
+    expect(count).toBe(reads);
+  });
+
+  it.each([
+    ['a period', MARCH],
+    ['all time', null],
+  ])('gives a load of %s asked for again while it is read the same read', async (_, bounds) => {
+    const { state, load } = loaders('1:0');
+    const [a, b] = await Promise.all([load('STOCK', bounds), load('STOCK', bounds)]);
+    expect(a).toBe(b);
+    expect(state.reads).toHaveLength(1);
+  });
+
   it('keeps nothing of a failed load', async () => {
     let fail = true;
     const load = keptReportLoads({

@@ -6,9 +6,12 @@
 import type { DateTextBounds } from '../shell/dates';
 import type { LoadedReport } from './reportData';
 
-/** The loads kept, and the rows they may hold together: all time's are never kept, nor a load larger than that. */
-export const KEPT_LOADS = 6;
-export const KEPT_ROWS = 100_000;
+/**
+ * The loads kept (one of every report over a period), and the rows they may
+ * hold together: all time's are never kept, nor a load larger than that.
+ */
+export const KEPT_LOADS = 8;
+export const KEPT_ROWS = 150_000;
 
 /** How many rows a load holds, in all its lists. */
 const rowsOf = (data: LoadedReport): number =>
@@ -20,24 +23,22 @@ export interface ReportLoaders {
   mark(): Promise<string | null>;
 }
 
-/** A load of `report` over `bounds` (all time for null), kept and given again while the mark holds. */
+/**
+ * A load of `report` over `bounds` (all time for null), kept and given again
+ * while the mark holds. A load asked for again while it is still being read
+ * is the same load.
+ */
 export function keptReportLoads({ load, mark }: ReportLoaders) {
   const kept = new Map<string, { mark: string; data: LoadedReport; rows: number }>();
-  return async (report: string, bounds: DateTextBounds | null): Promise<LoadedReport> => {
-    // The mark is read before the rows: a write during the load makes the next look read again.
-    const now = await mark();
-    if (now === null || bounds === null) return load(report, bounds);
-    const key = `${report}\n${bounds.from}\n${bounds.before}`;
-    const hit = kept.get(key);
-    if (hit && hit.mark === now) {
-      kept.delete(key); // the newest use goes last
-      kept.set(key, hit);
-      return hit.data;
-    }
-    const data = await load(report, bounds);
+  const reading = new Map<string, Promise<LoadedReport>>();
+  // The newest mark whose read has come back; undefined before the first.
+  let lastMark: string | null | undefined;
+  const readMark = async (): Promise<string | null> => (lastMark = await mark());
+
+  function keep(key: string, now: string, data: LoadedReport): void {
     kept.delete(key);
     const size = rowsOf(data);
-    if (size > KEPT_ROWS) return data;
+    if (size > KEPT_ROWS) return;
     kept.set(key, { mark: now, data, rows: size });
     let rows = 0;
     for (const entry of kept.values()) rows += entry.rows;
@@ -46,6 +47,43 @@ export function keptReportLoads({ load, mark }: ReportLoaders) {
       kept.delete(oldest);
       rows -= entry.rows;
     }
+  }
+
+  async function read(key: string, report: string, bounds: DateTextBounds): Promise<LoadedReport> {
+    const hit = kept.get(key);
+    if (hit) {
+      // The mark is read before the rows: a write during the load makes the next look read again.
+      const now = await readMark();
+      if (now === null) return load(report, bounds);
+      if (hit.mark === now) {
+        kept.delete(key); // the newest use goes last
+        kept.set(key, hit);
+        return hit.data;
+      }
+      const data = await load(report, bounds);
+      keep(key, now, data);
+      return data;
+    }
+    // Nothing to compare: the rows are read at once, without waiting for a
+    // mark. They are kept when a mark read back before they were asked for
+    // and one read after they came are the same: nothing was written between.
+    const before = lastMark === undefined ? await readMark() : lastMark;
+    if (before === null) return load(report, bounds);
+    const data = await load(report, bounds);
+    void readMark()
+      .then((after) => {
+        if (after === before) keep(key, after, data);
+      })
+      .catch(() => {});
     return data;
+  }
+
+  return (report: string, bounds: DateTextBounds | null): Promise<LoadedReport> => {
+    const key = bounds ? `${report}\n${bounds.from}\n${bounds.before}` : `${report}\nall`;
+    const pending = reading.get(key);
+    if (pending) return pending;
+    const started = (bounds ? read(key, report, bounds) : load(report, bounds)).finally(() => reading.delete(key));
+    reading.set(key, started);
+    return started;
   };
 }

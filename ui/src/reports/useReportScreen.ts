@@ -55,11 +55,12 @@ function useShopProfile(): ShopProfile {
  * screen is open is shown again without reading, unless the file was written
  * since.
  */
-function useLoadedReport(report: string, range: PeriodRange, isAllTime: boolean) {
+type ReportLoad = ReturnType<typeof keptReportLoads>;
+
+function useLoadedReport(load: ReportLoad, report: string, range: PeriodRange, isAllTime: boolean) {
   const [loaded, setLoaded] = useState<{ report: string; range: PeriodRange; data: LoadedReport } | null>(null);
   const [loading, setLoading] = useState(false);
   const latest = useRef(0);
-  const [load] = useState(() => keptReportLoads({ load: (code, bounds) => loadReportRows(code, undefined, bounds), mark: loadDataMark }));
   useEffect(() => {
     const request = ++latest.current;
     setLoading(true);
@@ -87,7 +88,8 @@ export function useReportScreen() {
   const profile = useShopProfile();
   const range = useMemo(() => getReportPeriodRange(period, custom, new Date()), [period, custom]);
   const isAllTime = period === 'ALL';
-  const { data, loading } = useLoadedReport(report, range, isAllTime);
+  const [load] = useState(() => keptReportLoads({ load: (code, bounds) => loadReportRows(code, undefined, bounds), mark: loadDataMark }));
+  const { data, loading } = useLoadedReport(load, report, range, isAllTime);
   const store = useMemo(() => ({ gstin: profile.gstin, state: profile.state }), [profile.gstin, profile.state]);
   const base = useMemo(() => buildReportBase(report, data, range, isAllTime), [report, data, range, isAllTime]);
   const periodRows = useMemo(() => limitToPeriod(report, base.rows, range, isAllTime), [report, base, range, isAllTime]);
@@ -128,6 +130,8 @@ export function useReportScreen() {
     filtersActive: areFiltersActive({ period, search, ...filters }),
     selectReport(code: string) {
       if (code === report) return;
+      // Its reads are sent before the screen is drawn again; the load that follows is this one.
+      void load(code, periodTextBounds(range, isAllTime)).catch(() => {});
       setReport(code);
       resetFilters();
     },
