@@ -3,11 +3,14 @@
 // it lives under the page's policy. The charts appear drawn, as the
 // dashboard's does: an animated one redraws its SVG every frame for a second
 // and a half, holding the page while a large report is still being taken in.
+// The chart is drawn after the figures, in a render of its own that a click
+// or a key may interrupt: it costs more than the rest of a small report, and
+// its panel keeps its size meanwhile.
 
 import { BarChart3 } from 'lucide-react';
-import { useMemo, type ReactElement } from 'react';
+import { useDeferredValue, useLayoutEffect, useMemo, useRef, useState, type ReactElement } from 'react';
 import {
-  Area, AreaChart, Bar, BarChart, CartesianGrid, Cell, Legend, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis,
+  Area, AreaChart, Bar, BarChart, CartesianGrid, Cell, Legend, Pie, PieChart, Tooltip, XAxis, YAxis,
 } from 'recharts';
 import { formatCurrency } from '../shell/money';
 import { buildChartPoints, CHART_META, hasChartActivity, type ChartMeta, type ChartPoint } from './chartPoints';
@@ -18,13 +21,18 @@ import './reportPanels.css';
 const HEIGHT = 260;
 const tooltipMoney = (series: string) => (value: unknown) => [formatCurrency(value), series] as [string, string];
 
-function chartOf(meta: ChartMeta, points: ChartPoint[]): ReactElement {
+interface Size {
+  width: number;
+  height: number;
+}
+
+function chartOf(meta: ChartMeta, points: ChartPoint[], size?: Size): ReactElement {
   const tooltip = <Tooltip formatter={tooltipMoney(meta.series)} />;
   const grid = <CartesianGrid strokeDasharray="3 3" stroke="#e2e8f0" vertical={false} />;
   switch (meta.kind) {
     case 'area':
       return (
-        <AreaChart data={points}>
+        <AreaChart data={points} {...size}>
           <defs>
             <linearGradient id="report-area-fill" x1="0" y1="0" x2="0" y2="1">
               <stop offset="5%" stopColor={meta.color} stopOpacity={0.35} />
@@ -40,7 +48,7 @@ function chartOf(meta: ChartMeta, points: ChartPoint[]): ReactElement {
       );
     case 'pie':
       return (
-        <PieChart>
+        <PieChart {...size}>
           <Pie data={points} dataKey="value" nameKey="name" innerRadius={45} outerRadius={75} paddingAngle={3} stroke="#fff" isAnimationActive={false}>
             {points.map((p, i) => (
               <Cell key={p.name} fill={CHART_COLORS[i % CHART_COLORS.length]} />
@@ -58,7 +66,7 @@ function chartOf(meta: ChartMeta, points: ChartPoint[]): ReactElement {
       );
     case 'hbars':
       return (
-        <BarChart data={points} layout="vertical" margin={{ left: 8 }}>
+        <BarChart data={points} layout="vertical" margin={{ left: 8 }} {...size}>
           <CartesianGrid strokeDasharray="3 3" stroke="#e2e8f0" horizontal={false} />
           <XAxis type="number" tickFormatter={formatMoneyTick} tick={{ fontSize: 11 }} />
           <YAxis type="category" dataKey="name" width={95} tick={{ fontSize: 11 }} />
@@ -68,7 +76,7 @@ function chartOf(meta: ChartMeta, points: ChartPoint[]): ReactElement {
       );
     default:
       return (
-        <BarChart data={points}>
+        <BarChart data={points} {...size}>
           {grid}
           <XAxis dataKey="name" tick={{ fontSize: 11 }} />
           <YAxis tickFormatter={formatMoneyTick} tick={{ fontSize: 11 }} width={56} />
@@ -83,21 +91,39 @@ function chartOf(meta: ChartMeta, points: ChartPoint[]): ReactElement {
   }
 }
 
-/** A chart that follows its panel's width where the engine can measure it, else a fixed one. */
-function Sized({ children }: { children: ReactElement }) {
-  if (typeof ResizeObserver === 'undefined') return <div className="rpt-chart-fixed">{children}</div>;
-  return (
-    <ResponsiveContainer width="100%" height={HEIGHT}>
-      {children}
-    </ResponsiveContainer>
-  );
+/**
+ * The width of the chart's body, measured when the panel is first drawn and
+ * whenever it changes. The panel stays while the tabs change, so a new
+ * chart is drawn at a known size and need not measure its container again.
+ * Null where the engine cannot measure (the chart then has a fixed box).
+ */
+function useBodyWidth() {
+  const body = useRef<HTMLDivElement>(null);
+  const [width, setWidth] = useState<number | null>(null);
+  useLayoutEffect(() => {
+    const element = body.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    setWidth(element.clientWidth);
+    const observer = new ResizeObserver(([entry]) => setWidth(Math.round(entry.contentRect.width)));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  return { body, width };
+}
+
+function chartBody(meta: ChartMeta, points: ChartPoint[], width: number | null): ReactElement {
+  if (width === null) return <div className="rpt-chart-fixed">{chartOf(meta, points)}</div>;
+  return chartOf(meta, points, { width, height: HEIGHT });
 }
 
 export function ReportChart({ view }: { view: ReportView }) {
-  const { report, records, summary } = view;
+  const { body, width } = useBodyWidth();
+  // The chart follows the figures; until it has caught up with a new report it shows none.
+  const shown = useDeferredValue(view);
+  const { report, records, summary } = shown;
   // Built again only when the records change, not when the page or the loading line does.
   const points = useMemo(() => buildChartPoints(report, records, summary), [report, records, summary]);
-  const meta = CHART_META[report];
+  const meta = CHART_META[view.report];
   if (!meta) return null;
   return (
     <section className="rpt-panel rpt-chart" aria-label={meta.title}>
@@ -107,14 +133,16 @@ export function ReportChart({ view }: { view: ReportView }) {
         </h3>
         <span className="rpt-badge">{view.periodLabel}</span>
       </header>
-      {hasChartActivity(points) ? (
-        <Sized>{chartOf(meta, points)}</Sized>
-      ) : (
-        <div className="rpt-chart-empty">
-          <strong>No Activity in this Filter</strong>
-          <span>Records for {view.periodLabel} will appear here automatically.</span>
-        </div>
-      )}
+      <div ref={body}>
+        {report === view.report && hasChartActivity(points) ? (
+          chartBody(meta, points, width)
+        ) : (
+          <div className="rpt-chart-empty">
+            <strong>No Activity in this Filter</strong>
+            <span>Records for {view.periodLabel} will appear here automatically.</span>
+          </div>
+        )}
+      </div>
     </section>
   );
 }
