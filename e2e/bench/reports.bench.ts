@@ -84,15 +84,23 @@ type Ready = 'report' | 'statement' | 'dashboard';
  * Milliseconds from a click on the element to the screen showing its figures,
  * both in the page, as the aggregates are timed: the driver's own round trips
  * (finding the element, the polling for the figures) are not the screen's
- * time. A list report is ready when its count reads "n of m records" with m
- * above 0 and nothing is loading; a statement (P&L, cash flow), whose rows
+ * time. A tab is ready only once it is the one pressed (the screen may keep
+ * the tab before it until the new one's reads are back). A list report is
+ * ready when its count reads "n of m records" with m above 0 and nothing is
+ * loading; a statement (P&L, cash flow), whose rows
  * exist before its reads are back, when its first figure is; the start
  * screen when its products figure and its chart are drawn.
  */
 async function timeOpen(s: Session, target: { link: string } | { tab: string }, ready: Ready): Promise<number> {
   return s.page.evaluate(
     async ({ target, ready, products }) => {
+      const element =
+        'link' in target
+          ? [...document.querySelectorAll('a')].find((a) => a.textContent?.trim() === target.link)
+          : [...document.querySelectorAll('.rp-tab')].find((t) => t.textContent?.includes(target.tab));
+      if (!(element instanceof HTMLElement)) throw new Error(`nothing to click for ${JSON.stringify(target)}`);
       const isReady = (): boolean => {
+        if (element.getAttribute('aria-pressed') === 'false') return false;
         const loading = !!document.querySelector('.rp-loading');
         if (ready === 'dashboard') {
           return document.querySelector('.db-card:nth-child(4) .db-card-value')?.textContent === String(products) && !!document.querySelector('.db-chart svg');
@@ -100,11 +108,6 @@ async function timeOpen(s: Session, target: { link: string } | { tab: string }, 
         if (ready === 'statement') return !loading && !/^₹?0(\.00)?$/.test(document.querySelector('.rpt-card-value')?.textContent?.trim() ?? '0');
         return !loading && /^[0-9]+ of [1-9][0-9]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '');
       };
-      const element =
-        'link' in target
-          ? [...document.querySelectorAll('a')].find((a) => a.textContent?.trim() === target.link)
-          : [...document.querySelectorAll('.rp-tab')].find((t) => t.textContent?.includes(target.tab));
-      if (!(element instanceof HTMLElement)) throw new Error(`nothing to click for ${JSON.stringify(target)}`);
       const start = performance.now();
       element.click();
       await new Promise<void>((resolve, reject) => {

@@ -48,21 +48,36 @@ function useShopProfile(): ShopProfile {
   return profile;
 }
 
+type ReportLoad = ReturnType<typeof keptReportLoads>;
+type Shown = { report: string; range: PeriodRange; data: LoadedReport };
+
+/** How long a click on a tab may wait for the tab's reads before the screen shows it loading. */
+export const TAB_WAIT_MS = 50;
+
 /**
  * The rows of the current report, read on every change of report or period:
  * over a period only the rows about it, over all time every row (the screen
  * shows it loading meanwhile). A report and period already read while the
  * screen is open is shown again without reading, unless the file was written
- * since.
+ * since. `open` changes the report once its rows are back, or after
+ * `TAB_WAIT_MS` if they are not: a tab whose reads are quick appears with its
+ * figures, without an empty screen drawn before them.
  */
-type ReportLoad = ReturnType<typeof keptReportLoads>;
-
 function useLoadedReport(load: ReportLoad, report: string, range: PeriodRange, isAllTime: boolean) {
-  const [loaded, setLoaded] = useState<{ report: string; range: PeriodRange; data: LoadedReport } | null>(null);
+  const [loaded, setLoaded] = useState<Shown | null>(null);
   const [loading, setLoading] = useState(false);
   const latest = useRef(0);
+  const clicks = useRef(0);
+  // The rows `open` brought with the report, which the change of report need not read again.
+  const brought = useRef<Shown | null>(null);
   useEffect(() => {
     const request = ++latest.current;
+    const given = brought.current;
+    brought.current = null;
+    if (given?.report === report && given.range === range) {
+      setLoading(false);
+      return;
+    }
     setLoading(true);
     load(report, periodTextBounds(range, isAllTime))
       .then((data) => {
@@ -73,8 +88,25 @@ function useLoadedReport(load: ReportLoad, report: string, range: PeriodRange, i
         if (request === latest.current) setLoading(false);
       });
   }, [report, range, isAllTime, load]);
+  const open = useCallback(
+    (code: string, change: () => void) => {
+      const click = ++clicks.current;
+      if (code === report) return; // back to the tab shown: a tab clicked before it is not opened
+      const reading = load(code, periodTextBounds(range, isAllTime)).catch(() => null);
+      const waited = new Promise<null>((resolve) => setTimeout(resolve, TAB_WAIT_MS, null));
+      void Promise.race([reading, waited]).then((data) => {
+        if (click !== clicks.current) return; // another tab was clicked meanwhile
+        if (data) {
+          brought.current = { report: code, range, data };
+          setLoaded(brought.current);
+        }
+        change();
+      });
+    },
+    [load, report, range, isAllTime],
+  );
   // Rows of another report, or read for another period, never show under this one.
-  return { data: loaded?.report === report && loaded.range === range ? loaded.data : EMPTY_LOAD, loading };
+  return { data: loaded?.report === report && loaded.range === range ? loaded.data : EMPTY_LOAD, loading, open };
 }
 
 export function useReportScreen() {
@@ -89,7 +121,7 @@ export function useReportScreen() {
   const range = useMemo(() => getReportPeriodRange(period, custom, new Date()), [period, custom]);
   const isAllTime = period === 'ALL';
   const [load] = useState(() => keptReportLoads({ load: (code, bounds) => loadReportRows(code, undefined, bounds), mark: loadDataMark }));
-  const { data, loading } = useLoadedReport(load, report, range, isAllTime);
+  const { data, loading, open } = useLoadedReport(load, report, range, isAllTime);
   const store = useMemo(() => ({ gstin: profile.gstin, state: profile.state }), [profile.gstin, profile.state]);
   const base = useMemo(() => buildReportBase(report, data, range, isAllTime), [report, data, range, isAllTime]);
   const periodRows = useMemo(() => limitToPeriod(report, base.rows, range, isAllTime), [report, base, range, isAllTime]);
@@ -129,11 +161,10 @@ export function useReportScreen() {
     taxTypeCounts,
     filtersActive: areFiltersActive({ period, search, ...filters }),
     selectReport(code: string) {
-      if (code === report) return;
-      // Its reads are sent before the screen is drawn again; the load that follows is this one.
-      void load(code, periodTextBounds(range, isAllTime)).catch(() => {});
-      setReport(code);
-      resetFilters();
+      open(code, () => {
+        setReport(code);
+        resetFilters();
+      });
     },
     selectPeriod(code: string) {
       setPeriod(code);

@@ -1,0 +1,107 @@
+// @vitest-environment jsdom
+import { act, renderHook, waitFor } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { LoadedReport } from './reportData';
+import type { ReportRow } from './recordFilters';
+import { TAB_WAIT_MS, useReportScreen } from './useReportScreen';
+
+// Each report's reads wait until the test answers them.
+const reads = new Map<string, Array<(rows: ReportRow[]) => void>>();
+vi.mock('./reportData', async (actual) => ({
+  ...(await actual<typeof import('./reportData')>()),
+  loadDataMark: vi.fn(async () => '1:0'),
+  loadSettingsMap: vi.fn(async () => new Map<string, string>()),
+  loadReportRows: vi.fn(
+    (report: string) =>
+      new Promise<Partial<LoadedReport>>((resolve) => {
+        const waiting = reads.get(report) ?? [];
+        waiting.push((rows) => resolve({ rows, gstItems: [], cancelledGst: [] }));
+        reads.set(report, waiting);
+      }),
+  ),
+}));
+
+afterEach(() => reads.clear());
+
+/** Answers the oldest read of the report still waiting. */
+async function answer(report: string, rows: ReportRow[]) {
+  await waitFor(() => expect(reads.get(report)?.length).toBeGreaterThan(0));
+  await act(async () => reads.get(report)!.shift()!(rows));
+}
+
+const debtor = { id: 1, name: 'Asha', balance: 1500 };
+const product = { id: 1, name: 'Tea', stock: 4, purchase_price: 10, is_service: 0 };
+
+/** The screen as each render drew it: the report and how many records it showed. */
+async function openScreen() {
+  const drawn: string[] = [];
+  const hook = renderHook(() => {
+    const screen = useReportScreen();
+    drawn.push(`${screen.report} ${screen.records.length}${screen.loading ? ' loading' : ''}`);
+    return screen;
+  });
+  await answer('GST', []);
+  await waitFor(() => expect(hook.result.current.loading).toBe(false));
+  drawn.length = 0;
+  return { ...hook, drawn };
+}
+
+describe('a click on a report tab', () => {
+  it('shows a tab whose reads are back within the wait with its records, and no empty screen before them', async () => {
+    const { result, drawn } = await openScreen();
+    act(() => result.current.selectReport('CUSTOMERS'));
+    expect(result.current.report).toBe('GST'); // still the tab before, not an empty one
+    await answer('CUSTOMERS', [debtor]);
+    await waitFor(() => expect(result.current.report).toBe('CUSTOMERS'));
+    expect(result.current.records).toEqual([debtor]);
+    expect(drawn.filter((line) => line.startsWith('CUSTOMERS'))).not.toContain('CUSTOMERS 0');
+    expect(drawn.filter((line) => line.startsWith('CUSTOMERS'))).not.toContain('CUSTOMERS 0 loading');
+  });
+
+  it('shows a tab whose reads are slower loading once the wait is over, then its records', async () => {
+    const { result } = await openScreen();
+    act(() => result.current.selectReport('STOCK'));
+    await waitFor(() => expect(result.current.report).toBe('STOCK'), { timeout: TAB_WAIT_MS * 20 });
+    expect(result.current.loading).toBe(true);
+    expect(result.current.records).toEqual([]);
+    await answer('STOCK', [product]);
+    await waitFor(() => expect(result.current.records).toEqual([product]));
+    expect(result.current.loading).toBe(false);
+  });
+
+  it('is undone by a click on another tab before it opens: the last tab clicked is the one shown', async () => {
+    const { result } = await openScreen();
+    act(() => result.current.selectReport('CUSTOMERS'));
+    act(() => result.current.selectReport('GST')); // back to the tab shown
+    act(() => result.current.selectReport('STOCK'));
+    act(() => result.current.selectReport('GST'));
+    await answer('CUSTOMERS', [debtor]);
+    await answer('STOCK', [product]);
+    await new Promise((resolve) => setTimeout(resolve, TAB_WAIT_MS * 2));
+    expect(result.current.report).toBe('GST');
+    expect(result.current.loading).toBe(false);
+  });
+
+  it('on the tab shown keeps its search and reads nothing', async () => {
+    const { result } = await openScreen();
+    act(() => result.current.setSearch('INV-7'));
+    act(() => result.current.selectReport('GST'));
+    await new Promise((resolve) => setTimeout(resolve, TAB_WAIT_MS * 2));
+    expect(result.current.search).toBe('INV-7');
+    expect(reads.get('GST')).toEqual([]);
+  });
+
+  it('resets the search and the filters of the tab before', async () => {
+    const { result } = await openScreen();
+    act(() => {
+      result.current.setSearch('Asha');
+      result.current.setFilter('balanceFilter', 'DEBTORS');
+    });
+    act(() => result.current.selectReport('CUSTOMERS'));
+    await answer('CUSTOMERS', [debtor, { id: 2, name: 'Ravi', balance: -200 }]);
+    await waitFor(() => expect(result.current.report).toBe('CUSTOMERS'));
+    expect(result.current.search).toBe('');
+    expect(result.current.filters.balanceFilter).toBe('ALL');
+    expect(result.current.records).toHaveLength(2);
+  });
+});
