@@ -118,13 +118,18 @@ function chartBody(meta: ChartMeta, points: ChartPoint[], width: number | null):
 
 export function ReportChart({ view }: { view: ReportView }) {
   const { body, width } = useBodyWidth();
-  // The chart follows the figures; until it has caught up with a new report it shows none.
+  // The chart follows the figures. Until it has caught up with a new report
+  // it shows none: the one before is hidden, not taken down, so the new
+  // report's figures do not wait for that either.
   const shown = useDeferredValue(view);
   const { report, records, summary } = shown;
   // Built again only when the records change, not when the page or the loading line does.
   const points = useMemo(() => buildChartPoints(report, records, summary), [report, records, summary]);
+  const drawn = CHART_META[report];
+  const chart = useMemo(() => (drawn && hasChartActivity(points) ? chartBody(drawn, points, width) : null), [drawn, points, width]);
   const meta = CHART_META[view.report];
   if (!meta) return null;
+  const behind = report !== view.report;
   return (
     <section className="rpt-panel rpt-chart" aria-label={meta.title}>
       <header className="rpt-panel-head">
@@ -134,9 +139,10 @@ export function ReportChart({ view }: { view: ReportView }) {
         <span className="rpt-badge">{view.periodLabel}</span>
       </header>
       <div ref={body}>
-        {report === view.report && hasChartActivity(points) ? (
-          chartBody(meta, points, width)
-        ) : (
+        {chart ? <div hidden={behind}>{chart}</div> : null}
+        {behind ? (
+          <div className="rpt-chart-pending" />
+        ) : chart ? null : (
           <div className="rpt-chart-empty">
             <strong>No Activity in this Filter</strong>
             <span>Records for {view.periodLabel} will appear here automatically.</span>
