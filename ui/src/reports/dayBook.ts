@@ -109,6 +109,9 @@ function cashFlowRows(t: Totals, inflow: number, outflow: number, net: number): 
   ];
 }
 
+/** A paid bill without a payment method: whether it was paid at the counter is read from the ledger entries about it. */
+export const paidWithoutMethod = (bill: ReportRow): boolean => bill.status === 'Paid' && text(bill.payment_method).trim() === '';
+
 export function buildDayBookAndCashFlow(input: DayBookInput) {
   const inPeriod = periodTest(input);
   const cancelled = new Set(input.cancelledInvoiceNumbers.map((n) => text(n).trim()).filter((n) => n !== ''));
@@ -146,7 +149,7 @@ export function buildDayBookAndCashFlow(input: DayBookInput) {
   for (const bill of paidBills) {
     const number = text(bill.invoice_number).trim();
     const method = text(bill.payment_method).trim();
-    const counted = method !== '' ? method !== 'Credit' : !((ledgerPayments.get(number) ?? 0) > 0 && !markedUnpaid.has(number));
+    const counted = paidWithoutMethod(bill) ? !((ledgerPayments.get(number) ?? 0) > 0 && !markedUnpaid.has(number)) : method !== 'Credit';
     if (!counted) continue;
     if (number !== '' && named.has(number)) available.set(number, 1);
     if (!inPeriod(bill.created_at)) continue;
