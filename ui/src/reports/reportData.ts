@@ -226,31 +226,46 @@ const CASHFLOW_READS: CashBookReads = {
   namedBills: CASHFLOW_BILLS_NAMED_SQL, namedLedger: CASHFLOW_LEDGER_NAMED_SQL,
 };
 
-/**
- * The bill numbers a period's figures depend on beyond its own rows: those
- * its ledger entries name, and those of its paid bills without a method.
- */
-function numbersAbout(entries: readonly ReportRow[], bills: readonly ReportRow[]): string {
-  const numbers = new Set(ledgerBillNumbers(entries));
+/** The numbers of the paid bills without a method, apart from those in `known`. */
+function numbersWithoutMethod(bills: readonly ReportRow[], known: readonly string[]): string[] {
+  const numbers = new Set<string>();
   for (const bill of bills) {
     const number = String(bill.invoice_number ?? '').trim(); // as the day book reads it
     if (number !== '' && paidWithoutMethod(bill)) numbers.add(number);
   }
-  return JSON.stringify([...numbers]);
+  for (const number of known) numbers.delete(number);
+  return [...numbers];
 }
 
-/** `first` and the rows of `more` not in it, by id, in the order of their ids. */
-function byIdWith(first: readonly ReportRow[], more: readonly ReportRow[]): ReportRow[] {
-  const ids = new Set(first.map((row) => row.id));
-  return [...first, ...more.filter((row) => !ids.has(row.id))].sort((a, b) => Number(a.id) - Number(b.id));
+/** Each row of the lists once, by id, in the order of their ids. */
+function byId(...lists: readonly ReportRow[][]): ReportRow[] {
+  const rows = new Map<unknown, ReportRow>();
+  for (const list of lists) for (const row of list) if (!rows.has(row.id)) rows.set(row.id, row);
+  return [...rows.values()].sort((a, b) => Number(a.id) - Number(b.id));
+}
+
+interface RowsAbout {
+  bills: ReportRow[];
+  /** Null when their read failed. */
+  entries: ReportRow[] | null;
+}
+
+/** The bills and, unless `withEntries` is false, the ledger entries of any date about `numbers`: none for no numbers. */
+async function readAbout(reads: CashBookReads, read: Select, numbers: readonly string[], withEntries: boolean): Promise<RowsAbout> {
+  if (numbers.length === 0) return { bills: [], entries: [] };
+  const values = [JSON.stringify(numbers)];
+  const [bills, entries] = await Promise.all([read(reads.namedBills, values), withEntries ? read(reads.namedLedger, values).catch(() => null) : []]);
+  return { bills, entries };
 }
 
 /**
  * The rows of the day book or the cash flow. Over a period: the period's
- * bills and ledger entries first, then the entries and bills, of any date,
- * about the bill numbers those depend on (entries naming other bills change
- * nothing in the period). A failed ledger read leaves the whole ledger empty,
- * as it does read whole.
+ * bills and ledger entries, and the entries and bills, of any date, about the
+ * bill numbers the period depends on: those its entries name (looked up as
+ * soon as the entries are in, while its bills are still coming) and those of
+ * its paid bills without a method. Entries naming other bills change nothing
+ * in the period. A failed ledger read leaves the whole ledger empty, as it
+ * does read whole.
  */
 async function loadCashBook(reads: CashBookReads, read: Select, bounds: DateTextBounds | null): Promise<LoadedReport> {
   let bills: ReportRow[];
@@ -258,16 +273,16 @@ async function loadCashBook(reads: CashBookReads, read: Select, bounds: DateText
   let ledger: ReportRow[];
   if (bounds) {
     const b = boundValues(bounds);
-    const [periodBills, periodEntries, expenses] = await Promise.all([
-      read(reads.periodBills, b), read(reads.periodLedger, b).catch(() => null), read(CASH_EXPENSES_PERIOD_SQL, b),
+    const entriesRead = read(reads.periodLedger, b).catch(() => null);
+    const named = entriesRead.then((entries) => (entries ? ledgerBillNumbers(entries) : []));
+    const [periodBills, periodEntries, expenses, namedNumbers, about] = await Promise.all([
+      read(reads.periodBills, b), entriesRead, read(CASH_EXPENSES_PERIOD_SQL, b), named,
+      Promise.all([entriesRead, named]).then(([entries, numbers]) => readAbout(reads, read, numbers, entries !== null)),
     ]);
-    const numbers = [numbersAbout(periodEntries ?? [], periodBills)];
-    const [namedBills, namedEntries] = await Promise.all([
-      read(reads.namedBills, numbers), periodEntries ? read(reads.namedLedger, numbers).catch(() => null) : null,
-    ]);
-    bills = byIdWith(periodBills, namedBills);
+    const more = await readAbout(reads, read, numbersWithoutMethod(periodBills, namedNumbers), periodEntries !== null);
+    bills = byId(periodBills, about.bills, more.bills);
     cashExpenses = expenses;
-    ledger = periodEntries && namedEntries ? byIdWith(periodEntries, namedEntries) : [];
+    ledger = periodEntries && about.entries && more.entries ? byId(periodEntries, about.entries, more.entries) : [];
   } else {
     [bills, cashExpenses, ledger] = await Promise.all([read(reads.bills), read(CASH_EXPENSES_SQL), orEmpty(read(reads.ledger))]);
   }
