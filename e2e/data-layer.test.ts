@@ -57,13 +57,15 @@ async function startPage(reload = false): Promise<void> {
 const indexNames = async () =>
   (await sql("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name")).map((r) => r.name);
 
-// The indexes the reports' and the start screen's reads go through: the bills' and expenses' dates, their
-// undated few, the lines by their bill, the irregular bill numbers, the counts by GSTIN and kind, a day's
-// sales, the open sales' dues and one customer's bills. Every start makes them.
+// The indexes the reports' and the start screen's reads go through: the bills', expenses' and credit-ledger
+// entries' dates, their undated few, the lines by their bill, the irregular bill numbers, the ledger entries by
+// the bill their note names and the irregular notes, the counts by GSTIN and kind, a day's sales, the open
+// sales' dues and one customer's bills. Every start makes them.
 const READ_INDEXES = [
   'idx_expenses_date', 'idx_expenses_undated', 'idx_invoice_items_invoice', 'idx_invoices_customer', 'idx_invoices_date',
   'idx_invoices_date_sales', 'idx_invoices_gstin_kind', 'idx_invoices_irregular_number', 'idx_invoices_open_sales',
-  'idx_invoices_undated', 'idx_invoices_undated_ids',
+  'idx_invoices_undated', 'idx_invoices_undated_ids', 'idx_udhar_ledger_bill', 'idx_udhar_ledger_date', 'idx_udhar_ledger_irregular_notes',
+  'idx_udhar_ledger_undated',
 ];
 
 /** Everything the file holds: its objects and every row of every table. */

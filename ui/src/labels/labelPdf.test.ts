@@ -1,8 +1,8 @@
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
 import { buildLabelPdf, drawVectorBarcode, labelPdfFileName, placeholderWidths, type LabelPdfInput } from './labelPdf';
 import { toWinAnsi } from './winAnsi';
 
@@ -60,6 +60,7 @@ describe('labelPdfFileName', () => {
 
 describe('buildLabelPdf', () => {
   const dir = mkdtempSync(join(tmpdir(), 'label-pdf-'));
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
   let n = 0;
   function written(input: Partial<LabelPdfInput>) {
     const doc = buildLabelPdf({ width: 50, height: 25, margins: { top: 0, right: 0, bottom: 0, left: 0 }, copies: 1, labelType: 'retail', data: {}, ...input });

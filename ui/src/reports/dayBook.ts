@@ -109,7 +109,10 @@ function cashFlowRows(t: Totals, inflow: number, outflow: number, net: number): 
   ];
 }
 
-export function buildDayBookAndCashFlow(input: DayBookInput) {
+/** A paid bill without a payment method: whether it was paid at the counter is read from the ledger entries about it. */
+export const paidWithoutMethod = (bill: ReportRow): boolean => bill.status === 'Paid' && text(bill.payment_method).trim() === '';
+
+function countCashBook(input: DayBookInput) {
   const inPeriod = periodTest(input);
   const cancelled = new Set(input.cancelledInvoiceNumbers.map((n) => text(n).trim()).filter((n) => n !== ''));
   const paidBills = input.invoices.filter(
@@ -146,7 +149,7 @@ export function buildDayBookAndCashFlow(input: DayBookInput) {
   for (const bill of paidBills) {
     const number = text(bill.invoice_number).trim();
     const method = text(bill.payment_method).trim();
-    const counted = method !== '' ? method !== 'Credit' : !((ledgerPayments.get(number) ?? 0) > 0 && !markedUnpaid.has(number));
+    const counted = paidWithoutMethod(bill) ? !((ledgerPayments.get(number) ?? 0) > 0 && !markedUnpaid.has(number)) : method !== 'Credit';
     if (!counted) continue;
     if (number !== '' && named.has(number)) available.set(number, 1);
     if (!inPeriod(bill.created_at)) continue;
@@ -209,21 +212,32 @@ export function buildDayBookAndCashFlow(input: DayBookInput) {
     });
   }
 
-  const sortKey = (row: DayBookRow) => {
-    const instant = instantOf(row.date);
-    return Number.isNaN(instant) ? Number.NEGATIVE_INFINITY : instant;
-  };
-  const daybookRows = rows
-    .map((row, order) => ({ row, key: sortKey(row), order }))
-    .sort((a, b) => (a.key === b.key ? a.order - b.order : b.key - a.key))
-    .map(({ row }) => row);
-
   const totalInflow = roundTo(totals.sales + totals.recoveries);
   const totalOutflow = roundTo(totals.overheads + totals.suppliers + totals.reversals);
   const netCashFlow = roundTo(totalInflow - totalOutflow);
   return {
     cashflowSummary: { totalInflow, totalOutflow, netCashFlow },
     cashflowRows: cashFlowRows(totals, totalInflow, totalOutflow, netCashFlow),
-    daybookRows,
+    entries: rows,
   };
+}
+
+/** The cash-flow statement alone: the day book's entries are counted but not put in order. */
+export function buildCashFlow(input: DayBookInput) {
+  const { cashflowSummary, cashflowRows } = countCashBook(input);
+  return { cashflowSummary, cashflowRows };
+}
+
+/** The cash-flow statement and the day book, its entries newest first (equal times in the order met). */
+export function buildDayBookAndCashFlow(input: DayBookInput) {
+  const { cashflowSummary, cashflowRows, entries } = countCashBook(input);
+  const sortKey = (row: DayBookRow) => {
+    const instant = instantOf(row.date);
+    return Number.isNaN(instant) ? Number.NEGATIVE_INFINITY : instant;
+  };
+  const daybookRows = entries
+    .map((row, order) => ({ row, key: sortKey(row), order }))
+    .sort((a, b) => (a.key === b.key ? a.order - b.order : b.key - a.key))
+    .map(({ row }) => row);
+  return { cashflowSummary, cashflowRows, daybookRows };
 }

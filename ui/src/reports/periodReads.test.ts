@@ -5,7 +5,7 @@
 // file byte for byte). Both run on the business database in memory.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
-import { fillRandomShop, random, type Random } from '../shell/testing/randomShop';
+import { fillRandomLedger, fillRandomShop, random, type Random } from '../shell/testing/randomShop';
 import type { ShopProfile } from '../billing/index';
 import { buildChartPoints } from './chartPoints';
 import { buildReportCsv, buildReportJson, buildReportXls } from './exportFiles';
@@ -70,32 +70,41 @@ function screenOutput(report: string, period: string, custom: CustomRange, now: 
   return output;
 }
 
+/** Each period of `report` read over the period shows what it shows read whole. */
+async function everyPeriodAsWhole(report: string, read: Read, r: Random, now: Date) {
+  const whole = await loadReportRows(report, read);
+  for (const { code } of REPORT_PERIODS) {
+    const custom = { from: r.pick(['', '2026-02-27', '2026-03-31', '2026-04-02']), to: r.pick(['', '2026-03-01', '2026-03-31', '2026-04-01']) };
+    const range = getReportPeriodRange(code, custom, now);
+    const part = await loadReportRows(report, read, periodTextBounds(range, code === 'ALL'));
+    const filters = randomFilters(r);
+    const expected = screenOutput(report, code, custom, now, whole, filters);
+    const actual = screenOutput(report, code, custom, now, part, filters);
+    expect(actual, `${report} ${code} ${JSON.stringify(custom)} ${JSON.stringify(filters)}`).toEqual(expected);
+  }
+}
+
 // Mornings and late evenings in India, across a month's and a financial year's turn.
 const MOMENTS = ['2026-04-01T00:10:00+05:30', '2026-03-31T23:50:00+05:30', '2026-03-16T18:45:00Z', '2026-05-02T06:00:00+05:30'];
 
-describe.each(Array.from({ length: SHOPS }, (_, i) => 1000 + i))('shop %i: each report read over each period shows what it shows read whole', (seed) => {
+type Read = (query: string, values?: unknown[]) => Promise<Record<string, unknown>[]>;
+
+/** A random shop of `seed` in memory for the tests of one describe block, filled by `fill`. */
+function randomShopOf(seed: number, fill: (db: MemoryDb, r: Random, now: Date) => Promise<void>) {
   let db: MemoryDb;
-  const r = random(seed);
-  const now = new Date(MOMENTS[seed % MOMENTS.length]);
-  const read = (query: string, values?: unknown[]) => db.select<Record<string, unknown>>(query, values);
+  const shop = { r: random(seed), now: new Date(MOMENTS[seed % MOMENTS.length]), read: ((query, values) => db.select(query, values)) as Read };
   beforeAll(async () => {
     db = await openMemoryDb();
-    await fillRandomShop(db, r, now);
+    await fill(db, shop.r, shop.now);
   });
   afterAll(() => db.close());
+  return shop;
+}
 
-  it.each(REPORTS)('%s', async (report) => {
-    const whole = await loadReportRows(report, read);
-    for (const { code } of REPORT_PERIODS) {
-      const custom = { from: r.pick(['', '2026-02-27', '2026-03-31', '2026-04-02']), to: r.pick(['', '2026-03-01', '2026-03-31', '2026-04-01']) };
-      const range = getReportPeriodRange(code, custom, now);
-      const part = await loadReportRows(report, read, periodTextBounds(range, code === 'ALL'));
-      const filters = randomFilters(r);
-      const expected = screenOutput(report, code, custom, now, whole, filters);
-      const actual = screenOutput(report, code, custom, now, part, filters);
-      expect(actual, `${report} ${code} ${JSON.stringify(custom)} ${JSON.stringify(filters)}`).toEqual(expected);
-    }
-  });
+describe.each(Array.from({ length: SHOPS }, (_, i) => 1000 + i))('shop %i: each report read over each period shows what it shows read whole', (seed) => {
+  const { r, now, read } = randomShopOf(seed, fillRandomShop);
+
+  it.each(REPORTS)('%s', (report) => everyPeriodAsWhole(report, read, r, now));
 
   it('reads fewer bills for a day than whole', async () => {
     const range = getReportPeriodRange('TODAY', { from: '', to: '' }, now);
@@ -104,4 +113,16 @@ describe.each(Array.from({ length: SHOPS }, (_, i) => 1000 + i))('shop %i: each 
     expect(whole.rows.length).toBeGreaterThan(0);
     expect(part.rows.length).toBeLessThan(whole.rows.length / 2);
   });
+});
+
+// A ledger of hundreds of entries about a dozen bills: each bill's payments, re-marks as unpaid and
+// reversals fall before, in and after a period, so what counts in the period turns on the entries
+// outside it.
+describe.each(Array.from({ length: SHOPS }, (_, i) => 2000 + i))('shop %i with a busy credit ledger: the day book and cash flow over each period', (seed) => {
+  const { r, now, read } = randomShopOf(seed, async (db, r, now) => {
+    await fillRandomShop(db, r, now);
+    await fillRandomLedger(db, r, now, 400, 12);
+  });
+
+  it.each(['DAYBOOK', 'CASHFLOW'])('%s', (report) => everyPeriodAsWhole(report, read, r, now));
 });

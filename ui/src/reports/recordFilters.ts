@@ -44,7 +44,8 @@ export function countTaxTypes(rows: readonly ReportRow[]): { all: number; b2b: n
   return { all: rows.length, b2b, b2c: rows.length - b2b };
 }
 
-const PERIOD_LIMITED = new Set(['SALES', 'GST', 'EXPENSES', 'DAYBOOK']);
+// The day book is not among them: its builder keeps only the entries whose date is in the period.
+const PERIOD_LIMITED = new Set(['SALES', 'GST', 'EXPENSES']);
 
 function recordDateOf(report: string, row: ReportRow): string {
   if (report === 'EXPENSES') return getRecordDateYmd(text(row.expense_date) || row.created_at);

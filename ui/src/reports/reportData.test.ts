@@ -2,9 +2,13 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { IRREGULAR_LEDGER_NOTE, LEDGER_NOTE_BILL } from '../shell/dateBoundsData';
 import { MIGRATIONS } from '../shell/migrations';
 import { SCHEMA_SQL } from '../shell/schema';
+import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
+import { random } from '../shell/testing/randomShop';
+import { extractCancelledRefundBillNumber, extractPaidBillNumber, extractUnpaidBillNumber } from './ledgerNotes';
 import * as reads from './reportData';
 import { CUSTOMERS_SQL, GST_ITEMS_SQL, PNL_COST_LINES_SQL, REPORT_STATEMENTS, loadReportRows } from './reportData';
 
@@ -63,21 +67,36 @@ describe('the reads over a period, on a file written before their indexes', () =
     execFileSync('sqlite3', [old, `EXPLAIN QUERY PLAN ${sql}`], { encoding: 'utf8' }).split('\n').filter((line) => /SCAN|SEARCH/.test(line));
   const periodReads = Object.entries(reads).filter(([name, value]) => name.endsWith('_PERIOD_SQL') && typeof value === 'string');
 
+  const namedReads = Object.entries(reads).filter(([name, value]) => name.endsWith('_NAMED_SQL') && typeof value === 'string');
+
   it('are every statement of a period', () => {
-    expect(periodReads.map(([name]) => name)).toHaveLength(10);
+    expect(periodReads.map(([name]) => name)).toHaveLength(12);
+    expect(namedReads.map(([name]) => name)).toHaveLength(4);
   });
 
-  // A bill, line or expense is found through an index, never by testing every row: the only
-  // whole scans are of the indexes that hold just the undated rows or the irregular bill numbers.
+  // The only whole scans are of the indexes that hold just the undated rows, the irregular bill
+  // numbers or the irregular ledger notes; the rows themselves are found by their id, or the lines
+  // by their bill: never every bill of a kind.
+  const throughIndexes = (lines: string[]) => {
+    const scans = lines.filter((line) => /SCAN (?!json_each)/.test(line));
+    expect(scans.filter((line) => !/USING (COVERING )?INDEX idx_\w+_(undated|irregular_number|irregular_notes)$/.test(line.trim()))).toEqual([]);
+    const searches = lines.filter((line) => /SEARCH (i|ii|invoices|invoice_items|expenses|u|udhar_ledger) /.test(line));
+    const byKey = /USING (INTEGER PRIMARY KEY|(COVERING )?INDEX (idx_\w+_date|idx_invoice_items_invoice|idx_invoice_number|idx_udhar_ledger_bill) )/;
+    expect(searches.filter((line) => !byKey.test(line))).toEqual([]);
+  };
+
+  // A bill, line, expense or ledger entry is found through an index, never by testing every row.
   it.each(periodReads)('%s finds its rows through the indexes', (_, sql) => {
     const lines = plan(sql as string);
-    expect(lines.some((line) => /SEARCH \w+ USING (COVERING )?INDEX idx_(invoices|expenses)_date/.test(line))).toBe(true);
-    const scans = lines.filter((line) => /SCAN (?!json_each)/.test(line));
-    expect(scans.filter((line) => !/USING (COVERING )?INDEX idx_\w+_(undated|irregular_number)$/.test(line.trim()))).toEqual([]);
-    // The rows themselves by their id, or the lines by their bill: never every bill of a kind.
-    const searches = lines.filter((line) => /SEARCH (i|ii|invoices|invoice_items|expenses|u|udhar_ledger) /.test(line));
-    const byKey = /USING (INTEGER PRIMARY KEY|(COVERING )?INDEX (idx_\w+_date|idx_invoice_items_invoice|idx_invoice_number) )/;
-    expect(searches.filter((line) => !byKey.test(line))).toEqual([]);
+    expect(lines.some((line) => /SEARCH \w+ USING (COVERING )?INDEX idx_(invoices|expenses|udhar_ledger)_date/.test(line))).toBe(true);
+    throughIndexes(lines);
+  });
+
+  // The bills and ledger entries about a list of bill numbers, whatever their date: by the number.
+  it.each(namedReads)('%s finds its rows by the bill number', (_, sql) => {
+    const lines = plan(sql as string);
+    expect(lines.some((line) => /SEARCH \w+ USING (COVERING )?INDEX (idx_invoice_number|idx_udhar_ledger_bill) /.test(line))).toBe(true);
+    throughIndexes(lines);
   });
 });
 
@@ -103,5 +122,57 @@ describe('loadReportRows', () => {
     const loaded = await loadReportRows('DAYBOOK', (sql) => Promise.resolve(sql.includes('invoices') ? bills : []));
     expect(loaded.cashInvoices).toEqual([bills[0]]);
     expect(loaded.cancelledNumbers).toEqual(['C1']);
+  });
+});
+
+describe('the bill a ledger note names, as the engine reads it', () => {
+  let db: MemoryDb;
+  beforeAll(async () => {
+    db = await openMemoryDb();
+  });
+  afterAll(() => db.close());
+  const engine = (notes: unknown) =>
+    db.rows<{ bill: string | null; odd: number | null }>(`SELECT ${LEDGER_NOTE_BILL} AS bill, ${IRREGULAR_LEDGER_NOTE} AS odd FROM (SELECT ? AS notes)`, [notes])[0];
+  const pageBills = (note: string) =>
+    [extractPaidBillNumber(note), extractUnpaidBillNumber(note), extractCancelledRefundBillNumber(note)].filter((b) => b !== null);
+
+  it.each([
+    ['Payment for Bill #INV-7', 'INV-7'],
+    ['  payment   FOR bill INV-7 extra', 'INV-7'],
+    ['Invoice INV-7 marked Paid', 'INV-7'],
+    ['Marked Unpaid:Bill ##7', '7'],
+    ['Marked Unpaid (Reversal): Bill #A/7', 'A/7'],
+    ['Cash refund for Cancelled Bill #INV-7', 'INV-7'],
+    ['Payment for Bill #', ''],
+    ['Opening balance', null],
+    ['', null],
+    [null, null],
+  ])('%j → %j', (note, bill) => {
+    expect(engine(note).bill).toBe(bill);
+  });
+
+  // Random notes of the shapes the page reads, cased and spaced at random, some with other words
+  // around them: wherever the page finds a bill in a note of plain ASCII, the engine finds the same
+  // one (less its leading "#"); a note of any other character is marked to be read always.
+  it('finds the number the page finds in every note of plain ASCII, and marks every other note', () => {
+    const r = random(7);
+    const shapes = ['invoice _ marked paid', 'payment for bill _', 'marked unpaid: bill _', 'marked unpaid:bill _', 'marked unpaid (reversal):bill _',
+      'cash refund for cancelled bill _', 'remaining payment for bill _', 'bill _', 'invoice', 'payment for bill'];
+    const numbers = ['INV-1', '#INV-2', '##3', '#', 'A(4):b', 'x-bill'];
+    const spaces = [' ', ' ', '   ', '\t', '\u00a0', '\u2003'];
+    const cased = (word: string) => [...word].map((c) => (r.int(2) ? c.toUpperCase() : c)).join('');
+    let found = 0;
+    for (let i = 0; i < 2000; i++) {
+      const words = r.pick(shapes).replace('_', r.pick(numbers)).split(' ').map(cased);
+      const note = r.pick(['', ' ', 'é ']) + words.join(r.pick(spaces)) + r.pick(['', ' ', ' extra', ' bill 9']);
+      const { bill, odd } = engine(note);
+      expect(odd, JSON.stringify(note)).toBe(/[^ -~]/.test(note) ? 1 : 0);
+      if (odd) continue;
+      for (const page of pageBills(note)) {
+        expect(bill, JSON.stringify(note)).toBe(page.replace(/^#+/, ''));
+        found++;
+      }
+    }
+    expect(found).toBeGreaterThan(300);
   });
 });

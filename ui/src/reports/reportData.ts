@@ -4,8 +4,11 @@
 import { dbService } from '../shell/dbService';
 import { settingsMap } from '../shell/settings';
 import type { DateTextBounds } from '../shell/dates';
-import { EXPENSE_DATE, IRREGULAR_BILL_NUMBER, boundValues, idsInDateBounds } from '../shell/dateBoundsData';
+import {
+  EXPENSE_DATE, IRREGULAR_BILL_NUMBER, IRREGULAR_LEDGER_NOTE, LEDGER_NOTE_BILL, boundValues, idsInDateBounds,
+} from '../shell/dateBoundsData';
 import { isValidGstin } from '../shell/gstStates';
+import { paidWithoutMethod } from './dayBook';
 import { extractCancelledRefundBillNumber, extractPaidBillNumber, extractUnpaidBillNumber } from './ledgerNotes';
 import type { ReportRow } from './recordFilters';
 
@@ -93,22 +96,11 @@ export const STOCK_SQL =
   'SELECT id, name, sku, barcode, category, brand, unit, purchase_price, selling_price, mrp, stock, low_stock_alert, reorder_level, gst_rate, is_service FROM products ORDER BY is_service ASC, stock ASC';
 
 export const DAYBOOK_BILLS_SQL =
-  "SELECT i.invoice_number, i.total, i.status, i.payment_method, i.created_at, COALESCE(NULLIF(i.customer_name, ''), c.name) AS customer_name " +
+  "SELECT i.id, i.invoice_number, i.total, i.status, i.payment_method, i.created_at, COALESCE(NULLIF(i.customer_name, ''), c.name) AS customer_name " +
   "FROM invoices i LEFT JOIN customers c ON i.customer_id = c.id WHERE +i.type IN ('GST', 'NON_GST')";
 
 export const CASHFLOW_BILLS_SQL =
-  "SELECT invoice_number, total, status, payment_method, created_at, customer_name FROM invoices WHERE +type IN ('GST', 'NON_GST')";
-
-// Over a period the day book needs the period's bills and, whatever their
-// date, the bills the credit ledger names (a JSON list of numbers): whether a
-// ledger payment or reversal counts depends on them. A number with a space or
-// a character beyond plain ASCII is always read, since the page trims it.
-const NAMED_OR_ABOUT = (id: string) =>
-  `${id} IN (${idsInDateBounds('invoices', 'created_at')} UNION ALL ` +
-  'SELECT id FROM invoices WHERE invoice_number IN (SELECT value FROM json_each(?)) UNION ALL ' +
-  `SELECT id FROM invoices WHERE ${IRREGULAR_BILL_NUMBER})`;
-export const DAYBOOK_BILLS_PERIOD_SQL = `${DAYBOOK_BILLS_SQL} AND ${NAMED_OR_ABOUT('i.id')} ORDER BY i.id`;
-export const CASHFLOW_BILLS_PERIOD_SQL = `${CASHFLOW_BILLS_SQL} AND ${NAMED_OR_ABOUT('id')} ORDER BY id`;
+  "SELECT i.id, i.invoice_number, i.total, i.status, i.payment_method, i.created_at, i.customer_name FROM invoices i WHERE +i.type IN ('GST', 'NON_GST')";
 
 export const CASH_EXPENSES_SQL =
   'SELECT reference, category, amount, payment_mode, description, expense_date, created_at FROM expenses';
@@ -118,7 +110,28 @@ export const DAYBOOK_LEDGER_SQL =
   "SELECT u.id, 'UDH-' || u.id AS reference, u.amount, u.date, u.type, u.notes, c.name AS party " +
   'FROM udhar_ledger u LEFT JOIN customers c ON u.customer_id = c.id';
 
-export const CASHFLOW_LEDGER_SQL = 'SELECT id, amount, type, notes, date FROM udhar_ledger';
+export const CASHFLOW_LEDGER_SQL = 'SELECT u.id, u.amount, u.type, u.notes, u.date FROM udhar_ledger u';
+
+// Over a period the day book reads the period's bills and credit-ledger
+// entries, and then, whatever their date, what the period depends on: whether
+// a payment or a reversal counts, and whether a bill paid without a method was
+// paid through the ledger, depends on the other entries and bills about the
+// same bill number. Those are found by the numbers (a JSON list) through the
+// index of the bill each note names; a note or a bill number the engine may
+// read otherwise than the page is always read.
+const ENTRIES_NAMING = `SELECT id FROM udhar_ledger WHERE ${LEDGER_NOTE_BILL} IN (SELECT ltrim(value, '#') FROM json_each(?)) ` +
+  `UNION ALL SELECT id FROM udhar_ledger WHERE ${IRREGULAR_LEDGER_NOTE}`;
+const BILLS_NUMBERED = 'SELECT id FROM invoices WHERE invoice_number IN (SELECT value FROM json_each(?)) ' +
+  `UNION ALL SELECT id FROM invoices WHERE ${IRREGULAR_BILL_NUMBER}`;
+
+export const DAYBOOK_BILLS_PERIOD_SQL = `${DAYBOOK_BILLS_SQL} AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.id`;
+export const CASHFLOW_BILLS_PERIOD_SQL = `${CASHFLOW_BILLS_SQL} AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.id`;
+export const DAYBOOK_LEDGER_PERIOD_SQL = `${DAYBOOK_LEDGER_SQL} WHERE u.id IN (${idsInDateBounds('udhar_ledger', 'date')}) ORDER BY u.id`;
+export const CASHFLOW_LEDGER_PERIOD_SQL = `${CASHFLOW_LEDGER_SQL} WHERE u.id IN (${idsInDateBounds('udhar_ledger', 'date')}) ORDER BY u.id`;
+export const DAYBOOK_BILLS_NAMED_SQL = `${DAYBOOK_BILLS_SQL} AND i.id IN (${BILLS_NUMBERED}) ORDER BY i.id`;
+export const CASHFLOW_BILLS_NAMED_SQL = `${CASHFLOW_BILLS_SQL} AND i.id IN (${BILLS_NUMBERED}) ORDER BY i.id`;
+export const DAYBOOK_LEDGER_NAMED_SQL = `${DAYBOOK_LEDGER_SQL} WHERE u.id IN (${ENTRIES_NAMING}) ORDER BY u.id`;
+export const CASHFLOW_LEDGER_NAMED_SQL = `${CASHFLOW_LEDGER_SQL} WHERE u.id IN (${ENTRIES_NAMING}) ORDER BY u.id`;
 
 export const SETTINGS_SQL = 'SELECT * FROM settings';
 
@@ -128,7 +141,8 @@ export const REPORT_STATEMENTS: readonly string[] = [
   GST_ITEMS_SQL, GST_ITEMS_PERIOD_SQL, EXPENSES_SQL, EXPENSES_PERIOD_SQL, EXPENSES_COUNT_SQL, CUSTOMERS_SQL,
   PNL_INVOICES_SQL, PNL_INVOICES_PERIOD_SQL, PNL_EXPENSES_SQL, PNL_EXPENSES_PERIOD_SQL, PNL_COST_LINES_SQL, PNL_COST_LINES_PERIOD_SQL,
   STOCK_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_BILLS_PERIOD_SQL, CASHFLOW_BILLS_SQL, CASHFLOW_BILLS_PERIOD_SQL, CASH_EXPENSES_SQL,
-  CASH_EXPENSES_PERIOD_SQL, DAYBOOK_LEDGER_SQL, CASHFLOW_LEDGER_SQL, SETTINGS_SQL,
+  CASH_EXPENSES_PERIOD_SQL, DAYBOOK_LEDGER_SQL, CASHFLOW_LEDGER_SQL, DAYBOOK_LEDGER_PERIOD_SQL, CASHFLOW_LEDGER_PERIOD_SQL,
+  DAYBOOK_BILLS_NAMED_SQL, CASHFLOW_BILLS_NAMED_SQL, DAYBOOK_LEDGER_NAMED_SQL, CASHFLOW_LEDGER_NAMED_SQL, SETTINGS_SQL,
 ];
 
 type Select = (query: string, values?: unknown[]) => Promise<ReportRow[]>;
@@ -194,6 +208,94 @@ function ledgerBillNumbers(entries: readonly ReportRow[]): string[] {
   return [...numbers];
 }
 
+interface CashBookReads {
+  bills: string;
+  ledger: string;
+  periodBills: string;
+  periodLedger: string;
+  namedBills: string;
+  namedLedger: string;
+}
+
+const DAYBOOK_READS: CashBookReads = {
+  bills: DAYBOOK_BILLS_SQL, ledger: DAYBOOK_LEDGER_SQL, periodBills: DAYBOOK_BILLS_PERIOD_SQL, periodLedger: DAYBOOK_LEDGER_PERIOD_SQL,
+  namedBills: DAYBOOK_BILLS_NAMED_SQL, namedLedger: DAYBOOK_LEDGER_NAMED_SQL,
+};
+const CASHFLOW_READS: CashBookReads = {
+  bills: CASHFLOW_BILLS_SQL, ledger: CASHFLOW_LEDGER_SQL, periodBills: CASHFLOW_BILLS_PERIOD_SQL, periodLedger: CASHFLOW_LEDGER_PERIOD_SQL,
+  namedBills: CASHFLOW_BILLS_NAMED_SQL, namedLedger: CASHFLOW_LEDGER_NAMED_SQL,
+};
+
+/** The numbers of the paid bills without a method, apart from those in `known`. */
+function numbersWithoutMethod(bills: readonly ReportRow[], known: readonly string[]): string[] {
+  const numbers = new Set<string>();
+  for (const bill of bills) {
+    const number = String(bill.invoice_number ?? '').trim(); // as the day book reads it
+    if (number !== '' && paidWithoutMethod(bill)) numbers.add(number);
+  }
+  for (const number of known) numbers.delete(number);
+  return [...numbers];
+}
+
+/** Each row of the lists once, by id, in the order of their ids. */
+function byId(...lists: readonly ReportRow[][]): ReportRow[] {
+  const rows = new Map<unknown, ReportRow>();
+  for (const list of lists) for (const row of list) if (!rows.has(row.id)) rows.set(row.id, row);
+  return [...rows.values()].sort((a, b) => Number(a.id) - Number(b.id));
+}
+
+interface RowsAbout {
+  bills: ReportRow[];
+  /** Null when their read failed. */
+  entries: ReportRow[] | null;
+}
+
+/** The bills and, unless `withEntries` is false, the ledger entries of any date about `numbers`: none for no numbers. */
+async function readAbout(reads: CashBookReads, read: Select, numbers: readonly string[], withEntries: boolean): Promise<RowsAbout> {
+  if (numbers.length === 0) return { bills: [], entries: [] };
+  const values = [JSON.stringify(numbers)];
+  const [bills, entries] = await Promise.all([read(reads.namedBills, values), withEntries ? read(reads.namedLedger, values).catch(() => null) : []]);
+  return { bills, entries };
+}
+
+/**
+ * The rows of the day book or the cash flow. Over a period: the period's
+ * bills and ledger entries, and the entries and bills, of any date, about the
+ * bill numbers the period depends on: those its entries name (looked up as
+ * soon as the entries are in, while its bills are still coming) and those of
+ * its paid bills without a method. Entries naming other bills change nothing
+ * in the period. A failed ledger read leaves the whole ledger empty, as it
+ * does read whole.
+ */
+async function loadCashBook(reads: CashBookReads, read: Select, bounds: DateTextBounds | null): Promise<LoadedReport> {
+  let bills: ReportRow[];
+  let cashExpenses: ReportRow[];
+  let ledger: ReportRow[];
+  if (bounds) {
+    const b = boundValues(bounds);
+    const entriesRead = read(reads.periodLedger, b).catch(() => null);
+    const named = entriesRead.then((entries) => (entries ? ledgerBillNumbers(entries) : []));
+    const [periodBills, periodEntries, expenses, namedNumbers, about] = await Promise.all([
+      read(reads.periodBills, b), entriesRead, read(CASH_EXPENSES_PERIOD_SQL, b), named,
+      Promise.all([entriesRead, named]).then(([entries, numbers]) => readAbout(reads, read, numbers, entries !== null)),
+    ]);
+    const more = await readAbout(reads, read, numbersWithoutMethod(periodBills, namedNumbers), periodEntries !== null);
+    bills = byId(periodBills, about.bills, more.bills);
+    cashExpenses = expenses;
+    ledger = periodEntries && about.entries && more.entries ? byId(periodEntries, about.entries, more.entries) : [];
+  } else {
+    [bills, cashExpenses, ledger] = await Promise.all([read(reads.bills), read(CASH_EXPENSES_SQL), orEmpty(read(reads.ledger))]);
+  }
+  const cancelled = (bill: ReportRow) => bill.status === 'Cancelled';
+  return {
+    ...EMPTY_LOAD,
+    cashInvoices: bills.filter((bill) => !cancelled(bill)),
+    cancelledNumbers: bills.filter(cancelled).map((bill) => String(bill.invoice_number ?? '').trim()).filter((n) => n !== ''),
+    cashExpenses,
+    ledger,
+  };
+}
+
 /**
  * A period's GST bills apart from the cancelled ones, each as the statements
  * without the period take them: a status of NULL is neither.
@@ -257,25 +359,7 @@ export async function loadReportRows(report: string, read: Select = select, boun
     );
     return { ...EMPTY_LOAD, rows, pnlExpenses, cogsItems };
   }
-  if (report === 'DAYBOOK' || report === 'CASHFLOW') {
-    const dayBook = report === 'DAYBOOK';
-    const ledgerRead = orEmpty(read(dayBook ? DAYBOOK_LEDGER_SQL : CASHFLOW_LEDGER_SQL));
-    const [bills, cashExpenses, ledger] = await Promise.all([
-      bounds
-        ? ledgerRead.then((entries) => read(dayBook ? DAYBOOK_BILLS_PERIOD_SQL : CASHFLOW_BILLS_PERIOD_SQL, [...b, JSON.stringify(ledgerBillNumbers(entries))]))
-        : read(dayBook ? DAYBOOK_BILLS_SQL : CASHFLOW_BILLS_SQL),
-      bounds ? read(CASH_EXPENSES_PERIOD_SQL, b) : read(CASH_EXPENSES_SQL),
-      ledgerRead,
-    ]);
-    const cancelled = (bill: ReportRow) => bill.status === 'Cancelled';
-    return {
-      ...EMPTY_LOAD,
-      cashInvoices: bills.filter((bill) => !cancelled(bill)),
-      cancelledNumbers: bills.filter(cancelled).map((bill) => String(bill.invoice_number ?? '').trim()).filter((n) => n !== ''),
-      cashExpenses,
-      ledger,
-    };
-  }
+  if (report === 'DAYBOOK' || report === 'CASHFLOW') return loadCashBook(report === 'DAYBOOK' ? DAYBOOK_READS : CASHFLOW_READS, read, bounds);
   return EMPTY_LOAD;
 }
 

@@ -4,7 +4,7 @@
 // and the rate slabs.
 
 import { groupItemsByInvoice, sumSlabShares } from '../billing/index';
-import { buildDayBookAndCashFlow } from './dayBook';
+import { buildCashFlow, buildDayBookAndCashFlow } from './dayBook';
 import { gstBillParts, sumClassification, withSlabTotals, type GstBillParts, type StoreGst } from './gstBreakdown';
 import { getRecordDateYmd, type PeriodRange } from './periods';
 import { buildProfitAndLoss } from './profitAndLoss';
@@ -29,16 +29,16 @@ export function buildReportBase(report: string, loaded: LoadedReport, range: Per
     return { rows: rows as unknown as ReportRow[], statementSummary: summary };
   }
   if (report === 'DAYBOOK' || report === 'CASHFLOW') {
-    const built = buildDayBookAndCashFlow({
+    const input = {
       ...period,
       invoices: loaded.cashInvoices,
       cancelledInvoiceNumbers: loaded.cancelledNumbers,
       expenses: loaded.cashExpenses,
       udharEntries: loaded.ledger,
-    });
-    return report === 'DAYBOOK'
-      ? { rows: built.daybookRows as unknown as ReportRow[], statementSummary: null }
-      : { rows: built.cashflowRows as unknown as ReportRow[], statementSummary: built.cashflowSummary };
+    };
+    if (report === 'DAYBOOK') return { rows: buildDayBookAndCashFlow(input).daybookRows as unknown as ReportRow[], statementSummary: null };
+    const built = buildCashFlow(input);
+    return { rows: built.cashflowRows as unknown as ReportRow[], statementSummary: built.cashflowSummary };
   }
   return { rows: loaded.rows, statementSummary: null };
 }

@@ -38,12 +38,35 @@ export const EXPENSE_DATE = "COALESCE(NULLIF(expense_date, ''), created_at)";
  */
 export const IRREGULAR_BILL_NUMBER = "invoice_number GLOB '*[^!-~]*'";
 
+// The bill a credit-ledger note names, worked out by the engine so the entries
+// about one bill are found through an index. The page reads the number out of
+// the trimmed note: after "Invoice" and its spaces, or after the first "bill"
+// and its spaces (every note that names a bill has no "bill" before that one),
+// up to the next space. A leading "#" is dropped on both sides of the
+// comparison, as the page drops at most one. For a note of plain printable
+// ASCII this is the number the page finds, whenever it finds one; a note with
+// any other character (a tab, a non-breaking space, a letter beyond ASCII)
+// may read otherwise, so such notes are always read.
+const NOTE = 'trim(notes)';
+const NUMBER_ON = `CASE WHEN lower(substr(${NOTE}, 1, 8)) = 'invoice ' THEN substr(${NOTE}, 9) ` +
+  `WHEN instr(lower(${NOTE}), 'bill ') > 0 THEN substr(${NOTE}, instr(lower(${NOTE}), 'bill ') + 5) END`;
+const FROM_NUMBER = `ltrim(${NUMBER_ON})`;
+
+/** The bill number a ledger entry's `notes` may name, without a leading "#"; NULL when it names none. */
+export const LEDGER_NOTE_BILL = `ltrim(substr(${FROM_NUMBER}, 1, instr(${FROM_NUMBER} || ' ', ' ') - 1), '#')`;
+
+/** A ledger note with a character other than plain printable ASCII: `LEDGER_NOTE_BILL` may not read it as the page does. */
+export const IRREGULAR_LEDGER_NOTE = "notes GLOB '*[^ -~]*'";
+
 /** The indexes the period reads of the business documents go through. */
 export const PERIOD_READ_INDEXES: readonly string[] = [
   ...dateIndexes('invoices', 'invoices', 'created_at'),
   ...dateIndexes('expenses', 'expenses', EXPENSE_DATE),
   'CREATE INDEX IF NOT EXISTS idx_invoice_items_invoice ON invoice_items(invoice_id);',
   `CREATE INDEX IF NOT EXISTS idx_invoices_irregular_number ON invoices(invoice_number) WHERE ${IRREGULAR_BILL_NUMBER};`,
+  ...dateIndexes('udhar_ledger', 'udhar_ledger', 'date'),
+  `CREATE INDEX IF NOT EXISTS idx_udhar_ledger_bill ON udhar_ledger(${LEDGER_NOTE_BILL});`,
+  `CREATE INDEX IF NOT EXISTS idx_udhar_ledger_irregular_notes ON udhar_ledger(id) WHERE ${IRREGULAR_LEDGER_NOTE};`,
 ];
 
 /** The values of `inDateBounds`, `idsInDateBounds` and `datedRowsSql`. */

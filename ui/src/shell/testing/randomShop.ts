@@ -90,17 +90,32 @@ export async function fillRandomShop(db: MemoryDb, r: Random, base: Date): Promi
       r.int(3) === 0 ? '' : storedDate(r, base), storedDate(r, base),
     ]);
   }
-  // Entries of each kind with the note that kind is written with, naming bills of any date.
-  const ENTRIES = [
-    ['PAYMENT', 'Payment for Bill #'], ['PAYMENT', 'Invoice '], ['CREDIT', 'Marked Unpaid: Bill #'], ['CREDIT', 'Marked Unpaid (Reversal): Bill #'],
-    ['REFUND', 'Cash refund for Cancelled Bill #'], ['PAYMENT_REVERSAL', 'Payment for Bill #'], ['PAYMENT', ''], ['SALE_CANCEL', 'Opening balance'],
-  ] as const;
-  for (let id = 1; id <= 60; id++) {
-    const bill = `INV-202603${pad(1 + r.int(invoices), 4)}`;
+  await fillRandomLedger(db, r, base, 60 + r.int(60), invoices);
+}
+
+// Entries of each kind with the note that kind is written with. Now and then the words are spaced or
+// cased otherwise, or carry a tab or a non-breaking space.
+const ENTRIES = [
+  ['PAYMENT', 'Payment for Bill #'], ['PAYMENT', 'Invoice '], ['CREDIT', 'Marked Unpaid: Bill #'], ['CREDIT', 'Marked Unpaid (Reversal): Bill #'],
+  ['REFUND', 'Cash refund for Cancelled Bill #'], ['PAYMENT_REVERSAL', 'Payment for Bill #'], ['PAYMENT', ''], ['SALE_CANCEL', 'Opening balance'],
+  ['VOID', 'Payment for Bill #'], ['CREDIT', 'marked unpaid:bill '], ['PAYMENT', 'PAYMENT  for BILL ##'], ['CREDIT', 'Credit for Bill #'],
+  ['CREDIT', 'Marked Unpaid: Bill ##'],
+] as const;
+const SPACES = [' ', ' ', ' ', '  ', '\t', '\u00a0'];
+
+/**
+ * `count` credit-ledger entries about the bills numbered 1 to `bills`, of any
+ * date: a third of them about the first six, so one bill gathers payments,
+ * reversals and re-marks before and in a period.
+ */
+export async function fillRandomLedger(db: MemoryDb, r: Random, base: Date, count: number, bills: number): Promise<void> {
+  for (let id = 1; id <= count; id++) {
+    const bill = `INV-202603${pad(1 + (r.int(3) === 0 ? r.int(Math.min(6, bills)) : r.int(bills)), 4)}`;
     const [type, note] = r.pick(ENTRIES);
-    const notes = note === 'Invoice ' ? `Invoice ${bill} marked Paid` : note.endsWith('#') ? `${note}${bill}` : note;
+    const written = note === 'Invoice ' ? `Invoice ${bill} marked Paid` : note.endsWith('#') || note.endsWith(' ') ? `${note}${bill}` : note;
+    const notes = r.int(8) === 0 ? written.replace(' ', r.pick(SPACES)) : written;
     await db.execute('INSERT INTO udhar_ledger (customer_id, type, amount, notes, date) VALUES (?, ?, ?, ?, ?)', [
-      1 + r.int(8), type, r.pick([100, 236.5, 75, -50, 0]), r.int(10) === 0 ? `  ${notes}` : notes, storedDate(r, base) ?? '2026-03-01',
+      1 + r.int(8), type, r.pick([100, 236.5, 75, -50, 0]), r.int(10) === 0 ? `${r.pick(SPACES)} ${notes}` : notes, storedDate(r, base) ?? '2026-03-01',
     ]);
   }
 }
