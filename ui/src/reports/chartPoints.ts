@@ -44,17 +44,37 @@ const NAME_LENGTH = 12;
 // sums the same bills again and need not read their dates again.
 const billDays = new WeakMap<ReportRow, string>();
 
-function billDayOf(row: ReportRow): string {
-  let day = billDays.get(row);
-  if (day === undefined) {
-    day = formatDate(textOf(row.created_at));
-    billDays.set(row, day);
-  }
-  return day;
+/**
+ * `formatDate` of stored date texts, written once per local calendar day: it
+ * writes only the day, month and year, and a month's bills share some thirty
+ * days. Made for one pass, so a change of the computer's zone shows at once.
+ */
+function dayLabeler(): (stored: string) => string {
+  const labels = new Map<number, string>();
+  return (stored) => {
+    const date = new Date(stored);
+    if (stored === '' || Number.isNaN(date.getTime())) return formatDate(stored);
+    const day = date.getFullYear() * 10_000 + date.getMonth() * 100 + date.getDate();
+    let label = labels.get(day);
+    if (label === undefined) {
+      label = formatDate(date);
+      labels.set(day, label);
+    }
+    return label;
+  };
 }
 
 /** Sums per bill date, the first 15 dates met (the records come newest first), put oldest first. */
 function dailyTrend(rows: readonly ReportRow[], value: (row: ReportRow) => number): ChartPoint[] {
+  const label = dayLabeler();
+  const billDayOf = (row: ReportRow): string => {
+    let day = billDays.get(row);
+    if (day === undefined) {
+      day = label(textOf(row.created_at));
+      billDays.set(row, day);
+    }
+    return day;
+  };
   const byDay = sumsBy(rows, billDayOf, value);
   return [...byDay.entries()].slice(0, TREND_DAYS).reverse().map(([name, sum]) => ({ name, value: sum }));
 }

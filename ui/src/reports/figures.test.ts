@@ -7,6 +7,7 @@ import { buildProfitAndLoss } from './profitAndLoss';
 import { countTaxTypes, filterReportRecords, stockThreshold, type ReportFilters } from './recordFilters';
 import { getReportGrandTotal, summarizeCustomers, summarizeGst, summarizeSales, summarizeStock } from './summaries';
 import { buildChartPoints } from './chartPoints';
+import { formatDate } from '../shell/dates';
 
 const STORE = { gstin: '27ABCDE1234F1Z0', state: 'Maharashtra' };
 const VALID = '27AAPFU0939F1ZV';
@@ -93,6 +94,26 @@ describe('filtered records', () => {
       { category: 'Tea', expense_date: '', created_at: '2025-03-02T10:00:00Z' },
     ];
     expect(filterReportRecords('EXPENSES', expenses, NO_FILTERS).map((e) => e.category)).toEqual(['Tea']);
+  });
+});
+
+describe('the trend charts', () => {
+  // Each bill under the date text its stored date shows, whatever its shape.
+  const DATES = [
+    '2025-03-01T18:29:59.999Z', '2025-03-01T18:30:00.000Z', '2025-03-02T00:10:00+05:30', '2025-03-02T23:50:00+05:30', '2025-03-02T23:50:00',
+    '2025-03-03 09:00:00', '2025-03-03', '2025-03-04T10:00:00Z', '', 'n/a', '05/03/2025', ' 2025-03-05', '2025-3-5', null, undefined,
+  ];
+  const bills = DATES.flatMap((created_at, i) => [{ created_at, total: 100 + i, tax_total: 18 + i }, { created_at, total: 1, tax_total: 0.5 }]);
+
+  it.each(['SALES', 'GST'])('%s sums the bills by the date each shows', (report) => {
+    const value = (bill: (typeof bills)[number]) => (report === 'SALES' ? bill.total : bill.tax_total);
+    const byDay = new Map<string, number>();
+    for (const bill of bills) {
+      const day = formatDate(bill.created_at ?? '');
+      byDay.set(day, roundTo((byDay.get(day) ?? 0) + value(bill)));
+    }
+    const expected = [...byDay].slice(0, 15).reverse().map(([name, sum]) => ({ name, value: sum }));
+    expect(buildChartPoints(report, bills, {})).toEqual(expected);
   });
 });
 
