@@ -82,6 +82,11 @@ describe('reports screen', () => {
 
   test('"GST Portal JSON" saves the period\'s return, UNREGISTERED for a store without a GSTIN', async () => {
     await shop();
+    // A line of the bill: the tab sums it, the return reads it as it is.
+    await write(
+      s,
+      "INSERT INTO invoice_items (invoice_id, name, quantity, price, hsn, unit, tax_rate, tax_amount, total) SELECT id, 'Sugar', 2, 500, '1701', 'KG', 18, 180, 1180 FROM invoices WHERE invoice_number = 'GST-1'",
+    );
     await openReports();
     const month = await pageMonth(s); // YYYYMM
     const fp = month.slice(4) + month.slice(0, 4);
@@ -93,6 +98,7 @@ describe('reports screen', () => {
     expect(payload.gstin).toBe('UNREGISTERED');
     expect(payload.fp).toBe(fp);
     expect(payload.cur_gt).toBe(2006);
+    expect(payload.hsn.hsn_b2c).toContainEqual(expect.objectContaining({ hsn_sc: '1701', desc: 'Sugar', uqc: 'KGS', qty: 2, txval: 1000 }));
   });
 
   test('with a search typed the bypass notice comes first and the file still holds every bill of the period', async () => {
