@@ -50,12 +50,12 @@ const ROWS_PER_TURN = 2000;
 const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** Maps a long list a slice at a time, letting a scan or a key in between. */
-export async function mapInTurns<T, U>(items: readonly T[], map: (item: T) => U): Promise<U[]> {
+export async function mapInTurns<T, U>(items: readonly T[], map: (item: T, at: number) => U): Promise<U[]> {
   const out: U[] = new Array<U>(items.length);
   for (let from = 0; from < items.length; from += ROWS_PER_TURN) {
     if (from > 0) await nextTurn();
     const to = Math.min(items.length, from + ROWS_PER_TURN);
-    for (let k = from; k < to; k++) out[k] = map(items[k]);
+    for (let k = from; k < to; k++) out[k] = map(items[k], k);
   }
   return out;
 }

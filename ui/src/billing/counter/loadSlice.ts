@@ -6,7 +6,7 @@ import { composeDocumentNumber, documentPrefix, monthKey, nextDocumentNumber } f
 import { catalogueReload, mapInTurns } from './catalogueReload';
 import type { CustomerRow } from './customerPicker';
 import { readShortcuts } from './posShortcuts';
-import { keepUnchanged, normalizeProduct } from './productLookup';
+import { productFromRow, sameListOr } from './productLookup';
 import { shopProfileFromSettings } from '../register/invoiceRows';
 import type { TerminalContext } from './terminalContext';
 import { clearNegativeStock, readCustomers, readProductRows } from './terminalData';
@@ -24,8 +24,8 @@ export function loadSlice(get: GetState, set: SetState, ctx: TerminalContext) {
     try {
       const rows = await readProductRows(ctx.deps.db);
       // Scans meanwhile are served from the list in memory.
-      const fresh = await mapInTurns(rows, normalizeProduct);
-      const products = keepUnchanged(get().products, fresh);
+      const previous = get().products;
+      const products = sameListOr(previous, await mapInTurns(rows, productFromRow(previous)));
       if (ctx.alive() && products !== get().products) set({ products });
     } catch {
       // The terminal works with the list it has.

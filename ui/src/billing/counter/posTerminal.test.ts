@@ -3,6 +3,7 @@ import type { TransactionStep } from '../../shell/dbService';
 import type { SessionUser } from '../../shell/store';
 import type { CustomerRow } from './customerPicker';
 import { createPosTerminal, type PosTerminal, type TerminalDeps } from './posTerminal';
+import { SELECT_PRODUCTS } from './terminalData';
 
 const PRODUCTS = [
   { id: 1, name: 'Parle-G Biscuit', barcode: '12345', sku: 'PG-100', selling_price: 50, mrp: 60, gst_rate: 18, stock: 3, unit: 'PCS', is_service: 0 },
@@ -28,7 +29,7 @@ beforeEach(() => {
     dialogs,
     db: {
       async select<T>(query: string): Promise<T[]> {
-        if (query === 'SELECT * FROM products ORDER BY name') return PRODUCTS as T[];
+        if (query === SELECT_PRODUCTS) return PRODUCTS as T[];
         if (query === 'SELECT * FROM settings') return [{ key: 'state', value: 'Maharashtra' }] as T[];
         if (query.startsWith('SELECT stock')) return [{ stock: 3, name: 'Parle-G Biscuit' }] as T[];
         return [];
@@ -88,7 +89,7 @@ describe('the terminal', () => {
     let answer: (rows: unknown[]) => void = () => {};
     const select = deps.db.select.bind(deps.db);
     deps.db.select = (async (query: string, values?: unknown[]) =>
-      query === 'SELECT * FROM products ORDER BY name'
+      query === SELECT_PRODUCTS
         ? new Promise<unknown[]>((resolve) => (answer = resolve))
         : select(query, values)) as typeof deps.db.select;
     terminal.start();

@@ -1,14 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { findProductByScan, keepUnchanged, matchProducts, normalizeProduct, productForEnter } from './productLookup';
 
-const catalogue = [
+const rows = [
   { id: 1, name: 'Parle-G Biscuit', barcode: '12345', sku: 'BIS-01', category: 'Snacks' },
   { id: 2, name: 'Tata Salt 1kg', barcode: '00067890', sku: 'salt-1kg', category: 'Grocery' },
   { id: 3, name: 'Gold Ring', barcode: '', sku: 'RNG-22K', category: 'Jewellery' },
   { id: 4, name: 'Gold Chain', barcode: 'GLD-264821', sku: '', category: 'Jewellery' },
   { id: 5, name: 'Silver Anklet', barcode: null, sku: 'N/A', category: null },
   { id: 77, name: 'Zero Code', barcode: '000', sku: null, category: '' },
-].map(normalizeProduct);
+];
+const catalogue = rows.map(normalizeProduct);
 
 const idOf = (scanned: string) => findProductByScan(catalogue, scanned)?.id;
 
@@ -85,9 +86,23 @@ describe('normalizeProduct', () => {
 describe('keepUnchanged', () => {
   const read = () => catalogue.map((p) => ({ ...p }));
 
-  it('keeps the very list when a read again changed nothing', () => {
+  it('keeps the very list when a read again changed nothing, from its rows as stored or as products', () => {
+    expect(keepUnchanged(catalogue, rows)).toBe(catalogue);
     expect(keepUnchanged(catalogue, read())).toBe(catalogue);
   });
+
+  it.each([{ name: 'Parle-G 2' }, { barcode: null }, { selling_price: 11 }, { stock: 5 }, { is_service: 1 }, { low_stock_alert: 4 }])(
+    'takes a product whose row changed in a field the counter holds: %o',
+    (change) => {
+      const fresh = rows.map((row) => ({ ...row }));
+      Object.assign(fresh[0], change);
+      const kept = keepUnchanged(catalogue, fresh);
+      expect(kept[0]).not.toBe(catalogue[0]);
+      expect(kept[0]).toEqual(normalizeProduct(fresh[0]));
+      expect(kept.slice(1)).toEqual(catalogue.slice(1));
+      expect(kept[1]).toBe(catalogue[1]);
+    },
+  );
 
   it('keeps the unchanged products and takes the changed, added and removed ones', () => {
     const fresh = read().filter((p) => p.id !== 5);

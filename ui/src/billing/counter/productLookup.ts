@@ -28,52 +28,73 @@ const text = (value: unknown): string => (value === null || value === undefined 
 const optionalNumber = (value: unknown): number | null =>
   value === null || value === undefined || value === '' || !Number.isFinite(Number(value)) ? null : Number(value);
 
+// How each of the counter's fields is read from its `products` column.
+const FIELDS: { readonly [K in keyof PosProduct]: (value: unknown) => PosProduct[K] } = {
+  id: safeNumber,
+  name: text,
+  sku: text,
+  barcode: text,
+  hsn: text,
+  category: text,
+  unit: text,
+  purity: text,
+  selling_price: safeNumber,
+  mrp: safeNumber,
+  gst_rate: safeNumber,
+  purchase_price: safeNumber,
+  stock: (value) => Math.max(0, safeNumber(value)),
+  low_stock_alert: optionalNumber,
+  reorder_level: optionalNumber,
+  is_service: (value) => safeNumber(value) !== 0,
+};
+const FIELD_NAMES = Object.keys(FIELDS) as (keyof PosProduct)[];
+
 /** The counter's form of a `products` row. */
 export function normalizeProduct(row: Record<string, unknown>): PosProduct {
-  return {
-    id: safeNumber(row.id),
-    name: text(row.name),
-    sku: text(row.sku),
-    barcode: text(row.barcode),
-    hsn: text(row.hsn),
-    category: text(row.category),
-    unit: text(row.unit),
-    purity: text(row.purity),
-    selling_price: safeNumber(row.selling_price),
-    mrp: safeNumber(row.mrp),
-    gst_rate: safeNumber(row.gst_rate),
-    purchase_price: safeNumber(row.purchase_price),
-    stock: Math.max(0, safeNumber(row.stock)),
-    low_stock_alert: optionalNumber(row.low_stock_alert),
-    reorder_level: optionalNumber(row.reorder_level),
-    is_service: safeNumber(row.is_service) !== 0,
-  };
+  const product: Record<string, unknown> = {};
+  for (const key of FIELD_NAMES) product[key] = FIELDS[key](row[key]);
+  return product as unknown as PosProduct;
+}
+
+/** Whether a `products` row reads as this product, field for field, without making one of it. */
+function readsAs(product: PosProduct, row: Record<string, unknown>): boolean {
+  for (const key of FIELD_NAMES) {
+    if (!Object.is(product[key], FIELDS[key](row[key]))) return false;
+  }
+  return true;
 }
 
 /**
- * The catalogue as read again, keeping the objects of the products that did
- * not change, and the whole list when none did: every save reads the
- * catalogue again, and a counter that made a fresh copy of 20,000 products
- * each time kept two of them alive until the engine collected the old one,
- * and re-ran every look-up built on the list.
+ * A catalogue read again turned into products, keeping the object of every
+ * product whose row did not change: every save, new bill and return of the
+ * window reads the 20,000 rows again, and a counter that made a fresh copy
+ * of each product each time kept two lists alive until the engine collected
+ * the old one and re-ran every look-up built on the list. The row at the
+ * same place is tried first, as the order seldom changes.
  */
-export function keepUnchanged(previous: readonly PosProduct[], fresh: PosProduct[]): PosProduct[] {
-  const byId = new Map<number, PosProduct>();
-  for (const p of previous) byId.set(p.id, p);
-  let same = previous.length === fresh.length;
-  for (let k = 0; k < fresh.length; k++) {
-    const old = byId.get(fresh[k].id);
-    if (old && sameProduct(old, fresh[k])) fresh[k] = old;
-    if (fresh[k] !== previous[k]) same = false;
-  }
-  return same ? (previous as PosProduct[]) : fresh;
+export function productFromRow(previous: readonly PosProduct[]): (row: Record<string, unknown>, at: number) => PosProduct {
+  let byId: Map<number, PosProduct> | null = null;
+  return (row, at) => {
+    const id = safeNumber(row.id);
+    let old: PosProduct | undefined = previous[at];
+    if (old?.id !== id) {
+      byId ??= new Map(previous.map((p) => [p.id, p]));
+      old = byId.get(id);
+    }
+    return old && readsAs(old, row) ? old : normalizeProduct(row);
+  };
 }
 
-function sameProduct(a: PosProduct, b: PosProduct): boolean {
-  for (const key of Object.keys(b) as (keyof PosProduct)[]) {
-    if (!Object.is(a[key], b[key])) return false;
-  }
-  return true;
+/** The previous list itself when the new one holds the same products in the same order. */
+export function sameListOr(previous: readonly PosProduct[], fresh: PosProduct[]): PosProduct[] {
+  if (previous.length !== fresh.length) return fresh;
+  for (let k = 0; k < fresh.length; k++) if (fresh[k] !== previous[k]) return fresh;
+  return previous as PosProduct[];
+}
+
+/** The catalogue's rows as read again, the unchanged products and the whole list kept. */
+export function keepUnchanged(previous: readonly PosProduct[], rows: readonly Record<string, unknown>[]): PosProduct[] {
+  return sameListOr(previous, rows.map(productFromRow(previous)));
 }
 
 /** The unit as shown beside a quantity: the product's, else "PCS". */

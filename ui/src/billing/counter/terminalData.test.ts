@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { openMemoryDb, type MemoryDb } from '../../shell/testing/memoryDb';
-import { clearNegativeStock } from './terminalData';
+import { normalizeProduct } from './productLookup';
+import { clearNegativeStock, readProductRows } from './terminalData';
 
 let memory: MemoryDb;
 
@@ -37,5 +38,17 @@ describe('stock below zero at the counter', () => {
     memory.run("INSERT INTO products (id, name, selling_price, stock, purchase_price) VALUES (1, 'Dal', 90, 3, 70)");
     await clearNegativeStock(memory, 'Asha', NOW);
     expect(memory.rows('SELECT COUNT(*) AS n FROM stock_movements')).toEqual([{ n: 0 }]);
+  });
+});
+
+describe('the catalogue read', () => {
+  it('holds every column the counter makes its products of', async () => {
+    memory = await openMemoryDb();
+    memory.run(`INSERT INTO products (id, name, sku, barcode, hsn, category, unit, purity, purchase_price, selling_price, mrp, stock,
+                  low_stock_alert, gst_rate, is_service, reorder_level, brand, gross_weight)
+                VALUES (4, 'Ring', 'R-1', '890123', '7113', 'Gold', 'GM', '22K', 5000, 6000, 6500, 2.5, 1, 3, 0, 2, 'Tanvi', 4.2),
+                       (5, 'Polish', NULL, NULL, NULL, NULL, NULL, NULL, 0, 50, NULL, 0, NULL, 18, 1, NULL, NULL, 0)`);
+    const read = await readProductRows(memory);
+    expect(read.map(normalizeProduct)).toEqual(memory.rows('SELECT * FROM products ORDER BY name').map(normalizeProduct));
   });
 });
