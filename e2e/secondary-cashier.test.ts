@@ -114,6 +114,23 @@ describe('a Cashier on a secondary counter', () => {
     ]);
     expect(await mainOne('SELECT stock FROM products WHERE id = 1')).toEqual({ stock: 7 });
     expect(await mainOne("SELECT balance FROM customers WHERE name = 'Suresh Patil'")).toEqual({ balance: 59 });
+
+    // Sold meanwhile at the main counter: a new bill here shows the stock left.
+    await write(main, 'UPDATE products SET stock = 4 WHERE id = 1');
+    const search = second.page.getByPlaceholder(/^Scan barcode or search product/);
+    const badge = second.page.locator('.pos-option', { hasText: 'Parle-G Biscuit' }).locator('.pos-stock');
+    await expect
+      .poll(
+        async () => {
+          await second.page.keyboard.press('F2');
+          await search.fill('Parle');
+          const shown = await badge.textContent({ timeout: patient(2_000) });
+          await search.fill('');
+          return shown;
+        },
+        { timeout: patient(15_000) },
+      )
+      .toBe('Low Stock (4)');
     expect(refused).toEqual([]);
   });
 
