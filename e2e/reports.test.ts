@@ -82,7 +82,7 @@ describe('reports screen', () => {
 
   test('"GST Portal JSON" saves the period\'s return, UNREGISTERED for a store without a GSTIN', async () => {
     await shop();
-    // A line of the bill: the tab sums it, the return reads it as it is.
+    // A line of the bill: its HSN row, unit, quantity and value reach the return.
     await write(
       s,
       "INSERT INTO invoice_items (invoice_id, name, quantity, price, hsn, unit, tax_rate, tax_amount, total) SELECT id, 'Sugar', 2, 500, '1701', 'KG', 18, 180, 1180 FROM invoices WHERE invoice_number = 'GST-1'",
