@@ -90,9 +90,25 @@ export function getStateCodeByName(nameOrCode: unknown): string | undefined {
   return INDIAN_STATES.find((s) => s.name.toLowerCase() === lower || s.code === t)?.code;
 }
 
+// A report resolves the same few place-of-supply texts for every bill of a
+// period, and the shop's own state twice a bill: each text is worked out once.
+const resolvedStates = new Map<string, string>();
+const RESOLVED_STATES_KEPT = 512;
+
 /** A state name, alias, leading code ("27 - Maharashtra") or contained name as a code; "" when none. */
 export function resolveStateText(stateText: unknown): string {
-  const trimmed = text(stateText).trim();
+  const raw = text(stateText);
+  let code = resolvedStates.get(raw);
+  if (code === undefined) {
+    code = stateCodeOfText(raw);
+    if (resolvedStates.size >= RESOLVED_STATES_KEPT) resolvedStates.clear();
+    resolvedStates.set(raw, code);
+  }
+  return code;
+}
+
+function stateCodeOfText(raw: string): string {
+  const trimmed = raw.trim();
   if (trimmed === '') return '';
   const folded = trimmed.toLowerCase().replace(/\s+/g, ' ');
   const withAnd = andForm(folded);
