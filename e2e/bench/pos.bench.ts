@@ -5,6 +5,7 @@ import { test } from 'vitest';
 import { openSession } from '../harness';
 import { openTerminal, seedShop, type PageHelpers } from '../posShop';
 import { sql, write } from '../workspace';
+import { SELECT_PRODUCTS } from '../../ui/src/billing/counter/terminalData';
 
 const PRODUCTS = 20_000;
 const SCANS = 40;
@@ -158,12 +159,13 @@ test('the counter with 20,000 products', async () => {
       observer.disconnect();
       return worst;
     });
-    const reload = await s.page.evaluate(async () => {
+    // The read the counter itself sends for its catalogue.
+    const reload = await s.page.evaluate(async (query) => {
       const bridge = (window as unknown as { __TARVENIX__: { invoke(cmd: string, args: unknown): Promise<unknown> } }).__TARVENIX__;
       const start = performance.now();
-      await bridge.invoke('plugin:sql|select', { db: 'sqlite:tarvenix.db', query: 'SELECT * FROM products ORDER BY name', values: [] });
+      await bridge.invoke('plugin:sql|select', { db: 'sqlite:tarvenix.db', query, values: [] });
       return performance.now() - start;
-    });
+    }, SELECT_PRODUCTS);
     console.log(`\n${loaded} products; reading them all takes ${reload.toFixed(0)} ms, the longest task of the page while the terminal reloads them ${longest.toFixed(0)} ms`);
     console.log(`scanned code's Enter → line in the cart (${SCANS} scans): ${ms(figures(scan))}`);
     console.log(`  of which after the detector's 35 ms hand-over wait: ${ms(figures(afterHandOver))}`);
