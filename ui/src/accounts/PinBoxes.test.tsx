@@ -40,6 +40,19 @@ describe('PIN boxes', () => {
     expect(onComplete).toHaveBeenCalledWith('1239');
   });
 
+  it('keep every digit of keys that come before the row is drawn again', () => {
+    // The row is not drawn again between the keys: its digits stay as they were.
+    const onChange = vi.fn();
+    const onComplete = vi.fn();
+    const onEnter = vi.fn();
+    render(<PinBoxes label="PIN" digits={EMPTY_PIN} onChange={onChange} onComplete={onComplete} onEnter={onEnter} show={false} />);
+    for (const [n, key] of [[1, '1'], [2, '2'], [3, '3'], [4, '4']] as const) fireEvent.keyDown(box(n), { key });
+    expect(onChange).toHaveBeenLastCalledWith(['1', '2', '3', '4']);
+    expect(onComplete).toHaveBeenCalledWith('1234');
+    fireEvent.keyDown(box(4), { key: 'Enter' });
+    expect(onEnter).toHaveBeenCalledWith('1234');
+  });
+
   it('Backspace in an empty box goes back; Enter submits only a full PIN', () => {
     const onEnter = vi.fn();
     render(<Pad onEnter={onEnter} />);

@@ -31,10 +31,16 @@ export interface PinBoxesProps {
 export function PinBoxes({ label, digits, onChange, onComplete, onEnter, show, disabled, shake, autoFocus, ref }: PinBoxesProps) {
   const boxes = useRef<(HTMLInputElement | null)[]>([]);
   useImperativeHandle(ref, () => ({ focusFirst: () => boxes.current[0]?.focus() }), []);
+  // The digits as typed so far. Keys can come faster than the row is drawn
+  // again (a quick hand, a busy PC): each key builds on the one before it, not
+  // on the digits of the last drawing, or the earlier digit would be lost.
+  const typed = useRef<readonly string[]>(digits);
+  typed.current = digits;
 
   const put = (index: number, digit: string) => {
-    const next = [...digits];
+    const next = [...typed.current];
     next[index] = digit;
+    typed.current = next;
     onChange(next);
     if (next[index] === '') return;
     if (index < PIN_LENGTH - 1) {
@@ -55,12 +61,12 @@ export function PinBoxes({ label, digits, onChange, onComplete, onEnter, show, d
     if (plain && /^\d$/.test(event.key)) {
       event.preventDefault();
       put(index, event.key);
-    } else if (event.key === 'Backspace' && digits[index] === '' && index > 0) {
+    } else if (event.key === 'Backspace' && typed.current[index] === '' && index > 0) {
       event.preventDefault();
       boxes.current[index - 1]?.focus();
     } else if (event.key === 'Enter') {
       event.preventDefault();
-      if (digits.every((d) => d !== '')) onEnter?.(digits.join(''));
+      if (typed.current.every((d) => d !== '')) onEnter?.(typed.current.join(''));
     }
   };
 
