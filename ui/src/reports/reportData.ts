@@ -92,8 +92,49 @@ const PNL_COST_LINES_SELECT =
 export const PNL_COST_LINES_SQL = `${PNL_COST_LINES_SELECT} ORDER BY ii.id`;
 export const PNL_COST_LINES_PERIOD_SQL = `${PNL_COST_LINES_SELECT} AND ${BILLS_OF_PERIOD('ii.invoice_id')} ORDER BY ii.id`;
 
+// Products of equal kind and stock follow their ids, so the first rows read
+// alone are the first rows of the whole list.
 export const STOCK_SQL =
-  'SELECT id, name, sku, barcode, category, brand, unit, purchase_price, selling_price, mrp, stock, low_stock_alert, reorder_level, gst_rate, is_service FROM products ORDER BY is_service ASC, stock ASC';
+  'SELECT id, name, sku, barcode, category, brand, unit, purchase_price, selling_price, mrp, stock, low_stock_alert, reorder_level, gst_rate, is_service FROM products ORDER BY is_service ASC, stock ASC, id ASC';
+/** How many rows a list's opening holds: the largest page the table shows. */
+export const OPENING_ROWS = 100;
+/** The first rows of the stock list. */
+export const STOCK_FIRST_ROWS_SQL = `${STOCK_SQL} LIMIT ${OPENING_ROWS}`;
+
+// The stock tab's figures summed here while its list is read. Values are
+// summed exactly, in integers: stock in thousandths, prices in paise, so a
+// product's value is in units of 0.00001. That is the page's figure only
+// for products whose values are plain numbers (or empty) of at most those
+// decimals, within bounds that keep the sums exact; any other product is
+// counted as odd, and then the page waits for the list and sums it itself.
+// The page's own float sum can round otherwise only near a half paisa, so
+// the sums of the values' sizes come too: the page judges from them whether
+// its sum could round the other way (stockSummaryOf).
+const NUMERIC = (column: string) => `typeof(${column}) IN ('integer', 'real', 'null')`;
+const PLAIN_STOCK_PRODUCT = [
+  ...['stock', 'purchase_price', 'selling_price', 'is_service', 'low_stock_alert', 'reorder_level'].map(NUMERIC),
+  'COALESCE(stock = ROUND(stock, 3) AND abs(stock) < 1e6, 1)',
+  'COALESCE(purchase_price = ROUND(purchase_price, 2) AND abs(purchase_price) < 1e7, 1)',
+  'COALESCE(selling_price = ROUND(selling_price, 2) AND abs(selling_price) < 1e7, 1)',
+  'COALESCE(abs(stock * purchase_price) < 1e9 AND abs(stock * selling_price) < 1e9, 1)',
+  'COALESCE(abs(low_stock_alert) < 1e15, 1)',
+  'COALESCE(abs(reorder_level) < 1e15, 1)',
+].join(' AND ');
+const GOODS = 'COALESCE(is_service, 0) = 0';
+const STOCK_UNITS = 'CAST(ROUND(COALESCE(stock, 0) * 1000) AS INTEGER)';
+const PRICE_UNITS = (column: string) => `CAST(ROUND(COALESCE(${column}, 0) * 100) AS INTEGER)`;
+// TOTAL, not SUM: it never fails on a sum too large for an integer; such a
+// sum is beyond what the page takes as exact anyway.
+const GOODS_SUM = (value: string) => `TOTAL(CASE WHEN ${GOODS} THEN ${value} END)`;
+/** The stock tab's figures over every product: counts, and exact value sums (see above) with their sizes. */
+export const STOCK_FIGURES_SQL =
+  `SELECT COUNT(*) AS n, COUNT(CASE WHEN NOT (${PLAIN_STOCK_PRODUCT}) THEN 1 END) AS odd, COUNT(CASE WHEN ${GOODS} THEN 1 END) AS goods, ` +
+  `${GOODS_SUM(`${STOCK_UNITS} * ${PRICE_UNITS('purchase_price')}`)} AS purchase, ` +
+  `${GOODS_SUM(`abs(${STOCK_UNITS} * ${PRICE_UNITS('purchase_price')})`)} AS purchase_size, ` +
+  `${GOODS_SUM(`${STOCK_UNITS} * ${PRICE_UNITS('selling_price')}`)} AS selling, ` +
+  `${GOODS_SUM(`abs(${STOCK_UNITS} * ${PRICE_UNITS('selling_price')})`)} AS selling_size, ` +
+  `COUNT(CASE WHEN ${GOODS} AND COALESCE(stock, 0) > 0 AND COALESCE(stock, 0) <= COALESCE(low_stock_alert, reorder_level, 10) THEN 1 END) AS low, ` +
+  `COUNT(CASE WHEN ${GOODS} AND COALESCE(stock, 0) <= 0 THEN 1 END) AS out_of_stock FROM products`;
 
 export const DAYBOOK_BILLS_SQL =
   "SELECT i.id, i.invoice_number, i.total, i.status, i.payment_method, i.created_at, COALESCE(NULLIF(i.customer_name, ''), c.name) AS customer_name " +
@@ -140,7 +181,7 @@ export const REPORT_STATEMENTS: readonly string[] = [
   SALES_SQL, SALES_PERIOD_SQL, SALES_COUNT_SQL, GST_BILLS_SQL, GST_BILLS_PERIOD_SQL, GST_GSTIN_COUNTS_SQL, GST_CANCELLED_SQL,
   GST_ITEMS_SQL, GST_ITEMS_PERIOD_SQL, EXPENSES_SQL, EXPENSES_PERIOD_SQL, EXPENSES_COUNT_SQL, CUSTOMERS_SQL,
   PNL_INVOICES_SQL, PNL_INVOICES_PERIOD_SQL, PNL_EXPENSES_SQL, PNL_EXPENSES_PERIOD_SQL, PNL_COST_LINES_SQL, PNL_COST_LINES_PERIOD_SQL,
-  STOCK_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_BILLS_PERIOD_SQL, CASHFLOW_BILLS_SQL, CASHFLOW_BILLS_PERIOD_SQL, CASH_EXPENSES_SQL,
+  STOCK_SQL, STOCK_FIRST_ROWS_SQL, STOCK_FIGURES_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_BILLS_PERIOD_SQL, CASHFLOW_BILLS_SQL, CASHFLOW_BILLS_PERIOD_SQL, CASH_EXPENSES_SQL,
   CASH_EXPENSES_PERIOD_SQL, DAYBOOK_LEDGER_SQL, CASHFLOW_LEDGER_SQL, DAYBOOK_LEDGER_PERIOD_SQL, CASHFLOW_LEDGER_PERIOD_SQL,
   DAYBOOK_BILLS_NAMED_SQL, CASHFLOW_BILLS_NAMED_SQL, DAYBOOK_LEDGER_NAMED_SQL, CASHFLOW_LEDGER_NAMED_SQL, SETTINGS_SQL,
 ];
@@ -178,6 +219,8 @@ export interface LoadedReport {
   listedCount?: number;
   /** When the GST bills are only a period's: the tax-type counts over all of them. */
   taxTypeCounts?: TaxTypeCounts;
+  /** When `rows` are only the list's first rows, read before the whole list: its figures as the engine summed them. */
+  opening?: ReportRow;
 }
 
 export const EMPTY_LOAD: LoadedReport = {
@@ -361,6 +404,18 @@ export async function loadReportRows(report: string, read: Select = select, boun
   }
   if (report === 'DAYBOOK' || report === 'CASHFLOW') return loadCashBook(report === 'DAYBOOK' ? DAYBOOK_READS : CASHFLOW_READS, read, bounds);
   return EMPTY_LOAD;
+}
+
+/**
+ * What a long list shows while it is read whole: its figures summed by the
+ * engine, its record count and its first OPENING_ROWS rows. Null for the
+ * reports that are read whole at once. Either read failing rejects.
+ */
+export async function loadReportOpening(report: string, read: Select = select): Promise<LoadedReport | null> {
+  if (report !== 'STOCK') return null;
+  const [figures, rows] = await Promise.all([read(STOCK_FIGURES_SQL), read(STOCK_FIRST_ROWS_SQL)]);
+  const opening = figures[0] ?? {};
+  return { ...EMPTY_LOAD, rows, listedCount: countOf(figures), opening };
 }
 
 // What tells whether the file was written: the engine's count of the commits

@@ -5,6 +5,8 @@ import { invoicePaymentState, summarizeSalesGst } from '../billing/index';
 import { roundTo, safeNumber } from '../shell/money';
 import { balanceOf, isLowStock, isOutOfStock, type ReportRow } from './recordFilters';
 
+type Summary = Record<string, number>;
+
 // Summed unrounded and rounded once to paise, as the cards show it, so no file
 // carries float residue (652172.4500000001) the screen never shows.
 const sumOf = (rows: readonly ReportRow[], value: (row: ReportRow) => number): number =>
@@ -65,6 +67,54 @@ export function summarizeStock(rows: readonly ReportRow[]) {
     lowStockItems: goods.filter(isLowStock).length,
     outOfStock: goods.filter(isOutOfStock).length,
     totalProducts: rows.length,
+  };
+}
+
+// The stock figures' exact sums count in units of 0.00001 (a thousandth of
+// stock times a paisa); a paisa is 1,000 of them.
+const UNITS_PER_PAISA = 1000n;
+const HALF_PAISA = 500n;
+const EPSILON = 2 ** -52;
+
+/**
+ * An exact sum of `units` rounded to paise, half away from zero as `roundTo`
+ * rounds; null when the page's own float sum of `terms` values whose sizes
+ * add to `size` units could round to another paisa. That sum strays from the
+ * exact one by less than (terms + 6) * 2^-52 * size: the error of each
+ * stored value and product, of each addition, and of the rounding itself,
+ * each within 2^-53 of the size, taken twice over.
+ */
+function exactRupees(units: unknown, size: unknown, terms: number): number | null {
+  const total = Number(units);
+  const spread = Number(size);
+  if (!Number.isSafeInteger(total) || !Number.isSafeInteger(spread)) return null;
+  const magnitude = BigInt(Math.abs(total));
+  const rest = magnitude % UNITS_PER_PAISA;
+  const fromHalf = Number(rest > HALF_PAISA ? rest - HALF_PAISA : HALF_PAISA - rest);
+  if (fromHalf <= (terms + 6) * EPSILON * spread) return null;
+  const paise = Number((magnitude + HALF_PAISA) / UNITS_PER_PAISA);
+  if (paise === 0) return 0;
+  return (paise / 100) * Math.sign(total);
+}
+
+/**
+ * The stock summary from the engine's sums over every product
+ * (STOCK_FIGURES_SQL), the same record `summarizeStock` makes of the whole
+ * list; null when a figure could differ from it: some product's values are
+ * not plain numbers, or a value sum lies too near a half paisa.
+ */
+export function stockSummaryOf(figures: ReportRow): Summary | null {
+  if (safeNumber(figures.odd) !== 0) return null;
+  const goods = safeNumber(figures.goods);
+  const inventoryValue = exactRupees(figures.purchase, figures.purchase_size, goods);
+  const sellingValue = exactRupees(figures.selling, figures.selling_size, goods);
+  if (inventoryValue === null || sellingValue === null) return null;
+  return {
+    inventoryValue,
+    sellingValue,
+    lowStockItems: safeNumber(figures.low),
+    outOfStock: safeNumber(figures.out_of_stock),
+    totalProducts: safeNumber(figures.n),
   };
 }
 
