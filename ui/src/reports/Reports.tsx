@@ -62,7 +62,7 @@ export default function Reports() {
         <ReportInsights view={view} />
       )}
       <SummaryCards summary={view.summary} />
-      {view.listPending ? null : <ReportChart view={view} />}
+      <ReportChart view={view} />
       {report === 'GST' ? <GstTaxPanels view={view} /> : null}
       <PagedReportTable
         view={view}

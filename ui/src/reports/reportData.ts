@@ -94,47 +94,48 @@ export const PNL_COST_LINES_PERIOD_SQL = `${PNL_COST_LINES_SELECT} AND ${BILLS_O
 
 // Products of equal kind and stock follow their ids, so the first rows read
 // alone are the first rows of the whole list.
-export const STOCK_SQL =
-  'SELECT id, name, sku, barcode, category, brand, unit, purchase_price, selling_price, mrp, stock, low_stock_alert, reorder_level, gst_rate, is_service FROM products ORDER BY is_service ASC, stock ASC, id ASC';
+const STOCK_COLUMNS = [
+  'id', 'name', 'sku', 'barcode', 'category', 'brand', 'unit', 'purchase_price', 'selling_price', 'mrp', 'stock', 'low_stock_alert',
+  'reorder_level', 'gst_rate', 'is_service',
+];
+const STOCK_ORDER = 'ORDER BY is_service ASC, stock ASC, id ASC';
+export const STOCK_SQL = `SELECT ${STOCK_COLUMNS.join(', ')} FROM products ${STOCK_ORDER}`;
 /** How many rows a list's opening holds: the largest page the table shows. */
 export const OPENING_ROWS = 100;
-/** The first rows of the stock list. */
-export const STOCK_FIRST_ROWS_SQL = `${STOCK_SQL} LIMIT ${OPENING_ROWS}`;
 
-// The stock tab's figures summed here while its list is read. Values are
-// summed exactly, in integers: stock in thousandths, prices in paise, so a
-// product's value is in units of 0.00001. That is the page's figure only
-// for products whose values are plain numbers (or empty) of at most those
-// decimals, within bounds that keep the sums exact; any other product is
-// counted as odd, and then the page waits for the list and sums it itself.
-// The page's own float sum can round otherwise only near a half paisa, so
-// the sums of the values' sizes come too: the page judges from them whether
-// its sum could round the other way (stockSummaryOf).
-const NUMERIC = (column: string) => `typeof(${column}) IN ('integer', 'real', 'null')`;
-const PLAIN_STOCK_PRODUCT = [
-  ...['stock', 'purchase_price', 'selling_price', 'is_service', 'low_stock_alert', 'reorder_level'].map(NUMERIC),
-  'COALESCE(stock = ROUND(stock, 3) AND abs(stock) < 1e6, 1)',
-  'COALESCE(purchase_price = ROUND(purchase_price, 2) AND abs(purchase_price) < 1e7, 1)',
-  'COALESCE(selling_price = ROUND(selling_price, 2) AND abs(selling_price) < 1e7, 1)',
-  'COALESCE(abs(stock * purchase_price) < 1e9 AND abs(stock * selling_price) < 1e9, 1)',
-  'COALESCE(abs(low_stock_alert) < 1e15, 1)',
-  'COALESCE(abs(reorder_level) < 1e15, 1)',
-].join(' AND ');
-const GOODS = 'COALESCE(is_service, 0) = 0';
-const STOCK_UNITS = 'CAST(ROUND(COALESCE(stock, 0) * 1000) AS INTEGER)';
-const PRICE_UNITS = (column: string) => `CAST(ROUND(COALESCE(${column}, 0) * 100) AS INTEGER)`;
-// TOTAL, not SUM: it never fails on a sum too large for an integer; such a
-// sum is beyond what the page takes as exact anyway.
-const GOODS_SUM = (value: string) => `TOTAL(CASE WHEN ${GOODS} THEN ${value} END)`;
-/** The stock tab's figures over every product: counts, and exact value sums (see above) with their sizes. */
+// The stock tab's figures summed here while its list is read. Each value is
+// the same product of the same two doubles the page multiplies, and summed
+// the same way (one addition after another), only perhaps in another order
+// or more exactly; so the engine's sum and the page's are within a known
+// distance of each other, which the sizes of the values (the sums of their
+// magnitudes) tell, and the page takes the engine's figure only where it
+// lies far enough from a half paisa that both round alike (stockSummaryOf).
+// A product whose stock, prices, service mark or stock lines are not plain
+// numbers (or empty) as the page reads them is odd: then the page waits for
+// the list and sums it itself. `x IS x + 0.0` holds for NULL, a real, and an
+// integer that a double holds exactly; text and blobs never equal a number.
+const PLAIN_STOCK_PRODUCT = ['stock', 'purchase_price', 'selling_price', 'is_service', 'low_stock_alert', 'reorder_level']
+  .map((column) => `${column} IS ${column} + 0.0`)
+  .join(' AND ');
+// Goods, as the page tells them: a service mark that is empty or 0.
+const OF_GOODS = (value: string) => `CASE WHEN is_service THEN NULL ELSE ${value} END`;
+/** The stock tab's figures over every product: the counts, and the value sums with their sizes (see above). */
 export const STOCK_FIGURES_SQL =
-  `SELECT COUNT(*) AS n, COUNT(CASE WHEN NOT (${PLAIN_STOCK_PRODUCT}) THEN 1 END) AS odd, COUNT(CASE WHEN ${GOODS} THEN 1 END) AS goods, ` +
-  `${GOODS_SUM(`${STOCK_UNITS} * ${PRICE_UNITS('purchase_price')}`)} AS purchase, ` +
-  `${GOODS_SUM(`abs(${STOCK_UNITS} * ${PRICE_UNITS('purchase_price')})`)} AS purchase_size, ` +
-  `${GOODS_SUM(`${STOCK_UNITS} * ${PRICE_UNITS('selling_price')}`)} AS selling, ` +
-  `${GOODS_SUM(`abs(${STOCK_UNITS} * ${PRICE_UNITS('selling_price')})`)} AS selling_size, ` +
-  `COUNT(CASE WHEN ${GOODS} AND COALESCE(stock, 0) > 0 AND COALESCE(stock, 0) <= COALESCE(low_stock_alert, reorder_level, 10) THEN 1 END) AS low, ` +
-  `COUNT(CASE WHEN ${GOODS} AND COALESCE(stock, 0) <= 0 THEN 1 END) AS out_of_stock FROM products`;
+  `SELECT COUNT(*) AS n, COUNT(CASE WHEN ${PLAIN_STOCK_PRODUCT} THEN NULL ELSE 1 END) AS odd, COUNT(${OF_GOODS('1')}) AS goods, ` +
+  `TOTAL(${OF_GOODS('stock * purchase_price')}) AS purchase, TOTAL(${OF_GOODS('abs(stock * purchase_price)')}) AS purchase_size, ` +
+  `TOTAL(${OF_GOODS('stock * selling_price')}) AS selling, TOTAL(${OF_GOODS('abs(stock * selling_price)')}) AS selling_size, ` +
+  'COUNT(CASE WHEN is_service THEN NULL WHEN stock > 0 AND stock <= COALESCE(low_stock_alert, reorder_level, 10) THEN 1 END) AS low, ' +
+  'COUNT(CASE WHEN is_service THEN NULL WHEN stock IS NULL OR stock <= 0 THEN 1 END) AS out_of_stock FROM products';
+/**
+ * The stock list's opening in one read (the host answers reads one at a
+ * time, each with its own cost): its first rows in its order, each with the
+ * figures beside it; no row when there are no products. The first rows are
+ * the outer loop (CROSS JOIN keeps them there), read in their order, and the
+ * figures' one row is summed once: a sort of the joined rows, or a join the
+ * other way round, would sort all products in full instead of keeping only
+ * the first.
+ */
+export const STOCK_OPENING_SQL = `SELECT p.*, f.* FROM (${STOCK_SQL} LIMIT ${OPENING_ROWS}) p CROSS JOIN (${STOCK_FIGURES_SQL}) f`;
 
 export const DAYBOOK_BILLS_SQL =
   "SELECT i.id, i.invoice_number, i.total, i.status, i.payment_method, i.created_at, COALESCE(NULLIF(i.customer_name, ''), c.name) AS customer_name " +
@@ -181,7 +182,7 @@ export const REPORT_STATEMENTS: readonly string[] = [
   SALES_SQL, SALES_PERIOD_SQL, SALES_COUNT_SQL, GST_BILLS_SQL, GST_BILLS_PERIOD_SQL, GST_GSTIN_COUNTS_SQL, GST_CANCELLED_SQL,
   GST_ITEMS_SQL, GST_ITEMS_PERIOD_SQL, EXPENSES_SQL, EXPENSES_PERIOD_SQL, EXPENSES_COUNT_SQL, CUSTOMERS_SQL,
   PNL_INVOICES_SQL, PNL_INVOICES_PERIOD_SQL, PNL_EXPENSES_SQL, PNL_EXPENSES_PERIOD_SQL, PNL_COST_LINES_SQL, PNL_COST_LINES_PERIOD_SQL,
-  STOCK_SQL, STOCK_FIRST_ROWS_SQL, STOCK_FIGURES_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_BILLS_PERIOD_SQL, CASHFLOW_BILLS_SQL, CASHFLOW_BILLS_PERIOD_SQL, CASH_EXPENSES_SQL,
+  STOCK_SQL, STOCK_OPENING_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_BILLS_PERIOD_SQL, CASHFLOW_BILLS_SQL, CASHFLOW_BILLS_PERIOD_SQL, CASH_EXPENSES_SQL,
   CASH_EXPENSES_PERIOD_SQL, DAYBOOK_LEDGER_SQL, CASHFLOW_LEDGER_SQL, DAYBOOK_LEDGER_PERIOD_SQL, CASHFLOW_LEDGER_PERIOD_SQL,
   DAYBOOK_BILLS_NAMED_SQL, CASHFLOW_BILLS_NAMED_SQL, DAYBOOK_LEDGER_NAMED_SQL, CASHFLOW_LEDGER_NAMED_SQL, SETTINGS_SQL,
 ];
@@ -408,14 +409,17 @@ export async function loadReportRows(report: string, read: Select = select, boun
 
 /**
  * What a long list shows while it is read whole: its figures summed by the
- * engine, its record count and its first OPENING_ROWS rows. Null for the
- * reports that are read whole at once. Either read failing rejects.
+ * engine, its record count and its first OPENING_ROWS rows, in one read.
+ * Null for the reports that are read whole at once, and for a list with no
+ * rows. A failed read rejects.
  */
 export async function loadReportOpening(report: string, read: Select = select): Promise<LoadedReport | null> {
   if (report !== 'STOCK') return null;
-  const [figures, rows] = await Promise.all([read(STOCK_FIGURES_SQL), read(STOCK_FIRST_ROWS_SQL)]);
-  const opening = figures[0] ?? {};
-  return { ...EMPTY_LOAD, rows, listedCount: countOf(figures), opening };
+  const joined = await read(STOCK_OPENING_SQL);
+  if (joined.length === 0) return null; // no products: the whole list is as quick
+  const opening = Object.fromEntries(Object.entries(joined[0]).filter(([key]) => !STOCK_COLUMNS.includes(key)));
+  const rows = joined.map((row) => Object.fromEntries(STOCK_COLUMNS.map((column) => [column, row[column]])));
+  return { ...EMPTY_LOAD, rows, listedCount: countOf(joined), opening };
 }
 
 // What tells whether the file was written: the engine's count of the commits

@@ -12,22 +12,32 @@ import { SCHEMA_SQL } from '../shell/schema';
 import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
 import { random, type Random } from '../shell/testing/randomShop';
 import type { ReportRow } from './recordFilters';
-import { OPENING_ROWS, STOCK_FIGURES_SQL, loadReportOpening, loadReportRows } from './reportData';
+import { OPENING_ROWS, STOCK_FIGURES_SQL, STOCK_OPENING_SQL, loadReportOpening, loadReportRows } from './reportData';
 import { stockSummaryOf, summarizeStock } from './summaries';
 
 const dir = mkdtempSync(join(tmpdir(), 'stock-opening-'));
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
-/** The figures row as Debian's engine sums the products `inserts` write. */
-function debianFigures(inserts: string): ReportRow | undefined {
+/** The rows of `sql` on Debian's engine over the products `inserts` write. */
+function debianRows(inserts: string, sql: string): ReportRow[] {
   const file = join(dir, `shop-${Math.random().toString(36).slice(2)}.db`);
   execFileSync('sqlite3', [file], { input: `${SCHEMA_SQL}\n${inserts}` });
-  const rows = JSON.parse(execFileSync('sqlite3', ['-json', file, STOCK_FIGURES_SQL], { encoding: 'utf8' })) as ReportRow[];
+  const rows = JSON.parse(execFileSync('sqlite3', ['-json', file, sql], { encoding: 'utf8' }) || '[]') as ReportRow[];
   rmSync(file);
-  return rows[0];
+  return rows;
 }
 
-const sqlValue = (v: unknown): string => (v === null ? 'NULL' : typeof v === 'string' ? `'${v}'` : String(v));
+const SUMS = ['purchase', 'purchase_size', 'selling', 'selling_size'];
+
+/** The figures row as Debian's engine sums them: its sums as quote() writes them, which reads back exactly. */
+function debianFigures(inserts: string): ReportRow {
+  const [row] = debianRows(inserts, `SELECT *, ${SUMS.map((sum) => `quote(${sum}) AS ${sum}_text`).join(', ')} FROM (${STOCK_FIGURES_SQL})`);
+  for (const sum of SUMS) row[sum] = Number(row[`${sum}_text`]);
+  return row;
+}
+
+// Text is quoted, but for a blob's literal (x'…').
+const sqlValue = (v: unknown): string => (v === null ? 'NULL' : typeof v === 'string' && !/^x'/.test(v) ? `'${v}'` : String(v));
 
 function productInserts(products: readonly ReportRow[]): string {
   const columns = ['id', 'name', 'stock', 'purchase_price', 'selling_price', 'is_service', 'low_stock_alert', 'reorder_level'];
@@ -76,11 +86,18 @@ describe('the stock opening on awkward shops', () => {
     expect(OPENING_ROWS).toBeGreaterThanOrEqual(Math.max(...PAGE_SIZES, 20));
     const r = random(11);
     for (const count of [0, 7, 350]) {
-      await fill(awkwardShop(r, count));
-      const opening = (await loadReportOpening('STOCK', read))!;
+      const inserts = await fill(awkwardShop(r, count));
+      const opening = await loadReportOpening('STOCK', read);
       const whole = await loadReportRows('STOCK', read);
-      expect(opening.rows).toEqual(whole.rows.slice(0, OPENING_ROWS));
-      expect(opening.listedCount).toBe(whole.rows.length);
+      if (count === 0) {
+        expect(opening).toBeNull();
+        expect(debianRows(inserts, STOCK_OPENING_SQL)).toEqual([]);
+        continue;
+      }
+      expect(opening!.rows).toEqual(whole.rows.slice(0, OPENING_ROWS));
+      expect(opening!.listedCount).toBe(whole.rows.length);
+      const ids = (rows: readonly ReportRow[]) => rows.map((row) => row.id);
+      expect(ids(debianRows(inserts, STOCK_OPENING_SQL))).toEqual(ids(whole.rows.slice(0, OPENING_ROWS)));
       db.run('DELETE FROM products;');
     }
   });
@@ -98,16 +115,18 @@ describe('the stock opening on awkward shops', () => {
       const inserts = await fill(products);
       const opening = (await loadReportOpening('STOCK', read))!;
       const whole = await loadReportRows('STOCK', read);
-      expect(debianFigures(inserts)).toEqual(opening.opening);
-      const summary = stockSummaryOf(opening.opening!);
-      if (plain) expect(summary).not.toBeNull();
-      if (summary) {
-        given++;
-        expect(summary).toEqual(summarizeStock(whole.rows));
+      const page = summarizeStock(whole.rows);
+      for (const figures of [opening.opening!, debianFigures(inserts)]) {
+        const summary = stockSummaryOf(figures);
+        if (plain) expect(summary).not.toBeNull();
+        if (summary) {
+          given++;
+          expect(summary).toEqual(page);
+        }
       }
       db.run('DELETE FROM products;');
     }
-    expect(given).toBeGreaterThan(shops / 2);
+    expect(given).toBeGreaterThan(shops);
   });
 });
 
@@ -130,12 +149,10 @@ describe('the stock figures the engine leaves to the page', () => {
     ['a price that is text', { purchase_price: 'n/a' }],
     ['a service mark that is text', { is_service: 'yes' }],
     ['an alert that is text', { low_stock_alert: 'few' }],
-    ['a stock of four decimals', { stock: 1.0005 }],
-    ['a price of three decimals', { selling_price: 0.125 }],
-    ['a stock too large to sum exactly', { stock: 5e6 }],
-    ['a value too large to sum exactly', { stock: 900000, purchase_price: 5000 }],
-    ['a purchase value of an exact half paisa', { stock: 0.5, purchase_price: 0.01 }],
-    ['a selling value of an exact half paisa below zero', { stock: -0.5, selling_price: 0.03 }],
+    ['a reorder level that is a blob', { reorder_level: "x'00'" }],
+    ['a stock no double holds exactly', { stock: '9007199254740993' }],
+    ['a purchase value of a half paisa', { stock: 0.5, purchase_price: 0.01 }],
+    ['a selling value of a half paisa below zero', { stock: -0.5, selling_price: 0.03 }],
   ])('leaves them to the page for %s', async (_, odd) => {
     await fill([...plainShop, { id: 9, stock: 1, purchase_price: 1, selling_price: 1, ...odd }]);
     const opening = (await loadReportOpening('STOCK', read))!;
@@ -144,26 +161,27 @@ describe('the stock figures the engine leaves to the page', () => {
 });
 
 describe('stockSummaryOf', () => {
-  const figures = (purchase: number, size = Math.abs(purchase), goods = 1): ReportRow => ({
+  const figures = (purchase: unknown, size = Math.abs(Number(purchase)), goods = 1): ReportRow => ({
     n: goods, odd: 0, goods, purchase, purchase_size: size, selling: 0, selling_size: 0, low: 0, out_of_stock: 0,
   });
   it.each([
-    // exact sums in units of 0.00001
-    [1499, 0.01],
-    [1501, 0.02],
-    [-1501, -0.02],
-    [-1499, -0.01],
-    [400, 0],
-    [-400, 0],
-    [1234567891000, 12345678.91],
-  ])('rounds %i units to %d', (units, rupees) => {
-    expect(stockSummaryOf(figures(units))?.inventoryValue).toBe(rupees);
+    [0.01499, 0.01],
+    [0.01501, 0.02],
+    [-0.01501, -0.02],
+    [-0.01499, -0.01],
+    [0.004, 0],
+    [-0.004, 0],
+    [12345678.91, 12345678.91],
+    [652172.4500000001, 652172.45],
+  ])('rounds the sum %d to %d', (sum, rupees) => {
+    expect(stockSummaryOf(figures(sum))?.inventoryValue).toBe(rupees);
   });
 
   it.each([
-    ['an exact half paisa', figures(1500)],
-    ['a sum near a half paisa over large values', figures(1_000_000_499, 3e15, 20_000)],
-    ['a sum beyond exact integers', figures(2 ** 54)],
+    ['a half paisa', figures(0.015)],
+    ['a sum near a half paisa over many large values', figures(10000.01499, 3e9, 20_000)],
+    ['a sum the host could not send', figures(null, 0)],
+    ['a sum of no number', figures(Infinity)],
   ])('gives none for %s', (_, row) => {
     expect(stockSummaryOf(row)).toBeNull();
   });

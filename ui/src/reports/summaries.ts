@@ -70,31 +70,22 @@ export function summarizeStock(rows: readonly ReportRow[]) {
   };
 }
 
-// The stock figures' exact sums count in units of 0.00001 (a thousandth of
-// stock times a paisa); a paisa is 1,000 of them.
-const UNITS_PER_PAISA = 1000n;
-const HALF_PAISA = 500n;
 const EPSILON = 2 ** -52;
 
 /**
- * An exact sum of `units` rounded to paise, half away from zero as `roundTo`
- * rounds; null when the page's own float sum of `terms` values whose sizes
- * add to `size` units could round to another paisa. That sum strays from the
- * exact one by less than (terms + 6) * 2^-52 * size: the error of each
- * stored value and product, of each addition, and of the rounding itself,
- * each within 2^-53 of the size, taken twice over.
+ * The engine's sum of `terms` values whose magnitudes add to `size`, rounded
+ * to paise; null when the page's own sum of the same values could round to
+ * another paisa. Both sums are the values' exact sum give or take
+ * (terms - 1) * 2^-53 * size, so they are within (terms - 1) * 2^-52 * size
+ * of each other; the engine's figure counts only when it lies further than
+ * that (twice over, and with the rounding's own error) from a half paisa.
  */
-function exactRupees(units: unknown, size: unknown, terms: number): number | null {
-  const total = Number(units);
-  const spread = Number(size);
-  if (!Number.isSafeInteger(total) || !Number.isSafeInteger(spread)) return null;
-  const magnitude = BigInt(Math.abs(total));
-  const rest = magnitude % UNITS_PER_PAISA;
-  const fromHalf = Number(rest > HALF_PAISA ? rest - HALF_PAISA : HALF_PAISA - rest);
-  if (fromHalf <= (terms + 6) * EPSILON * spread) return null;
-  const paise = Number((magnitude + HALF_PAISA) / UNITS_PER_PAISA);
-  if (paise === 0) return 0;
-  return (paise / 100) * Math.sign(total);
+function roundedAsThePage(sum: unknown, size: unknown, terms: number): number | null {
+  if (typeof sum !== 'number' || typeof size !== 'number' || !Number.isFinite(sum) || !Number.isFinite(size)) return null;
+  const paise = Math.abs(sum) * 100;
+  const fromHalf = Math.abs(paise - Math.floor(paise) - 0.5) / 100;
+  if (fromHalf <= 2 * (terms + 10) * EPSILON * size) return null;
+  return roundTo(sum);
 }
 
 /**
@@ -106,8 +97,8 @@ function exactRupees(units: unknown, size: unknown, terms: number): number | nul
 export function stockSummaryOf(figures: ReportRow): Summary | null {
   if (safeNumber(figures.odd) !== 0) return null;
   const goods = safeNumber(figures.goods);
-  const inventoryValue = exactRupees(figures.purchase, figures.purchase_size, goods);
-  const sellingValue = exactRupees(figures.selling, figures.selling_size, goods);
+  const inventoryValue = roundedAsThePage(figures.purchase, figures.purchase_size, goods);
+  const sellingValue = roundedAsThePage(figures.selling, figures.selling_size, goods);
   if (inventoryValue === null || sellingValue === null) return null;
   return {
     inventoryValue,

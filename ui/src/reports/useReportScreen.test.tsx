@@ -32,7 +32,7 @@ vi.mock('./reportData', async (actual) => ({
 }));
 
 // Three products, two of them goods worth ₹40.00 at cost and ₹55.50 at sale, one low in stock.
-const OPENING_FIGURES = { n: 3, odd: 0, goods: 2, purchase: 4_000_000, purchase_size: 4_000_000, selling: 5_550_000, selling_size: 5_550_000, low: 1, out_of_stock: 1 };
+const OPENING_FIGURES = { n: 3, odd: 0, goods: 2, purchase: 40, purchase_size: 40, selling: 55.5, selling_size: 55.5, low: 1, out_of_stock: 1 };
 
 afterEach(() => reads.clear());
 

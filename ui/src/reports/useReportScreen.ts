@@ -123,9 +123,10 @@ function useLoadedReport(load: ReportLoad, opening: OpeningLoad, report: string,
       asked.current = { report: code, range, read: first };
       const reading = load(code, periodTextBounds(range, isAllTime)).catch(() => null);
       const waited = new Promise<null>((resolve) => setTimeout(resolve, TAB_WAIT_MS, null));
-      // The whole list when it is back in time, else the opening when that is.
-      const inTime = Promise.race([reading, waited]).then(async (data) => data ?? Promise.race([first, waited]));
-      void inTime.then((data) => {
+      // Whichever is back first within the wait, the whole list or its opening; a failed read is never first.
+      const never = new Promise<null>(() => {});
+      const got = (read: Promise<LoadedReport | null>) => read.then((data) => data ?? never);
+      void Promise.race([got(reading), got(first), waited]).then((data) => {
         if (click !== clicks.current) return; // another tab was clicked meanwhile
         if (data) {
           brought.current = { report: code, range, data };
