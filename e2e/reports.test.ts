@@ -166,6 +166,12 @@ describe('the stock tab on a long list', () => {
               CASE WHEN i % 4 = 0 THEN NULL ELSE 3 END, CASE WHEN i % 50 = 0 THEN 1 ELSE 0 END, 5 FROM n`,
     );
     await openReports();
+    // The whole list's read is held back a little, so the opening is surely drawn before it on a busy machine.
+    await s.page.route('**/__ipc', async (route) => {
+      const body = route.request().postData() ?? '';
+      if (body.includes('FROM products ORDER BY is_service') && !body.includes('CROSS JOIN')) await new Promise((r) => setTimeout(r, 300));
+      await route.continue();
+    });
     // Every drawing of the tab once it counts its records: its cards, and what waits for the whole list.
     const seen = s.page.evaluate(
       () =>
