@@ -5,18 +5,20 @@ import type { LoadedReport } from './reportData';
 import type { ReportRow } from './recordFilters';
 import { TAB_WAIT_MS, useReportScreen } from './useReportScreen';
 
-// Each report's reads wait until the test answers them.
+// Each report's reads wait until the test answers them (or fails the whole list's).
 const reads = new Map<string, Array<(rows: ReportRow[]) => void>>();
+const failures = new Map<string, Array<(error: unknown) => void>>();
 vi.mock('./reportData', async (actual) => ({
   ...(await actual<typeof import('./reportData')>()),
   loadDataMark: vi.fn(async () => '1:0'),
   loadSettingsMap: vi.fn(async () => new Map<string, string>()),
   loadReportRows: vi.fn(
     (report: string) =>
-      new Promise<Partial<LoadedReport>>((resolve) => {
+      new Promise<Partial<LoadedReport>>((resolve, reject) => {
         const waiting = reads.get(report) ?? [];
         waiting.push((rows) => resolve({ rows, gstItems: [], cancelledGst: [] }));
         reads.set(report, waiting);
+        failures.set(report, [...(failures.get(report) ?? []), reject]);
       }),
   ),
   // The stock list's opening waits as its whole list does, under "STOCK opening".
@@ -34,7 +36,10 @@ vi.mock('./reportData', async (actual) => ({
 // Three products, two of them goods worth ₹40.00 at cost and ₹55.50 at sale, one low in stock.
 const OPENING_FIGURES = { n: 3, odd: 0, goods: 2, purchase: 40, purchase_size: 40, selling: 55.5, selling_size: 55.5, low: 1, out_of_stock: 1 };
 
-afterEach(() => reads.clear());
+afterEach(() => {
+  reads.clear();
+  failures.clear();
+});
 
 /** Answers the oldest read of the report still waiting. */
 async function answer(report: string, rows: ReportRow[]) {
@@ -154,6 +159,19 @@ describe('a long list', () => {
     await new Promise((resolve) => setTimeout(resolve, TAB_WAIT_MS * 2));
     expect(result.current.listPending).toBe(false);
     expect(result.current.records).toEqual(goods);
+  });
+
+  it('drops its opening when the whole list cannot be read', async () => {
+    const { result } = await openScreen();
+    act(() => result.current.selectReport('STOCK'));
+    await answer('STOCK opening', goods.slice(0, 1));
+    await waitFor(() => expect(result.current.listPending).toBe(true));
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    await act(async () => failures.get('STOCK')!.shift()!('database is locked'));
+    await waitFor(() => expect(result.current.listPending).toBe(false));
+    expect(result.current.records).toEqual([]);
+    expect(result.current.loading).toBe(false);
+    error.mockRestore();
   });
 
   it('shows itself loading until either step is in', async () => {

@@ -110,7 +110,11 @@ function useLoadedReport(load: ReportLoad, opening: OpeningLoad, report: string,
         wholeIn = true;
         show(data);
       })
-      .catch((error) => console.error('Error generating report:', error))
+      .catch((error) => {
+        console.error('Error generating report:', error);
+        // An opening is never left standing for a list that will not come.
+        if (request === latest.current) setLoaded(null);
+      })
       .finally(() => {
         if (request === latest.current) setLoading(false);
       });
