@@ -154,6 +154,64 @@ describe('reports screen', () => {
   });
 });
 
+describe('the stock tab on a long list', () => {
+  test('shows the figures it opens with again once every product is read, and pages, filters and saves only then', async () => {
+    await shop();
+    // Whole stock counts, prices in paise (a few of them negative), services and missing alerts among 12,000 products.
+    await write(
+      s,
+      `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000)
+       INSERT INTO products (name, unit, purchase_price, selling_price, stock, low_stock_alert, is_service, gst_rate)
+       SELECT 'Item ' || i, 'PCS', ((i % 500) * 37) / 100.0, ((i % 730) * 41 - 900) / 100.0, (i % 9) - 2,
+              CASE WHEN i % 4 = 0 THEN NULL ELSE 3 END, CASE WHEN i % 50 = 0 THEN 1 ELSE 0 END, 5 FROM n`,
+    );
+    await openReports();
+    // The whole list's read is held back a little, so the opening is surely drawn before it on a busy machine.
+    await s.page.route('**/__ipc', async (route) => {
+      const body = route.request().postData() ?? '';
+      if (body.includes('FROM products ORDER BY is_service') && !body.includes('CROSS JOIN')) await new Promise((r) => setTimeout(r, 300));
+      await route.continue();
+    });
+    // Every drawing of the tab once it counts its records: its cards, and what waits for the whole list.
+    const seen = s.page.evaluate(
+      () =>
+        new Promise<{ busy: boolean; cards: string[]; saveOff: boolean; searchOff: boolean; footer: boolean; rows: string[] }[]>((resolve) => {
+          const drawings: { busy: boolean; cards: string[]; saveOff: boolean; searchOff: boolean; footer: boolean; rows: string[] }[] = [];
+          const look = () => {
+            if (!/^[0-9]+ of [1-9][0-9]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '')) return;
+            if (document.querySelector('.rp-loading') || !document.querySelector('.rp-tab.active')?.textContent?.includes('Stock')) return;
+            const busy = document.querySelector('[aria-busy="true"]') !== null;
+            drawings.push({
+              busy,
+              cards: [...document.querySelectorAll('.rpt-card')].map((card) => card.textContent ?? ''),
+              saveOff: (document.querySelector<HTMLButtonElement>('button[title^="Save report"]')?.disabled ?? false),
+              searchOff: (document.querySelector<HTMLInputElement>('input[aria-label="Search report"]')?.disabled ?? false),
+              footer: document.querySelector('.rpt-main tfoot') !== null,
+              rows: [...document.querySelectorAll('.rpt-main tbody tr')].map((row) => row.textContent ?? ''),
+            });
+            if (!busy) {
+              observer.disconnect();
+              resolve(drawings);
+            }
+          };
+          const observer = new MutationObserver(look);
+          observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+        }),
+    );
+    await s.page.locator('.rp-tab', { hasText: 'Stock / Inventory' }).click();
+    const drawings = await seen;
+    const opening = drawings.filter((d) => d.busy);
+    const whole = drawings[drawings.length - 1];
+    expect(opening.length).toBeGreaterThan(0);
+    expect(whole.cards).toHaveLength(5);
+    for (const drawn of opening) {
+      expect(drawn).toMatchObject({ cards: whole.cards, saveOff: true, searchOff: true, footer: false, rows: whole.rows });
+    }
+    expect(whole).toMatchObject({ saveOff: false, searchOff: false, footer: true });
+    expect(await s.page.locator('.rp-count').textContent()).toBe('12001 of 12001 records');
+  });
+});
+
 describe('dashboard', () => {
   test("an Owner sees the six figures and the week's sales chart", async () => {
     await shop();

@@ -89,9 +89,12 @@ type Ready = 'report' | 'statement' | 'dashboard';
  * ready when its count reads "n of m records" with m above 0 and nothing is
  * loading; a statement (P&L, cash flow), whose rows
  * exist before its reads are back, when its first figure is; the start
- * screen when its products figure and its chart are drawn.
+ * screen when its products figure and its chart are drawn. A list that opens
+ * with its figures and first page before it is read whole (the stock list) is
+ * ready then; `whole` is when, ready, it has nothing busy left: the whole
+ * list is in. For the others the two moments are one.
  */
-async function timeOpen(s: Session, target: { link: string } | { tab: string }, ready: Ready): Promise<number> {
+async function timeOpen(s: Session, target: { link: string } | { tab: string }, ready: Ready): Promise<{ shown: number; whole: number }> {
   return s.page.evaluate(
     async ({ target, ready, products }) => {
       const element =
@@ -109,10 +112,13 @@ async function timeOpen(s: Session, target: { link: string } | { tab: string }, 
         return !loading && /^[0-9]+ of [1-9][0-9]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '');
       };
       const start = performance.now();
+      let shown = 0;
       element.click();
       await new Promise<void>((resolve, reject) => {
         const check = () => {
           if (!isReady()) return;
+          if (shown === 0) shown = performance.now() - start;
+          if (document.querySelector('.rp-screen [aria-busy="true"]')) return;
           observer.disconnect();
           clearInterval(timer);
           clearTimeout(limit);
@@ -123,7 +129,7 @@ async function timeOpen(s: Session, target: { link: string } | { tab: string }, 
         const timer = setInterval(check, 4);
         const limit = setTimeout(() => reject(new Error(`not ready after 180 s: ${JSON.stringify(target)}`)), 180_000);
       });
-      return performance.now() - start;
+      return { shown, whole: performance.now() - start };
     },
     { target, ready, products: PRODUCTS },
   );
@@ -170,28 +176,36 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
       ['SALES', 'Sales Report'], ['P&L', 'Profit & Loss'], ['EXPENSES', 'Expenses'], ['CUSTOMERS', 'Customer Balances'],
       ['STOCK', 'Stock / Inventory'], ['DAYBOOK', 'Day Book'], ['CASHFLOW', 'Cash Flow'],
     ];
-    const results: Record<string, number[]> = Object.fromEntries(['dashboard', 'GST', ...tabs.map(([code]) => code)].map((name) => [name, []]));
+    const names = ['dashboard', 'GST', ...tabs.map(([code]) => code)];
+    const results: Record<string, number[]> = Object.fromEntries(names.map((name) => [name, []]));
+    const wholeResults: Record<string, number[]> = Object.fromEntries(names.map((name) => [name, []]));
+    const record = (name: string, times: { shown: number; whole: number }) => {
+      results[name].push(times.shown);
+      wholeResults[name].push(times.whole);
+    };
     const hostMb: number[] = [];
     const pageMb: number[] = [];
     const cdp = await s.page.context().newCDPSession(s.page);
     for (let run = 0; run < RUNS; run++) {
-      results.dashboard.push(await timeOpen(s, { link: 'Dashboard' }, 'dashboard'));
-      results.GST.push(await timeOpen(s, { link: 'Reports' }, 'report'));
+      record('dashboard', await timeOpen(s, { link: 'Dashboard' }, 'dashboard'));
+      record('GST', await timeOpen(s, { link: 'Reports' }, 'report'));
       for (const [code, label] of tabs) {
-        results[code].push(await timeOpen(s, { tab: label }, code === 'P&L' || code === 'CASHFLOW' ? 'statement' : 'report'));
+        record(code, await timeOpen(s, { tab: label }, code === 'P&L' || code === 'CASHFLOW' ? 'statement' : 'report'));
       }
       hostMb.push(residentMb(s.harness.pid));
       // The page's live heap after its round: what its objects still hold once the garbage is collected.
       await cdp.send('HeapProfiler.collectGarbage');
       pageMb.push(((await cdp.send('Runtime.getHeapUsage')) as { usedSize: number }).usedSize / 1e6);
       console.log(
-        `run ${run + 1}: ${Object.entries(results).map(([name, list]) => `${name} ${list[run].toFixed(0)} ms`).join(', ')}; host ${hostMb[run].toFixed(0)} MB resident, page heap ${pageMb[run].toFixed(0)} MB`,
+        `run ${run + 1}: ${names.map((name) => `${name} ${results[name][run].toFixed(0)}${wholeResults[name][run] - results[name][run] >= 1 ? `/${wholeResults[name][run].toFixed(0)}` : ''} ms`).join(', ')}; host ${hostMb[run].toFixed(0)} MB resident, page heap ${pageMb[run].toFixed(0)} MB`,
       );
     }
     console.log(`\n${INVOICES} invoices (${INVOICES * 2} lines), ${PRODUCTS} products, ${CUSTOMERS} customers; median of ${RUNS}:`);
     for (const [name, list] of Object.entries(results)) {
       const ms = median(list);
-      console.log(`${name}: open to figures ${ms.toFixed(0)} ms; one SQL aggregate of its figures ${aggregateMs[name].toFixed(1)} ms; ${(ms / aggregateMs[name]).toFixed(1)}× the aggregate`);
+      const whole = median(wholeResults[name]);
+      const later = whole - ms >= 1 ? ` (whole list in at ${whole.toFixed(0)} ms, ${(whole / aggregateMs[name]).toFixed(1)}×)` : '';
+      console.log(`${name}: open to figures ${ms.toFixed(0)} ms; one SQL aggregate of its figures ${aggregateMs[name].toFixed(1)} ms; ${(ms / aggregateMs[name]).toFixed(1)}× the aggregate${later}`);
     }
     const [first, last, most] = [hostMb[0], hostMb[RUNS - 1], Math.max(...hostMb)];
     console.log(

@@ -38,7 +38,8 @@ function Entry({ icon, title, line, onChoose }: EntryProps) {
 export function ExportMenu({ view, productLogo, onGstr1 }: ExportMenuProps) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
-  const empty = view.records.length === 0;
+  // Never saved from a list not yet read whole.
+  const empty = view.records.length === 0 || view.listPending === true;
 
   const close = useCallback(() => setOpen(false), []);
   usePressOutside(root, open, close);
@@ -51,7 +52,7 @@ export function ExportMenu({ view, productLogo, onGstr1 }: ExportMenuProps) {
   };
 
   return (
-    <div className="rpt-exports">
+    <div className="rpt-exports" aria-busy={view.listPending || undefined}>
       <div className="rpt-menu-root" ref={root}>
         <button
           type="button"

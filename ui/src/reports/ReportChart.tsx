@@ -122,14 +122,15 @@ export function ReportChart({ view }: { view: ReportView }) {
   // it shows none: the one before is hidden, not taken down, so the new
   // report's figures do not wait for that either.
   const shown = useDeferredValue(view);
-  const { report, records, summary } = shown;
-  // Built again only when the records change, not when the page or the loading line does.
-  const points = useMemo(() => buildChartPoints(report, records, summary), [report, records, summary]);
+  const { report, records, summary, listPending } = shown;
+  // Built again only when the records change, not when the page or the loading line does; never of a list not yet read whole.
+  const points = useMemo(() => (listPending ? [] : buildChartPoints(report, records, summary)), [report, records, summary, listPending]);
   const drawn = CHART_META[report];
   const chart = useMemo(() => (drawn && hasChartActivity(points) ? chartBody(drawn, points, width) : null), [drawn, points, width]);
   const meta = CHART_META[view.report];
   if (!meta) return null;
-  const behind = report !== view.report;
+  // Kept up while the list is read whole, so the whole list's chart is drawn after its figures, as a new tab's is.
+  const behind = report !== view.report || listPending === true || view.listPending === true;
   return (
     <section className="rpt-panel rpt-chart" aria-label={meta.title}>
       <header className="rpt-panel-head">

@@ -91,6 +91,8 @@ export function FilterBar({ screen }: { screen: ReportScreen }) {
           aria-label="Search report"
           placeholder={reportInfo(screen.report)?.placeholder}
           value={screen.search}
+          disabled={screen.listPending}
+          aria-busy={screen.listPending || undefined}
           onChange={(e) => screen.setSearch(e.target.value)}
         />
         {screen.search ? (
@@ -108,6 +110,7 @@ export function FilterBar({ screen }: { screen: ReportScreen }) {
               type="button"
               className={`rp-chip${screen.filters[group.key] === o.value ? ' active' : ''}`}
               aria-pressed={screen.filters[group.key] === o.value}
+              disabled={screen.listPending}
               onClick={() => screen.setFilter(group.key, o.value)}
             >
               {filterLabel(screen, o.value, o.label)}
@@ -121,7 +124,7 @@ export function FilterBar({ screen }: { screen: ReportScreen }) {
         </button>
       ) : null}
       <span className="rp-count">
-        {screen.records.length} of {screen.rowCount} records
+        {screen.recordCount} of {screen.rowCount} records
       </span>
     </div>
   );

@@ -258,7 +258,8 @@ export function ReportTable({ view, pageRows, onClearFilters }: ReportTableProps
   const columns = COLUMNS[view.report];
   if (!columns) return null;
   const statement = view.report === 'P&L' || view.report === 'CASHFLOW';
-  const foot = view.records.length > 0 ? footer(view) : null;
+  // The footer sums every record: none while only the first page is in.
+  const foot = view.records.length > 0 && !view.listPending ? footer(view) : null;
   return (
     <div className="rpt-table-wrap">
       <table className={`rpt-table rpt-main${statement ? ' rpt-statement' : ''}`}>
@@ -312,15 +313,18 @@ export interface PagedReportTableProps {
 export function PagedReportTable({ view, page, pageSize, onPageChange, onPageSizeChange, onClearFilters }: PagedReportTableProps) {
   const pageRows = view.records.slice((page - 1) * pageSize, page * pageSize);
   return (
-    <section className="rpt-panel rpt-table-card">
+    <section className="rpt-panel rpt-table-card" aria-busy={view.listPending || undefined}>
       <ReportTable view={view} pageRows={pageRows} onClearFilters={onClearFilters} />
-      <Pagination
-        currentPage={page}
-        totalItems={view.records.length}
-        itemsPerPage={pageSize}
-        onPageChange={onPageChange}
-        onItemsPerPageChange={onPageSizeChange}
-      />
+      {/* Paged only once the whole list is in: a disabled fieldset keeps the pager's buttons off meanwhile. */}
+      <fieldset className="rpt-pager" disabled={view.listPending}>
+        <Pagination
+          currentPage={page}
+          totalItems={view.records.length}
+          itemsPerPage={pageSize}
+          onPageChange={onPageChange}
+          onItemsPerPageChange={onPageSizeChange}
+        />
+      </fieldset>
     </section>
   );
 }

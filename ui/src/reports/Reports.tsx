@@ -27,8 +27,9 @@ export default function Reports() {
       filtersActive,
       profile,
       gst: gst ?? undefined,
+      listPending: screen.listPending,
     }),
-    [report, periodLabel, records, summary, filtersActive, profile, gst],
+    [report, periodLabel, records, summary, filtersActive, profile, gst, screen.listPending],
   );
   return (
     <div className="ls-screen rp-screen">
@@ -53,7 +54,13 @@ export default function Reports() {
           <Loader2 size={16} className="spin" /> Updating financial records...
         </div>
       ) : null}
-      <ReportInsights view={view} />
+      {view.listPending ? (
+        <div className="rp-loading-list" role="status" aria-busy="true">
+          <Loader2 size={16} className="spin" /> Reading the full list...
+        </div>
+      ) : (
+        <ReportInsights view={view} />
+      )}
       <SummaryCards summary={view.summary} />
       <ReportChart view={view} />
       {report === 'GST' ? <GstTaxPanels view={view} /> : null}

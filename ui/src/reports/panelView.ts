@@ -33,6 +33,12 @@ export interface ReportView {
   profile: ShopProfile;
   /** The GST report's slabs and GSTR-1 classification. */
   gst?: GstFigures;
+  /**
+   * The list is still being read whole: `records` are only its first page
+   * and `summary` the engine's figures. Nothing is exported, printed, paged
+   * or charted from it meanwhile.
+   */
+  listPending?: boolean;
 }
 
 export const storeGstOf = (profile: ShopProfile): StoreGst => ({ gstin: profile.gstin, state: profile.state });

@@ -92,8 +92,50 @@ const PNL_COST_LINES_SELECT =
 export const PNL_COST_LINES_SQL = `${PNL_COST_LINES_SELECT} ORDER BY ii.id`;
 export const PNL_COST_LINES_PERIOD_SQL = `${PNL_COST_LINES_SELECT} AND ${BILLS_OF_PERIOD('ii.invoice_id')} ORDER BY ii.id`;
 
-export const STOCK_SQL =
-  'SELECT id, name, sku, barcode, category, brand, unit, purchase_price, selling_price, mrp, stock, low_stock_alert, reorder_level, gst_rate, is_service FROM products ORDER BY is_service ASC, stock ASC';
+// Products of equal kind and stock follow their ids, so the first rows read
+// alone are the first rows of the whole list.
+const STOCK_COLUMNS = [
+  'id', 'name', 'sku', 'barcode', 'category', 'brand', 'unit', 'purchase_price', 'selling_price', 'mrp', 'stock', 'low_stock_alert',
+  'reorder_level', 'gst_rate', 'is_service',
+];
+const STOCK_ORDER = 'ORDER BY is_service ASC, stock ASC, id ASC';
+export const STOCK_SQL = `SELECT ${STOCK_COLUMNS.join(', ')} FROM products ${STOCK_ORDER}`;
+/** How many rows a list's opening holds: the largest page the table shows. */
+export const OPENING_ROWS = 100;
+
+// The stock tab's figures summed here while its list is read. Each value is
+// the same product of the same two doubles the page multiplies, and summed
+// the same way (one addition after another), only perhaps in another order
+// or more exactly; so the engine's sum and the page's are within a known
+// distance of each other, which the sizes of the values (the sums of their
+// magnitudes) tell, and the page takes the engine's figure only where it
+// lies far enough from a half paisa that both round alike (stockSummaryOf).
+// A product whose stock, prices, service mark or stock lines are not plain
+// numbers (or empty) as the page reads them is odd: then the page waits for
+// the list and sums it itself. `x IS x + 0.0` holds for NULL, a real, and an
+// integer that a double holds exactly; text and blobs never equal a number.
+const PLAIN_STOCK_PRODUCT = ['stock', 'purchase_price', 'selling_price', 'is_service', 'low_stock_alert', 'reorder_level']
+  .map((column) => `${column} IS ${column} + 0.0`)
+  .join(' AND ');
+// Goods, as the page tells them: a service mark that is empty or 0.
+const OF_GOODS = (value: string) => `CASE WHEN is_service THEN NULL ELSE ${value} END`;
+/** The stock tab's figures over every product: the counts, and the value sums with their sizes (see above). */
+export const STOCK_FIGURES_SQL =
+  `SELECT COUNT(*) AS n, COUNT(CASE WHEN ${PLAIN_STOCK_PRODUCT} THEN NULL ELSE 1 END) AS odd, COUNT(${OF_GOODS('1')}) AS goods, ` +
+  `TOTAL(${OF_GOODS('stock * purchase_price')}) AS purchase, TOTAL(${OF_GOODS('abs(stock * purchase_price)')}) AS purchase_size, ` +
+  `TOTAL(${OF_GOODS('stock * selling_price')}) AS selling, TOTAL(${OF_GOODS('abs(stock * selling_price)')}) AS selling_size, ` +
+  'COUNT(CASE WHEN is_service THEN NULL WHEN stock > 0 AND stock <= COALESCE(low_stock_alert, reorder_level, 10) THEN 1 END) AS low, ' +
+  'COUNT(CASE WHEN is_service THEN NULL WHEN stock IS NULL OR stock <= 0 THEN 1 END) AS out_of_stock FROM products';
+/**
+ * The stock list's opening in one read (the host answers reads one at a
+ * time, each with its own cost): its first rows in its order, each with the
+ * figures beside it; no row when there are no products. The first rows are
+ * the outer loop (CROSS JOIN keeps them there), read in their order, and the
+ * figures' one row is summed once: a sort of the joined rows, or a join the
+ * other way round, would sort all products in full instead of keeping only
+ * the first.
+ */
+export const STOCK_OPENING_SQL = `SELECT p.*, f.* FROM (${STOCK_SQL} LIMIT ${OPENING_ROWS}) p CROSS JOIN (${STOCK_FIGURES_SQL}) f`;
 
 export const DAYBOOK_BILLS_SQL =
   "SELECT i.id, i.invoice_number, i.total, i.status, i.payment_method, i.created_at, COALESCE(NULLIF(i.customer_name, ''), c.name) AS customer_name " +
@@ -140,7 +182,7 @@ export const REPORT_STATEMENTS: readonly string[] = [
   SALES_SQL, SALES_PERIOD_SQL, SALES_COUNT_SQL, GST_BILLS_SQL, GST_BILLS_PERIOD_SQL, GST_GSTIN_COUNTS_SQL, GST_CANCELLED_SQL,
   GST_ITEMS_SQL, GST_ITEMS_PERIOD_SQL, EXPENSES_SQL, EXPENSES_PERIOD_SQL, EXPENSES_COUNT_SQL, CUSTOMERS_SQL,
   PNL_INVOICES_SQL, PNL_INVOICES_PERIOD_SQL, PNL_EXPENSES_SQL, PNL_EXPENSES_PERIOD_SQL, PNL_COST_LINES_SQL, PNL_COST_LINES_PERIOD_SQL,
-  STOCK_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_BILLS_PERIOD_SQL, CASHFLOW_BILLS_SQL, CASHFLOW_BILLS_PERIOD_SQL, CASH_EXPENSES_SQL,
+  STOCK_SQL, STOCK_OPENING_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_BILLS_PERIOD_SQL, CASHFLOW_BILLS_SQL, CASHFLOW_BILLS_PERIOD_SQL, CASH_EXPENSES_SQL,
   CASH_EXPENSES_PERIOD_SQL, DAYBOOK_LEDGER_SQL, CASHFLOW_LEDGER_SQL, DAYBOOK_LEDGER_PERIOD_SQL, CASHFLOW_LEDGER_PERIOD_SQL,
   DAYBOOK_BILLS_NAMED_SQL, CASHFLOW_BILLS_NAMED_SQL, DAYBOOK_LEDGER_NAMED_SQL, CASHFLOW_LEDGER_NAMED_SQL, SETTINGS_SQL,
 ];
@@ -178,6 +220,8 @@ export interface LoadedReport {
   listedCount?: number;
   /** When the GST bills are only a period's: the tax-type counts over all of them. */
   taxTypeCounts?: TaxTypeCounts;
+  /** When `rows` are only the list's first rows, read before the whole list: its figures as the engine summed them. */
+  opening?: ReportRow;
 }
 
 export const EMPTY_LOAD: LoadedReport = {
@@ -361,6 +405,21 @@ export async function loadReportRows(report: string, read: Select = select, boun
   }
   if (report === 'DAYBOOK' || report === 'CASHFLOW') return loadCashBook(report === 'DAYBOOK' ? DAYBOOK_READS : CASHFLOW_READS, read, bounds);
   return EMPTY_LOAD;
+}
+
+/**
+ * What a long list shows while it is read whole: its figures summed by the
+ * engine, its record count and its first OPENING_ROWS rows, in one read.
+ * Null for the reports that are read whole at once, and for a list with no
+ * rows. A failed read rejects.
+ */
+export async function loadReportOpening(report: string, read: Select = select): Promise<LoadedReport | null> {
+  if (report !== 'STOCK') return null;
+  const joined = await read(STOCK_OPENING_SQL);
+  if (joined.length === 0) return null; // no products: the whole list is as quick
+  const opening = Object.fromEntries(Object.entries(joined[0]).filter(([key]) => !STOCK_COLUMNS.includes(key)));
+  const rows = joined.map((row) => Object.fromEntries(STOCK_COLUMNS.map((column) => [column, row[column]])));
+  return { ...EMPTY_LOAD, rows, listedCount: countOf(joined), opening };
 }
 
 // What tells whether the file was written: the engine's count of the commits

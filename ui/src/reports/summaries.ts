@@ -5,6 +5,8 @@ import { invoicePaymentState, summarizeSalesGst } from '../billing/index';
 import { roundTo, safeNumber } from '../shell/money';
 import { balanceOf, isLowStock, isOutOfStock, type ReportRow } from './recordFilters';
 
+type Summary = Record<string, number>;
+
 // Summed unrounded and rounded once to paise, as the cards show it, so no file
 // carries float residue (652172.4500000001) the screen never shows.
 const sumOf = (rows: readonly ReportRow[], value: (row: ReportRow) => number): number =>
@@ -65,6 +67,45 @@ export function summarizeStock(rows: readonly ReportRow[]) {
     lowStockItems: goods.filter(isLowStock).length,
     outOfStock: goods.filter(isOutOfStock).length,
     totalProducts: rows.length,
+  };
+}
+
+const EPSILON = 2 ** -52;
+
+/**
+ * The engine's sum of `terms` values whose magnitudes add to `size`, rounded
+ * to paise; null when the page's own sum of the same values could round to
+ * another paisa. Both sums are the values' exact sum give or take
+ * (terms - 1) * 2^-53 * size, so they are within (terms - 1) * 2^-52 * size
+ * of each other; the engine's figure counts only when it lies further than
+ * that (twice over, and with the rounding's own error) from a half paisa.
+ */
+function roundedAsThePage(sum: unknown, size: unknown, terms: number): number | null {
+  if (typeof sum !== 'number' || typeof size !== 'number' || !Number.isFinite(sum) || !Number.isFinite(size)) return null;
+  const paise = Math.abs(sum) * 100;
+  const fromHalf = Math.abs(paise - Math.floor(paise) - 0.5) / 100;
+  if (fromHalf <= 2 * (terms + 10) * EPSILON * size) return null;
+  return roundTo(sum);
+}
+
+/**
+ * The stock summary from the engine's sums over every product
+ * (STOCK_FIGURES_SQL), the same record `summarizeStock` makes of the whole
+ * list; null when a figure could differ from it: some product's values are
+ * not plain numbers, or a value sum lies too near a half paisa.
+ */
+export function stockSummaryOf(figures: ReportRow): Summary | null {
+  if (safeNumber(figures.odd) !== 0) return null;
+  const goods = safeNumber(figures.goods);
+  const inventoryValue = roundedAsThePage(figures.purchase, figures.purchase_size, goods);
+  const sellingValue = roundedAsThePage(figures.selling, figures.selling_size, goods);
+  if (inventoryValue === null || sellingValue === null) return null;
+  return {
+    inventoryValue,
+    sellingValue,
+    lowStockItems: safeNumber(figures.low),
+    outOfStock: safeNumber(figures.out_of_stock),
+    totalProducts: safeNumber(figures.n),
   };
 }
 

@@ -5,23 +5,41 @@ import type { LoadedReport } from './reportData';
 import type { ReportRow } from './recordFilters';
 import { TAB_WAIT_MS, useReportScreen } from './useReportScreen';
 
-// Each report's reads wait until the test answers them.
+// Each report's reads wait until the test answers them (or fails the whole list's).
 const reads = new Map<string, Array<(rows: ReportRow[]) => void>>();
+const failures = new Map<string, Array<(error: unknown) => void>>();
 vi.mock('./reportData', async (actual) => ({
   ...(await actual<typeof import('./reportData')>()),
   loadDataMark: vi.fn(async () => '1:0'),
   loadSettingsMap: vi.fn(async () => new Map<string, string>()),
   loadReportRows: vi.fn(
     (report: string) =>
-      new Promise<Partial<LoadedReport>>((resolve) => {
+      new Promise<Partial<LoadedReport>>((resolve, reject) => {
         const waiting = reads.get(report) ?? [];
         waiting.push((rows) => resolve({ rows, gstItems: [], cancelledGst: [] }));
         reads.set(report, waiting);
+        failures.set(report, [...(failures.get(report) ?? []), reject]);
       }),
+  ),
+  // The stock list's opening waits as its whole list does, under "STOCK opening".
+  loadReportOpening: vi.fn((report: string) =>
+    report !== 'STOCK'
+      ? Promise.resolve(null)
+      : new Promise<Partial<LoadedReport>>((resolve) => {
+          const waiting = reads.get('STOCK opening') ?? [];
+          waiting.push((rows) => resolve({ rows, gstItems: [], cancelledGst: [], listedCount: 3, opening: OPENING_FIGURES }));
+          reads.set('STOCK opening', waiting);
+        }),
   ),
 }));
 
-afterEach(() => reads.clear());
+// Three products, two of them goods worth ₹40.00 at cost and ₹55.50 at sale, one low in stock.
+const OPENING_FIGURES = { n: 3, odd: 0, goods: 2, purchase: 40, purchase_size: 40, selling: 55.5, selling_size: 55.5, low: 1, out_of_stock: 1 };
+
+afterEach(() => {
+  reads.clear();
+  failures.clear();
+});
 
 /** Answers the oldest read of the report still waiting. */
 async function answer(report: string, rows: ReportRow[]) {
@@ -103,5 +121,67 @@ describe('a click on a report tab', () => {
     expect(result.current.search).toBe('');
     expect(result.current.filters.balanceFilter).toBe('ALL');
     expect(result.current.records).toHaveLength(2);
+  });
+});
+
+describe('a long list', () => {
+  const goods = [
+    { id: 1, name: 'Tea', stock: 0, purchase_price: 10, selling_price: 12, is_service: 0 },
+    { id: 2, name: 'Rice', stock: 4, purchase_price: 10, selling_price: 13.875, is_service: 0 },
+    { id: 3, name: 'Repair', stock: 0, purchase_price: 0, selling_price: 200, is_service: 1 },
+  ];
+
+  it('opens with its first rows and the figures summed for it, then the whole list, counted the same all along', async () => {
+    const { result } = await openScreen();
+    act(() => result.current.selectReport('STOCK'));
+    await answer('STOCK opening', goods.slice(0, 1));
+    await waitFor(() => expect(result.current.report).toBe('STOCK'));
+    expect(result.current.loading).toBe(false);
+    expect(result.current.listPending).toBe(true);
+    expect(result.current.records).toEqual(goods.slice(0, 1));
+    expect([result.current.recordCount, result.current.rowCount]).toEqual([3, 3]);
+    const opened = result.current.summary;
+    expect(opened).toEqual({ inventoryValue: 40, sellingValue: 55.5, lowStockItems: 1, outOfStock: 1, totalProducts: 3 });
+    await answer('STOCK', goods);
+    await waitFor(() => expect(result.current.listPending).toBe(false));
+    expect(result.current.records).toEqual(goods);
+    expect([result.current.recordCount, result.current.rowCount]).toEqual([3, 3]);
+    expect(result.current.summary).toEqual(opened);
+  });
+
+  it('is not taken back to its opening when the whole list came first', async () => {
+    const { result } = await openScreen();
+    act(() => result.current.selectReport('STOCK'));
+    await waitFor(() => expect(result.current.report).toBe('STOCK'), { timeout: TAB_WAIT_MS * 20 });
+    await answer('STOCK', goods);
+    await waitFor(() => expect(result.current.records).toEqual(goods));
+    await answer('STOCK opening', goods.slice(0, 1));
+    await new Promise((resolve) => setTimeout(resolve, TAB_WAIT_MS * 2));
+    expect(result.current.listPending).toBe(false);
+    expect(result.current.records).toEqual(goods);
+  });
+
+  it('drops its opening when the whole list cannot be read', async () => {
+    const { result } = await openScreen();
+    act(() => result.current.selectReport('STOCK'));
+    await answer('STOCK opening', goods.slice(0, 1));
+    await waitFor(() => expect(result.current.listPending).toBe(true));
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    await act(async () => failures.get('STOCK')!.shift()!('database is locked'));
+    await waitFor(() => expect(result.current.listPending).toBe(false));
+    expect(result.current.records).toEqual([]);
+    expect(result.current.loading).toBe(false);
+    error.mockRestore();
+  });
+
+  it('shows itself loading until either step is in', async () => {
+    const { result } = await openScreen();
+    act(() => result.current.selectReport('STOCK'));
+    await waitFor(() => expect(result.current.report).toBe('STOCK'), { timeout: TAB_WAIT_MS * 20 });
+    expect(result.current.loading).toBe(true);
+    await answer('STOCK opening', goods.slice(0, 1));
+    await waitFor(() => expect(result.current.loading).toBe(false));
+    expect(result.current.listPending).toBe(true);
+    expect(reads.get('STOCK opening')).toEqual([]); // the opening asked for on the click is the one shown
   });
 });

@@ -15,7 +15,8 @@ import {
 import { filterPeriodRecords, limitToPeriod } from './recordFilters';
 import type { FilterKey } from './reportCatalogue';
 import { keptReportLoads } from './reportCache';
-import { EMPTY_LOAD, loadDataMark, loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
+import { EMPTY_LOAD, loadDataMark, loadReportOpening, loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
+import { stockSummaryOf } from './summaries';
 import { buildGstFigures, buildReportBase, indexGstItems, listedCountOf, summarizeReport, taxTypeCountsOf } from './reportView';
 
 export const DEFAULT_LOGO = '/favicon.png';
@@ -49,10 +50,14 @@ function useShopProfile(): ShopProfile {
 }
 
 type ReportLoad = ReturnType<typeof keptReportLoads>;
+/** The opening of a long list (its figures and first rows), or null for a report read whole at once. */
+type OpeningLoad = (report: string) => Promise<LoadedReport | null>;
 type Shown = { report: string; range: PeriodRange; data: LoadedReport };
 
 /** How long a click on a tab may wait for the tab's reads before the screen shows it loading. */
 export const TAB_WAIT_MS = 50;
+
+const isWhole = (data: LoadedReport): boolean => data.opening === undefined;
 
 /**
  * The rows of the current report, read on every change of report or period:
@@ -61,40 +66,71 @@ export const TAB_WAIT_MS = 50;
  * screen is open is shown again without reading, unless the file was written
  * since. `open` changes the report once its rows are back, or after
  * `TAB_WAIT_MS` if they are not: a tab whose reads are quick appears with its
- * figures, without an empty screen drawn before them.
+ * figures, without an empty screen drawn before them. A long list opens in
+ * two steps: its opening (asked for first, so the host answers it first)
+ * shows while the whole list is read, and the whole list then replaces it.
  */
-function useLoadedReport(load: ReportLoad, report: string, range: PeriodRange, isAllTime: boolean) {
+function useLoadedReport(load: ReportLoad, opening: OpeningLoad, report: string, range: PeriodRange, isAllTime: boolean) {
   const [loaded, setLoaded] = useState<Shown | null>(null);
   const [loading, setLoading] = useState(false);
   const latest = useRef(0);
   const clicks = useRef(0);
   // The rows `open` brought with the report, which the change of report need not read again.
   const brought = useRef<Shown | null>(null);
+  // The opening `open` asked for, which the change of report takes over while it is still coming.
+  const asked = useRef<{ report: string; range: PeriodRange; read: Promise<LoadedReport | null> } | null>(null);
   useEffect(() => {
     const request = ++latest.current;
     const given = brought.current;
+    const askedHere = asked.current?.report === report && asked.current.range === range ? asked.current.read : null;
     brought.current = null;
-    if (given?.report === report && given.range === range) {
+    asked.current = null;
+    const broughtHere = given?.report === report && given.range === range;
+    if (broughtHere && isWhole(given.data)) {
       setLoading(false);
       return;
     }
-    setLoading(true);
+    let wholeIn = false;
+    const show = (data: LoadedReport) => {
+      if (request === latest.current) setLoaded({ report, range, data });
+    };
+    if (!broughtHere) {
+      setLoading(true);
+      (askedHere ?? opening(report))
+        .then((data) => {
+          if (data && !wholeIn && request === latest.current) {
+            show(data);
+            setLoading(false);
+          }
+        })
+        .catch(() => {}); // the whole list still comes
+    }
     load(report, periodTextBounds(range, isAllTime))
       .then((data) => {
-        if (request === latest.current) setLoaded({ report, range, data });
+        wholeIn = true;
+        show(data);
       })
-      .catch((error) => console.error('Error generating report:', error))
+      .catch((error) => {
+        console.error('Error generating report:', error);
+        // An opening is never left standing for a list that will not come.
+        if (request === latest.current) setLoaded(null);
+      })
       .finally(() => {
         if (request === latest.current) setLoading(false);
       });
-  }, [report, range, isAllTime, load]);
+  }, [report, range, isAllTime, load, opening]);
   const open = useCallback(
     (code: string, change: () => void) => {
       const click = ++clicks.current;
       if (code === report) return; // back to the tab shown: a tab clicked before it is not opened
+      const first = opening(code).catch(() => null);
+      asked.current = { report: code, range, read: first };
       const reading = load(code, periodTextBounds(range, isAllTime)).catch(() => null);
       const waited = new Promise<null>((resolve) => setTimeout(resolve, TAB_WAIT_MS, null));
-      void Promise.race([reading, waited]).then((data) => {
+      // Whichever is back first within the wait, the whole list or its opening; a failed read is never first.
+      const never = new Promise<null>(() => {});
+      const got = (read: Promise<LoadedReport | null>) => read.then((data) => data ?? never);
+      void Promise.race([got(reading), got(first), waited]).then((data) => {
         if (click !== clicks.current) return; // another tab was clicked meanwhile
         if (data) {
           brought.current = { report: code, range, data };
@@ -103,10 +139,11 @@ function useLoadedReport(load: ReportLoad, report: string, range: PeriodRange, i
         change();
       });
     },
-    [load, report, range, isAllTime],
+    [load, opening, report, range, isAllTime],
   );
   // Rows of another report, or read for another period, never show under this one.
-  return { data: loaded?.report === report && loaded.range === range ? loaded.data : EMPTY_LOAD, loading, open };
+  const data = loaded?.report === report && loaded.range === range ? loaded.data : EMPTY_LOAD;
+  return { data, loading, open };
 }
 
 export function useReportScreen() {
@@ -121,14 +158,20 @@ export function useReportScreen() {
   const range = useMemo(() => getReportPeriodRange(period, custom, new Date()), [period, custom]);
   const isAllTime = period === 'ALL';
   const [load] = useState(() => keptReportLoads({ load: (code, bounds) => loadReportRows(code, undefined, bounds), mark: loadDataMark }));
-  const { data, loading, open } = useLoadedReport(load, report, range, isAllTime);
+  const [opening] = useState(() => (code: string) => loadReportOpening(code));
+  const { data, loading, open } = useLoadedReport(load, opening, report, range, isAllTime);
+  // While only a list's opening is in, the screen shows its first page and the engine's figures; the rest waits for the whole list.
+  const listPending = data.opening !== undefined;
   const store = useMemo(() => ({ gstin: profile.gstin, state: profile.state }), [profile.gstin, profile.state]);
   const base = useMemo(() => buildReportBase(report, data, range, isAllTime), [report, data, range, isAllTime]);
   const periodRows = useMemo(() => limitToPeriod(report, base.rows, range, isAllTime), [report, base, range, isAllTime]);
   // The box shows each key at once; the records follow as soon as they are counted.
   const searched = useDeferredValue(search);
   const records = useMemo(() => filterPeriodRecords(report, periodRows, { search: searched, ...filters }), [report, periodRows, searched, filters]);
-  const summary = useMemo(() => summarizeReport(report, records, base, store), [report, records, base, store]);
+  const summary = useMemo(
+    () => (data.opening ? (stockSummaryOf(data.opening) ?? {}) : summarizeReport(report, records, base, store)),
+    [data, report, records, base, store],
+  );
   const gstParts = useMemo(() => gstBillParts(indexGstItems(data.gstItems), store, getRecordDateYmd), [data, store]);
   const gst = useMemo(() => (report === 'GST' ? buildGstFigures(records, gstParts) : null), [report, records, gstParts]);
   const taxTypeCounts = useMemo(() => taxTypeCountsOf(report, data), [report, data]);
@@ -156,6 +199,9 @@ export function useReportScreen() {
     rows: base.rows,
     rowCount: listedCountOf(data, base),
     records,
+    /** How many records the filters keep: all of the list's while only its opening is in. */
+    recordCount: listPending ? listedCountOf(data, base) : records.length,
+    listPending,
     summary,
     gst,
     taxTypeCounts,
