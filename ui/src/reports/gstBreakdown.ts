@@ -4,16 +4,18 @@
 import {
   getB2clThreshold,
   getPlaceOfSupplyCode,
+  isInterstateBetween,
   isInterstateInvoice,
+  slabShareOf,
   splitGst,
-  invoiceSlabShare,
+  sumSlabShares,
   summarizeGstRateSlabs,
   type GstInvoiceRow,
   type GstItemRow,
   type GstSlabRow,
   type InvoiceSlabShare,
 } from '../billing/index';
-import { INDIAN_STATE_CODES, isValidGstin } from '../shell/gstStates';
+import { getGstStateCode, INDIAN_STATE_CODES, isValidGstin } from '../shell/gstStates';
 import { roundTo, safeNumber } from '../shell/money';
 
 export type GstinState = 'valid' | 'invalid' | 'unregistered';
@@ -83,29 +85,52 @@ function billClassOf(bill: GstInvoiceRow, store: StoreGst, getRecordDateYmd: (va
   };
 }
 
-/** The GSTR-1 split summed over the bills, each bill placed by `classOf`. */
-export function sumClassification(bills: readonly GstInvoiceRow[], classOf: (bill: GstInvoiceRow) => BillClass): GstClassification {
+function emptyClassification(): GstClassification {
   const result = { invalidGstinCount: 0 } as GstClassification;
   for (const group of GROUPS) for (const ending of ENDINGS) result[GROUP_KEYS[group][ending]] = 0;
-  const add = (group: Group, bill: GstInvoiceRow, split: TaxSplit) => {
-    const k = GROUP_KEYS[group];
-    result[k.Count] += 1;
-    result[k.Taxable] = roundTo(result[k.Taxable] + safeNumber(bill.subtotal) - safeNumber(bill.discount));
-    result[k.Tax] = roundTo(result[k.Tax] + safeNumber(bill.tax_total));
-    result[k.Cgst] = roundTo(result[k.Cgst] + split.cgst);
-    result[k.Sgst] = roundTo(result[k.Sgst] + split.sgst);
-    result[k.Igst] = roundTo(result[k.Igst] + split.igst);
-    result[k.Gross] = roundTo(result[k.Gross] + safeNumber(bill.total));
-  };
+  return result;
+}
+
+function addToGroup(result: GstClassification, group: Group, bill: StoredAmounts, split: TaxSplit): void {
+  const k = GROUP_KEYS[group];
+  result[k.Count] += 1;
+  // Added as stored, the discount taken off the running sum: the same float steps as every sum of this split.
+  result[k.Taxable] = roundTo(result[k.Taxable] + bill.subtotal - bill.discount);
+  result[k.Tax] = roundTo(result[k.Tax] + bill.tax);
+  result[k.Cgst] = roundTo(result[k.Cgst] + split.cgst);
+  result[k.Sgst] = roundTo(result[k.Sgst] + split.sgst);
+  result[k.Igst] = roundTo(result[k.Igst] + split.igst);
+  result[k.Gross] = roundTo(result[k.Gross] + bill.total);
+}
+
+/** A bill's stored amounts as numbers (0 for what is not one). */
+export interface StoredAmounts {
+  subtotal: number;
+  discount: number;
+  tax: number;
+  total: number;
+}
+
+const storedAmountsOf = (bill: GstInvoiceRow): StoredAmounts => ({
+  subtotal: safeNumber(bill.subtotal), discount: safeNumber(bill.discount), tax: safeNumber(bill.tax_total), total: safeNumber(bill.total),
+});
+
+/** Adds one bill to the GSTR-1 split, where its class places it. */
+function addToClassification(result: GstClassification, { split, state, large }: BillClass, bill: StoredAmounts): void {
+  if (state === 'invalid') result.invalidGstinCount += 1;
+  if (state === 'valid') {
+    addToGroup(result, 'b2b', bill, split);
+    return;
+  }
+  addToGroup(result, 'b2c', bill, split);
+  addToGroup(result, large ? 'b2cl' : 'b2cs', bill, split);
+}
+
+/** The GSTR-1 split summed over the bills, each bill placed by `classOf`. */
+export function sumClassification(bills: readonly GstInvoiceRow[], classOf: (bill: GstInvoiceRow) => BillClass): GstClassification {
+  const result = emptyClassification();
   for (const bill of bills) {
-    const { split, state, large } = classOf(bill);
-    if (state === 'invalid') result.invalidGstinCount += 1;
-    if (state === 'valid') {
-      add('b2b', bill, split);
-      continue;
-    }
-    add('b2c', bill, split);
-    add(large ? 'b2cl' : 'b2cs', bill, split);
+    addToClassification(result, classOf(bill), storedAmountsOf(bill));
   }
   return result;
 }
@@ -132,33 +157,67 @@ export function summarizeSlabs(bills: readonly GstInvoiceRow[], items: readonly 
   return withSlabTotals(summarizeGstRateSlabs(bills, items, store.gstin, store.state));
 }
 
+/** One bill's place in the GST summary, the GSTR-1 split and the rate slabs, worked out once. */
+export interface BillGstParts {
+  /** The summary's values: negatives count as 0, each rounded to paise before it is added. */
+  taxable: number;
+  gross: number;
+  split: TaxSplit;
+  class: BillClass;
+  /** The values the GSTR-1 split adds, as stored. */
+  stored: StoredAmounts;
+  share: InvoiceSlabShare;
+}
+
 /**
- * Each loaded bill's GST parts (its split and class, its slab lines), worked
- * out the first time a selection needs them and kept with the bill: a search
- * or a filter sums the kept parts again and works none of them out anew.
+ * Each loaded bill's GST parts, worked out the first time a selection needs
+ * them and kept with the bill: a search, a filter or the tab shown again sums
+ * the kept parts and works none of them out anew. The shop's state code is
+ * resolved once, each bill's inter-state test once, and a bill's slab key is
+ * a number, equal for bills of one number.
  */
 export function gstBillParts(
   itemsByBill: ReadonlyMap<string, readonly GstItemRow[]>,
   store: StoreGst,
   getRecordDateYmd: (value: unknown) => string,
 ) {
-  const classes = new WeakMap<GstInvoiceRow, BillClass>();
-  const shares = new WeakMap<GstInvoiceRow, InvoiceSlabShare>();
+  const shopCode = getGstStateCode(store.gstin, store.state, '');
+  const parts = new WeakMap<GstInvoiceRow, BillGstParts>();
+  const slabKeys = new Map<string, number>();
+  const slabKeyOf = (text: string): number => {
+    let key = slabKeys.get(text);
+    if (key === undefined) {
+      key = slabKeys.size;
+      slabKeys.set(text, key);
+    }
+    return key;
+  };
+  function workOut(bill: GstInvoiceRow): BillGstParts {
+    const interState = isInterstateBetween(bill, shopCode, getPlaceOfSupplyCode(bill, store.gstin, store.state));
+    const state = gstinStateOf(bill.customer_gstin);
+    const stored = storedAmountsOf(bill);
+    const id = bill.id === null || bill.id === undefined ? '' : String(bill.id);
+    const share = slabShareOf(bill, itemsByBill.get(id) ?? [], interState);
+    return {
+      taxable: roundTo(Math.max(0, stored.subtotal - stored.discount)),
+      gross: roundTo(bill.total),
+      split: splitGst(roundTo(Math.max(0, stored.tax)), interState),
+      class: {
+        split: splitGst(bill.tax_total, interState),
+        state,
+        // The limit must be exceeded: a bill of exactly the threshold stays B2CS.
+        large: state !== 'valid' && interState && stored.total > getB2clThreshold(getRecordDateYmd(bill.created_at)),
+      },
+      stored,
+      share: { key: slabKeyOf(String(share.key)), lines: share.lines },
+    };
+  }
   return {
-    classOf(bill: GstInvoiceRow): BillClass {
-      let found = classes.get(bill);
+    partsOf(bill: GstInvoiceRow): BillGstParts {
+      let found = parts.get(bill);
       if (!found) {
-        found = billClassOf(bill, store, getRecordDateYmd);
-        classes.set(bill, found);
-      }
-      return found;
-    },
-    shareOf(bill: GstInvoiceRow): InvoiceSlabShare {
-      let found = shares.get(bill);
-      if (!found) {
-        const id = bill.id === null || bill.id === undefined ? '' : String(bill.id);
-        found = invoiceSlabShare(bill, itemsByBill.get(id) ?? [], store.gstin, store.state);
-        shares.set(bill, found);
+        found = workOut(bill);
+        parts.set(bill, found);
       }
       return found;
     },
@@ -166,3 +225,29 @@ export function gstBillParts(
 }
 
 export type GstBillParts = ReturnType<typeof gstBillParts>;
+
+/**
+ * The GST summary record (as `summarizeGst`), the GSTR-1 split (as
+ * `classifyGstBills`) and the rate slabs (as `summarizeSlabs`) of the
+ * selected bills, summed in one pass over their kept parts, in the same order
+ * and with the same rounding as those.
+ */
+export function sumGstParts(bills: readonly GstInvoiceRow[], parts: GstBillParts) {
+  const summary = {
+    totalTaxableSales: 0, totalGSTCollected: 0, cgstCollected: 0, sgstCollected: 0, igstCollected: 0, gstInvoices: bills.length, totalGross: 0,
+  };
+  const classification = emptyClassification();
+  const shares: InvoiceSlabShare[] = new Array<InvoiceSlabShare>(bills.length);
+  for (let i = 0; i < bills.length; i++) {
+    const p = parts.partsOf(bills[i]);
+    summary.totalTaxableSales = roundTo(summary.totalTaxableSales + p.taxable);
+    summary.totalGSTCollected = roundTo(summary.totalGSTCollected + p.split.totalTax);
+    summary.cgstCollected = roundTo(summary.cgstCollected + p.split.cgst);
+    summary.sgstCollected = roundTo(summary.sgstCollected + p.split.sgst);
+    summary.igstCollected = roundTo(summary.igstCollected + p.split.igst);
+    summary.totalGross = roundTo(summary.totalGross + p.gross);
+    addToClassification(classification, p.class, p.stored);
+    shares[i] = p.share;
+  }
+  return { summary, classification, slabs: withSlabTotals(sumSlabShares(shares)) };
+}

@@ -7,16 +7,15 @@ import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } f
 import { useAppStore } from '../shell/store';
 import { EMPTY_SHOP, type ShopProfile } from '../billing/index';
 import { shopProfileWithFallbacks } from './shopProfile';
-import { gstBillParts } from './gstBreakdown';
 import {
-  getRecordDateYmd, getReportPeriodLabel, getReportPeriodRange, initialCustomRange, areFiltersActive, periodTextBounds,
+  getReportPeriodLabel, getReportPeriodRange, initialCustomRange, areFiltersActive, periodTextBounds,
   type CustomRange, type PeriodRange,
 } from './periods';
 import { filterPeriodRecords, limitToPeriod } from './recordFilters';
 import type { FilterKey } from './reportCatalogue';
-import { keptReportLoads } from './reportCache';
+import { keptReportLoads, keptValues } from './reportCache';
 import { EMPTY_LOAD, loadDataMark, loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
-import { buildGstFigures, buildReportBase, indexGstItems, listedCountOf, summarizeReport, taxTypeCountsOf } from './reportView';
+import { buildReportBase, figuresOfRecords, listedCountOf, taxTypeCountsOf } from './reportView';
 
 export const DEFAULT_LOGO = '/favicon.png';
 export const FIRST_PAGE_SIZE = 20;
@@ -123,14 +122,28 @@ export function useReportScreen() {
   const [load] = useState(() => keptReportLoads({ load: (code, bounds) => loadReportRows(code, undefined, bounds), mark: loadDataMark }));
   const { data, loading, open } = useLoadedReport(load, report, range, isAllTime);
   const store = useMemo(() => ({ gstin: profile.gstin, state: profile.state }), [profile.gstin, profile.state]);
-  const base = useMemo(() => buildReportBase(report, data, range, isAllTime), [report, data, range, isAllTime]);
-  const periodRows = useMemo(() => limitToPeriod(report, base.rows, range, isAllTime), [report, base, range, isAllTime]);
+  // What is worked out from a load is kept with it: a tab shown again from a kept load gives back the
+  // same rows and figures, and the panels, which keep theirs by the same objects, draw them as before.
+  const [kept] = useState(keptValues);
+  const periodKey = `${report}\n${range.startYmd}\n${range.endYmd}\n${String(isAllTime)}`;
+  const { base, periodRows } = useMemo(
+    () =>
+      kept(data, periodKey, () => {
+        const built = buildReportBase(report, data, range, isAllTime);
+        return { base: built, periodRows: limitToPeriod(report, built.rows, range, isAllTime) };
+      }),
+    [kept, data, periodKey, report, range, isAllTime],
+  );
   // The box shows each key at once; the records follow as soon as they are counted.
   const searched = useDeferredValue(search);
-  const records = useMemo(() => filterPeriodRecords(report, periodRows, { search: searched, ...filters }), [report, periodRows, searched, filters]);
-  const summary = useMemo(() => summarizeReport(report, records, base, store), [report, records, base, store]);
-  const gstParts = useMemo(() => gstBillParts(indexGstItems(data.gstItems), store, getRecordDateYmd), [data, store]);
-  const gst = useMemo(() => (report === 'GST' ? buildGstFigures(records, gstParts) : null), [report, records, gstParts]);
+  const records = useMemo(
+    () => kept(periodRows, `${report}\n${searched}\n${JSON.stringify(filters)}`, () => filterPeriodRecords(report, periodRows, { search: searched, ...filters })),
+    [kept, periodRows, report, searched, filters],
+  );
+  const { summary, gst } = useMemo(
+    () => kept(records, `${report}\n${store.gstin}\n${store.state}`, () => figuresOfRecords(report, records, base, store, data)),
+    [kept, records, report, base, store, data],
+  );
   const taxTypeCounts = useMemo(() => taxTypeCountsOf(report, data), [report, data]);
 
   const resetFilters = useCallback(() => {

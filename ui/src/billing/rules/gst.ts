@@ -51,14 +51,15 @@ export function isDifferentState(a: string, b: string): boolean {
   return a !== '' && b !== '' && a !== b;
 }
 
-function interstateBetween(invoice: GstInvoiceRow, shopCode: string, placeCode: string): boolean {
+/** Inter-state between the shop's code and the supply's, resolved already; the stored flag decides when either is "". */
+export function isInterstateBetween(invoice: GstInvoiceRow, shopCode: string, placeCode: string): boolean {
   if (shopCode !== '' && placeCode !== '') return shopCode !== placeCode;
   return invoice.is_interstate === 1 || invoice.is_interstate === true;
 }
 
 /** Inter-state when the shop's and the supply's codes differ; the stored flag decides when either is unknown. */
 export function isInterstateInvoice(invoice: GstInvoiceRow, shopGstin: unknown, shopState: unknown): boolean {
-  return interstateBetween(invoice, getGstStateCode(shopGstin, shopState, ''), getPlaceOfSupplyCode(invoice, shopGstin, shopState));
+  return isInterstateBetween(invoice, getGstStateCode(shopGstin, shopState, ''), getPlaceOfSupplyCode(invoice, shopGstin, shopState));
 }
 
 // ---- Tax split ---------------------------------------------------------------------
@@ -342,12 +343,17 @@ function slabTexts(rate: number): { label: string; desc: string } {
 
 /** One invoice's part in the rate slabs: the key it counts under once, and its tax lines with their split. */
 export interface InvoiceSlabShare {
-  key: string;
+  /** Equal for invoices of one number: the slab counts them once. A caller may put a number for the text. */
+  key: string | number;
   lines: readonly { rate: number; txval: number; tax: number; cgst: number; sgst: number; igst: number }[];
 }
 
 export function invoiceSlabShare(invoice: GstInvoiceRow, items: readonly GstItemRow[], shopGstin: unknown, shopState: unknown): InvoiceSlabShare {
-  const interState = isInterstateInvoice(invoice, shopGstin, shopState);
+  return slabShareOf(invoice, items, isInterstateInvoice(invoice, shopGstin, shopState));
+}
+
+/** `invoiceSlabShare` of an invoice whose inter-state test is already known. */
+export function slabShareOf(invoice: GstInvoiceRow, items: readonly GstItemRow[], interState: boolean): InvoiceSlabShare {
   const lines = buildInvoiceTaxLines(invoice, items);
   const splits = allocateCgstSgst(lines, invoice.tax_total, interState);
   const number = text(invoice.invoice_number).trim();
@@ -359,7 +365,7 @@ export function invoiceSlabShare(invoice: GstInvoiceRow, items: readonly GstItem
 
 /** The rate slabs from the invoices' parts, ascending by rate; the core slabs are always present. */
 export function sumSlabShares(shares: Iterable<InvoiceSlabShare>): GstSlabRow[] {
-  const slabs = new Map<number, GstSlabRow & { invoices: Set<string> }>();
+  const slabs = new Map<number, GstSlabRow & { invoices: Set<string | number> }>();
   const slabFor = (rate: number) => {
     let slab = slabs.get(rate);
     if (!slab) {
@@ -647,7 +653,7 @@ export function buildGstr1Json(input: Gstr1Input): { payload: Gstr1Payload; warn
     if (!isB2b && ctin !== '') warnings.invalidCustomerGstinInvoices.push(inum || `#${text(invoice.id)}`);
 
     const pos = getPlaceOfSupplyCode(invoice, gstin, input.supplierState) || shopCode;
-    const interState = interstateBetween(invoice, shopCode, pos);
+    const interState = isInterstateBetween(invoice, shopCode, pos);
     const lines = buildInvoiceTaxLines(invoice, itemsByInvoice.get(text(invoice.id)) ?? []);
     const rates = sumPerRate(lines);
 
