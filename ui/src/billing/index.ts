@@ -28,6 +28,7 @@ export { commandForKey, DEFAULT_SHORTCUTS, readShortcuts, SHORTCUTS, type Shortc
 export { DEFAULT_RECEIPT_TERMS, paperForWidth, receiptDateTime, receiptSettingsFromRows, STANDARD_TERMS } from './documents/receipt';
 export {
   buildGstr1Json,
+  GST_RATE_SLABS,
   getB2clThreshold,
   getPlaceOfSupplyCode,
   groupItemsByInvoice,
@@ -37,7 +38,9 @@ export {
   splitGst,
   summarizeGstRateSlabs,
   summarizeSalesGst,
+  slabKeyNumbering,
   slabShareOf,
+  slabTexts,
   sumSlabShares,
   type GstInvoiceRow,
   type GstItemRow,

@@ -2,18 +2,19 @@
 // (B2B, and B2C split into large inter-state B2CL and the rest B2CS).
 
 import {
+  GST_RATE_SLABS,
   getB2clThreshold,
   getPlaceOfSupplyCode,
   isInterstateBetween,
   isInterstateInvoice,
+  slabKeyNumbering,
   slabShareOf,
+  slabTexts,
   splitGst,
-  sumSlabShares,
   summarizeGstRateSlabs,
   type GstInvoiceRow,
   type GstItemRow,
   type GstSlabRow,
-  type InvoiceSlabShare,
 } from '../billing/index';
 import { getGstStateCode, INDIAN_STATE_CODES, isValidGstin } from '../shell/gstStates';
 import { roundTo, safeNumber } from '../shell/money';
@@ -157,16 +158,37 @@ export function summarizeSlabs(bills: readonly GstInvoiceRow[], items: readonly 
   return withSlabTotals(summarizeGstRateSlabs(bills, items, store.gstin, store.state));
 }
 
+// The summary's and the slabs' values of a bill are whole paise (each was
+// rounded to paise, or split in paise), and a sum of whole paise rounded to
+// paise at every step, as the plain sums do, is their sum in integers: so the
+// kept parts hold integers and a selection is summed without rounding.
+const toPaise = (amount: number): number => Math.round(amount * 100);
+
+/** One tax line of a bill in the rate slabs, in paise. */
+interface SlabLinePaise {
+  rate: number;
+  txval: number;
+  tax: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+}
+
 /** One bill's place in the GST summary, the GSTR-1 split and the rate slabs, worked out once. */
 export interface BillGstParts {
-  /** The summary's values: negatives count as 0, each rounded to paise before it is added. */
+  /** The summary's values in paise: negatives count as 0, each rounded to paise as the summary rounds it. */
   taxable: number;
+  tax: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
   gross: number;
-  split: TaxSplit;
   class: BillClass;
-  /** The values the GSTR-1 split adds, as stored. */
+  /** The values the GSTR-1 split adds, as stored: fractions of a paisa stay in its running sums. */
   stored: StoredAmounts;
-  share: InvoiceSlabShare;
+  /** The number the rate slabs count the bill under, the same for bills of one number. */
+  slabKey: number;
+  slabLines: readonly SlabLinePaise[];
 }
 
 /**
@@ -174,7 +196,7 @@ export interface BillGstParts {
  * them and kept with the bill: a search, a filter or the tab shown again sums
  * the kept parts and works none of them out anew. The shop's state code is
  * resolved once, each bill's inter-state test once, and a bill's slab key is
- * a number, equal for bills of one number.
+ * a number.
  */
 export function gstBillParts(
   itemsByBill: ReadonlyMap<string, readonly GstItemRow[]>,
@@ -183,25 +205,29 @@ export function gstBillParts(
 ) {
   const shopCode = getGstStateCode(store.gstin, store.state, '');
   const parts = new WeakMap<GstInvoiceRow, BillGstParts>();
-  const slabKeys = new Map<string, number>();
-  const slabKeyOf = (text: string): number => {
-    let key = slabKeys.get(text);
-    if (key === undefined) {
-      key = slabKeys.size;
-      slabKeys.set(text, key);
-    }
-    return key;
-  };
+  const slabKeyOf = slabKeyNumbering();
   function workOut(bill: GstInvoiceRow): BillGstParts {
     const interState = isInterstateBetween(bill, shopCode, getPlaceOfSupplyCode(bill, store.gstin, store.state));
     const state = gstinStateOf(bill.customer_gstin);
     const stored = storedAmountsOf(bill);
+    const split = splitGst(roundTo(Math.max(0, stored.tax)), interState);
     const id = bill.id === null || bill.id === undefined ? '' : String(bill.id);
-    const share = slabShareOf(bill, itemsByBill.get(id) ?? [], interState);
+    const slabKey = slabKeyOf(bill);
+    const share = slabShareOf(bill, itemsByBill.get(id) ?? [], interState, slabKey);
+    const slabLines = new Array<SlabLinePaise>(share.lines.length);
+    for (let i = 0; i < slabLines.length; i++) {
+      const line = share.lines[i];
+      slabLines[i] = {
+        rate: line.rate, txval: toPaise(line.txval), tax: toPaise(line.tax), cgst: toPaise(line.cgst), sgst: toPaise(line.sgst), igst: toPaise(line.igst),
+      };
+    }
     return {
-      taxable: roundTo(Math.max(0, stored.subtotal - stored.discount)),
-      gross: roundTo(bill.total),
-      split: splitGst(roundTo(Math.max(0, stored.tax)), interState),
+      taxable: toPaise(roundTo(Math.max(0, stored.subtotal - stored.discount))),
+      tax: toPaise(split.totalTax),
+      cgst: toPaise(split.cgst),
+      sgst: toPaise(split.sgst),
+      igst: toPaise(split.igst),
+      gross: toPaise(roundTo(bill.total)),
       class: {
         split: splitGst(bill.tax_total, interState),
         state,
@@ -209,7 +235,8 @@ export function gstBillParts(
         large: state !== 'valid' && interState && stored.total > getB2clThreshold(getRecordDateYmd(bill.created_at)),
       },
       stored,
-      share: { key: slabKeyOf(String(share.key)), lines: share.lines },
+      slabKey,
+      slabLines,
     };
   }
   return {
@@ -226,28 +253,79 @@ export function gstBillParts(
 
 export type GstBillParts = ReturnType<typeof gstBillParts>;
 
+interface SlabSum {
+  taxable: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  tax: number;
+  itemCount: number;
+  bills: Set<number>;
+}
+
+const emptySlabSum = (): SlabSum => ({ taxable: 0, cgst: 0, sgst: 0, igst: 0, tax: 0, itemCount: 0, bills: new Set() });
+
+/** The slab rows of the sums, ascending by rate, as `sumSlabShares` writes them. */
+function slabRowsOf(sums: ReadonlyMap<number, SlabSum>): GstSlabRow[] {
+  return [...sums]
+    .sort(([a], [b]) => a - b)
+    .map(([rate, sum]) => ({
+      rate,
+      ...slabTexts(rate),
+      taxable: sum.taxable / 100,
+      cgst: sum.cgst / 100,
+      sgst: sum.sgst / 100,
+      igst: sum.igst / 100,
+      tax: sum.tax / 100,
+      invoiceCount: sum.bills.size,
+      itemCount: sum.itemCount,
+    }));
+}
+
 /**
  * The GST summary record (as `summarizeGst`), the GSTR-1 split (as
  * `classifyGstBills`) and the rate slabs (as `summarizeSlabs`) of the
- * selected bills, summed in one pass over their kept parts, in the same order
- * and with the same rounding as those.
+ * selected bills, summed in one pass over their kept parts: the same numbers
+ * as those, the summary's and the slabs' summed in paise.
  */
 export function sumGstParts(bills: readonly GstInvoiceRow[], parts: GstBillParts) {
-  const summary = {
-    totalTaxableSales: 0, totalGSTCollected: 0, cgstCollected: 0, sgstCollected: 0, igstCollected: 0, gstInvoices: bills.length, totalGross: 0,
-  };
+  let taxable = 0, tax = 0, cgst = 0, sgst = 0, igst = 0, gross = 0;
   const classification = emptyClassification();
-  const shares: InvoiceSlabShare[] = new Array<InvoiceSlabShare>(bills.length);
-  for (let i = 0; i < bills.length; i++) {
-    const p = parts.partsOf(bills[i]);
-    summary.totalTaxableSales = roundTo(summary.totalTaxableSales + p.taxable);
-    summary.totalGSTCollected = roundTo(summary.totalGSTCollected + p.split.totalTax);
-    summary.cgstCollected = roundTo(summary.cgstCollected + p.split.cgst);
-    summary.sgstCollected = roundTo(summary.sgstCollected + p.split.sgst);
-    summary.igstCollected = roundTo(summary.igstCollected + p.split.igst);
-    summary.totalGross = roundTo(summary.totalGross + p.gross);
+  // The core slabs are shown even when no line falls in them.
+  const slabs = new Map<number, SlabSum>();
+  for (const slab of GST_RATE_SLABS) if (slab.core) slabs.set(slab.rate, emptySlabSum());
+  for (const bill of bills) {
+    const p = parts.partsOf(bill);
+    taxable += p.taxable;
+    tax += p.tax;
+    cgst += p.cgst;
+    sgst += p.sgst;
+    igst += p.igst;
+    gross += p.gross;
     addToClassification(classification, p.class, p.stored);
-    shares[i] = p.share;
+    for (const line of p.slabLines) {
+      let slab = slabs.get(line.rate);
+      if (!slab) {
+        slab = emptySlabSum();
+        slabs.set(line.rate, slab);
+      }
+      slab.taxable += line.txval;
+      slab.tax += line.tax;
+      slab.cgst += line.cgst;
+      slab.sgst += line.sgst;
+      slab.igst += line.igst;
+      slab.itemCount += 1;
+      slab.bills.add(p.slabKey);
+    }
   }
-  return { summary, classification, slabs: withSlabTotals(sumSlabShares(shares)) };
+  const summary = {
+    totalTaxableSales: taxable / 100,
+    totalGSTCollected: tax / 100,
+    cgstCollected: cgst / 100,
+    sgstCollected: sgst / 100,
+    igstCollected: igst / 100,
+    gstInvoices: bills.length,
+    totalGross: gross / 100,
+  };
+  return { summary, classification, slabs: withSlabTotals(slabRowsOf(slabs)) };
 }

@@ -166,7 +166,8 @@ async function fillRandomGstBills(db: MemoryDb, r: Random, now: Date): Promise<v
       r.pick(['2024-09-30T20:00:00.000Z', '2024-09-30', '2024-10-01']),
       r.pick(['', 'n/a', ' 2026-03-05']),
     ]);
-    const number = r.pick([`GST-${id}`, `GST-${id}`, `GST-${first + r.int(n + 1)} `, ' ', 'G2', 'G2 ']);
+    // Another bill's number trimmed, no number at all, or a number that reads as another bill's id.
+    const number = r.pick([`GST-${id}`, `GST-${id}`, `GST-${first + r.int(n + 1)} `, ' ', 'G2', 'G2 ', String(first + r.int(80))]);
     await db.execute(
       'INSERT OR IGNORE INTO invoices (id, invoice_number, customer_id, type, subtotal, tax_total, discount, round_off, total, status, created_at, customer_gstin, customer_state, place_of_supply, is_interstate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
       [
