@@ -15,6 +15,7 @@ import {
   type GstInvoiceRow,
   type GstItemRow,
   type GstSlabRow,
+  type InvoiceSlabShare,
 } from '../billing/index';
 import { getGstStateCode, INDIAN_STATE_CODES, isValidGstin } from '../shell/gstStates';
 import { roundTo, safeNumber } from '../shell/money';
@@ -92,46 +93,28 @@ function emptyClassification(): GstClassification {
   return result;
 }
 
-function addToGroup(result: GstClassification, group: Group, bill: StoredAmounts, split: TaxSplit): void {
-  const k = GROUP_KEYS[group];
-  result[k.Count] += 1;
-  // Added as stored, the discount taken off the running sum: the same float steps as every sum of this split.
-  result[k.Taxable] = roundTo(result[k.Taxable] + bill.subtotal - bill.discount);
-  result[k.Tax] = roundTo(result[k.Tax] + bill.tax);
-  result[k.Cgst] = roundTo(result[k.Cgst] + split.cgst);
-  result[k.Sgst] = roundTo(result[k.Sgst] + split.sgst);
-  result[k.Igst] = roundTo(result[k.Igst] + split.igst);
-  result[k.Gross] = roundTo(result[k.Gross] + bill.total);
-}
-
-/** A bill's stored amounts as numbers (0 for what is not one). */
-export interface StoredAmounts {
-  subtotal: number;
-  discount: number;
-  tax: number;
-  total: number;
-}
-
-const storedAmountsOf = (bill: GstInvoiceRow): StoredAmounts => ({
-  subtotal: safeNumber(bill.subtotal), discount: safeNumber(bill.discount), tax: safeNumber(bill.tax_total), total: safeNumber(bill.total),
-});
-
-/** Adds one bill to the GSTR-1 split, where its class places it. */
-function addToClassification(result: GstClassification, { split, state, large }: BillClass, bill: StoredAmounts): void {
-  if (state === 'invalid') result.invalidGstinCount += 1;
-  if (state === 'valid') {
-    addToGroup(result, 'b2b', bill, split);
-    return;
-  }
-  addToGroup(result, 'b2c', bill, split);
-  addToGroup(result, large ? 'b2cl' : 'b2cs', bill, split);
-}
-
 /** The GSTR-1 split summed over the bills, each bill placed by `classOf`. */
 export function sumClassification(bills: readonly GstInvoiceRow[], classOf: (bill: GstInvoiceRow) => BillClass): GstClassification {
   const result = emptyClassification();
+  const add = (group: Group, bill: GstInvoiceRow, split: TaxSplit) => {
+    const k = GROUP_KEYS[group];
+    result[k.Count] += 1;
+    result[k.Taxable] = roundTo(result[k.Taxable] + safeNumber(bill.subtotal) - safeNumber(bill.discount));
+    result[k.Tax] = roundTo(result[k.Tax] + safeNumber(bill.tax_total));
+    result[k.Cgst] = roundTo(result[k.Cgst] + split.cgst);
+    result[k.Sgst] = roundTo(result[k.Sgst] + split.sgst);
+    result[k.Igst] = roundTo(result[k.Igst] + split.igst);
+    result[k.Gross] = roundTo(result[k.Gross] + safeNumber(bill.total));
+  };
   for (const bill of bills) {
-    addToClassification(result, classOf(bill), storedAmountsOf(bill));
+    const { split, state, large } = classOf(bill);
+    if (state === 'invalid') result.invalidGstinCount += 1;
+    if (state === 'valid') {
+      add('b2b', bill, split);
+      continue;
+    }
+    add('b2c', bill, split);
+    add(large ? 'b2cl' : 'b2cs', bill, split);
   }
   return result;
 }
@@ -160,19 +143,14 @@ export function summarizeSlabs(bills: readonly GstInvoiceRow[], items: readonly 
 
 // The summary's and the slabs' values of a bill are whole paise (each was
 // rounded to paise, or split in paise), and a sum of whole paise rounded to
-// paise at every step, as the plain sums do, is their sum in integers: so the
-// kept parts hold integers and a selection is summed without rounding.
+// paise at every step, as the plain sums do, is their sum in integers: so a
+// bill's parts hold integers and a selection adds them without rounding. The
+// B2B/B2C split's taxable value, tax and total are the stored ones, which may
+// hold fractions of a paisa: their sums stay rounded at every step.
 const toPaise = (amount: number): number => Math.round(amount * 100);
 
-/** One tax line of a bill in the rate slabs, in paise. */
-interface SlabLinePaise {
-  rate: number;
-  txval: number;
-  tax: number;
-  cgst: number;
-  sgst: number;
-  igst: number;
-}
+/** Where the GSTR-1 split places a bill: B2B, B2CL (large inter-state B2C) or B2CS. */
+type Place = 'b2b' | 'b2cl' | 'b2cs';
 
 /** One bill's place in the GST summary, the GSTR-1 split and the rate slabs, worked out once. */
 export interface BillGstParts {
@@ -183,12 +161,31 @@ export interface BillGstParts {
   sgst: number;
   igst: number;
   gross: number;
-  class: BillClass;
-  /** The values the GSTR-1 split adds, as stored: fractions of a paisa stay in its running sums. */
-  stored: StoredAmounts;
+  /** The GSTR-1 split's: the bill's place, its GSTIN's state, its stored values and its tax split in paise. */
+  place: Place;
+  invalidGstin: boolean;
+  subtotal: number;
+  discount: number;
+  storedTax: number;
+  total: number;
+  splitCgst: number;
+  splitSgst: number;
+  splitIgst: number;
   /** The number the rate slabs count the bill under, the same for bills of one number. */
   slabKey: number;
-  slabLines: readonly SlabLinePaise[];
+  slabLines: InvoiceSlabShare['lines'];
+}
+
+/**
+ * A bill id (or a line's bill id) as a map key that matches where the ids'
+ * texts match: a number as it is, a text that a number writes as that number,
+ * any other text as it is. Numbers, as the file gives ids, need no text.
+ */
+export function billKey(id: unknown): number | string {
+  if (typeof id === 'number') return id;
+  const t = id === null || id === undefined ? '' : String(id);
+  const n = Number(t);
+  return t !== '' && String(n) === t ? n : t;
 }
 
 /**
@@ -199,7 +196,7 @@ export interface BillGstParts {
  * a number.
  */
 export function gstBillParts(
-  itemsByBill: ReadonlyMap<string, readonly GstItemRow[]>,
+  itemsByBill: ReadonlyMap<number | string, readonly GstItemRow[]>,
   store: StoreGst,
   getRecordDateYmd: (value: unknown) => string,
 ) {
@@ -209,34 +206,33 @@ export function gstBillParts(
   function workOut(bill: GstInvoiceRow): BillGstParts {
     const interState = isInterstateBetween(bill, shopCode, getPlaceOfSupplyCode(bill, store.gstin, store.state));
     const state = gstinStateOf(bill.customer_gstin);
-    const stored = storedAmountsOf(bill);
-    const split = splitGst(roundTo(Math.max(0, stored.tax)), interState);
-    const id = bill.id === null || bill.id === undefined ? '' : String(bill.id);
+    const subtotal = safeNumber(bill.subtotal);
+    const discount = safeNumber(bill.discount);
+    const storedTax = safeNumber(bill.tax_total);
+    const total = safeNumber(bill.total);
+    const split = splitGst(roundTo(Math.max(0, storedTax)), interState);
+    const classSplit = splitGst(bill.tax_total, interState);
     const slabKey = slabKeyOf(bill);
-    const share = slabShareOf(bill, itemsByBill.get(id) ?? [], interState, slabKey);
-    const slabLines = new Array<SlabLinePaise>(share.lines.length);
-    for (let i = 0; i < slabLines.length; i++) {
-      const line = share.lines[i];
-      slabLines[i] = {
-        rate: line.rate, txval: toPaise(line.txval), tax: toPaise(line.tax), cgst: toPaise(line.cgst), sgst: toPaise(line.sgst), igst: toPaise(line.igst),
-      };
-    }
+    // The limit must be exceeded: a bill of exactly the threshold stays B2CS.
+    const large = state !== 'valid' && interState && total > getB2clThreshold(getRecordDateYmd(bill.created_at));
     return {
-      taxable: toPaise(roundTo(Math.max(0, stored.subtotal - stored.discount))),
+      taxable: toPaise(roundTo(Math.max(0, subtotal - discount))),
       tax: toPaise(split.totalTax),
       cgst: toPaise(split.cgst),
       sgst: toPaise(split.sgst),
       igst: toPaise(split.igst),
-      gross: toPaise(roundTo(bill.total)),
-      class: {
-        split: splitGst(bill.tax_total, interState),
-        state,
-        // The limit must be exceeded: a bill of exactly the threshold stays B2CS.
-        large: state !== 'valid' && interState && stored.total > getB2clThreshold(getRecordDateYmd(bill.created_at)),
-      },
-      stored,
+      gross: toPaise(roundTo(total)),
+      place: state === 'valid' ? 'b2b' : large ? 'b2cl' : 'b2cs',
+      invalidGstin: state === 'invalid',
+      subtotal,
+      discount,
+      storedTax,
+      total,
+      splitCgst: toPaise(classSplit.cgst),
+      splitSgst: toPaise(classSplit.sgst),
+      splitIgst: toPaise(classSplit.igst),
       slabKey,
-      slabLines,
+      slabLines: slabShareOf(bill, itemsByBill.get(billKey(bill.id)) ?? [], interState, slabKey).lines,
     };
   }
   return {
@@ -253,47 +249,77 @@ export function gstBillParts(
 
 export type GstBillParts = ReturnType<typeof gstBillParts>;
 
-interface SlabSum {
-  taxable: number;
-  cgst: number;
-  sgst: number;
-  igst: number;
-  tax: number;
-  itemCount: number;
-  bills: Set<number>;
+/** One group's running sums in the GSTR-1 split, of one fixed shape. */
+class GroupSum {
+  count = 0;
+  taxable = 0;
+  tax = 0;
+  cgst = 0;
+  sgst = 0;
+  igst = 0;
+  gross = 0;
+
+  add(p: BillGstParts): void {
+    this.count += 1;
+    // As the plain split adds them: the stored values, the discount taken off the running sum.
+    this.taxable = roundTo(this.taxable + p.subtotal - p.discount);
+    this.tax = roundTo(this.tax + p.storedTax);
+    this.gross = roundTo(this.gross + p.total);
+    this.cgst += p.splitCgst;
+    this.sgst += p.splitSgst;
+    this.igst += p.splitIgst;
+  }
+
+  /** The group's fields of the classification record, in its order. */
+  writeTo(result: GstClassification, group: Group): void {
+    const k = GROUP_KEYS[group];
+    result[k.Count] = this.count;
+    result[k.Taxable] = this.taxable;
+    result[k.Tax] = this.tax;
+    result[k.Cgst] = this.cgst / 100;
+    result[k.Sgst] = this.sgst / 100;
+    result[k.Igst] = this.igst / 100;
+    result[k.Gross] = this.gross;
+  }
 }
 
-const emptySlabSum = (): SlabSum => ({ taxable: 0, cgst: 0, sgst: 0, igst: 0, tax: 0, itemCount: 0, bills: new Set() });
+/** One rate slab's running sums, in paise. */
+class SlabSum {
+  taxable = 0;
+  cgst = 0;
+  sgst = 0;
+  igst = 0;
+  tax = 0;
+  itemCount = 0;
+  readonly bills = new Set<number>();
 
-/** The slab rows of the sums, ascending by rate, as `sumSlabShares` writes them. */
-function slabRowsOf(sums: ReadonlyMap<number, SlabSum>): GstSlabRow[] {
-  return [...sums]
-    .sort(([a], [b]) => a - b)
-    .map(([rate, sum]) => ({
+  row(rate: number): GstSlabRow {
+    return {
       rate,
       ...slabTexts(rate),
-      taxable: sum.taxable / 100,
-      cgst: sum.cgst / 100,
-      sgst: sum.sgst / 100,
-      igst: sum.igst / 100,
-      tax: sum.tax / 100,
-      invoiceCount: sum.bills.size,
-      itemCount: sum.itemCount,
-    }));
+      taxable: this.taxable / 100,
+      cgst: this.cgst / 100,
+      sgst: this.sgst / 100,
+      igst: this.igst / 100,
+      tax: this.tax / 100,
+      invoiceCount: this.bills.size,
+      itemCount: this.itemCount,
+    };
+  }
 }
 
 /**
  * The GST summary record (as `summarizeGst`), the GSTR-1 split (as
  * `classifyGstBills`) and the rate slabs (as `summarizeSlabs`) of the
  * selected bills, summed in one pass over their kept parts: the same numbers
- * as those, the summary's and the slabs' summed in paise.
+ * as those.
  */
 export function sumGstParts(bills: readonly GstInvoiceRow[], parts: GstBillParts) {
-  let taxable = 0, tax = 0, cgst = 0, sgst = 0, igst = 0, gross = 0;
-  const classification = emptyClassification();
+  let taxable = 0, tax = 0, cgst = 0, sgst = 0, igst = 0, gross = 0, invalidGstin = 0;
+  const places = { b2b: new GroupSum(), b2c: new GroupSum(), b2cl: new GroupSum(), b2cs: new GroupSum() };
   // The core slabs are shown even when no line falls in them.
   const slabs = new Map<number, SlabSum>();
-  for (const slab of GST_RATE_SLABS) if (slab.core) slabs.set(slab.rate, emptySlabSum());
+  for (const slab of GST_RATE_SLABS) if (slab.core) slabs.set(slab.rate, new SlabSum());
   for (const bill of bills) {
     const p = parts.partsOf(bill);
     taxable += p.taxable;
@@ -302,22 +328,26 @@ export function sumGstParts(bills: readonly GstInvoiceRow[], parts: GstBillParts
     sgst += p.sgst;
     igst += p.igst;
     gross += p.gross;
-    addToClassification(classification, p.class, p.stored);
+    if (p.invalidGstin) invalidGstin += 1;
+    if (p.place !== 'b2b') places.b2c.add(p);
+    places[p.place].add(p);
     for (const line of p.slabLines) {
       let slab = slabs.get(line.rate);
       if (!slab) {
-        slab = emptySlabSum();
+        slab = new SlabSum();
         slabs.set(line.rate, slab);
       }
-      slab.taxable += line.txval;
-      slab.tax += line.tax;
-      slab.cgst += line.cgst;
-      slab.sgst += line.sgst;
-      slab.igst += line.igst;
+      slab.taxable += toPaise(line.txval);
+      slab.tax += toPaise(line.tax);
+      slab.cgst += toPaise(line.cgst);
+      slab.sgst += toPaise(line.sgst);
+      slab.igst += toPaise(line.igst);
       slab.itemCount += 1;
       slab.bills.add(p.slabKey);
     }
   }
+  const classification = { invalidGstinCount: invalidGstin } as GstClassification;
+  for (const group of GROUPS) places[group].writeTo(classification, group);
   const summary = {
     totalTaxableSales: taxable / 100,
     totalGSTCollected: tax / 100,
@@ -327,5 +357,6 @@ export function sumGstParts(bills: readonly GstInvoiceRow[], parts: GstBillParts
     gstInvoices: bills.length,
     totalGross: gross / 100,
   };
-  return { summary, classification, slabs: withSlabTotals(slabRowsOf(slabs)) };
+  const slabRows = [...slabs].sort(([a], [b]) => a - b).map(([rate, sum]) => sum.row(rate));
+  return { summary, classification, slabs: withSlabTotals(slabRows) };
 }

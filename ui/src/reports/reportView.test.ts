@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { filterReportRecords } from './recordFilters';
 import type { LoadedReport } from './reportData';
-import { classifyGstBills, gstBillParts, summarizeSlabs } from './gstBreakdown';
+import { billKey, classifyGstBills, gstBillParts, summarizeSlabs } from './gstBreakdown';
 import { getRecordDateYmd } from './periods';
 import { buildGstFigures, buildReportBase, indexGstItems, summarizeReport } from './reportView';
 
@@ -41,6 +41,17 @@ describe('the rows and summary a report shows', () => {
     const base = buildReportBase('P&L', loaded, MARCH, false);
     expect(base.statementSummary).toMatchObject({ netSales: 900, netProfit: 900 });
     expect(buildReportBase('P&L', loaded, { startYmd: '2025-04-01', endYmd: '2025-04-30' }, false).statementSummary).toMatchObject({ netSales: 0 });
+  });
+});
+
+describe('billKey', () => {
+  const text = (value: unknown) => (value === null || value === undefined ? '' : String(value));
+  // Pairs of ids as a bill and its line may carry them: the keys meet exactly where the texts do.
+  it.each([
+    [5, '5'], [5, 5], ['05', 5], ['5.0', 5], [5.5, '5.5'], [' 5', 5], [null, ''], [undefined, null], [0, ''],
+    ['NaN', Number.NaN], [-0, 0], [-0, '0'], [1e21, '1e+21'], ['abc', 'abc'], ['12', 12.000000000000002],
+  ])('%j and %j', (a, b) => {
+    expect(new Map([[billKey(a), true]]).has(billKey(b))).toBe(text(a) === text(b));
   });
 });
 

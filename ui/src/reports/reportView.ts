@@ -3,9 +3,9 @@
 // filtered records and their summary record, and for GST the classification
 // and the rate slabs.
 
-import { groupItemsByInvoice } from '../billing/index';
 import { buildCashFlow, buildDayBookAndCashFlow } from './dayBook';
-import { gstBillParts, sumGstParts, type GstBillParts, type StoreGst } from './gstBreakdown';
+import { groupItemsByInvoice } from '../billing/index';
+import { billKey, gstBillParts, sumGstParts, type GstBillParts, type StoreGst } from './gstBreakdown';
 import { getRecordDateYmd, type PeriodRange } from './periods';
 import { buildProfitAndLoss } from './profitAndLoss';
 import { countTaxTypes, filterPeriodRecords, limitToPeriod, type ReportRow } from './recordFilters';
@@ -63,9 +63,9 @@ export function summarizeReport(report: string, records: readonly ReportRow[], b
   }
 }
 
-/** The GST report's item lines by bill id, made once per load so a search need not group them all again. */
-export function indexGstItems(items: readonly ReportRow[]): Map<string, ReportRow[]> {
-  return groupItemsByInvoice(items);
+/** The GST report's item lines by bill, made once per load so a search need not group them all again. */
+export function indexGstItems(items: readonly ReportRow[]): Map<number | string, ReportRow[]> {
+  return groupItemsByInvoice(items, billKey);
 }
 
 // Each GST load's bill parts, worked out for the shop's GSTIN and state it was shown with.

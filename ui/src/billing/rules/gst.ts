@@ -366,11 +366,13 @@ export interface GstSlabRow {
   itemCount: number;
 }
 
-/** Items by the text of their invoice id, each list in the items' order. */
-export function groupItemsByInvoice<T extends GstItemRow>(items: readonly T[]): Map<string, T[]> {
-  const groups = new Map<string, T[]>();
+/** Items by the text of their invoice id (or the key `keyOf` makes of it), each list in the items' order. */
+export function groupItemsByInvoice<T extends GstItemRow>(items: readonly T[]): Map<string, T[]>;
+export function groupItemsByInvoice<T extends GstItemRow, K>(items: readonly T[], keyOf: (invoiceId: unknown) => K): Map<K, T[]>;
+export function groupItemsByInvoice<T extends GstItemRow>(items: readonly T[], keyOf: (invoiceId: unknown) => unknown = text): Map<unknown, T[]> {
+  const groups = new Map<unknown, T[]>();
   for (const item of items) {
-    const key = text(item.invoice_id);
+    const key = keyOf(item.invoice_id);
     const list = groups.get(key);
     if (list) list.push(item);
     else groups.set(key, [item]);
