@@ -2,7 +2,8 @@
 // open) take from being opened to showing their figures, on a shop of 100,000
 // invoices (two lines each), 20,000 products and 5,000 customers, beside one
 // SQL aggregate of the same figures on the same file sent through the same
-// bridge, as a ratio; and the host's resident memory over the rounds of
+// bridge, as a ratio (GST also shown again from its kept load, after the
+// other tabs, which reads nothing); and the host's resident memory over the rounds of
 // openings (the first round its baseline) and the page's heap. BENCH_LARGE=1
 // (or BENCH_INVOICES) for a million invoices. Prints the figures; asserts nothing.
 import { readFileSync } from 'node:fs';
@@ -170,13 +171,14 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
       for (let i = 0; i < 5; i++) times.push((await timeRead(s, query)).ms);
       aggregateMs[name] = median(times);
     }
+    aggregateMs['GST kept'] = aggregateMs.GST;
 
     // Screens are opened from the sidebar, as a user does: the page's own start-up is not counted.
     const tabs: [string, string][] = [
       ['SALES', 'Sales Report'], ['P&L', 'Profit & Loss'], ['EXPENSES', 'Expenses'], ['CUSTOMERS', 'Customer Balances'],
       ['STOCK', 'Stock / Inventory'], ['DAYBOOK', 'Day Book'], ['CASHFLOW', 'Cash Flow'],
     ];
-    const names = ['dashboard', 'GST', ...tabs.map(([code]) => code)];
+    const names = ['dashboard', 'GST', ...tabs.map(([code]) => code), 'GST kept'];
     const results: Record<string, number[]> = Object.fromEntries(names.map((name) => [name, []]));
     const wholeResults: Record<string, number[]> = Object.fromEntries(names.map((name) => [name, []]));
     const record = (name: string, times: { shown: number; whole: number }) => {
@@ -192,6 +194,8 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
       for (const [code, label] of tabs) {
         record(code, await timeOpen(s, { tab: label }, code === 'P&L' || code === 'CASHFLOW' ? 'statement' : 'report'));
       }
+      // Back to the first tab: its load of this round is kept, so the tab is shown again without a read.
+      record('GST kept', await timeOpen(s, { tab: 'GST Collection' }, 'report'));
       hostMb.push(residentMb(s.harness.pid));
       // The page's live heap after its round: what its objects still hold once the garbage is collected.
       await cdp.send('HeapProfiler.collectGarbage');

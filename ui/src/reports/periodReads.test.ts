@@ -6,17 +6,18 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
 import { fillRandomLedger, fillRandomShop, random, type Random } from '../shell/testing/randomShop';
-import type { ShopProfile } from '../billing/index';
+import type { GstInvoiceRow, GstItemRow, ShopProfile } from '../billing/index';
 import { buildChartPoints } from './chartPoints';
 import { buildReportCsv, buildReportJson, buildReportXls } from './exportFiles';
+import { classifyGstBills, summarizeSlabs } from './gstBreakdown';
 import { buildGstr1ForPeriod, gstr1WarningNotices, hasGstr1Invoices } from './gstr1Export';
 import { buildReportInsights } from './insights';
 import type { ReportView } from './panelView';
-import { getReportPeriodLabel, getReportPeriodRange, periodTextBounds, REPORT_PERIODS, type CustomRange } from './periods';
+import { getRecordDateYmd, getReportPeriodLabel, getReportPeriodRange, periodTextBounds, REPORT_PERIODS, type CustomRange } from './periods';
 import { buildPrintDocument } from './printDocument';
 import { loadReportRows, type LoadedReport } from './reportData';
 import { buildReportFigures, type ScreenFilters } from './reportView';
-import { getReportGrandTotal } from './summaries';
+import { getReportGrandTotal, summarizeGst } from './summaries';
 
 const REPORTS = ['SALES', 'GST', 'EXPENSES', 'P&L', 'DAYBOOK', 'CASHFLOW', 'CUSTOMERS', 'STOCK'];
 const SHOPS = 4;
@@ -41,6 +42,7 @@ function screenOutput(report: string, period: string, custom: CustomRange, now: 
   const range = getReportPeriodRange(period, custom, now);
   const isAllTime = period === 'ALL';
   const figures = buildReportFigures(report, loaded, range, isAllTime, STORE, filters);
+  if (report === 'GST') expectGstFiguresAsSummedBillByBill(figures, loaded);
   const view: ReportView = {
     report,
     periodLabel: getReportPeriodLabel(period, range),
@@ -68,6 +70,18 @@ function screenOutput(report: string, period: string, custom: CustomRange, now: 
     output.gstr1Notices = gstr1WarningNotices(built);
   }
   return output;
+}
+
+/**
+ * The screen's GST figures, summed from each bill's parts worked out once per
+ * load, are those of the plain sums over the records and their lines: each
+ * number the same double, the summary's keys in the same order.
+ */
+function expectGstFiguresAsSummedBillByBill(figures: ReturnType<typeof buildReportFigures>, loaded: LoadedReport) {
+  const bills = figures.records as GstInvoiceRow[];
+  expect(JSON.stringify(figures.summary)).toBe(JSON.stringify(summarizeGst(figures.records, STORE.gstin, STORE.state)));
+  expect(figures.gst?.classification).toEqual(classifyGstBills(bills, STORE, getRecordDateYmd));
+  expect(JSON.stringify(figures.gst?.slabs)).toBe(JSON.stringify(summarizeSlabs(bills, loaded.gstItems as GstItemRow[], STORE)));
 }
 
 /** Each period of `report` read over the period shows what it shows read whole. */
@@ -125,4 +139,57 @@ describe.each(Array.from({ length: SHOPS }, (_, i) => 2000 + i))('shop %i with a
   });
 
   it.each(['DAYBOOK', 'CASHFLOW'])('%s', (report) => everyPeriodAsWhole(report, read, r, now));
+});
+
+/**
+ * GST bills of every kind the GST figures tell apart: each rate, within the
+ * state and across it (by code, name, the customer's GSTIN or state, or only
+ * the stored flag), registered, misspelt and unregistered buyers, bill and
+ * line discounts, amounts in fractions of a paisa, large bills on each side
+ * of the B2C-large limit's change, numbers shared once trimmed or missing,
+ * lines without a stored tax or a quantity, bills without lines, cancelled
+ * bills and odd dates.
+ */
+async function fillRandomGstBills(db: MemoryDb, r: Random, now: Date): Promise<void> {
+  await fillRandomShop(db, r, now);
+  const first = 1000;
+  for (let n = 0; n < 80; n++) {
+    const id = first + n;
+    const rate = r.pick([0, 0.25, 3, 5, 12, 18, 28, 7.5]);
+    const subtotal = r.pick([Math.round(r.next() * 5_000_000) / 1000, 100.125, 0.005, 150_000, 99_999.995, 260_000]);
+    const discount = r.pick([0, 0, 10.005, Math.round(r.next() * 2000) / 1000, -1]);
+    const tax = r.int(6) === 0 ? r.pick([36.005, 0.015, -2, 0]) : Math.round((subtotal - discount) * rate * 10) / 1000;
+    const total = r.pick([subtotal - discount + tax, 100_000, 250_000, Math.round((subtotal - discount + tax) * 100) / 100]);
+    const daysBack = r.int(50);
+    const createdAt = r.pick([
+      new Date(now.getTime() - daysBack * 86_400_000).toISOString(),
+      r.pick(['2024-09-30T20:00:00.000Z', '2024-09-30', '2024-10-01']),
+      r.pick(['', 'n/a', ' 2026-03-05']),
+    ]);
+    // Another bill's number trimmed, no number at all, or a number that reads as another bill's id.
+    const number = r.pick([`GST-${id}`, `GST-${id}`, `GST-${first + r.int(n + 1)} `, ' ', 'G2', 'G2 ', String(first + r.int(80))]);
+    await db.execute(
+      'INSERT OR IGNORE INTO invoices (id, invoice_number, customer_id, type, subtotal, tax_total, discount, round_off, total, status, created_at, customer_gstin, customer_state, place_of_supply, is_interstate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+      [
+        id, number, r.int(9), 'GST', subtotal, tax, discount, r.pick([null, 0, 0.4]), total, r.pick(['Paid', 'Unpaid', 'Cancelled', null]), createdAt,
+        r.pick(['27AAPFU0939F1ZV', ' 27aapfu0939f1zv ', '29AAGCB7383J1Z4', '27AAPFU0939F1ZX', 'BADGSTIN', '', null]),
+        r.pick(['Maharashtra', 'Karnataka', 'delhi', null]), r.pick(['27', '29', 'Karnataka', '07-Delhi', '', null]), r.pick([0, 1]),
+      ],
+    );
+    for (let line = 0; line < r.int(4); line++) {
+      await db.execute(
+        'INSERT INTO invoice_items (invoice_id, product_id, name, hsn, unit, quantity, price, discount, tax_rate, tax_amount, total) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+        [
+          id, 1 + r.int(12), `Line ${line}`, r.pick(['1701', '9983', '']), 'PCS', r.pick([1, 3, 0]), r.pick([33.335, 100, 0.005, 49_999.99]),
+          r.pick([0, 0, 1.115, 500]), r.pick([rate, rate, 18]), r.pick([0, Math.round(r.next() * 9000) / 1000]), r.pick([0, 118.005, 1000]),
+        ],
+      );
+    }
+  }
+}
+
+describe.each(Array.from({ length: SHOPS }, (_, i) => 3000 + i))('shop %i of GST bills of every kind: the GST tab over each period', (seed) => {
+  const { r, now, read } = randomShopOf(seed, fillRandomGstBills);
+
+  it('GST', () => everyPeriodAsWhole('GST', read, r, now));
 });

@@ -87,3 +87,36 @@ export function keptReportLoads({ load, mark }: ReportLoaders) {
     return started;
   };
 }
+
+/** How many values one owner keeps: its recent periods, searches and filters. */
+export const KEPT_PER_OWNER = 4;
+
+/**
+ * Values worked out from an object (a load, its filtered records) kept with
+ * it while it lives, by a key naming what else they were worked out from: a
+ * kept load shown again gives back the same rows and figures instead of
+ * summing its bills anew. Each owner keeps its newest few.
+ */
+export function keptValues() {
+  const kept = new WeakMap<object, Map<string, unknown>>();
+  return function keptOf<T>(owner: object, key: string, make: () => T): T {
+    let values = kept.get(owner);
+    if (!values) {
+      values = new Map();
+      kept.set(owner, values);
+    }
+    if (values.has(key)) {
+      const value = values.get(key) as T;
+      values.delete(key); // the newest use goes last
+      values.set(key, value);
+      return value;
+    }
+    const value = make();
+    values.set(key, value);
+    for (const oldest of values.keys()) {
+      if (values.size <= KEPT_PER_OWNER) break;
+      values.delete(oldest);
+    }
+    return value;
+  };
+}

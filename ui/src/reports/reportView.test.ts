@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { filterReportRecords } from './recordFilters';
 import type { LoadedReport } from './reportData';
-import { classifyGstBills, gstBillParts, summarizeSlabs } from './gstBreakdown';
+import { billKey, classifyGstBills, gstBillParts, summarizeSlabs } from './gstBreakdown';
 import { getRecordDateYmd } from './periods';
 import { buildGstFigures, buildReportBase, indexGstItems, summarizeReport } from './reportView';
 
@@ -44,6 +44,17 @@ describe('the rows and summary a report shows', () => {
   });
 });
 
+describe('billKey', () => {
+  const text = (value: unknown) => (value === null || value === undefined ? '' : String(value));
+  // Pairs of ids as a bill and its line may carry them: the keys meet exactly where the texts do.
+  it.each([
+    [5, '5'], [5, 5], ['05', 5], ['5.0', 5], [5.5, '5.5'], [' 5', 5], [null, ''], [undefined, null], [0, ''],
+    ['NaN', Number.NaN], [-0, 0], [-0, '0'], [1e21, '1e+21'], ['abc', 'abc'], ['12', 12.000000000000002],
+  ])('%j and %j', (a, b) => {
+    expect(new Map([[billKey(a), true]]).has(billKey(b))).toBe(text(a) === text(b));
+  });
+});
+
 describe('buildGstFigures', () => {
   const bills = [
     { id: 1, invoice_number: 'G1', subtotal: 100, discount: 0, tax_total: 5, total: 105, created_at: '2025-03-02' },
@@ -51,6 +62,7 @@ describe('buildGstFigures', () => {
     { id: 3, invoice_number: 'G3', subtotal: 150000, discount: 10.005, tax_total: 27000.33, total: 177000.33, created_at: '2025-03-31T20:00:00.000Z', place_of_supply: '29' },
     { id: 4, invoice_number: 'G2', subtotal: 99.99, discount: 0.01, tax_total: 17.99, total: 117.97, created_at: '2025-03-04', customer_gstin: '27AAPFU0939F1ZV' },
     { id: 5, invoice_number: '', subtotal: 80, discount: 0, tax_total: 4, total: 84, created_at: '2025-03-05', customer_gstin: '27ABCDE1234F1Z9', place_of_supply: '29' },
+    { id: 6, invoice_number: '5', subtotal: 100, discount: 0, tax_total: 5, total: 105, created_at: '2025-03-06' },
   ];
   const items = [
     { invoice_id: 1, name: 'Tea', hsn: '0902', quantity: 1, price: 100, tax_rate: 5, tax_amount: 5, total: 105 },
@@ -70,8 +82,9 @@ describe('buildGstFigures', () => {
       expect(figures.slabs).toEqual(summarizeSlabs(selection, items, STORE));
     }
     const all = buildGstFigures(bills, parts);
-    // A bill without lines counts at its own rate; two bills numbered G2 count once.
-    expect(all.slabs.rows.filter((row) => row.itemCount > 0).map((row) => [row.rate, row.invoiceCount])).toEqual([[5, 2], [12, 1], [18, 2]]);
-    expect(all.classification).toMatchObject({ b2bCount: 1, b2clCount: 1, b2csCount: 3, invalidGstinCount: 1 });
+    // A bill without lines counts at its own rate; two bills numbered G2 count once, and the bill
+    // without a number is not taken for the one numbered with its id.
+    expect(all.slabs.rows.filter((row) => row.itemCount > 0).map((row) => [row.rate, row.invoiceCount])).toEqual([[5, 3], [12, 1], [18, 2]]);
+    expect(all.classification).toMatchObject({ b2bCount: 1, b2clCount: 1, b2csCount: 4, invalidGstinCount: 1 });
   });
 });

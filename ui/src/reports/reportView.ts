@@ -3,9 +3,9 @@
 // filtered records and their summary record, and for GST the classification
 // and the rate slabs.
 
-import { groupItemsByInvoice, sumSlabShares } from '../billing/index';
 import { buildCashFlow, buildDayBookAndCashFlow } from './dayBook';
-import { gstBillParts, sumClassification, withSlabTotals, type GstBillParts, type StoreGst } from './gstBreakdown';
+import { groupItemsByInvoice } from '../billing/index';
+import { billKey, gstBillParts, sumGstParts, type GstBillParts, type StoreGst } from './gstBreakdown';
 import { getRecordDateYmd, type PeriodRange } from './periods';
 import { buildProfitAndLoss } from './profitAndLoss';
 import { countTaxTypes, filterPeriodRecords, limitToPeriod, type ReportRow } from './recordFilters';
@@ -63,17 +63,36 @@ export function summarizeReport(report: string, records: readonly ReportRow[], b
   }
 }
 
-/** The GST report's item lines by bill id, made once per load so a search need not group them all again. */
-export function indexGstItems(items: readonly ReportRow[]): Map<string, ReportRow[]> {
-  return groupItemsByInvoice(items);
+/** The GST report's item lines by bill, made once per load so a search need not group them all again. */
+export function indexGstItems(items: readonly ReportRow[]): Map<number | string, ReportRow[]> {
+  return groupItemsByInvoice(items, billKey);
 }
 
-/** The GST report's classification record and rate slabs over the filtered bills, from each bill's kept parts. */
+// Each GST load's bill parts, worked out for the shop's GSTIN and state it was shown with.
+const partsOfLoads = new WeakMap<LoadedReport, { store: StoreGst; parts: GstBillParts }>();
+
+/** The kept GST parts of a load's bills: made once per load and shop, so a load shown again sums what it worked out before. */
+export function gstPartsOfLoad(loaded: LoadedReport, store: StoreGst): GstBillParts {
+  const kept = partsOfLoads.get(loaded);
+  if (kept && kept.store.gstin === store.gstin && kept.store.state === store.state) return kept.parts;
+  const parts = gstBillParts(indexGstItems(loaded.gstItems), store, getRecordDateYmd);
+  partsOfLoads.set(loaded, { store: { ...store }, parts });
+  return parts;
+}
+
+/** The GST report's summary record, classification record and rate slabs over the filtered bills, from each bill's kept parts. */
 export function buildGstFigures(records: readonly ReportRow[], parts: GstBillParts) {
-  return {
-    classification: sumClassification(records, parts.classOf),
-    slabs: withSlabTotals(sumSlabShares(records.map(parts.shareOf))),
-  };
+  return sumGstParts(records, parts);
+}
+
+/**
+ * The summary record of the filtered records and, for GST, its split and
+ * slabs: GST's summary is summed with them, in the one pass over the bills.
+ */
+export function figuresOfRecords(report: string, records: readonly ReportRow[], base: ReportBase, store: StoreGst, loaded: LoadedReport) {
+  if (report !== 'GST') return { summary: summarizeReport(report, records, base, store), gst: null };
+  const { summary, classification, slabs } = buildGstFigures(records, gstPartsOfLoad(loaded, store));
+  return { summary: summary as Summary, gst: { classification, slabs } };
 }
 
 /** How many rows the screen counts its records out of: the whole list's, also when only a period's were read. */
@@ -102,7 +121,6 @@ export interface ScreenFilters {
 export function buildReportFigures(report: string, loaded: LoadedReport, range: PeriodRange, isAllTime: boolean, store: StoreGst, filters: ScreenFilters) {
   const base = buildReportBase(report, loaded, range, isAllTime);
   const records = filterPeriodRecords(report, limitToPeriod(report, base.rows, range, isAllTime), filters);
-  const summary = summarizeReport(report, records, base, store);
-  const gst = report === 'GST' ? buildGstFigures(records, gstBillParts(indexGstItems(loaded.gstItems), store, getRecordDateYmd)) : null;
+  const { summary, gst } = figuresOfRecords(report, records, base, store, loaded);
   return { rowCount: listedCountOf(loaded, base), records, summary, gst, taxTypeCounts: taxTypeCountsOf(report, loaded) };
 }

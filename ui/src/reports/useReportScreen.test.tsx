@@ -185,3 +185,33 @@ describe('a long list', () => {
     expect(reads.get('STOCK opening')).toEqual([]); // the opening asked for on the click is the one shown
   });
 });
+
+describe('a tab shown again from its kept load', () => {
+  it('reads nothing and gives back the figures worked out before, for the filters it opens with', async () => {
+    const now = new Date().toISOString();
+    const bills = [
+      { id: 1, invoice_number: 'G1', subtotal: 100, tax_total: 18, total: 118, status: 'Paid', created_at: now, customer_gstin: '27AAPFU0939F1ZV' },
+      { id: 2, invoice_number: 'G2', subtotal: 50, tax_total: 9, total: 59, status: 'Paid', created_at: now },
+    ];
+    const { result } = renderHook(() => useReportScreen());
+    await answer('GST', bills);
+    await waitFor(() => expect(result.current.records).toHaveLength(2));
+    const shown = { records: result.current.records, summary: result.current.summary, gst: result.current.gst };
+    expect(shown.summary).toMatchObject({ gstInvoices: 2, totalGSTCollected: 27 });
+
+    act(() => result.current.setFilter('taxTypeFilter', 'B2B'));
+    await waitFor(() => expect(result.current.records).toHaveLength(1));
+    expect(result.current.summary).toMatchObject({ gstInvoices: 1, totalGSTCollected: 18 });
+
+    act(() => result.current.selectReport('CUSTOMERS'));
+    await answer('CUSTOMERS', [debtor]);
+    await waitFor(() => expect(result.current.report).toBe('CUSTOMERS'));
+    act(() => result.current.selectReport('GST'));
+    await waitFor(() => expect(result.current.report).toBe('GST'));
+    expect(reads.get('GST')).toEqual([]);
+    // The filter was reset with the change of tab: the whole period's figures, the very ones summed before.
+    expect(result.current.records).toBe(shown.records);
+    expect(result.current.summary).toBe(shown.summary);
+    expect(result.current.gst).toBe(shown.gst);
+  });
+});

@@ -7,17 +7,16 @@ import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } f
 import { useAppStore } from '../shell/store';
 import { EMPTY_SHOP, type ShopProfile } from '../billing/index';
 import { shopProfileWithFallbacks } from './shopProfile';
-import { gstBillParts } from './gstBreakdown';
 import {
-  getRecordDateYmd, getReportPeriodLabel, getReportPeriodRange, initialCustomRange, areFiltersActive, periodTextBounds,
+  getReportPeriodLabel, getReportPeriodRange, initialCustomRange, areFiltersActive, periodTextBounds,
   type CustomRange, type PeriodRange,
 } from './periods';
 import { filterPeriodRecords, limitToPeriod } from './recordFilters';
 import type { FilterKey } from './reportCatalogue';
-import { keptReportLoads } from './reportCache';
+import { keptReportLoads, keptValues } from './reportCache';
 import { EMPTY_LOAD, loadDataMark, loadReportOpening, loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
 import { stockSummaryOf } from './summaries';
-import { buildGstFigures, buildReportBase, indexGstItems, listedCountOf, summarizeReport, taxTypeCountsOf } from './reportView';
+import { buildReportBase, figuresOfRecords, listedCountOf, taxTypeCountsOf } from './reportView';
 
 export const DEFAULT_LOGO = '/favicon.png';
 export const FIRST_PAGE_SIZE = 20;
@@ -163,17 +162,31 @@ export function useReportScreen() {
   // While only a list's opening is in, the screen shows its first page and the engine's figures; the rest waits for the whole list.
   const listPending = data.opening !== undefined;
   const store = useMemo(() => ({ gstin: profile.gstin, state: profile.state }), [profile.gstin, profile.state]);
-  const base = useMemo(() => buildReportBase(report, data, range, isAllTime), [report, data, range, isAllTime]);
-  const periodRows = useMemo(() => limitToPeriod(report, base.rows, range, isAllTime), [report, base, range, isAllTime]);
+  // What is worked out from a load is kept with it: a tab shown again from a kept load gives back the
+  // same rows and figures, and the panels, which keep theirs by the same objects, draw them as before.
+  const [kept] = useState(keptValues);
+  const periodKey = `${report}\n${range.startYmd}\n${range.endYmd}\n${String(isAllTime)}`;
+  const { base, periodRows } = useMemo(
+    () =>
+      kept(data, periodKey, () => {
+        const built = buildReportBase(report, data, range, isAllTime);
+        return { base: built, periodRows: limitToPeriod(report, built.rows, range, isAllTime) };
+      }),
+    [kept, data, periodKey, report, range, isAllTime],
+  );
   // The box shows each key at once; the records follow as soon as they are counted.
   const searched = useDeferredValue(search);
-  const records = useMemo(() => filterPeriodRecords(report, periodRows, { search: searched, ...filters }), [report, periodRows, searched, filters]);
-  const summary = useMemo(
-    () => (data.opening ? (stockSummaryOf(data.opening) ?? {}) : summarizeReport(report, records, base, store)),
-    [data, report, records, base, store],
+  const records = useMemo(
+    () => kept(periodRows, `${report}\n${searched}\n${JSON.stringify(filters)}`, () => filterPeriodRecords(report, periodRows, { search: searched, ...filters })),
+    [kept, periodRows, report, searched, filters],
   );
-  const gstParts = useMemo(() => gstBillParts(indexGstItems(data.gstItems), store, getRecordDateYmd), [data, store]);
-  const gst = useMemo(() => (report === 'GST' ? buildGstFigures(records, gstParts) : null), [report, records, gstParts]);
+  const { summary, gst } = useMemo(
+    () =>
+      data.opening
+        ? { summary: stockSummaryOf(data.opening) ?? {}, gst: null }
+        : kept(records, `${report}\n${store.gstin}\n${store.state}`, () => figuresOfRecords(report, records, base, store, data)),
+    [kept, records, report, base, store, data],
+  );
   const taxTypeCounts = useMemo(() => taxTypeCountsOf(report, data), [report, data]);
 
   const resetFilters = useCallback(() => {

@@ -51,14 +51,15 @@ export function isDifferentState(a: string, b: string): boolean {
   return a !== '' && b !== '' && a !== b;
 }
 
-function interstateBetween(invoice: GstInvoiceRow, shopCode: string, placeCode: string): boolean {
+/** Inter-state between the shop's code and the supply's, resolved already; the stored flag decides when either is "". */
+export function isInterstateBetween(invoice: GstInvoiceRow, shopCode: string, placeCode: string): boolean {
   if (shopCode !== '' && placeCode !== '') return shopCode !== placeCode;
   return invoice.is_interstate === 1 || invoice.is_interstate === true;
 }
 
 /** Inter-state when the shop's and the supply's codes differ; the stored flag decides when either is unknown. */
 export function isInterstateInvoice(invoice: GstInvoiceRow, shopGstin: unknown, shopState: unknown): boolean {
-  return interstateBetween(invoice, getGstStateCode(shopGstin, shopState, ''), getPlaceOfSupplyCode(invoice, shopGstin, shopState));
+  return isInterstateBetween(invoice, getGstStateCode(shopGstin, shopState, ''), getPlaceOfSupplyCode(invoice, shopGstin, shopState));
 }
 
 // ---- Tax split ---------------------------------------------------------------------
@@ -181,35 +182,66 @@ export interface TaxLine {
   tax: number;
 }
 
+/** What a tax line adds up: its rate, quantity, taxable value and tax. */
+export interface TaxLineAmounts {
+  rate: number;
+  qty: number;
+  txval: number;
+  tax: number;
+}
+
+function lineAmounts(item: GstItemRow): TaxLineAmounts {
+  const rawQty = item.quantity;
+  const qty = rawQty === null || rawQty === undefined || rawQty === '' ? 1 : Math.max(0, safeNumber(rawQty));
+  const gross = roundTo(qty * Math.max(0, safeNumber(item.price)));
+  let txval = roundTo(Math.max(0, gross - Math.max(0, safeNumber(item.discount))));
+  if (txval <= 0 && safeNumber(item.total) > 0) {
+    txval = roundTo(Math.max(0, safeNumber(item.total) - Math.max(0, safeNumber(item.tax_amount))));
+  }
+  const rate = Math.max(0, safeNumber(item.tax_rate));
+  const storedTax = safeNumber(item.tax_amount);
+  return { rate, qty, txval, tax: storedTax > 0 ? roundTo(storedTax) : roundTo((txval * rate) / 100) };
+}
+
+const invoiceTaxableOf = (invoice: GstInvoiceRow): number => roundTo(Math.max(0, safeNumber(invoice.subtotal) - safeNumber(invoice.discount)));
+
+/** The one line of an invoice without items, at the invoice's own rate. */
+function wholeInvoiceLine(invoice: GstInvoiceRow): TaxLine {
+  const invoiceTaxable = invoiceTaxableOf(invoice);
+  const invoiceTax = roundTo(Math.max(0, safeNumber(invoice.tax_total)));
+  return {
+    rate: invoiceTaxable > 0 ? roundTo((invoiceTax / invoiceTaxable) * 100) : 0,
+    hsn: FALLBACK_HSN,
+    isMissingHsn: true,
+    // Nothing is known of what a bill without lines sold: it is filed without a unit or a quantity.
+    isService: true,
+    desc: 'Goods / Services',
+    unit: 'NOS',
+    qty: 1,
+    txval: invoiceTaxable,
+    tax: invoiceTax,
+  };
+}
+
+/** The lines with the difference between their taxable sum and the invoice's spread over them by weight. */
+function reconciled<T extends TaxLineAmounts>(lines: T[], invoiceTaxable: number): T[] {
+  let sum = 0;
+  for (const line of lines) sum += line.txval;
+  const linesTaxable = roundTo(sum);
+  const difference = roundTo(linesTaxable - invoiceTaxable);
+  if (Math.abs(difference) <= 0.02 || linesTaxable <= 0) return lines;
+  const parts = spreadByWeight(difference, lines.map((line) => line.txval), (w) => (difference * w) / linesTaxable);
+  return lines.map((line, i) => {
+    const txval = roundTo(Math.max(0, line.txval - parts[i]));
+    return { ...line, txval, tax: roundTo((txval * line.rate) / 100) };
+  });
+}
+
 /** One tax line per item, reconciled to the invoice's taxable value (its bill discount is not on the items). */
 export function buildInvoiceTaxLines(invoice: GstInvoiceRow, items: readonly GstItemRow[]): TaxLine[] {
-  const invoiceTaxable = roundTo(Math.max(0, safeNumber(invoice.subtotal) - safeNumber(invoice.discount)));
-  const invoiceTax = roundTo(Math.max(0, safeNumber(invoice.tax_total)));
-  if (items.length === 0) {
-    return [{
-      rate: invoiceTaxable > 0 ? roundTo((invoiceTax / invoiceTaxable) * 100) : 0,
-      hsn: FALLBACK_HSN,
-      isMissingHsn: true,
-      // Nothing is known of what a bill without lines sold: it is filed without a unit or a quantity.
-      isService: true,
-      desc: 'Goods / Services',
-      unit: 'NOS',
-      qty: 1,
-      txval: invoiceTaxable,
-      tax: invoiceTax,
-    }];
-  }
-
+  if (items.length === 0) return [wholeInvoiceLine(invoice)];
   const lines = items.map((item): TaxLine => {
-    const rawQty = item.quantity;
-    const qty = rawQty === null || rawQty === undefined || rawQty === '' ? 1 : Math.max(0, safeNumber(rawQty));
-    const gross = roundTo(qty * Math.max(0, safeNumber(item.price)));
-    let txval = roundTo(Math.max(0, gross - Math.max(0, safeNumber(item.discount))));
-    if (txval <= 0 && safeNumber(item.total) > 0) {
-      txval = roundTo(Math.max(0, safeNumber(item.total) - Math.max(0, safeNumber(item.tax_amount))));
-    }
-    const rate = Math.max(0, safeNumber(item.tax_rate));
-    const storedTax = safeNumber(item.tax_amount);
+    const { rate, qty, txval, tax } = lineAmounts(item);
     const hsn = normalizeHsn(item.hsn);
     return {
       rate,
@@ -221,18 +253,16 @@ export function buildInvoiceTaxLines(invoice: GstInvoiceRow, items: readonly Gst
       unit: text(item.unit).trim().toUpperCase() || 'NOS',
       qty,
       txval,
-      tax: storedTax > 0 ? roundTo(storedTax) : roundTo((txval * rate) / 100),
+      tax,
     };
   });
+  return reconciled(lines, invoiceTaxableOf(invoice));
+}
 
-  const linesTaxable = roundTo(lines.reduce((sum, line) => sum + line.txval, 0));
-  const difference = roundTo(linesTaxable - invoiceTaxable);
-  if (Math.abs(difference) <= 0.02 || linesTaxable <= 0) return lines;
-  const parts = spreadByWeight(difference, lines.map((line) => line.txval), (w) => (difference * w) / linesTaxable);
-  return lines.map((line, i) => {
-    const txval = roundTo(Math.max(0, line.txval - parts[i]));
-    return { ...line, txval, tax: roundTo((txval * line.rate) / 100) };
-  });
+/** The amounts of `buildInvoiceTaxLines`' lines without their codes and texts: what the rate slabs add up. */
+export function invoiceTaxLineAmounts(invoice: GstInvoiceRow, items: readonly GstItemRow[]): TaxLineAmounts[] {
+  if (items.length === 0) return [wholeInvoiceLine(invoice)];
+  return reconciled(items.map(lineAmounts), invoiceTaxableOf(invoice));
 }
 
 export interface LineSplit {
@@ -249,8 +279,14 @@ export function allocateCgstSgst(lines: readonly { tax: number }[], invoiceTaxTo
   if (lines.length === 0) return [];
   if (isInterState) return lines.map((line) => ({ cgst: 0, sgst: 0, igst: roundTo(Math.max(0, line.tax)) }));
 
-  const paise = lines.map((line) => Math.max(0, Math.round(roundTo(line.tax) * 100)));
-  const linesPaise = paise.reduce((a, b) => a + b, 0);
+  // Loops rather than chained maps: the reports split every line of a period's bills.
+  const n = lines.length;
+  const paise = new Array<number>(n);
+  let linesPaise = 0;
+  for (let i = 0; i < n; i++) {
+    paise[i] = Math.max(0, Math.round(roundTo(lines[i].tax) * 100));
+    linesPaise += paise[i];
+  }
   if (linesPaise <= 0) return lines.map(() => ({ cgst: 0, sgst: 0, igst: 0 }));
 
   const invoicePaise = Math.max(0, Math.round(roundTo(invoiceTaxTotal) * 100));
@@ -258,19 +294,27 @@ export function allocateCgstSgst(lines: readonly { tax: number }[], invoiceTaxTo
   const cgstTotal = Math.min(linesPaise, Math.floor(target / 2));
 
   // Integer shares: base = floor(p × C / L) and the remainder numerator (p × C) mod L.
-  const base = paise.map((p) => Math.min(p, Math.floor((p * cgstTotal) / linesPaise)));
-  const remainder = paise.map((p, i) => p * cgstTotal - base[i] * linesPaise);
-  let missing = cgstTotal - base.reduce((a, b) => a + b, 0);
-  const order = paise
-    .map((_, i) => i)
-    .sort((a, b) => remainder[b] - remainder[a] || paise[b] - paise[a] || a - b);
-  for (const i of order) {
-    if (missing <= 0) break;
-    if (base[i] >= paise[i]) continue;
-    base[i] += 1;
-    missing -= 1;
+  const base = new Array<number>(n);
+  let missing = cgstTotal;
+  for (let i = 0; i < n; i++) {
+    base[i] = Math.min(paise[i], Math.floor((paise[i] * cgstTotal) / linesPaise));
+    missing -= base[i];
   }
-  return paise.map((p, i) => ({ cgst: base[i] / 100, sgst: (p - base[i]) / 100, igst: 0 }));
+  if (missing > 0) {
+    const remainder = paise.map((p, i) => p * cgstTotal - base[i] * linesPaise);
+    const order = paise
+      .map((_, i) => i)
+      .sort((a, b) => remainder[b] - remainder[a] || paise[b] - paise[a] || a - b);
+    for (const i of order) {
+      if (missing <= 0) break;
+      if (base[i] >= paise[i]) continue;
+      base[i] += 1;
+      missing -= 1;
+    }
+  }
+  const splits = new Array<LineSplit>(n);
+  for (let i = 0; i < n; i++) splits[i] = { cgst: base[i] / 100, sgst: (paise[i] - base[i]) / 100, igst: 0 };
+  return splits;
 }
 
 // ---- Summaries ----------------------------------------------------------------------
@@ -322,11 +366,13 @@ export interface GstSlabRow {
   itemCount: number;
 }
 
-/** Items by the text of their invoice id, each list in the items' order. */
-export function groupItemsByInvoice<T extends GstItemRow>(items: readonly T[]): Map<string, T[]> {
-  const groups = new Map<string, T[]>();
+/** Items by the text of their invoice id (or the key `keyOf` makes of it), each list in the items' order. */
+export function groupItemsByInvoice<T extends GstItemRow>(items: readonly T[]): Map<string, T[]>;
+export function groupItemsByInvoice<T extends GstItemRow, K>(items: readonly T[], keyOf: (invoiceId: unknown) => K): Map<K, T[]>;
+export function groupItemsByInvoice<T extends GstItemRow>(items: readonly T[], keyOf: (invoiceId: unknown) => unknown = text): Map<unknown, T[]> {
+  const groups = new Map<unknown, T[]>();
   for (const item of items) {
-    const key = text(item.invoice_id);
+    const key = keyOf(item.invoice_id);
     const list = groups.get(key);
     if (list) list.push(item);
     else groups.set(key, [item]);
@@ -334,7 +380,8 @@ export function groupItemsByInvoice<T extends GstItemRow>(items: readonly T[]): 
   return groups;
 }
 
-function slabTexts(rate: number): { label: string; desc: string } {
+/** A rate slab's label and description: the known slab's, else a special rate's. */
+export function slabTexts(rate: number): { label: string; desc: string } {
   const known = GST_RATE_SLABS.find((slab) => slab.rate === rate);
   if (known) return { label: known.label, desc: known.desc };
   return { label: `${rate}% Special Rate`, desc: `GSTR-3B Table 3.1(a) ${rate}% Outward Supply` };
@@ -342,24 +389,60 @@ function slabTexts(rate: number): { label: string; desc: string } {
 
 /** One invoice's part in the rate slabs: the key it counts under once, and its tax lines with their split. */
 export interface InvoiceSlabShare {
-  key: string;
+  /** Equal for invoices of one number: the slab counts them once. A caller may put a number for the text. */
+  key: string | number;
   lines: readonly { rate: number; txval: number; tax: number; cgst: number; sgst: number; igst: number }[];
 }
 
 export function invoiceSlabShare(invoice: GstInvoiceRow, items: readonly GstItemRow[], shopGstin: unknown, shopState: unknown): InvoiceSlabShare {
-  const interState = isInterstateInvoice(invoice, shopGstin, shopState);
-  const lines = buildInvoiceTaxLines(invoice, items);
-  const splits = allocateCgstSgst(lines, invoice.tax_total, interState);
+  return slabShareOf(invoice, items, isInterstateInvoice(invoice, shopGstin, shopState));
+}
+
+/** The text an invoice counts under once in the rate slabs: its number, else its id. */
+function slabKeyText(invoice: GstInvoiceRow): string {
   const number = text(invoice.invoice_number).trim();
-  return {
-    key: number ? `n:${number}` : `id:${text(invoice.id)}`,
-    lines: lines.map((line, i) => ({ rate: roundTo(Math.max(0, line.rate)), txval: line.txval, tax: line.tax, ...splits[i] })),
+  return number ? `n:${number}` : `id:${text(invoice.id)}`;
+}
+
+/**
+ * Gives each invoice its slab key as a number, the same for invoices of one
+ * key text, without writing the text: a report numbers a period's bills once
+ * and counts them by number each time it sums the slabs.
+ */
+export function slabKeyNumbering(): (invoice: GstInvoiceRow) => number {
+  const byNumber = new Map<string, number>();
+  const byId = new Map<string, number>();
+  let next = 0;
+  const numberIn = (keys: Map<string, number>, key: string): number => {
+    let found = keys.get(key);
+    if (found === undefined) {
+      found = next++;
+      keys.set(key, found);
+    }
+    return found;
   };
+  return (invoice) => {
+    const number = text(invoice.invoice_number).trim();
+    return number ? numberIn(byNumber, number) : numberIn(byId, text(invoice.id));
+  };
+}
+
+/** `invoiceSlabShare` of an invoice whose inter-state test is already known, under `key` when given. */
+export function slabShareOf(invoice: GstInvoiceRow, items: readonly GstItemRow[], interState: boolean, key: string | number = slabKeyText(invoice)): InvoiceSlabShare {
+  const lines = invoiceTaxLineAmounts(invoice, items);
+  const splits = allocateCgstSgst(lines, invoice.tax_total, interState);
+  const shares = new Array<InvoiceSlabShare['lines'][number]>(lines.length);
+  for (let i = 0; i < lines.length; i++) {
+    const { rate, txval, tax } = lines[i];
+    const { cgst, sgst, igst } = splits[i];
+    shares[i] = { rate: roundTo(Math.max(0, rate)), txval, tax, cgst, sgst, igst };
+  }
+  return { key, lines: shares };
 }
 
 /** The rate slabs from the invoices' parts, ascending by rate; the core slabs are always present. */
 export function sumSlabShares(shares: Iterable<InvoiceSlabShare>): GstSlabRow[] {
-  const slabs = new Map<number, GstSlabRow & { invoices: Set<string> }>();
+  const slabs = new Map<number, GstSlabRow & { invoices: Set<string | number> }>();
   const slabFor = (rate: number) => {
     let slab = slabs.get(rate);
     if (!slab) {
@@ -647,7 +730,7 @@ export function buildGstr1Json(input: Gstr1Input): { payload: Gstr1Payload; warn
     if (!isB2b && ctin !== '') warnings.invalidCustomerGstinInvoices.push(inum || `#${text(invoice.id)}`);
 
     const pos = getPlaceOfSupplyCode(invoice, gstin, input.supplierState) || shopCode;
-    const interState = interstateBetween(invoice, shopCode, pos);
+    const interState = isInterstateBetween(invoice, shopCode, pos);
     const lines = buildInvoiceTaxLines(invoice, itemsByInvoice.get(text(invoice.id)) ?? []);
     const rates = sumPerRate(lines);
 
