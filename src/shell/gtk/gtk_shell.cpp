@@ -21,7 +21,7 @@ constexpr guint kMemoryLimitMb = 600;
 namespace {
 
 void start_toolkit() {
-  gtk_init(nullptr, nullptr);
+  init_toolkit_without_graphics_driver();
   keep_f10_for_the_page();
   start_trace("toolkit ready");
 }

@@ -93,6 +93,7 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data
 void print_failed(Shell* shell, const std::string& error);
 
 // ---- the engine's workarounds (gtk_workarounds.cpp) ----
+void init_toolkit_without_graphics_driver();
 void keep_f10_for_the_page();
 void drop_decoration_margins(GtkWidget* window);
 GtkPageSetup* page_setup_for(const Json& request);

@@ -1,12 +1,44 @@
 // Where the engine, as built against here (WebKitGTK 2.50.6 on GTK 3.24.38,
 // Debian 12), does not do what the window needs. Each piece says what it works
 // around and what to check before it can go.
+#include <EGL/egl.h>
+
+#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "platform/env.h"
 #include "shell/gtk/gtk_window.h"
 
 namespace tarvenix::gtk_window {
+
+// GTK 3.24 and WebKitGTK 2.50 load the graphics driver into the window's own
+// process although, with hardware acceleration NEVER, nothing there is drawn
+// with it: GDK asks GLX for its visuals when it opens the display, and the
+// engine opens an EGL display when it makes its web process. The driver (Mesa,
+// with LLVM: its software renderer, or the same file for Intel and AMD cards)
+// is about 50 MB resident. GDK is told not to use GL, and this process's EGL
+// loader (libglvnd) reads an empty list of drivers before anyone asks it; both
+// variables are removed again before the engine starts its processes, as the
+// web process still needs a display (it aborts without one). A driver chosen
+// by these variables is kept, and a Wayland session, not tried, is left as it
+// is. Check on a GTK or WebKitGTK upgrade: the host's figure in
+// scripts/window-bench and the window tests' screens; it goes with GTK 4.
+void init_toolkit_without_graphics_driver() {
+  const bool x11 = !platform::env_nonempty("WAYLAND_DISPLAY");
+  const bool gl_chosen = platform::env_nonempty("GDK_GL").has_value();
+  const bool egl_chosen =
+      platform::env_nonempty("__EGL_VENDOR_LIBRARY_FILENAMES") || platform::env_nonempty("__EGL_VENDOR_LIBRARY_DIRS");
+  if (x11 && !egl_chosen) {
+    setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/dev/null", 1);
+    // The loader reads its list of drivers once, on the first call.
+    eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+  }
+  if (x11 && !gl_chosen) setenv("GDK_GL", "disable", 1);
+  gtk_init(nullptr, nullptr);
+  if (x11 && !gl_chosen) unsetenv("GDK_GL");
+}
 
 // GTK 3.24 opens a menu bar on F10 even in a window without one, so the key
 // never reaches the page's own shortcuts. GTK 4 has no such setting: this
