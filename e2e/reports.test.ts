@@ -175,8 +175,8 @@ describe('the stock tab on a long list', () => {
     // Every drawing of the tab once it counts its records: its cards, and what waits for the whole list.
     const seen = s.page.evaluate(
       () =>
-        new Promise<{ busy: boolean; cards: string[]; saveOff: boolean; searchOff: boolean; footer: boolean; rows: string[] }[]>((resolve) => {
-          const drawings: { busy: boolean; cards: string[]; saveOff: boolean; searchOff: boolean; footer: boolean; rows: string[] }[] = [];
+        new Promise<{ busy: boolean; cards: string[]; saveOff: boolean; searchBusy: boolean; footer: boolean; rows: string[] }[]>((resolve) => {
+          const drawings: { busy: boolean; cards: string[]; saveOff: boolean; searchBusy: boolean; footer: boolean; rows: string[] }[] = [];
           const look = () => {
             if (!/^[0-9]+ of [1-9][0-9]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '')) return;
             if (document.querySelector('.rp-loading') || !document.querySelector('.rp-tab.active')?.textContent?.includes('Stock')) return;
@@ -185,7 +185,7 @@ describe('the stock tab on a long list', () => {
               busy,
               cards: [...document.querySelectorAll('.rpt-card')].map((card) => card.textContent ?? ''),
               saveOff: (document.querySelector<HTMLButtonElement>('button[title^="Save report"]')?.disabled ?? false),
-              searchOff: (document.querySelector<HTMLInputElement>('input[aria-label="Search report"]')?.disabled ?? false),
+              searchBusy: document.querySelector('input[aria-label="Search report"]')?.getAttribute('aria-busy') === 'true',
               footer: document.querySelector('.rpt-main tfoot') !== null,
               rows: [...document.querySelectorAll('.rpt-main tbody tr')].map((row) => row.textContent ?? ''),
             });
@@ -205,9 +205,9 @@ describe('the stock tab on a long list', () => {
     expect(opening.length).toBeGreaterThan(0);
     expect(whole.cards).toHaveLength(5);
     for (const drawn of opening) {
-      expect(drawn).toMatchObject({ cards: whole.cards, saveOff: true, searchOff: true, footer: false, rows: whole.rows });
+      expect(drawn).toMatchObject({ cards: whole.cards, saveOff: true, searchBusy: true, footer: false, rows: whole.rows });
     }
-    expect(whole).toMatchObject({ saveOff: false, searchOff: false, footer: true });
+    expect(whole).toMatchObject({ saveOff: false, searchBusy: false, footer: true });
     expect(await s.page.locator('.rp-count').textContent()).toBe('12001 of 12001 records');
   });
 });

@@ -91,7 +91,6 @@ export function FilterBar({ screen }: { screen: ReportScreen }) {
           aria-label="Search report"
           placeholder={reportInfo(screen.report)?.placeholder}
           value={screen.search}
-          disabled={screen.listPending}
           aria-busy={screen.listPending || undefined}
           onChange={(e) => screen.setSearch(e.target.value)}
         />

@@ -161,6 +161,20 @@ describe('a long list', () => {
     expect(result.current.records).toEqual(goods);
   });
 
+  it('keeps a search typed while the list is read, and applies it once the list is in', async () => {
+    const { result } = await openScreen();
+    act(() => result.current.selectReport('STOCK'));
+    await answer('STOCK opening', goods.slice(0, 1));
+    await waitFor(() => expect(result.current.listPending).toBe(true));
+    act(() => result.current.setSearch('rice'));
+    expect(result.current.search).toBe('rice');
+    expect(result.current.records).toEqual(goods.slice(0, 1));
+    await answer('STOCK', goods);
+    await waitFor(() => expect(result.current.listPending).toBe(false));
+    await waitFor(() => expect(result.current.records).toEqual([goods[1]]));
+    expect(result.current.search).toBe('rice');
+  });
+
   it('drops its opening when the whole list cannot be read', async () => {
     const { result } = await openScreen();
     act(() => result.current.selectReport('STOCK'));

@@ -176,9 +176,13 @@ export function useReportScreen() {
   );
   // The box shows each key at once; the records follow as soon as they are counted.
   const searched = useDeferredValue(search);
+  // A search typed while a long list is still being read is kept in its box and applied once the list is in.
   const records = useMemo(
-    () => kept(periodRows, `${report}\n${searched}\n${JSON.stringify(filters)}`, () => filterPeriodRecords(report, periodRows, { search: searched, ...filters })),
-    [kept, periodRows, report, searched, filters],
+    () =>
+      data.opening
+        ? periodRows
+        : kept(periodRows, `${report}\n${searched}\n${JSON.stringify(filters)}`, () => filterPeriodRecords(report, periodRows, { search: searched, ...filters })),
+    [kept, data, periodRows, report, searched, filters],
   );
   const { summary, gst } = useMemo(
     () =>
