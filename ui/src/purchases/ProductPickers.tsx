@@ -1,7 +1,7 @@
 // The two product pickers of the receipt: the search field of a line and the
 // quick-add field under the table (which a barcode scanner can type into).
 // Both list goods only, at most twelve matches.
-import { useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { formatCurrency } from '../shell/money';
 import { matchProducts, pickerLabel, unitOf, type PickerProduct } from './receiptRules';
 
@@ -90,14 +90,21 @@ export function LineProductField({ products, productId, name, inputRef, onChoose
 
 export interface QuickAddFieldProps {
   products: readonly PickerProduct[];
+  /** Whether the products have been read: an Enter before then waits for them. */
+  ready: boolean;
   onLine(productId: number): boolean;
   onAdd(product: PickerProduct): void;
 }
 
-/** The quick-add field: Enter or a press adds the first match (or the pressed one) and clears the field. */
-export function QuickAddField({ products, onLine, onAdd }: QuickAddFieldProps) {
+/**
+ * The quick-add field: Enter or a press adds the first match (or the pressed
+ * one) and clears the field. A code scanned before the products are read is
+ * added once they are, not dropped.
+ */
+export function QuickAddField({ products, ready, onLine, onAdd }: QuickAddFieldProps) {
   const [text, setText] = useState('');
   const [focused, setFocused] = useState(false);
+  const [enterWaiting, setEnterWaiting] = useState(false);
   const field = useRef<HTMLInputElement>(null);
   const matches = focused && text.trim() !== '' ? matchProducts(products, text) : null;
 
@@ -106,6 +113,17 @@ export function QuickAddField({ products, onLine, onAdd }: QuickAddFieldProps) {
     setText('');
     setTimeout(() => field.current?.focus(), 50);
   }
+  function addFirstMatch() {
+    const [first] = text.trim() === '' ? [] : matchProducts(products, text, 1);
+    if (first) add(first);
+  }
+  const addFirst = useRef(addFirstMatch);
+  addFirst.current = addFirstMatch;
+  useEffect(() => {
+    if (!ready || !enterWaiting) return;
+    setEnterWaiting(false);
+    addFirst.current();
+  }, [ready, enterWaiting]);
 
   return (
     <div className="picker quick-add">
@@ -121,8 +139,8 @@ export function QuickAddField({ products, onLine, onAdd }: QuickAddFieldProps) {
           onKeyDown={(e) => {
             if (e.key !== 'Enter') return;
             e.preventDefault();
-            const [first] = text.trim() === '' ? [] : matchProducts(products, text, 1);
-            if (first) add(first);
+            if (ready) addFirstMatch();
+            else setEnterWaiting(true);
           }}
         />
         <span className="fm-hint">Press Enter to quickly add first match</span>

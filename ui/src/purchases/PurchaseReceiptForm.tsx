@@ -35,12 +35,15 @@ export default function PurchaseReceiptForm({ initialVendor, vendors, onClose, o
   const [partial, setPartial] = useState('0');
   const [remarks, setRemarks] = useState('');
   const [products, setProducts] = useState<PickerProduct[]>([]);
+  const [productsRead, setProductsRead] = useState(false);
   const [saving, whileSaving] = useSaving();
   const nextKey = useRef(1);
   const fields = useRef(new Map<number, HTMLInputElement>());
 
   useEffect(() => {
-    loadGoods(dbService).then(setProducts, (error) => console.error('Failed to load products', error));
+    loadGoods(dbService)
+      .then(setProducts, (error) => console.error('Failed to load products', error))
+      .finally(() => setProductsRead(true));
   }, []);
 
   const totals = receiptTotals(lines);
@@ -133,7 +136,7 @@ export default function PurchaseReceiptForm({ initialVendor, vendors, onClose, o
         onChange={(key, change) => setLines((ls) => ls.map((l) => (l.key === key ? { ...l, ...change } : l)))}
         onRemove={(key) => setLines((ls) => ls.filter((l) => l.key !== key))}
       />
-      <QuickAddField products={products} onLine={(id) => lines.some((l) => l.productId === id)} onAdd={(p) => apply(quickAdd(lines, p, nextKey.current++))} />
+      <QuickAddField products={products} ready={productsRead} onLine={(id) => lines.some((l) => l.productId === id)} onAdd={(p) => apply(quickAdd(lines, p, nextKey.current++))} />
       <ReceiptSettlement
         totals={totals}
         status={status}
