@@ -27,8 +27,10 @@ export async function clearNegativeStock(db: TerminalDatabase, user: string, now
   ]);
 }
 
+// Read in the host's compact form: the counter reads the whole catalogue again
+// after every bill, and row objects would repeat its sixteen keys on every row.
 export function readProductRows(db: TerminalDatabase): Promise<Record<string, unknown>[]> {
-  return db.select<Record<string, unknown>>(SELECT_PRODUCTS);
+  return db.select<Record<string, unknown>>(SELECT_PRODUCTS, [], { large: true });
 }
 
 export function readCustomers(db: TerminalDatabase): Promise<CustomerRow[]> {

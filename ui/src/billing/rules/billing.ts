@@ -238,7 +238,8 @@ export function composeDocumentNumber(prefix: string, month: string, sequence: n
 
 /** The part of the data-access object that reads rows. */
 export interface RowReader {
-  select<T = Record<string, unknown>>(query: string, values?: unknown[]): Promise<T[]>;
+  /** `large`: many rows are expected, and the host may send them in its compact form (the same rows). */
+  select<T = Record<string, unknown>>(query: string, values?: unknown[], options?: { large?: boolean }): Promise<T[]>;
 }
 
 /** The number the next document of a kind gets, from the newest stored one of that kind. */
