@@ -87,15 +87,10 @@ function billClassOf(bill: GstInvoiceRow, store: StoreGst, getRecordDateYmd: (va
   };
 }
 
-function emptyClassification(): GstClassification {
-  const result = { invalidGstinCount: 0 } as GstClassification;
-  for (const group of GROUPS) for (const ending of ENDINGS) result[GROUP_KEYS[group][ending]] = 0;
-  return result;
-}
-
 /** The GSTR-1 split summed over the bills, each bill placed by `classOf`. */
 export function sumClassification(bills: readonly GstInvoiceRow[], classOf: (bill: GstInvoiceRow) => BillClass): GstClassification {
-  const result = emptyClassification();
+  const result = { invalidGstinCount: 0 } as GstClassification;
+  for (const group of GROUPS) for (const ending of ENDINGS) result[GROUP_KEYS[group][ending]] = 0;
   const add = (group: Group, bill: GstInvoiceRow, split: TaxSplit) => {
     const k = GROUP_KEYS[group];
     result[k.Count] += 1;

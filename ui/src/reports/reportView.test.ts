@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { filterReportRecords } from './recordFilters';
 import type { LoadedReport } from './reportData';
-import { billKey, classifyGstBills, gstBillParts, summarizeSlabs } from './gstBreakdown';
+import { billKey, classifyGstBills, gstBillParts, sumGstParts, summarizeSlabs } from './gstBreakdown';
 import { getRecordDateYmd } from './periods';
-import { buildGstFigures, buildReportBase, indexGstItems, summarizeReport } from './reportView';
+import { buildReportBase, indexGstItems, summarizeReport } from './reportView';
 
 const EMPTY: LoadedReport = {
   rows: [], gstItems: [], cancelledGst: [], cogsItems: [], pnlExpenses: [], cashInvoices: [], cancelledNumbers: [], cashExpenses: [], ledger: [],
@@ -55,7 +55,7 @@ describe('billKey', () => {
   });
 });
 
-describe('buildGstFigures', () => {
+describe('sumGstParts', () => {
   const bills = [
     { id: 1, invoice_number: 'G1', subtotal: 100, discount: 0, tax_total: 5, total: 105, created_at: '2025-03-02' },
     { id: 2, invoice_number: 'G2', subtotal: 200, discount: 0, tax_total: 30, total: 230, created_at: '2025-03-03' },
@@ -77,11 +77,11 @@ describe('buildGstFigures', () => {
     const parts = gstBillParts(indexGstItems(items), STORE, getRecordDateYmd);
     // Selections in turn, as a search narrows and widens them: the parts worked out for one serve the next.
     for (const selection of [bills, [bills[1]], [bills[2], bills[4]], [], bills]) {
-      const figures = buildGstFigures(selection, parts);
+      const figures = sumGstParts(selection, parts);
       expect(figures.classification).toEqual(classifyGstBills(selection, STORE, getRecordDateYmd));
       expect(figures.slabs).toEqual(summarizeSlabs(selection, items, STORE));
     }
-    const all = buildGstFigures(bills, parts);
+    const all = sumGstParts(bills, parts);
     // A bill without lines counts at its own rate; two bills numbered G2 count once, and the bill
     // without a number is not taken for the one numbered with its id.
     expect(all.slabs.rows.filter((row) => row.itemCount > 0).map((row) => [row.rate, row.invoiceCount])).toEqual([[5, 3], [12, 1], [18, 2]]);

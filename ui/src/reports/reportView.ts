@@ -80,18 +80,13 @@ export function gstPartsOfLoad(loaded: LoadedReport, store: StoreGst): GstBillPa
   return parts;
 }
 
-/** The GST report's summary record, classification record and rate slabs over the filtered bills, from each bill's kept parts. */
-export function buildGstFigures(records: readonly ReportRow[], parts: GstBillParts) {
-  return sumGstParts(records, parts);
-}
-
 /**
  * The summary record of the filtered records and, for GST, its split and
  * slabs: GST's summary is summed with them, in the one pass over the bills.
  */
 export function figuresOfRecords(report: string, records: readonly ReportRow[], base: ReportBase, store: StoreGst, loaded: LoadedReport) {
   if (report !== 'GST') return { summary: summarizeReport(report, records, base, store), gst: null };
-  const { summary, classification, slabs } = buildGstFigures(records, gstPartsOfLoad(loaded, store));
+  const { summary, classification, slabs } = sumGstParts(records, gstPartsOfLoad(loaded, store));
   return { summary: summary as Summary, gst: { classification, slabs } };
 }
 
