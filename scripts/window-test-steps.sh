@@ -24,7 +24,13 @@ patient() { awk -v s="$scale" -v t="$1" 'BEGIN { printf "%.1f", (s < 1 ? 1 : s) 
 settle() { sleep "$(patient "$1")"; }
 
 visible_window() { xdotool search --onlyvisible --name '^Tarvenix Pro$' 2>/dev/null | head -1 || true; }
+# The virtual X server answers. A window that cannot reach it ends at once
+# ("cannot open display"), which the wait for the window would only report
+# as no window mapped; so its display is waited for, and named if it never
+# answers.
+display_answers() { xdotool getdisplaygeometry; }
 start_window() {
+  within 30 display_answers || fail "the virtual X server $DISPLAY does not answer"
   watch_from=0
   if [ -f "$work/window.log" ]; then watch_from=$(wc -l <"$work/window.log"); fi
   "$build/tarvenix" >>"$work/window.log" 2>&1 &
