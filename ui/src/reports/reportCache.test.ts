@@ -67,6 +67,7 @@ describe('the loads kept while the reports screen is open', () => {
     // the second half made it more than the budget: the small one, the oldest, went; the first half stayed
     expect(reads).toEqual(['SMALL', 'HALF a', 'HALF b', 'SMALL']);
     await load('HUGE', MARCH);
+    await new Promise((resolve) => setTimeout(resolve, 0)); // its mark after the read is back: not kept
     await load('HUGE', MARCH);
     expect(reads.filter((r) => r === 'HUGE')).toHaveLength(2);
     // and pushed nothing out: the first half and the small one, read last, are still there
@@ -75,7 +76,7 @@ describe('the loads kept while the reports screen is open', () => {
     expect(reads).toHaveLength(6);
   });
 
-  it('reads a load not kept without waiting for a mark, once the first mark is back', async () => {
+  it('reads a load not kept at once, the screen\'s first one beside the mark it compares with', async () => {
     const marks: ((mark: string) => void)[] = [];
     const reads: string[] = [];
     const load = keptReportLoads({
@@ -87,13 +88,38 @@ describe('the loads kept while the reports screen is open', () => {
     });
     const first = load('GST', MARCH);
     await Promise.resolve();
-    expect(reads).toEqual([]); // the screen's first read waits for the mark it compares with
+    expect([marks.length, reads]).toEqual([1, ['GST']]); // the mark asked for first, the rows not waiting for it
     marks[0]('1:0');
     await first;
+    await Promise.resolve();
     marks[1]('1:0'); // the mark after it
     // another report: its rows are read while its mark is still out
     await expect(load('SALES', MARCH)).resolves.toMatchObject({ listedCount: 2 });
     expect(marks).toHaveLength(3);
+  });
+
+  it('gives a load asked for again after its rows are back, while its mark after them is still out, the same load', async () => {
+    const marks: ((mark: string) => void)[] = [];
+    const reads: string[] = [];
+    const load = keptReportLoads({
+      load: async (report) => {
+        reads.push(report);
+        return { ...EMPTY_LOAD, listedCount: reads.length } as LoadedReport;
+      },
+      mark: () => new Promise<string>((resolve) => marks.push(resolve)),
+    });
+    const first = load('DAYBOOK', MARCH);
+    marks[0]('1:0');
+    const data = await first;
+    await Promise.resolve();
+    expect(marks).toHaveLength(2); // the mark after the rows is asked for, not back
+    expect(await load('DAYBOOK', MARCH)).toBe(data);
+    marks[1]('1:0');
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const again = load('DAYBOOK', MARCH); // kept now: its mark is read, the rows are not
+    marks[2]('1:0');
+    expect(await again).toBe(data);
+    expect(reads).toEqual(['DAYBOOK']);
   });
 
   it.each([

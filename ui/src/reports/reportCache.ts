@@ -25,8 +25,7 @@ export interface ReportLoaders {
 
 /**
  * A load of `report` over `bounds` (all time for null), kept and given again
- * while the mark holds. A load asked for again while it is still being read
- * is the same load.
+ * while the mark holds.
  */
 export function keptReportLoads({ load, mark }: ReportLoaders) {
   const kept = new Map<string, { mark: string; data: LoadedReport; rows: number }>();
@@ -49,40 +48,66 @@ export function keptReportLoads({ load, mark }: ReportLoaders) {
     }
   }
 
-  async function read(key: string, report: string, bounds: DateTextBounds): Promise<LoadedReport> {
+  /** The rows of `report` over `bounds`, kept when nothing was written meanwhile; `settled` once that is known. */
+  async function read(key: string, report: string, bounds: DateTextBounds, settled: () => void): Promise<LoadedReport> {
     const hit = kept.get(key);
     if (hit) {
-      // The mark is read before the rows: a write during the load makes the next look read again.
-      const now = await readMark();
-      if (now === null) return load(report, bounds);
-      if (hit.mark === now) {
-        kept.delete(key); // the newest use goes last
-        kept.set(key, hit);
-        return hit.data;
+      try {
+        // The mark is read before the rows: a write during the load makes the next look read again.
+        const now = await readMark();
+        if (now === null) return await load(report, bounds);
+        if (hit.mark === now) {
+          kept.delete(key); // the newest use goes last
+          kept.set(key, hit);
+          return hit.data;
+        }
+        const data = await load(report, bounds);
+        keep(key, now, data);
+        return data;
+      } finally {
+        settled();
       }
-      const data = await load(report, bounds);
-      keep(key, now, data);
-      return data;
     }
     // Nothing to compare: the rows are read at once, without waiting for a
-    // mark. They are kept when a mark read back before they were asked for
-    // and one read after they came are the same: nothing was written between.
-    const before = lastMark === undefined ? await readMark() : lastMark;
-    if (before === null) return load(report, bounds);
-    const data = await load(report, bounds);
+    // mark. When none is known yet, the mark is asked for first, in the same
+    // turn: the host answers the page's calls on its connection in the order
+    // they were sent, so it tells the file as it was before the rows. The
+    // load is kept when that mark and one read after the rows came are the
+    // same: nothing was written between.
+    const known = lastMark;
+    const asked = known === undefined ? readMark().catch(() => null) : null;
+    let before: string | null;
+    let data: LoadedReport;
+    try {
+      [before, data] = await Promise.all([asked ?? known ?? null, load(report, bounds)]);
+    } catch (error) {
+      settled();
+      throw error;
+    }
+    if (before === null) {
+      settled();
+      return data;
+    }
     void readMark()
       .then((after) => {
         if (after === before) keep(key, after, data);
       })
-      .catch(() => {});
+      .catch(() => {})
+      .finally(settled);
     return data;
   }
 
+  // A load asked for again while it is still being read, or read and not yet
+  // kept (its mark after the read is still out), is the same load: a tab
+  // whose reads outlast the click's wait asks again once it is shown.
   return (report: string, bounds: DateTextBounds | null): Promise<LoadedReport> => {
     const key = bounds ? `${report}\n${bounds.from}\n${bounds.before}` : `${report}\nall`;
     const pending = reading.get(key);
     if (pending) return pending;
-    const started = (bounds ? read(key, report, bounds) : load(report, bounds)).finally(() => reading.delete(key));
+    const forget = () => {
+      if (reading.get(key) === started) reading.delete(key);
+    };
+    const started = bounds ? read(key, report, bounds, forget) : load(report, bounds).finally(forget);
     reading.set(key, started);
     return started;
   };
