@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
-import { act, renderHook, waitFor } from '@testing-library/react';
+import { act, render, renderHook, waitFor } from '@testing-library/react';
+import { useLayoutEffect } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { LoadedReport } from './reportData';
+import { loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
 import type { ReportRow } from './recordFilters';
 import { TAB_WAIT_MS, useReportScreen } from './useReportScreen';
 
@@ -63,6 +64,28 @@ async function openScreen() {
   drawn.length = 0;
   return { ...hook, drawn };
 }
+
+describe('the screen opened', () => {
+  it('sends the shop profile\'s read, then its first report\'s, before anything of it is laid out', async () => {
+    vi.mocked(loadReportRows).mockClear();
+    vi.mocked(loadSettingsMap).mockClear();
+    const sentBeforeLayout: number[] = [];
+    function Laid() {
+      useLayoutEffect(() => {
+        sentBeforeLayout.push(vi.mocked(loadReportRows).mock.calls.length);
+      }, []);
+      return null;
+    }
+    function Screen() {
+      useReportScreen();
+      return <Laid />;
+    }
+    render(<Screen />);
+    expect(sentBeforeLayout).toEqual([1]);
+    expect(vi.mocked(loadSettingsMap).mock.invocationCallOrder[0]).toBeLessThan(vi.mocked(loadReportRows).mock.invocationCallOrder[0]);
+    await answer('GST', []);
+  });
+});
 
 describe('a click on a report tab', () => {
   it('shows a tab whose reads are back within the wait with its records, and no empty screen before them', async () => {

@@ -31,14 +31,21 @@ function storedText(key: string): string | null {
   }
 }
 
+/**
+ * The shop's profile, read as the screen is first drawn: the GST figures are
+ * worked out for the shop's GSTIN and state, so its read goes out before the
+ * report's and is answered first.
+ */
 function useShopProfile(): ShopProfile {
   const [profile, setProfile] = useState<ShopProfile>(EMPTY_SHOP);
+  const settings = useRef<Promise<Map<string, string>> | null>(null);
+  settings.current ??= loadSettingsMap();
   useEffect(() => {
     let live = true;
-    loadSettingsMap()
-      .then((settings) => {
+    settings.current!
+      .then((map) => {
         const user = useAppStore.getState().currentUser;
-        if (live) setProfile(shopProfileWithFallbacks({ settings, user, stored: storedText, defaultLogo: DEFAULT_LOGO }));
+        if (live) setProfile(shopProfileWithFallbacks({ settings: map, user, stored: storedText, defaultLogo: DEFAULT_LOGO }));
       })
       .catch((error) => console.error('Error loading business profile:', error));
     return () => {
@@ -58,6 +65,20 @@ export const TAB_WAIT_MS = 50;
 
 const isWhole = (data: LoadedReport): boolean => data.opening === undefined;
 
+/** The reads of a report over a period, asked for before the screen changes to it. */
+interface Asked {
+  report: string;
+  range: PeriodRange;
+  first: Promise<LoadedReport | null>;
+  whole: Promise<LoadedReport>;
+}
+
+/** Asks for a report's opening, then its whole rows: the host answers them in that order. */
+function ask(load: ReportLoad, opening: OpeningLoad, report: string, range: PeriodRange, isAllTime: boolean): Asked {
+  const first = opening(report);
+  return { report, range, first, whole: load(report, periodTextBounds(range, isAllTime)) };
+}
+
 /**
  * The rows of the current report, read on every change of report or period:
  * over a period only the rows about it, over all time every row (the screen
@@ -76,12 +97,18 @@ function useLoadedReport(load: ReportLoad, opening: OpeningLoad, report: string,
   const clicks = useRef(0);
   // The rows `open` brought with the report, which the change of report need not read again.
   const brought = useRef<Shown | null>(null);
-  // The opening `open` asked for, which the change of report takes over while it is still coming.
-  const asked = useRef<{ report: string; range: PeriodRange; read: Promise<LoadedReport | null> } | null>(null);
+  // The reads `open` asked for, which the change of report takes over while they are still coming; the
+  // screen's first report is asked for as it is first drawn, so its reads go out before the screen is laid out.
+  const asked = useRef<Asked | null>(null);
+  const started = useRef(false);
+  if (!started.current) {
+    started.current = true;
+    asked.current = ask(load, opening, report, range, isAllTime);
+  }
   useEffect(() => {
     const request = ++latest.current;
     const given = brought.current;
-    const askedHere = asked.current?.report === report && asked.current.range === range ? asked.current.read : null;
+    const askedHere = asked.current?.report === report && asked.current.range === range ? asked.current : null;
     brought.current = null;
     asked.current = null;
     const broughtHere = given?.report === report && given.range === range;
@@ -95,7 +122,7 @@ function useLoadedReport(load: ReportLoad, opening: OpeningLoad, report: string,
     };
     if (!broughtHere) {
       setLoading(true);
-      (askedHere ?? opening(report))
+      (askedHere?.first ?? opening(report))
         .then((data) => {
           if (data && !wholeIn && request === latest.current) {
             show(data);
@@ -104,7 +131,7 @@ function useLoadedReport(load: ReportLoad, opening: OpeningLoad, report: string,
         })
         .catch(() => {}); // the whole list still comes
     }
-    load(report, periodTextBounds(range, isAllTime))
+    (askedHere?.whole ?? load(report, periodTextBounds(range, isAllTime)))
       .then((data) => {
         wholeIn = true;
         show(data);
@@ -122,9 +149,9 @@ function useLoadedReport(load: ReportLoad, opening: OpeningLoad, report: string,
     (code: string, change: () => void) => {
       const click = ++clicks.current;
       if (code === report) return; // back to the tab shown: a tab clicked before it is not opened
-      const first = opening(code).catch(() => null);
-      asked.current = { report: code, range, read: first };
-      const reading = load(code, periodTextBounds(range, isAllTime)).catch(() => null);
+      asked.current = ask(load, opening, code, range, isAllTime);
+      const first = asked.current.first.catch(() => null);
+      const reading = asked.current.whole.catch(() => null);
       const waited = new Promise<null>((resolve) => setTimeout(resolve, TAB_WAIT_MS, null));
       // Whichever is back first within the wait, the whole list or its opening; a failed read is never first.
       const never = new Promise<null>(() => {});
