@@ -38,8 +38,9 @@ function Entry({ icon, title, line, onChoose }: EntryProps) {
 export function ExportMenu({ view, productLogo, onGstr1 }: ExportMenuProps) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
-  // Never saved from a list not yet read whole.
-  const empty = view.records.length === 0 || view.listPending === true;
+  // Never saved from a list not yet read whole, nor from GST bills whose lines are still coming.
+  const pending = view.listPending === true || view.linesPending === true;
+  const empty = view.records.length === 0 || pending;
 
   const close = useCallback(() => setOpen(false), []);
   usePressOutside(root, open, close);
@@ -52,7 +53,7 @@ export function ExportMenu({ view, productLogo, onGstr1 }: ExportMenuProps) {
   };
 
   return (
-    <div className="rpt-exports" aria-busy={view.listPending || undefined}>
+    <div className="rpt-exports" aria-busy={pending || undefined}>
       <div className="rpt-menu-root" ref={root}>
         <button
           type="button"

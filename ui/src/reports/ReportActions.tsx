@@ -38,7 +38,8 @@ export function ReportActions({ screen, view }: { screen: ReportScreen; view: Re
           type="button"
           className="btn soft rp-action"
           title="Export official Government GSTR-1 Offline Tool JSON (*.json) directly compatible with GST Portal"
-          disabled={!hasReturn}
+          disabled={!hasReturn || screen.linesPending}
+          aria-busy={screen.linesPending || undefined}
           onClick={saveReturn}
         >
           <FileJson size={16} /> GST Portal JSON

@@ -1,7 +1,7 @@
 // The panels above the report's table: the executive summary, one card per
 // summary figure and, for GST, the rate slabs and the GSTR-1 split.
 
-import { Lightbulb, Receipt } from 'lucide-react';
+import { Lightbulb, Loader2, Receipt } from 'lucide-react';
 import { useMemo } from 'react';
 import { formatCurrency } from '../shell/money';
 import { buildReportInsights, NO_INSIGHTS_TEXT } from './insights';
@@ -66,45 +66,51 @@ export function GstTaxPanels({ view }: { view: ReportView }) {
           </div>
           <span className="rpt-badge rpt-badge-green">Tax Reconciled</span>
         </header>
-        <table className="rpt-table rpt-slabs">
-          <thead>
-            <tr>
-              <th>GST Slab</th>
-              <th className="rpt-num">Taxable Turnover</th>
-              <th className="rpt-num">CGST</th>
-              <th className="rpt-num">SGST</th>
-              <th className="rpt-num">IGST</th>
-              <th className="rpt-num">Total GST</th>
-              <th className="rpt-num">Bills</th>
-            </tr>
-          </thead>
-          <tbody>
-            {slabs.rows.map((row) => (
-              <tr key={row.rate} className={row.taxable === 0 && row.tax === 0 ? 'rpt-faded' : undefined}>
-                <td>
-                  <span className={`rpt-chip rpt-chip-${SLAB_TONES[row.rate] ?? 'green'}`}>{row.label}</span>
-                </td>
-                <td className="rpt-num">{formatCurrency(row.taxable)}</td>
-                <td className="rpt-num">{dashOr(row.cgst)}</td>
-                <td className="rpt-num">{dashOr(row.sgst)}</td>
-                <td className="rpt-num">{dashOr(row.igst)}</td>
-                <td className="rpt-num">{formatCurrency(row.tax)}</td>
-                <td className="rpt-num">{row.invoiceCount}</td>
+        {view.linesPending ? (
+          <div className="rp-loading-list" role="status" aria-busy="true">
+            <Loader2 size={16} className="spin" /> Reading the bill lines...
+          </div>
+        ) : (
+          <table className="rpt-table rpt-slabs">
+            <thead>
+              <tr>
+                <th>GST Slab</th>
+                <th className="rpt-num">Taxable Turnover</th>
+                <th className="rpt-num">CGST</th>
+                <th className="rpt-num">SGST</th>
+                <th className="rpt-num">IGST</th>
+                <th className="rpt-num">Total GST</th>
+                <th className="rpt-num">Bills</th>
               </tr>
-            ))}
-          </tbody>
-          <tfoot>
-            <tr>
-              <td>Total Liability</td>
-              <td className="rpt-num">{formatCurrency(t.taxable)}</td>
-              <td className="rpt-num">{formatCurrency(t.cgst)}</td>
-              <td className="rpt-num">{formatCurrency(t.sgst)}</td>
-              <td className="rpt-num">{formatCurrency(t.igst)}</td>
-              <td className="rpt-num">{formatCurrency(t.tax)}</td>
-              <td className="rpt-num">{view.records.length}</td>
-            </tr>
-          </tfoot>
-        </table>
+            </thead>
+            <tbody>
+              {slabs.rows.map((row) => (
+                <tr key={row.rate} className={row.taxable === 0 && row.tax === 0 ? 'rpt-faded' : undefined}>
+                  <td>
+                    <span className={`rpt-chip rpt-chip-${SLAB_TONES[row.rate] ?? 'green'}`}>{row.label}</span>
+                  </td>
+                  <td className="rpt-num">{formatCurrency(row.taxable)}</td>
+                  <td className="rpt-num">{dashOr(row.cgst)}</td>
+                  <td className="rpt-num">{dashOr(row.sgst)}</td>
+                  <td className="rpt-num">{dashOr(row.igst)}</td>
+                  <td className="rpt-num">{formatCurrency(row.tax)}</td>
+                  <td className="rpt-num">{row.invoiceCount}</td>
+                </tr>
+              ))}
+            </tbody>
+            <tfoot>
+              <tr>
+                <td>Total Liability</td>
+                <td className="rpt-num">{formatCurrency(t.taxable)}</td>
+                <td className="rpt-num">{formatCurrency(t.cgst)}</td>
+                <td className="rpt-num">{formatCurrency(t.sgst)}</td>
+                <td className="rpt-num">{formatCurrency(t.igst)}</td>
+                <td className="rpt-num">{formatCurrency(t.tax)}</td>
+                <td className="rpt-num">{view.records.length}</td>
+              </tr>
+            </tfoot>
+          </table>
+        )}
       </section>
       <section className="rpt-panel">
         <header className="rpt-panel-head">

@@ -28,8 +28,9 @@ export default function Reports() {
       profile,
       gst: gst ?? undefined,
       listPending: screen.listPending,
+      linesPending: screen.linesPending,
     }),
-    [report, periodLabel, records, summary, filtersActive, profile, gst, screen.listPending],
+    [report, periodLabel, records, summary, filtersActive, profile, gst, screen.listPending, screen.linesPending],
   );
   return (
     <div className="ls-screen rp-screen">

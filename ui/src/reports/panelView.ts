@@ -39,6 +39,8 @@ export interface ReportView {
    * or charted from it meanwhile.
    */
   listPending?: boolean;
+  /** The GST bills' lines are still being read: the rate slabs wait for them, and nothing is saved or printed meanwhile. */
+  linesPending?: boolean;
 }
 
 export const storeGstOf = (profile: ShopProfile): StoreGst => ({ gstin: profile.gstin, state: profile.state });

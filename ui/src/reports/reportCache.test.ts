@@ -1,6 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { EMPTY_LOAD, type LoadedReport } from './reportData';
-import { KEPT_LOADS, KEPT_ROWS, keptReportLoads } from './reportCache';
+import { KEPT_LOADS, KEPT_ROWS, keptReportLoads, type ReportLoaders } from './reportCache';
+import type { DateTextBounds } from '../shell/dates';
+
+type Whole = (report: string, bounds: DateTextBounds | null) => Promise<LoadedReport>;
+
+/** The kept loads of loads that come whole, in one step, given as their whole loads. */
+function keptWhole({ load, mark }: { load: Whole; mark: ReportLoaders['mark'] }): Whole {
+  const kept = keptReportLoads({ load: (report, bounds) => ({ first: Promise.resolve(null), whole: load(report, bounds) }), mark });
+  return (report, bounds) => kept(report, bounds).whole;
+}
 
 const MARCH = { from: '2026-02-27', before: '2026-04-03' };
 const APRIL = { from: '2026-03-30', before: '2026-05-03' };
@@ -8,7 +17,7 @@ const APRIL = { from: '2026-03-30', before: '2026-05-03' };
 /** Loads that say which read made them, and a mark the test moves. */
 function loaders(initialMark: string | null) {
   const state = { mark: initialMark, reads: [] as string[] };
-  const load = keptReportLoads({
+  const load = keptWhole({
     load: async (report, bounds) => {
       state.reads.push(`${report} ${bounds?.from ?? 'all'}`);
       return { ...EMPTY_LOAD, listedCount: state.reads.length } as LoadedReport;
@@ -55,7 +64,7 @@ describe('the loads kept while the reports screen is open', () => {
   it(`keeps no more than ${KEPT_ROWS} rows in all: the oldest loads go first, a larger load is not kept`, async () => {
     const reads: string[] = [];
     const sized: Record<string, number> = { SMALL: 10, HALF: KEPT_ROWS / 2, HUGE: KEPT_ROWS + 1 };
-    const load = keptReportLoads({
+    const load = keptWhole({
       load: async (report) => {
         reads.push(report);
         const size = sized[report.split(' ')[0]];
@@ -79,7 +88,7 @@ describe('the loads kept while the reports screen is open', () => {
   it('reads a load not kept at once, the screen\'s first one beside the mark it compares with', async () => {
     const marks: ((mark: string) => void)[] = [];
     const reads: string[] = [];
-    const load = keptReportLoads({
+    const load = keptWhole({
       load: async (report) => {
         reads.push(report);
         return { ...EMPTY_LOAD, listedCount: reads.length } as LoadedReport;
@@ -101,7 +110,7 @@ describe('the loads kept while the reports screen is open', () => {
   it('gives a load asked for again after its rows are back, while its mark after them is still out, the same load', async () => {
     const marks: ((mark: string) => void)[] = [];
     const reads: string[] = [];
-    const load = keptReportLoads({
+    const load = keptWhole({
       load: async (report) => {
         reads.push(report);
         return { ...EMPTY_LOAD, listedCount: reads.length } as LoadedReport;
@@ -128,7 +137,7 @@ describe('the loads kept while the reports screen is open', () => {
   ])('keeps a load when %s', async (_, after, reads) => {
     let mark = '1:0';
     let count = 0;
-    const load = keptReportLoads({
+    const load = keptWhole({
       load: async () => {
         count++;
         mark = after; // a write, or none, while the rows are read
@@ -154,7 +163,7 @@ describe('the loads kept while the reports screen is open', () => {
 
   it('keeps nothing of a failed load', async () => {
     let fail = true;
-    const load = keptReportLoads({
+    const load = keptWhole({
       load: async () => {
         if (fail) throw new Error('locked');
         return EMPTY_LOAD;

@@ -4,7 +4,7 @@
 // secondary counter reads the main counter's), every load reads again.
 
 import type { DateTextBounds } from '../shell/dates';
-import type { LoadedReport } from './reportData';
+import type { LoadedReport, ReportSteps } from './reportData';
 
 /**
  * The loads kept (one of every report over a period), and the rows they may
@@ -18,18 +18,19 @@ const rowsOf = (data: LoadedReport): number =>
   Object.values(data).reduce<number>((sum, value) => sum + (Array.isArray(value) ? value.length : 0), 0);
 
 export interface ReportLoaders {
-  load(report: string, bounds: DateTextBounds | null): Promise<LoadedReport>;
+  /** A load in its steps; only the whole load is kept. */
+  load(report: string, bounds: DateTextBounds | null): ReportSteps;
   /** A mark that changes whenever the file may have changed; null when that cannot be known. */
   mark(): Promise<string | null>;
 }
 
 /**
  * A load of `report` over `bounds` (all time for null), kept and given again
- * while the mark holds.
+ * while the mark holds. A kept load is given whole, with no first step.
  */
 export function keptReportLoads({ load, mark }: ReportLoaders) {
   const kept = new Map<string, { mark: string; data: LoadedReport; rows: number }>();
-  const reading = new Map<string, Promise<LoadedReport>>();
+  const reading = new Map<string, ReportSteps>();
   // The newest mark whose read has come back; undefined before the first.
   let lastMark: string | null | undefined;
   const readMark = async (): Promise<string | null> => (lastMark = await mark());
@@ -48,25 +49,31 @@ export function keptReportLoads({ load, mark }: ReportLoaders) {
     }
   }
 
-  /** The rows of `report` over `bounds`, kept when nothing was written meanwhile; `settled` once that is known. */
-  async function read(key: string, report: string, bounds: DateTextBounds, settled: () => void): Promise<LoadedReport> {
+  /** The steps of `report` over `bounds` read again after the mark `now`, kept once whole unless `now` is unknown. */
+  function readAt(key: string, report: string, bounds: DateTextBounds, now: string | null): ReportSteps {
+    const steps = load(report, bounds);
+    if (now === null) return steps;
+    const whole = steps.whole.then((data) => {
+      keep(key, now, data);
+      return data;
+    });
+    return { first: steps.first, whole };
+  }
+
+  /** The steps of `report` over `bounds`, the whole load kept when nothing was written meanwhile; `settled` once that is known. */
+  function read(key: string, report: string, bounds: DateTextBounds, settled: () => void): ReportSteps {
     const hit = kept.get(key);
     if (hit) {
-      try {
-        // The mark is read before the rows: a write during the load makes the next look read again.
-        const now = await readMark();
-        if (now === null) return await load(report, bounds);
-        if (hit.mark === now) {
-          kept.delete(key); // the newest use goes last
-          kept.set(key, hit);
-          return hit.data;
-        }
-        const data = await load(report, bounds);
-        keep(key, now, data);
-        return data;
-      } finally {
-        settled();
-      }
+      // The mark is read before the rows: a write during the load makes the next look read again.
+      const again = readMark().then((now) => {
+        if (now === null || hit.mark !== now) return readAt(key, report, bounds, now);
+        kept.delete(key); // the newest use goes last
+        kept.set(key, hit);
+        return null;
+      });
+      const whole = again.then((steps) => (steps ? steps.whole : hit.data));
+      void whole.then(settled, settled);
+      return { first: again.then((steps) => (steps ? steps.first : null)), whole };
     }
     // Nothing to compare: the rows are read at once, without waiting for a
     // mark. When none is known yet, the mark is asked for first, in the same
@@ -76,38 +83,41 @@ export function keptReportLoads({ load, mark }: ReportLoaders) {
     // same: nothing was written between.
     const known = lastMark;
     const asked = known === undefined ? readMark().catch(() => null) : null;
-    let before: string | null;
-    let data: LoadedReport;
-    try {
-      [before, data] = await Promise.all([asked ?? known ?? null, load(report, bounds)]);
-    } catch (error) {
-      settled();
-      throw error;
-    }
-    if (before === null) {
-      settled();
+    const steps = load(report, bounds);
+    const whole = Promise.all([asked ?? known ?? null, steps.whole]).then(([before, data]) => {
+      if (before === null) {
+        settled();
+        return data;
+      }
+      void readMark()
+        .then((after) => {
+          if (after === before) keep(key, after, data);
+        })
+        .catch(() => {})
+        .finally(settled);
       return data;
-    }
-    void readMark()
-      .then((after) => {
-        if (after === before) keep(key, after, data);
-      })
-      .catch(() => {})
-      .finally(settled);
-    return data;
+    });
+    void whole.catch(settled);
+    return { first: steps.first, whole };
   }
 
   // A load asked for again while it is still being read, or read and not yet
   // kept (its mark after the read is still out), is the same load: a tab
   // whose reads outlast the click's wait asks again once it is shown.
-  return (report: string, bounds: DateTextBounds | null): Promise<LoadedReport> => {
+  return (report: string, bounds: DateTextBounds | null): ReportSteps => {
     const key = bounds ? `${report}\n${bounds.from}\n${bounds.before}` : `${report}\nall`;
     const pending = reading.get(key);
     if (pending) return pending;
     const forget = () => {
       if (reading.get(key) === started) reading.delete(key);
     };
-    const started = bounds ? read(key, report, bounds, forget) : load(report, bounds).finally(forget);
+    let started: ReportSteps;
+    if (bounds) {
+      started = read(key, report, bounds, forget);
+    } else {
+      started = load(report, bounds);
+      void started.whole.then(forget, forget);
+    }
     reading.set(key, started);
     return started;
   };

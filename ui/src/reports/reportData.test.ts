@@ -10,7 +10,7 @@ import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
 import { random } from '../shell/testing/randomShop';
 import { extractCancelledRefundBillNumber, extractPaidBillNumber, extractUnpaidBillNumber } from './ledgerNotes';
 import * as reads from './reportData';
-import { CUSTOMERS_SQL, GST_ITEMS_SQL, PNL_COST_LINES_SQL, REPORT_STATEMENTS, loadReportRows } from './reportData';
+import { CUSTOMERS_SQL, GST_ITEMS_PERIOD_SQL, GST_ITEMS_SQL, PNL_COST_LINES_SQL, REPORT_STATEMENTS, loadReportRows, loadReportSteps } from './reportData';
 
 const dir = mkdtempSync(join(tmpdir(), 'reports-'));
 const file = join(dir, 'shop.db');
@@ -122,6 +122,35 @@ describe('loadReportRows', () => {
     const loaded = await loadReportRows('DAYBOOK', (sql) => Promise.resolve(sql.includes('invoices') ? bills : []));
     expect(loaded.cashInvoices).toEqual([bills[0]]);
     expect(loaded.cancelledNumbers).toEqual(['C1']);
+  });
+});
+
+describe('loadReportSteps', () => {
+  it.each([
+    ['over a period', { from: '2026-02-27', before: '2026-04-03' }, GST_ITEMS_PERIOD_SQL],
+    ['over all time', null, GST_ITEMS_SQL],
+  ])('gives the GST bills %s before their lines, asked for last, and then the same whole load as loadReportRows', async (_, bounds, linesSql) => {
+    const rowsOf = (sql: string) =>
+      sql === linesSql ? [{ id: 9, invoice_id: 1 }] : sql.includes('COUNT(*)') ? [{ customer_gstin: '', n: 1 }] : [{ id: 1, status: 'Paid' }];
+    const sent: string[] = [];
+    const answers: Array<() => void> = [];
+    const read = (sql: string) => {
+      sent.push(sql);
+      return new Promise<ReturnType<typeof rowsOf>>((resolve) => answers.push(() => resolve(rowsOf(sql))));
+    };
+    const steps = loadReportSteps('GST', read, bounds);
+    expect(sent.at(-1)).toBe(linesSql);
+    let whole = false;
+    void steps.whole.then(() => (whole = true));
+    for (const answer of answers.slice(0, -1)) answer(); // all but the lines
+    const first = await steps.first;
+    expect(whole).toBe(false);
+    expect(first).toMatchObject({ linesPending: true, gstItems: [], rows: [{ id: 1, status: 'Paid' }] });
+    answers.at(-1)!();
+    const { linesPending, ...bills } = first!;
+    expect(linesPending).toBe(true);
+    expect(await steps.whole).toEqual({ ...bills, gstItems: [{ id: 9, invoice_id: 1 }] });
+    expect(await steps.whole).toEqual(await loadReportRows('GST', (sql) => Promise.resolve(rowsOf(sql)), bounds));
   });
 });
 

@@ -222,6 +222,14 @@ export interface LoadedReport {
   taxTypeCounts?: TaxTypeCounts;
   /** When `rows` are only the list's first rows, read before the whole list: its figures as the engine summed them. */
   opening?: ReportRow;
+  /** When the GST bills are in and their lines still being read: the rate slabs, and what is saved or printed, wait for them. */
+  linesPending?: true;
+}
+
+/** A load in two steps: what the screen may show first (null when nothing comes before the whole), then the whole load. */
+export interface ReportSteps {
+  first: Promise<LoadedReport | null>;
+  whole: Promise<LoadedReport>;
 }
 
 export const EMPTY_LOAD: LoadedReport = {
@@ -382,19 +390,7 @@ export async function loadReportRows(report: string, read: Select = select, boun
     return { ...EMPTY_LOAD, rows, listedCount: countOf(count) };
   }
   if (SIMPLE[report]) return { ...EMPTY_LOAD, rows: await read(SIMPLE[report]) };
-  if (report === 'GST') {
-    const [bills, cancelledRead, gstItems, groups] = await Promise.all([
-      bounds ? read(GST_BILLS_PERIOD_SQL, b) : read(GST_BILLS_SQL),
-      bounds ? null : orEmpty(read(GST_CANCELLED_SQL)),
-      orEmpty(bounds ? read(GST_ITEMS_PERIOD_SQL, b) : read(GST_ITEMS_SQL)),
-      bounds ? read(GST_GSTIN_COUNTS_SQL) : null,
-    ]);
-    const [rows, cancelledGst] = cancelledRead ? [bills, cancelledRead] : splitCancelled(bills);
-    const loaded = { ...EMPTY_LOAD, rows, cancelledGst, gstItems };
-    if (!groups) return loaded;
-    const taxTypeCounts = taxTypeCountsOf(groups);
-    return { ...loaded, listedCount: taxTypeCounts.all, taxTypeCounts };
-  }
+  if (report === 'GST') return gstSteps(read, bounds).whole;
   if (report === 'P&L') {
     const [rows, pnlExpenses, cogsItems] = await Promise.all(
       bounds
@@ -405,6 +401,41 @@ export async function loadReportRows(report: string, read: Select = select, boun
   }
   if (report === 'DAYBOOK' || report === 'CASHFLOW') return loadCashBook(report === 'DAYBOOK' ? DAYBOOK_READS : CASHFLOW_READS, read, bounds);
   return EMPTY_LOAD;
+}
+
+/**
+ * The GST report's reads: its bills, and the counts over all time (over a
+ * period) or the cancelled bills (over all time), then the bills' lines. The
+ * lines are asked for last, so the host answers the bills first: the screen
+ * shows the bills, their figures and their split while the lines, which only
+ * the rate slabs and what is saved or printed need, are still coming. A
+ * failed bill or count read rejects both steps; failed lines leave them empty.
+ */
+function gstSteps(read: Select, bounds: DateTextBounds | null): ReportSteps {
+  const b = bounds ? boundValues(bounds) : [];
+  const billsRead = bounds ? read(GST_BILLS_PERIOD_SQL, b) : read(GST_BILLS_SQL);
+  const besideRead = bounds ? read(GST_GSTIN_COUNTS_SQL) : orEmpty(read(GST_CANCELLED_SQL));
+  const linesRead = orEmpty(bounds ? read(GST_ITEMS_PERIOD_SQL, b) : read(GST_ITEMS_SQL));
+  const bills = Promise.all([billsRead, besideRead]).then(([rows, beside]): LoadedReport => {
+    if (!bounds) return { ...EMPTY_LOAD, rows, cancelledGst: beside };
+    const [kept, cancelledGst] = splitCancelled(rows);
+    const taxTypeCounts = taxTypeCountsOf(beside);
+    return { ...EMPTY_LOAD, rows: kept, cancelledGst, listedCount: taxTypeCounts.all, taxTypeCounts };
+  });
+  const first = bills.then((loaded): LoadedReport => ({ ...loaded, linesPending: true }));
+  const whole = Promise.all([bills, linesRead]).then(([loaded, gstItems]) => ({ ...loaded, gstItems }));
+  return { first, whole };
+}
+
+/**
+ * A report's load in its steps: a long list's opening or the GST bills
+ * before their lines first, where the report has such a step, then the
+ * whole load (`loadReportRows`). Each step's reads are sent at once.
+ */
+export function loadReportSteps(report: string, read: Select = select, bounds: DateTextBounds | null = null): ReportSteps {
+  if (report === 'GST') return gstSteps(read, bounds);
+  const first = loadReportOpening(report, read);
+  return { first, whole: loadReportRows(report, read, bounds) };
 }
 
 /**

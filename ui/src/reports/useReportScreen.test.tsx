@@ -2,37 +2,44 @@
 import { act, render, renderHook, waitFor } from '@testing-library/react';
 import { useLayoutEffect } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
+import { loadReportRows, loadSettingsMap } from './reportData';
 import type { ReportRow } from './recordFilters';
 import { TAB_WAIT_MS, useReportScreen } from './useReportScreen';
 
 // Each report's reads wait until the test answers them (or fails the whole list's).
 const reads = new Map<string, Array<(rows: ReportRow[]) => void>>();
 const failures = new Map<string, Array<(error: unknown) => void>>();
-vi.mock('./reportData', async (actual) => ({
-  ...(await actual<typeof import('./reportData')>()),
-  loadDataMark: vi.fn(async () => '1:0'),
-  loadSettingsMap: vi.fn(async () => new Map<string, string>()),
-  loadReportRows: vi.fn(
-    (report: string) =>
-      new Promise<Partial<LoadedReport>>((resolve, reject) => {
-        const waiting = reads.get(report) ?? [];
-        waiting.push((rows) => resolve({ rows, gstItems: [], cancelledGst: [] }));
-        reads.set(report, waiting);
-        failures.set(report, [...(failures.get(report) ?? []), reject]);
-      }),
-  ),
+// The reports whose loads come in two steps here, the GST bills before their lines ("GST lines").
+const stepped = new Set<string>();
+vi.mock('./reportData', async (actual) => {
+  const waiting = <T,>(key: string, made: (rows: ReportRow[]) => T) =>
+    new Promise<T>((resolve, reject) => {
+      reads.set(key, [...(reads.get(key) ?? []), (rows) => resolve(made(rows))]);
+      failures.set(key, [...(failures.get(key) ?? []), reject]);
+    });
+  const loadReportRows = vi.fn((report: string) => waiting(report, (rows) => ({ rows, gstItems: [], cancelledGst: [] })));
   // The stock list's opening waits as its whole list does, under "STOCK opening".
-  loadReportOpening: vi.fn((report: string) =>
+  const loadReportOpening = vi.fn((report: string) =>
     report !== 'STOCK'
       ? Promise.resolve(null)
-      : new Promise<Partial<LoadedReport>>((resolve) => {
-          const waiting = reads.get('STOCK opening') ?? [];
-          waiting.push((rows) => resolve({ rows, gstItems: [], cancelledGst: [], listedCount: 3, opening: OPENING_FIGURES }));
-          reads.set('STOCK opening', waiting);
-        }),
-  ),
-}));
+      : waiting('STOCK opening', (rows) => ({ rows, gstItems: [], cancelledGst: [], listedCount: 3, opening: OPENING_FIGURES })),
+  );
+  return {
+    ...(await actual<typeof import('./reportData')>()),
+    loadDataMark: vi.fn(async () => '1:0'),
+    loadSettingsMap: vi.fn(async () => new Map<string, string>()),
+    loadReportRows,
+    loadReportOpening,
+    loadReportSteps: vi.fn((report: string) => {
+      if (!stepped.has(report)) return { first: loadReportOpening(report), whole: loadReportRows(report) };
+      const first = waiting(report, (rows) => ({ ...EMPTY, rows, linesPending: true as const }));
+      const lines = waiting(`${report} lines`, (gstItems) => gstItems);
+      return { first, whole: Promise.all([first, lines]).then(([bills, gstItems]) => ({ ...bills, linesPending: undefined, gstItems })) };
+    }),
+  };
+});
+
+const EMPTY = { rows: [], gstItems: [], cancelledGst: [], cogsItems: [], pnlExpenses: [], cashInvoices: [], cancelledNumbers: [], cashExpenses: [], ledger: [] };
 
 // Three products, two of them goods worth ₹40.00 at cost and ₹55.50 at sale, one low in stock.
 const OPENING_FIGURES = { n: 3, odd: 0, goods: 2, purchase: 40, purchase_size: 40, selling: 55.5, selling_size: 55.5, low: 1, out_of_stock: 1 };
@@ -40,6 +47,7 @@ const OPENING_FIGURES = { n: 3, odd: 0, goods: 2, purchase: 40, purchase_size: 4
 afterEach(() => {
   reads.clear();
   failures.clear();
+  stepped.clear();
 });
 
 /** Answers the oldest read of the report still waiting. */
@@ -220,6 +228,36 @@ describe('a long list', () => {
     await waitFor(() => expect(result.current.loading).toBe(false));
     expect(result.current.listPending).toBe(true);
     expect(reads.get('STOCK opening')).toEqual([]); // the opening asked for on the click is the one shown
+  });
+});
+
+describe('the GST report', () => {
+  it('opens with its bills and their figures, its rate slabs and its saving waiting for the lines', async () => {
+    stepped.add('GST');
+    const now = new Date().toISOString();
+    const bills = [
+      { id: 1, invoice_number: 'G1', subtotal: 100, discount: 0, tax_total: 18, total: 118, status: 'Paid', created_at: now, customer_gstin: '27AAPFU0939F1ZV' },
+      { id: 2, invoice_number: 'G2', subtotal: 50, discount: 0, tax_total: 9, total: 59, status: 'Paid', created_at: now },
+    ];
+    const lines = [
+      { id: 1, invoice_id: 1, quantity: 1, price: 100, tax_rate: 18, tax_amount: 18, total: 118 },
+      { id: 2, invoice_id: 2, quantity: 1, price: 50, tax_rate: 18, tax_amount: 9, total: 59 },
+    ];
+    const { result } = renderHook(() => useReportScreen());
+    await answer('GST', bills);
+    await waitFor(() => expect(result.current.loading).toBe(false));
+    expect(result.current.linesPending).toBe(true);
+    expect(result.current.records).toHaveLength(2);
+    const opened = result.current.summary;
+    expect(opened).toMatchObject({ gstInvoices: 2, totalTaxableSales: 150, totalGSTCollected: 27 });
+    expect(result.current.gst?.classification).toMatchObject({ b2bCount: 1, b2cCount: 1 });
+    act(() => result.current.setSearch('G2')); // the bills are whole: a search works at once
+    await waitFor(() => expect(result.current.records).toHaveLength(1));
+    act(() => result.current.setSearch(''));
+    await answer('GST lines', lines);
+    await waitFor(() => expect(result.current.linesPending).toBe(false));
+    expect(result.current.summary).toEqual(opened);
+    expect(result.current.gst?.slabs.rows.find((row) => row.rate === 18)).toMatchObject({ taxable: 150, tax: 27, invoiceCount: 2 });
   });
 });
 

@@ -14,7 +14,7 @@ import {
 import { filterPeriodRecords, limitToPeriod } from './recordFilters';
 import type { FilterKey } from './reportCatalogue';
 import { keptReportLoads, keptValues } from './reportCache';
-import { EMPTY_LOAD, loadDataMark, loadReportOpening, loadReportRows, loadSettingsMap, type LoadedReport } from './reportData';
+import { EMPTY_LOAD, loadDataMark, loadReportSteps, loadSettingsMap, type LoadedReport, type ReportSteps } from './reportData';
 import { stockSummaryOf } from './summaries';
 import { buildReportBase, figuresOfRecords, listedCountOf, taxTypeCountsOf } from './reportView';
 
@@ -56,28 +56,19 @@ function useShopProfile(): ShopProfile {
 }
 
 type ReportLoad = ReturnType<typeof keptReportLoads>;
-/** The opening of a long list (its figures and first rows), or null for a report read whole at once. */
-type OpeningLoad = (report: string) => Promise<LoadedReport | null>;
 type Shown = { report: string; range: PeriodRange; data: LoadedReport };
 
 /** How long a click on a tab may wait for the tab's reads before the screen shows it loading. */
 export const TAB_WAIT_MS = 50;
 
-const isWhole = (data: LoadedReport): boolean => data.opening === undefined;
+const isWhole = (data: LoadedReport): boolean => data.opening === undefined && data.linesPending === undefined;
 
 /** The reads of a report over a period, asked for before the screen changes to it. */
-interface Asked {
-  report: string;
-  range: PeriodRange;
-  first: Promise<LoadedReport | null>;
-  whole: Promise<LoadedReport>;
-}
+type Asked = ReportSteps & { report: string; range: PeriodRange };
 
-/** Asks for a report's opening, then its whole rows: the host answers them in that order. */
-function ask(load: ReportLoad, opening: OpeningLoad, report: string, range: PeriodRange, isAllTime: boolean): Asked {
-  const first = opening(report);
-  return { report, range, first, whole: load(report, periodTextBounds(range, isAllTime)) };
-}
+const ask = (load: ReportLoad, report: string, range: PeriodRange, isAllTime: boolean): Asked => ({
+  report, range, ...load(report, periodTextBounds(range, isAllTime)),
+});
 
 /**
  * The rows of the current report, read on every change of report or period:
@@ -86,11 +77,12 @@ function ask(load: ReportLoad, opening: OpeningLoad, report: string, range: Peri
  * screen is open is shown again without reading, unless the file was written
  * since. `open` changes the report once its rows are back, or after
  * `TAB_WAIT_MS` if they are not: a tab whose reads are quick appears with its
- * figures, without an empty screen drawn before them. A long list opens in
- * two steps: its opening (asked for first, so the host answers it first)
- * shows while the whole list is read, and the whole list then replaces it.
+ * figures, without an empty screen drawn before them. A report read in two
+ * steps (a long list's opening, the GST bills before their lines) shows its
+ * first step while the rest is read (the host answers the first step first),
+ * and the whole load then replaces it.
  */
-function useLoadedReport(load: ReportLoad, opening: OpeningLoad, report: string, range: PeriodRange, isAllTime: boolean) {
+function useLoadedReport(load: ReportLoad, report: string, range: PeriodRange, isAllTime: boolean) {
   const [loaded, setLoaded] = useState<Shown | null>(null);
   const [loading, setLoading] = useState(false);
   const latest = useRef(0);
@@ -103,12 +95,12 @@ function useLoadedReport(load: ReportLoad, opening: OpeningLoad, report: string,
   const started = useRef(false);
   if (!started.current) {
     started.current = true;
-    asked.current = ask(load, opening, report, range, isAllTime);
+    asked.current = ask(load, report, range, isAllTime);
   }
   useEffect(() => {
     const request = ++latest.current;
     const given = brought.current;
-    const askedHere = asked.current?.report === report && asked.current.range === range ? asked.current : null;
+    const steps = asked.current?.report === report && asked.current.range === range ? asked.current : null;
     brought.current = null;
     asked.current = null;
     const broughtHere = given?.report === report && given.range === range;
@@ -120,9 +112,10 @@ function useLoadedReport(load: ReportLoad, opening: OpeningLoad, report: string,
     const show = (data: LoadedReport) => {
       if (request === latest.current) setLoaded({ report, range, data });
     };
+    const reads = steps ?? load(report, periodTextBounds(range, isAllTime));
     if (!broughtHere) {
       setLoading(true);
-      (askedHere?.first ?? opening(report))
+      reads.first
         .then((data) => {
           if (data && !wholeIn && request === latest.current) {
             show(data);
@@ -131,7 +124,7 @@ function useLoadedReport(load: ReportLoad, opening: OpeningLoad, report: string,
         })
         .catch(() => {}); // the whole list still comes
     }
-    (askedHere?.whole ?? load(report, periodTextBounds(range, isAllTime)))
+    reads.whole
       .then((data) => {
         wholeIn = true;
         show(data);
@@ -144,12 +137,12 @@ function useLoadedReport(load: ReportLoad, opening: OpeningLoad, report: string,
       .finally(() => {
         if (request === latest.current) setLoading(false);
       });
-  }, [report, range, isAllTime, load, opening]);
+  }, [report, range, isAllTime, load]);
   const open = useCallback(
     (code: string, change: () => void) => {
       const click = ++clicks.current;
       if (code === report) return; // back to the tab shown: a tab clicked before it is not opened
-      asked.current = ask(load, opening, code, range, isAllTime);
+      asked.current = ask(load, code, range, isAllTime);
       const first = asked.current.first.catch(() => null);
       const reading = asked.current.whole.catch(() => null);
       const waited = new Promise<null>((resolve) => setTimeout(resolve, TAB_WAIT_MS, null));
@@ -165,7 +158,7 @@ function useLoadedReport(load: ReportLoad, opening: OpeningLoad, report: string,
         change();
       });
     },
-    [load, opening, report, range, isAllTime],
+    [load, report, range, isAllTime],
   );
   // Rows of another report, or read for another period, never show under this one.
   const data = loaded?.report === report && loaded.range === range ? loaded.data : EMPTY_LOAD;
@@ -183,11 +176,12 @@ export function useReportScreen() {
   const profile = useShopProfile();
   const range = useMemo(() => getReportPeriodRange(period, custom, new Date()), [period, custom]);
   const isAllTime = period === 'ALL';
-  const [load] = useState(() => keptReportLoads({ load: (code, bounds) => loadReportRows(code, undefined, bounds), mark: loadDataMark }));
-  const [opening] = useState(() => (code: string) => loadReportOpening(code));
-  const { data, loading, open } = useLoadedReport(load, opening, report, range, isAllTime);
+  const [load] = useState(() => keptReportLoads({ load: (code, bounds) => loadReportSteps(code, undefined, bounds), mark: loadDataMark }));
+  const { data, loading, open } = useLoadedReport(load, report, range, isAllTime);
   // While only a list's opening is in, the screen shows its first page and the engine's figures; the rest waits for the whole list.
   const listPending = data.opening !== undefined;
+  // While the GST bills' lines are read, the screen shows the bills and their figures; the rate slabs wait for the lines.
+  const linesPending = data.linesPending === true;
   const store = useMemo(() => ({ gstin: profile.gstin, state: profile.state }), [profile.gstin, profile.state]);
   // What is worked out from a load is kept with it: a tab shown again from a kept load gives back the
   // same rows and figures, and the panels, which keep theirs by the same objects, draw them as before.
@@ -246,6 +240,7 @@ export function useReportScreen() {
     /** How many records the filters keep: all of the list's while only its opening is in. */
     recordCount: listPending ? listedCountOf(data, base) : records.length,
     listPending,
+    linesPending,
     summary,
     gst,
     taxTypeCounts,
