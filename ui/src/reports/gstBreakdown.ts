@@ -166,10 +166,14 @@ export interface BillGstParts {
   splitCgst: number;
   splitSgst: number;
   splitIgst: number;
+  /** Whether the supply is inter-state, which splits its lines' tax too. */
+  interState: boolean;
   /** The number the rate slabs count the bill under, the same for bills of one number. */
   slabKey: number;
-  slabLines: InvoiceSlabShare['lines'];
 }
+
+/** A bill's lines as the rate slabs count them. */
+export type SlabLines = InvoiceSlabShare['lines'];
 
 /**
  * A bill id (or a line's bill id) as a map key that matches where the ids'
@@ -188,13 +192,10 @@ export function billKey(id: unknown): number | string {
  * them and kept with the bill: a search, a filter or the tab shown again sums
  * the kept parts and works none of them out anew. The shop's state code is
  * resolved once, each bill's inter-state test once, and a bill's slab key is
- * a number.
+ * a number. The bill's lines are apart (`gstSlabLines`): its own parts serve
+ * before its lines are read and after.
  */
-export function gstBillParts(
-  itemsByBill: ReadonlyMap<number | string, readonly GstItemRow[]>,
-  store: StoreGst,
-  getRecordDateYmd: (value: unknown) => string,
-) {
+export function gstBillParts(store: StoreGst, getRecordDateYmd: (value: unknown) => string) {
   const shopCode = getGstStateCode(store.gstin, store.state, '');
   const parts = new WeakMap<GstInvoiceRow, BillGstParts>();
   const slabKeyOf = slabKeyNumbering();
@@ -226,8 +227,8 @@ export function gstBillParts(
       splitCgst: toPaise(classSplit.cgst),
       splitSgst: toPaise(classSplit.sgst),
       splitIgst: toPaise(classSplit.igst),
+      interState,
       slabKey,
-      slabLines: slabShareOf(bill, itemsByBill.get(billKey(bill.id)) ?? [], interState, slabKey).lines,
     };
   }
   return {
@@ -243,6 +244,24 @@ export function gstBillParts(
 }
 
 export type GstBillParts = ReturnType<typeof gstBillParts>;
+
+/** Each bill's lines as the rate slabs count them, worked out once from its lines in `itemsByBill` and its parts. */
+export function gstSlabLines(itemsByBill: ReadonlyMap<number | string, readonly GstItemRow[]>, parts: GstBillParts) {
+  const kept = new WeakMap<GstInvoiceRow, SlabLines>();
+  return {
+    linesOf(bill: GstInvoiceRow): SlabLines {
+      let found = kept.get(bill);
+      if (!found) {
+        const p = parts.partsOf(bill);
+        found = slabShareOf(bill, itemsByBill.get(billKey(bill.id)) ?? [], p.interState, p.slabKey).lines;
+        kept.set(bill, found);
+      }
+      return found;
+    },
+  };
+}
+
+export type GstSlabLines = ReturnType<typeof gstSlabLines>;
 
 /** One group's running sums in the GSTR-1 split, of one fixed shape. */
 class GroupSum {
@@ -307,9 +326,9 @@ class SlabSum {
  * The GST summary record (as `summarizeGst`), the GSTR-1 split (as
  * `classifyGstBills`) and the rate slabs (as `summarizeSlabs`) of the
  * selected bills, summed in one pass over their kept parts: the same numbers
- * as those.
+ * as those. Without `lines` (not yet read) the slabs hold nothing.
  */
-export function sumGstParts(bills: readonly GstInvoiceRow[], parts: GstBillParts) {
+export function sumGstParts(bills: readonly GstInvoiceRow[], parts: GstBillParts, lines: GstSlabLines | null) {
   let taxable = 0, tax = 0, cgst = 0, sgst = 0, igst = 0, gross = 0, invalidGstin = 0;
   const places = { b2b: new GroupSum(), b2c: new GroupSum(), b2cl: new GroupSum(), b2cs: new GroupSum() };
   // The core slabs are shown even when no line falls in them.
@@ -326,7 +345,8 @@ export function sumGstParts(bills: readonly GstInvoiceRow[], parts: GstBillParts
     if (p.invalidGstin) invalidGstin += 1;
     if (p.place !== 'b2b') places.b2c.add(p);
     places[p.place].add(p);
-    for (const line of p.slabLines) {
+    if (!lines) continue;
+    for (const line of lines.linesOf(bill)) {
       let slab = slabs.get(line.rate);
       if (!slab) {
         slab = new SlabSum();

@@ -129,7 +129,7 @@ describe('loadReportSteps', () => {
   it.each([
     ['over a period', { from: '2026-02-27', before: '2026-04-03' }, GST_ITEMS_PERIOD_SQL],
     ['over all time', null, GST_ITEMS_SQL],
-  ])('gives the GST bills %s before their lines, asked for last, and then the same whole load as loadReportRows', async (_, bounds, linesSql) => {
+  ])('gives the GST bills %s, then asks for their lines, and gives the same whole load as loadReportRows', async (_, bounds, linesSql) => {
     const rowsOf = (sql: string) =>
       sql === linesSql ? [{ id: 9, invoice_id: 1 }] : sql.includes('COUNT(*)') ? [{ customer_gstin: '', n: 1 }] : [{ id: 1, status: 'Paid' }];
     const sent: string[] = [];
@@ -139,14 +139,13 @@ describe('loadReportSteps', () => {
       return new Promise<ReturnType<typeof rowsOf>>((resolve) => answers.push(() => resolve(rowsOf(sql))));
     };
     const steps = loadReportSteps('GST', read, bounds);
-    expect(sent.at(-1)).toBe(linesSql);
-    let whole = false;
-    void steps.whole.then(() => (whole = true));
-    for (const answer of answers.slice(0, -1)) answer(); // all but the lines
+    expect(sent).not.toContain(linesSql);
+    for (const answer of answers.splice(0)) answer();
     const first = await steps.first;
-    expect(whole).toBe(false);
     expect(first).toMatchObject({ linesPending: true, gstItems: [], rows: [{ id: 1, status: 'Paid' }] });
-    answers.at(-1)!();
+    await Promise.resolve();
+    expect(sent.at(-1)).toBe(linesSql); // asked for once the bills are in
+    answers.splice(0).forEach((answer) => answer());
     const { linesPending, ...bills } = first!;
     expect(linesPending).toBe(true);
     expect(await steps.whole).toEqual({ ...bills, gstItems: [{ id: 9, invoice_id: 1 }] });

@@ -406,24 +406,28 @@ export async function loadReportRows(report: string, read: Select = select, boun
 /**
  * The GST report's reads: its bills, and the counts over all time (over a
  * period) or the cancelled bills (over all time), then the bills' lines. The
- * lines are asked for last, so the host answers the bills first: the screen
- * shows the bills, their figures and their split while the lines, which only
- * the rate slabs and what is saved or printed need, are still coming. A
- * failed bill or count read rejects both steps; failed lines leave them empty.
+ * screen shows the bills, their figures and their split while the lines,
+ * which only the rate slabs and what is saved or printed need, are read: they
+ * are asked for once the bills are in, so that taking them in does not hold
+ * up the bills' figures. A failed bill or count read rejects both steps;
+ * failed lines leave them empty.
  */
 function gstSteps(read: Select, bounds: DateTextBounds | null): ReportSteps {
   const b = bounds ? boundValues(bounds) : [];
-  const billsRead = bounds ? read(GST_BILLS_PERIOD_SQL, b) : read(GST_BILLS_SQL);
-  const besideRead = bounds ? read(GST_GSTIN_COUNTS_SQL) : orEmpty(read(GST_CANCELLED_SQL));
-  const linesRead = orEmpty(bounds ? read(GST_ITEMS_PERIOD_SQL, b) : read(GST_ITEMS_SQL));
-  const bills = Promise.all([billsRead, besideRead]).then(([rows, beside]): LoadedReport => {
+  const bills = Promise.all([
+    bounds ? read(GST_BILLS_PERIOD_SQL, b) : read(GST_BILLS_SQL),
+    bounds ? read(GST_GSTIN_COUNTS_SQL) : orEmpty(read(GST_CANCELLED_SQL)),
+  ]).then(([rows, beside]): LoadedReport => {
     if (!bounds) return { ...EMPTY_LOAD, rows, cancelledGst: beside };
     const [kept, cancelledGst] = splitCancelled(rows);
     const taxTypeCounts = taxTypeCountsOf(beside);
     return { ...EMPTY_LOAD, rows: kept, cancelledGst, listedCount: taxTypeCounts.all, taxTypeCounts };
   });
   const first = bills.then((loaded): LoadedReport => ({ ...loaded, linesPending: true }));
-  const whole = Promise.all([bills, linesRead]).then(([loaded, gstItems]) => ({ ...loaded, gstItems }));
+  const whole = bills.then(async (loaded) => ({
+    ...loaded,
+    gstItems: await orEmpty(bounds ? read(GST_ITEMS_PERIOD_SQL, b) : read(GST_ITEMS_SQL)),
+  }));
   return { first, whole };
 }
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { filterReportRecords } from './recordFilters';
 import type { LoadedReport } from './reportData';
-import { billKey, classifyGstBills, gstBillParts, sumGstParts, summarizeSlabs } from './gstBreakdown';
+import { billKey, classifyGstBills, gstBillParts, gstSlabLines, sumGstParts, summarizeSlabs } from './gstBreakdown';
 import { getRecordDateYmd } from './periods';
 import { buildReportBase, indexGstItems, summarizeReport } from './reportView';
 
@@ -74,14 +74,20 @@ describe('sumGstParts', () => {
   ];
 
   it("sums each bill's kept parts exactly as the split and the slabs over the bills and their lines do", () => {
-    const parts = gstBillParts(indexGstItems(items), STORE, getRecordDateYmd);
+    const parts = gstBillParts(STORE, getRecordDateYmd);
+    // Before the lines are read: the same summary and split, and slabs holding nothing.
+    const before = sumGstParts(bills, parts, null);
+    expect(before.classification).toEqual(classifyGstBills(bills, STORE, getRecordDateYmd));
+    expect(before.slabs.rows.every((row) => row.itemCount === 0 && row.tax === 0)).toBe(true);
+    const lines = gstSlabLines(indexGstItems(items), parts);
     // Selections in turn, as a search narrows and widens them: the parts worked out for one serve the next.
     for (const selection of [bills, [bills[1]], [bills[2], bills[4]], [], bills]) {
-      const figures = sumGstParts(selection, parts);
+      const figures = sumGstParts(selection, parts, lines);
       expect(figures.classification).toEqual(classifyGstBills(selection, STORE, getRecordDateYmd));
       expect(figures.slabs).toEqual(summarizeSlabs(selection, items, STORE));
     }
-    const all = sumGstParts(bills, parts);
+    const all = sumGstParts(bills, parts, lines);
+    expect(all.summary).toEqual(before.summary);
     // A bill without lines counts at its own rate; two bills numbered G2 count once, and the bill
     // without a number is not taken for the one numbered with its id.
     expect(all.slabs.rows.filter((row) => row.itemCount > 0).map((row) => [row.rate, row.invoiceCount])).toEqual([[5, 3], [12, 1], [18, 2]]);

@@ -5,7 +5,7 @@
 
 import { buildCashFlow, buildDayBookAndCashFlow } from './dayBook';
 import { groupItemsByInvoice } from '../billing/index';
-import { billKey, gstBillParts, sumGstParts, type GstBillParts, type StoreGst } from './gstBreakdown';
+import { billKey, gstBillParts, gstSlabLines, sumGstParts, type GstBillParts, type GstSlabLines, type StoreGst } from './gstBreakdown';
 import { getRecordDateYmd, type PeriodRange } from './periods';
 import { buildProfitAndLoss } from './profitAndLoss';
 import { countTaxTypes, filterPeriodRecords, limitToPeriod, type ReportRow } from './recordFilters';
@@ -68,16 +68,30 @@ export function indexGstItems(items: readonly ReportRow[]): Map<number | string,
   return groupItemsByInvoice(items, billKey);
 }
 
-// Each GST load's bill parts, worked out for the shop's GSTIN and state it was shown with.
-const partsOfLoads = new WeakMap<LoadedReport, { store: StoreGst; parts: GstBillParts }>();
+// The GST parts of a load's bills, worked out for the shop's GSTIN and state they were shown with, kept
+// by the list of bills: the bills shown before their lines and the whole load share it. Their lines by load.
+const partsOfBills = new WeakMap<readonly ReportRow[], { store: StoreGst; parts: GstBillParts }>();
+const linesOfLoads = new WeakMap<LoadedReport, { parts: GstBillParts; lines: GstSlabLines }>();
 
-/** The kept GST parts of a load's bills: made once per load and shop, so a load shown again sums what it worked out before. */
-export function gstPartsOfLoad(loaded: LoadedReport, store: StoreGst): GstBillParts {
-  const kept = partsOfLoads.get(loaded);
-  if (kept && kept.store.gstin === store.gstin && kept.store.state === store.state) return kept.parts;
-  const parts = gstBillParts(indexGstItems(loaded.gstItems), store, getRecordDateYmd);
-  partsOfLoads.set(loaded, { store: { ...store }, parts });
-  return parts;
+/**
+ * The kept GST parts of a load's bills and, once its lines are read, of their
+ * lines: made once per list of bills and shop, so a load shown again, or its
+ * bills shown whole once their lines are in, sums what was worked out before.
+ */
+export function gstPartsOfLoad(loaded: LoadedReport, store: StoreGst): { parts: GstBillParts; lines: GstSlabLines | null } {
+  let kept = partsOfBills.get(loaded.rows);
+  if (!kept || kept.store.gstin !== store.gstin || kept.store.state !== store.state) {
+    kept = { store: { ...store }, parts: gstBillParts(store, getRecordDateYmd) };
+    partsOfBills.set(loaded.rows, kept);
+  }
+  const { parts } = kept;
+  if (loaded.linesPending) return { parts, lines: null };
+  let found = linesOfLoads.get(loaded);
+  if (!found || found.parts !== parts) {
+    found = { parts, lines: gstSlabLines(indexGstItems(loaded.gstItems), parts) };
+    linesOfLoads.set(loaded, found);
+  }
+  return { parts, lines: found.lines };
 }
 
 /**
@@ -86,7 +100,8 @@ export function gstPartsOfLoad(loaded: LoadedReport, store: StoreGst): GstBillPa
  */
 export function figuresOfRecords(report: string, records: readonly ReportRow[], base: ReportBase, store: StoreGst, loaded: LoadedReport) {
   if (report !== 'GST') return { summary: summarizeReport(report, records, base, store), gst: null };
-  const { summary, classification, slabs } = sumGstParts(records, gstPartsOfLoad(loaded, store));
+  const { parts, lines } = gstPartsOfLoad(loaded, store);
+  const { summary, classification, slabs } = sumGstParts(records, parts, lines);
   return { summary: summary as Summary, gst: { classification, slabs } };
 }
 
