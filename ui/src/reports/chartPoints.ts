@@ -1,6 +1,6 @@
 // The points each report's chart draws, and the chart's title and series name.
 
-import { formatDate } from '../shell/dates';
+import { formatDate, storedInstant } from '../shell/dates';
 import { roundTo, safeNumber } from '../shell/money';
 import { expenseCategoryOf, sumsBy } from './insights';
 import { balanceOf, type ReportRow } from './recordFilters';
@@ -52,8 +52,9 @@ const billDays = new WeakMap<ReportRow, string>();
 function dayLabeler(): (stored: string) => string {
   const labels = new Map<number, string>();
   return (stored) => {
-    const date = new Date(stored);
-    if (stored === '' || Number.isNaN(date.getTime())) return formatDate(stored);
+    const instant = stored === '' ? Number.NaN : storedInstant(stored);
+    if (Number.isNaN(instant)) return formatDate(stored);
+    const date = new Date(instant);
     const day = date.getFullYear() * 10_000 + date.getMonth() * 100 + date.getDate();
     let label = labels.get(day);
     if (label === undefined) {

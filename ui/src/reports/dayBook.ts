@@ -3,6 +3,7 @@
 // the counter is a sale receipt, a credit bill settled later is a ledger
 // recovery, and money taken back is a reversal.
 
+import { storedInstant } from '../shell/dates';
 import { roundTo, safeNumber } from '../shell/money';
 import {
   extractCancelledRefundBillNumber,
@@ -45,7 +46,7 @@ function instantOf(value: unknown): number {
   const trimmed = text(value).trim();
   if (trimmed === '') return Number.NaN;
   if (/^\d{4}-\d{2}-\d{2}$/.test(trimmed)) return Date.parse(`${trimmed}T00:00:00Z`);
-  return new Date(trimmed).getTime();
+  return storedInstant(trimmed);
 }
 
 const orderKey = (value: unknown): number => {

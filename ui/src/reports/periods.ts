@@ -1,7 +1,7 @@
 // Report periods as pairs of local calendar dates (YYYY-MM-DD, inclusive at both
 // ends, compared as text), their on-screen labels and the date a stored row falls on.
 
-import { dateTextBounds, formatDate, toDateInputValue, type DateTextBounds } from '../shell/dates';
+import { dateTextBounds, formatDate, keptByText, storedInstant, toDateInputValue, type DateTextBounds } from '../shell/dates';
 
 export const REPORT_PERIODS = [
   { code: 'TODAY', label: 'Today' },
@@ -108,13 +108,17 @@ export function getReportPeriodLabel(period: string, range: PeriodRange): string
  */
 export function getRecordDateYmd(value: unknown): string {
   if (value === null || value === undefined) return '';
-  const trimmed = String(value).trim();
+  return recordDateOfText(String(value));
+}
+
+const recordDateOfText = keptByText((value: string): string => {
+  const trimmed = value.trim();
   if (trimmed === '') return '';
   if (YMD.test(trimmed)) return trimmed;
-  const instant = new Date(trimmed);
-  if (!Number.isNaN(instant.getTime())) return toDateInputValue(instant);
+  const instant = storedInstant(trimmed);
+  if (!Number.isNaN(instant)) return toDateInputValue(new Date(instant));
   return trimmed.slice(0, 10);
-}
+});
 
 /** Whether a record date lies in the range; "" never does. */
 export function isYmdInRange(ymd: string, range: PeriodRange): boolean {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { dateTextBounds, formatDate, toDateInputValue } from './dates';
+import { dateTextBounds, formatDate, keptByText, toDateInputValue } from './dates';
 import { formatCurrency } from './money';
 
 vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(() => false), saveDialog: vi.fn(), openUrl: vi.fn() }));
@@ -59,6 +59,29 @@ describe('formatting', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('keptByText', () => {
+  it('works a text out once within a second, anew after it (a change of the zone shows) and past its limit', () => {
+    vi.useFakeTimers({ now: new Date('2026-01-01T00:00:00Z') });
+    let zone = 'IST';
+    const made: string[] = [];
+    const of = keptByText((text) => {
+      made.push(text);
+      return `${text} ${zone}`;
+    }, 3);
+    expect([of('a'), of('b'), of('a')]).toEqual(['a IST', 'b IST', 'a IST']);
+    expect(made).toEqual(['a', 'b']);
+    zone = 'UTC';
+    vi.advanceTimersByTime(1001);
+    expect(of('a')).toBe('a UTC');
+    of('b');
+    of('c');
+    of('d'); // past three texts: all let go
+    expect(of('a')).toBe('a UTC');
+    expect(made).toEqual(['a', 'b', 'a', 'b', 'c', 'd', 'a']);
+    vi.useRealTimers();
   });
 });
 

@@ -29,6 +29,34 @@ export function formatDate(value: Date | string | number | null | undefined, opt
   }
 }
 
+/**
+ * `make` of a text, kept for a second, as the formatter is: a report reads
+ * each bill's date several times (its period, its day in the chart, its
+ * place in the day book's order), and a text is read far faster than a date
+ * is parsed. What is kept is let go all at once, after a second or past
+ * `limit` texts.
+ */
+export function keptByText<T>(make: (text: string) => T, limit = 250_000): (text: string) => T {
+  let kept = new Map<string, T>();
+  let madeAt = 0;
+  return (text) => {
+    const now = Date.now();
+    if (now - madeAt > FORMAT_LIFETIME_MS || now < madeAt || kept.size >= limit) {
+      kept = new Map();
+      madeAt = now;
+    }
+    let value = kept.get(text);
+    if (value === undefined) {
+      value = make(text);
+      kept.set(text, value);
+    }
+    return value;
+  };
+}
+
+/** The instant a stored date or time text names, as `new Date(text)` reads it (NaN when it names none). */
+export const storedInstant = keptByText((text) => new Date(text).getTime());
+
 const pad2 = (n: number): string => String(n).padStart(2, '0');
 
 /** The local calendar date as YYYY-MM-DD; today for a missing or invalid date. */
