@@ -27,6 +27,20 @@ function loaders(initialMark: string | null) {
   return { state, load };
 }
 
+/** Loads that count their reads, and marks the test answers one by one. */
+function heldMarks() {
+  const marks: ((mark: string) => void)[] = [];
+  const reads: string[] = [];
+  const load = keptWhole({
+    load: async (report) => {
+      reads.push(report);
+      return { ...EMPTY_LOAD, listedCount: reads.length } as LoadedReport;
+    },
+    mark: () => new Promise<string>((resolve) => marks.push(resolve)),
+  });
+  return { marks, reads, load };
+}
+
 describe('the loads kept while the reports screen is open', () => {
   it('gives a report and period read before again while the file is unchanged, and reads again after a write', async () => {
     const { state, load } = loaders('7:0');
@@ -86,15 +100,7 @@ describe('the loads kept while the reports screen is open', () => {
   });
 
   it('reads a load not kept at once, the screen\'s first one beside the mark it compares with', async () => {
-    const marks: ((mark: string) => void)[] = [];
-    const reads: string[] = [];
-    const load = keptWhole({
-      load: async (report) => {
-        reads.push(report);
-        return { ...EMPTY_LOAD, listedCount: reads.length } as LoadedReport;
-      },
-      mark: () => new Promise<string>((resolve) => marks.push(resolve)),
-    });
+    const { marks, reads, load } = heldMarks();
     const first = load('GST', MARCH);
     await Promise.resolve();
     expect([marks.length, reads]).toEqual([1, ['GST']]); // the mark asked for first, the rows not waiting for it
@@ -108,15 +114,7 @@ describe('the loads kept while the reports screen is open', () => {
   });
 
   it('gives a load asked for again after its rows are back, while its mark after them is still out, the same load', async () => {
-    const marks: ((mark: string) => void)[] = [];
-    const reads: string[] = [];
-    const load = keptWhole({
-      load: async (report) => {
-        reads.push(report);
-        return { ...EMPTY_LOAD, listedCount: reads.length } as LoadedReport;
-      },
-      mark: () => new Promise<string>((resolve) => marks.push(resolve)),
-    });
+    const { marks, reads, load } = heldMarks();
     const first = load('DAYBOOK', MARCH);
     marks[0]('1:0');
     const data = await first;
