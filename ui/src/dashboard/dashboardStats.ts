@@ -253,6 +253,9 @@ export function dashboardInsights(stats: DashboardStats, monthExpenses: number, 
 
 export type TrendPeriod = '7d' | '30d' | 'month';
 
+/** The chart's period when the screen opens. */
+export const OPENING_TREND: TrendPeriod = '7d';
+
 export const TREND_PERIODS: readonly { code: TrendPeriod; label: string }[] = [
   { code: '7d', label: '7 Days' },
   { code: '30d', label: '30 Days' },
