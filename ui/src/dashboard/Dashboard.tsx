@@ -22,7 +22,7 @@ import { formatCurrency } from '../shell/money';
 import { useAppStore } from '../shell/store';
 import '../shell/formModal.css';
 import './dashboard.css';
-import { loadDashboard, loadTrend } from './dashboardData';
+import { loadTrend, openingReads } from './dashboardData';
 import {
   buildSalesTrend,
   clockTexts,
@@ -96,11 +96,8 @@ function useOpeningReads() {
     figures: NO_FIGURES,
     trend: null,
   });
-  // The reads are sent as the screen first renders, not after it is drawn: they, not the drawing, are what it waits for.
-  const [opened] = useState(() => {
-    const now = new Date();
-    return { now, loading: loadDashboard(now) };
-  });
+  // The reads are sent by the link's click or as the screen first renders, not after it is drawn: they, not the drawing, are what it waits for.
+  const [opened] = useState(openingReads);
   useEffect(() => {
     let live = true;
     const { now, loading } = opened;

@@ -2,10 +2,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MIGRATIONS } from '../shell/migrations';
 import { SCHEMA_SQL } from '../shell/schema';
-import { openMemoryDb } from '../shell/testing/memoryDb';
+import { dbService } from '../shell/dbService';
+import { openMemoryDb, useMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
 import {
   COUNTS_SQL,
   DASHBOARD_STATEMENTS,
@@ -14,8 +15,10 @@ import {
   loadDashboardRows,
   loadTrend,
   LOW_AND_ODD_PRODUCTS_SQL,
+  openingReads,
   OTHER_SALES_SQL,
   OUTSTANDING_SQL,
+  readDashboardAhead,
   SALES_RANGE_SQL,
   salesSumsSql,
   STORE_NAME_SQL,
@@ -234,5 +237,34 @@ describe('a read of the opening that fails', () => {
 
   it("of the store's name and the counts rejects", async () => {
     await expect(loadDashboard(now, failing((sql) => sql === COUNTS_SQL))).rejects.toThrow('locked');
+  });
+});
+
+describe('the reads its link starts ahead of the screen', () => {
+  let memory: MemoryDb;
+  beforeEach(async () => {
+    memory = await openMemoryDb();
+    useMemoryDb(memory);
+  });
+  afterEach(() => {
+    memory.close();
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+  const countsRead = () => vi.mocked(dbService.select).mock.calls.filter(([sql]) => sql === COUNTS_SQL).length;
+
+  it.each([
+    ['taken up by the next opening', 0, 1],
+    ['read again when the screen opens five seconds later', 5000, 2],
+  ])('are %s', async (_, later, reads) => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    readDashboardAhead();
+    vi.advanceTimersByTime(later);
+    const opened = openingReads();
+    await opened.loading;
+    expect(countsRead()).toBe(reads);
+    // Taken up once: the opening after reads afresh.
+    await openingReads().loading;
+    expect(countsRead()).toBe(reads + 1);
   });
 });

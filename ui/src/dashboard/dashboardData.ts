@@ -304,3 +304,28 @@ export async function loadDashboard(now: Date, read: Select = select): Promise<{
     trend,
   };
 }
+
+type OpeningReads = { now: Date; loading: ReturnType<typeof loadDashboard> };
+
+// Reads started by the click that opens the screen, taken up by its first render.
+let readAhead: (OpeningReads & { startedAt: number }) | null = null;
+// Taken up later than this, they are read again: the screen's figures are those of its opening.
+const READ_AHEAD_KEPT_MS = 5000;
+
+/** Starts the screen's reads at once, for its next opening to take up (see openingReads). */
+export function readDashboardAhead(): void {
+  const now = new Date();
+  const loading = loadDashboard(now);
+  loading.catch(() => undefined); // the screen reports a failure when it takes the reads up
+  readAhead = { now, loading, startedAt: Date.now() };
+}
+
+/** The reads of the screen's opening: those its link started, if recent, else new ones. */
+export function openingReads(): OpeningReads {
+  const kept = readAhead;
+  readAhead = null;
+  const age = kept ? Date.now() - kept.startedAt : Infinity;
+  if (kept && age >= 0 && age < READ_AHEAD_KEPT_MS) return { now: kept.now, loading: kept.loading };
+  const now = new Date();
+  return { now, loading: loadDashboard(now) };
+}
