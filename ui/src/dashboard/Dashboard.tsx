@@ -16,14 +16,25 @@ import {
   Users,
   type LucideIcon,
 } from 'lucide-react';
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { formatCurrency } from '../shell/money';
 import { useAppStore } from '../shell/store';
 import '../shell/formModal.css';
 import './dashboard.css';
-import { loadDashboard, loadTrend } from './dashboardData';
-import { buildSalesTrend, clockTexts, computeDashboardFromReads, EMPTY_STATS, greetingFor, TREND_PERIODS, type DashboardFigures, type TrendPeriod, type TrendPoint } from './dashboardStats';
+import { loadTrend, openingReads } from './dashboardData';
+import {
+  buildSalesTrend,
+  clockTexts,
+  computeDashboardFromReads,
+  EMPTY_STATS,
+  greetingFor,
+  OPENING_TREND,
+  TREND_PERIODS,
+  type DashboardFigures,
+  type TrendPeriod,
+  type TrendPoint,
+} from './dashboardStats';
 import { FigureCard, LowStockPanel, RecentDocuments } from './DashboardPanels';
 import { SalesTrendChart } from './SalesTrendChart';
 
@@ -78,20 +89,21 @@ function Greeting({ name }: { name: string }) {
   );
 }
 
-/** The cards' figures, read once when the screen opens. */
-function useDashboardFigures() {
-  const [state, setState] = useState<{ storeName: string; figures: DashboardFigures }>({ storeName: '', figures: NO_FIGURES });
-  // The reads are sent as the screen first renders, not after it is drawn: they, not the drawing, are what it waits for.
-  const [opened] = useState(() => {
-    const now = new Date();
-    return { now, loading: loadDashboard(now) };
+/** The cards' figures and the opening chart's points, read once when the screen opens. */
+function useOpeningReads() {
+  const [state, setState] = useState<{ storeName: string; figures: DashboardFigures; trend: TrendPoint[] | null }>({
+    storeName: '',
+    figures: NO_FIGURES,
+    trend: null,
   });
+  // The reads are sent by the link's click or as the screen first renders, not after it is drawn: they, not the drawing, are what it waits for.
+  const [opened] = useState(openingReads);
   useEffect(() => {
     let live = true;
     const { now, loading } = opened;
     loading
-      .then(({ storeName, reads }) => {
-        if (live) setState({ storeName, figures: computeDashboardFromReads(reads, now) });
+      .then(({ storeName, reads, trend }) => {
+        if (live) setState({ storeName, figures: computeDashboardFromReads(reads, now), trend });
       })
       .catch((error) => console.error('Error loading dashboard stats', error));
     return () => {
@@ -101,30 +113,35 @@ function useDashboardFigures() {
   return state;
 }
 
-/** The chart's points: each period reads the sales of its own days. */
-function useSalesTrend(period: TrendPeriod) {
-  const [trend, setTrend] = useState<{ period: TrendPeriod; points: TrendPoint[] } | null>(null);
-  useEffect(() => {
-    let live = true;
-    loadTrend(period, new Date())
+/**
+ * The chart's period and points. The opening period's points come with the
+ * cards' reads; a period chosen later reads the sales of its own days, and
+ * until they are in draws from none rather than from another period's.
+ */
+function useSalesTrend(opening: TrendPoint[] | null) {
+  const [chosen, setChosen] = useState<{ period: TrendPeriod; points: TrendPoint[] | null } | null>(null);
+  const latest = useRef<TrendPeriod>(OPENING_TREND);
+  const period = chosen?.period ?? OPENING_TREND;
+  const choose = (next: TrendPeriod) => {
+    if (next === period) return;
+    latest.current = next;
+    setChosen({ period: next, points: null });
+    loadTrend(next, new Date())
       .then((points) => {
-        if (live) setTrend({ period, points });
+        if (latest.current === next) setChosen({ period: next, points });
       })
       .catch((error) => console.error('Error loading the sales trend', error));
-    return () => {
-      live = false;
-    };
-  }, [period]);
-  // Until its own days are read, a period draws from none rather than from another period's.
-  return useMemo(() => (trend?.period === period ? trend.points : buildSalesTrend([], period, new Date())), [trend, period]);
+  };
+  const points = chosen ? chosen.points : opening;
+  const shown = useMemo(() => points ?? buildSalesTrend([], period, new Date()), [points, period]);
+  return { period, points: shown, choose };
 }
 
 export default function Dashboard() {
   const user = useAppStore((s) => s.currentUser);
   const navigate = useNavigate();
-  const { storeName, figures } = useDashboardFigures();
-  const [trendPeriod, setTrendPeriod] = useState<TrendPeriod>('7d');
-  const trend = useSalesTrend(trendPeriod);
+  const { storeName, figures, trend: openingTrend } = useOpeningReads();
+  const trend = useSalesTrend(openingTrend);
   const accountant = user?.role === 'Accountant';
   const stats = figures.stats;
   const go = (action: Pick<Action, 'to' | 'createNew'>) => navigate(action.to, action.createNew ? { state: { createNew: true } } : undefined);
@@ -187,16 +204,16 @@ export default function Dashboard() {
                 <button
                   key={p.code}
                   type="button"
-                  className={`db-period${p.code === trendPeriod ? ' active' : ''}`}
-                  aria-pressed={p.code === trendPeriod}
-                  onClick={() => setTrendPeriod(p.code)}
+                  className={`db-period${p.code === trend.period ? ' active' : ''}`}
+                  aria-pressed={p.code === trend.period}
+                  onClick={() => trend.choose(p.code)}
                 >
                   {p.label}
                 </button>
               ))}
             </div>
           </div>
-          <SalesTrendChart points={trend} />
+          <SalesTrendChart points={trend.points} />
         </section>
         <div className="db-side">
           <section className="db-panel">

@@ -2,11 +2,27 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MIGRATIONS } from '../shell/migrations';
 import { SCHEMA_SQL } from '../shell/schema';
-import { openMemoryDb } from '../shell/testing/memoryDb';
-import { DASHBOARD_STATEMENTS, INVOICES_SQL, loadDashboard, loadDashboardRows, loadTrend, OTHER_SALES_SQL, MONTH_SALES_SQL, OUTSTANDING_SQL, SALES_RANGE_SQL, STORE_NAME_SQL, trendSumsSql } from './dashboardData';
+import { dbService } from '../shell/dbService';
+import { openMemoryDb, useMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
+import {
+  COUNTS_SQL,
+  DASHBOARD_STATEMENTS,
+  INVOICES_SQL,
+  loadDashboard,
+  loadDashboardRows,
+  loadTrend,
+  LOW_AND_ODD_PRODUCTS_SQL,
+  openingReads,
+  OTHER_SALES_SQL,
+  OUTSTANDING_SQL,
+  readDashboardAhead,
+  SALES_RANGE_SQL,
+  salesSumsSql,
+  STORE_NAME_SQL,
+} from './dashboardData';
 import { buildSalesTrend, computeDashboard, computeDashboardFromReads } from './dashboardStats';
 
 const dir = mkdtempSync(join(tmpdir(), 'dashboard-'));
@@ -24,8 +40,10 @@ describe('the dashboard reads', () => {
   it.each([
     [SALES_RANGE_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated_ids']],
     [OUTSTANDING_SQL, ['SCAN invoices USING COVERING INDEX idx_invoices_open_sales']],
-    [MONTH_SALES_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)']],
-    [trendSumsSql(7), ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)']],
+    ...[4, 9].map((spans) => [
+      salesSumsSql(spans),
+      ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)', 'SEARCH invoices USING INTEGER PRIMARY KEY (rowid=?)', 'SCAN invoices USING COVERING INDEX idx_invoices_undated'],
+    ]),
     [OTHER_SALES_SQL, ['SEARCH invoices USING COVERING INDEX idx_invoices_date_sales (created_at>? AND created_at<?)', 'SCAN invoices USING INDEX idx_invoices_undated_ids']],
   ])('%s reads the bills through their indexes', (sql, steps) => {
     const plan = execFileSync('sqlite3', [file, `EXPLAIN QUERY PLAN ${sql}`], { encoding: 'utf8' });
@@ -118,5 +136,135 @@ describe('the sales trend from the stored bills', () => {
     const { shown, whole } = await chart(bills);
     expect(whole).toEqual(points);
     expect(shown).toEqual(points);
+  });
+});
+
+describe('the products the count leaves to the page', () => {
+  // A stored value, and whether it is left to the page in a column of numeric affinity, of text affinity, and of none:
+  // only an empty value or a number the page reads exactly (within ±(2^53 - 1)) is counted by the database.
+  const VALUES: [string, boolean, boolean, boolean][] = [
+    ['7', false, true, false],
+    ['-0.0', false, true, false],
+    ['4.5', false, true, false],
+    ['9007199254740991', false, true, false],
+    ['9007199254740993', true, true, true],
+    ['-1e300', true, true, true],
+    ['9e999', true, true, true],
+    ['NULL', false, false, false],
+    ["'7'", false, true, true],
+    ["''", true, true, true],
+    ["'x'", true, true, true],
+    ["x'37'", true, true, true],
+  ];
+  const COLUMNS = ['stock', 'low_stock_alert', 'reorder_level', 'is_service'];
+  const AFFINITIES: [string, string, number][] = [
+    ['INTEGER', 'INTEGER', 1], ['REAL', 'REAL', 1], ['NUMERIC', 'NUMERIC', 1], ['TEXT', 'TEXT', 2], ['VARCHAR(20)', 'VARCHAR(20)', 2], ['BLOB', 'BLOB', 3], ['without a type', '', 3],
+  ];
+  // Each value in each of the four columns in turn, the other three empty: product 4v + c + 1.
+  const catalogue = (type: string) =>
+    `DROP TABLE products; CREATE TABLE products (id INTEGER PRIMARY KEY, name TEXT, ${COLUMNS.map((c) => `${c} ${type}`).join(', ')}); ` +
+    VALUES.flatMap(([value], v) =>
+      COLUMNS.map((column, c) => `INSERT INTO products (id, name, ${column}) VALUES (${4 * v + c + 1}, 'P', ${value});`),
+    ).join(' ');
+  const leftToPage = (affinity: number) => VALUES.flatMap((value, v) => (value[affinity] ? COLUMNS.map((_, c) => 4 * v + c + 1) : []));
+  const oddIds = (rows: Record<string, unknown>[]) => rows.filter((row) => row.odd === 1).map((row) => Number(row.id));
+
+  it.each(AFFINITIES)("in columns declared %s, on the program's engine", (_, type, affinity) => {
+    const db = join(dir, `catalogue-${type.replace(/\W/g, '') || 'untyped'}.db`);
+    execFileSync('sqlite3', [db], { input: `${SCHEMA_SQL} ${catalogue(type)}` });
+    const rows = JSON.parse(execFileSync('sqlite3', ['-json', db, LOW_AND_ODD_PRODUCTS_SQL], { encoding: 'utf8' }) || '[]');
+    expect(oddIds(rows)).toEqual(leftToPage(affinity));
+  });
+
+  it.each(AFFINITIES)("in columns declared %s, on the tests' engine", async (_, type, affinity) => {
+    const memory = await openMemoryDb();
+    try {
+      memory.run(catalogue(type));
+      expect(oddIds(await memory.select(LOW_AND_ODD_PRODUCTS_SQL))).toEqual(leftToPage(affinity));
+    } finally {
+      memory.close();
+    }
+  });
+});
+
+describe('the month and the chart from huge bills', () => {
+  // Sums of whole paise beyond what a number holds exactly: the page then adds the bills one by one.
+  it.each([
+    [999_999_999_999.99, 20],
+    [123_456_789_012.34, 100],
+    [500_000_000_000, 30],
+    [99_999_999_999.99, 95],
+  ])('%d rupees, %i bills', async (amount, count) => {
+    const memory = await openMemoryDb();
+    try {
+      const now = new Date(2026, 2, 16, 12);
+      for (let i = 1; i <= count; i++) {
+        await memory.execute("INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total, status, created_at) VALUES (?, 'GST', 1, 0, ?, 'Paid', ?)", [
+          `H-${i}`, amount, new Date(2026, 2, 16 - (i % 10), 10).toISOString(),
+        ]);
+      }
+      const read = (sql: string, values?: unknown[]) => memory.select(sql, values);
+      const whole = await loadDashboardRows(read);
+      const { reads, trend } = await loadDashboard(now, read);
+      expect(computeDashboardFromReads(reads, now)).toEqual(computeDashboard(whole.rows, now));
+      expect(trend).toEqual(buildSalesTrend(whole.rows.invoices, '7d', now));
+    } finally {
+      memory.close();
+    }
+  });
+});
+
+describe('a read of the opening that fails', () => {
+  const now = new Date(2025, 2, 15, 12);
+  const failing = (failed: (sql: string) => boolean) => async (sql: string, values?: unknown[]) => {
+    if (failed(sql)) throw new Error('locked');
+    const memory = await openMemoryDb();
+    try {
+      memory.run("INSERT INTO settings ([key], value) VALUES ('businessName', 'Mehta Stores'); INSERT INTO customers (name) VALUES ('Asha');");
+      return await memory.select(sql, values);
+    } finally {
+      memory.close();
+    }
+  };
+
+  it('leaves its own figures empty, the others shown', async () => {
+    const { storeName, reads, trend } = await loadDashboard(now, failing((sql) => sql === LOW_AND_ODD_PRODUCTS_SQL || sql.startsWith('SELECT CASE')));
+    expect(storeName).toBe('Mehta Stores');
+    expect(reads.customerCount).toBe(1);
+    expect([reads.lowestPlain, reads.oddProducts, reads.sales.rows]).toEqual([[], [], []]);
+    expect(trend.map((point) => point.sales)).toEqual([0, 0, 0, 0, 0, 0, 0]);
+  });
+
+  it("of the store's name and the counts rejects", async () => {
+    await expect(loadDashboard(now, failing((sql) => sql === COUNTS_SQL))).rejects.toThrow('locked');
+  });
+});
+
+describe('the reads its link starts ahead of the screen', () => {
+  let memory: MemoryDb;
+  beforeEach(async () => {
+    memory = await openMemoryDb();
+    useMemoryDb(memory);
+  });
+  afterEach(() => {
+    memory.close();
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+  const countsRead = () => vi.mocked(dbService.select).mock.calls.filter(([sql]) => sql === COUNTS_SQL).length;
+
+  it.each([
+    ['taken up by the next opening', 0, 1],
+    ['read again when the screen opens five seconds later', 5000, 2],
+  ])('are %s', async (_, later, reads) => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    readDashboardAhead();
+    vi.advanceTimersByTime(later);
+    const opened = openingReads();
+    await opened.loading;
+    expect(countsRead()).toBe(reads);
+    // Taken up once: the opening after reads afresh.
+    await openingReads().loading;
+    expect(countsRead()).toBe(reads + 1);
   });
 });

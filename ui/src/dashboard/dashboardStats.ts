@@ -4,7 +4,7 @@
 // stored date is that day's local midnight.
 
 import { invoicePaymentState } from '../billing/index';
-import { toDateInputValue } from '../shell/dates';
+import { dateFormat, toDateInputValue } from '../shell/dates';
 import { roundTo, safeNumber } from '../shell/money';
 
 export type Row = Record<string, unknown>;
@@ -53,7 +53,7 @@ export function greetingFor(hour: number): string {
 export function clockTexts(now: Date): { time: string; date: string } {
   return {
     time: now.toLocaleTimeString('en-IN', { hour: '2-digit', minute: '2-digit', second: '2-digit', hour12: true }),
-    date: now.toLocaleDateString('en-IN', { weekday: 'short', day: '2-digit', month: 'short', year: 'numeric' }),
+    date: dateFormat({ weekday: 'short', day: '2-digit', month: 'short', year: 'numeric' }).format(now),
   };
 }
 
@@ -253,6 +253,9 @@ export function dashboardInsights(stats: DashboardStats, monthExpenses: number, 
 
 export type TrendPeriod = '7d' | '30d' | 'month';
 
+/** The chart's period when the screen opens. */
+export const OPENING_TREND: TrendPeriod = '7d';
+
 export const TREND_PERIODS: readonly { code: TrendPeriod; label: string }[] = [
   { code: '7d', label: '7 Days' },
   { code: '30d', label: '30 Days' },
@@ -273,7 +276,7 @@ export function trendDays(period: TrendPeriod, now: Date): { startYmd: string; e
   }
   return { startYmd: toDateInputValue(dayAt(now, period === '7d' ? -6 : -29)), endYmd: toDateInputValue(now) };
 }
-const shortMonth = (date: Date): string => date.toLocaleDateString('en-IN', { month: 'short' });
+const shortMonth = (date: Date): string => dateFormat({ month: 'short' }).format(date);
 
 interface Sale {
   day: string;
@@ -304,7 +307,7 @@ export function trendBuckets(period: TrendPeriod, now: Date): TrendBucket[] {
   if (period === '7d') {
     return Array.from({ length: 7 }, (_, i) => {
       const day = dayAt(now, i - 6);
-      return { name: day.toLocaleDateString('en-IN', { weekday: 'short' }), from: day, before: dayAt(now, i - 5) };
+      return { name: dateFormat({ weekday: 'short' }).format(day), from: day, before: dayAt(now, i - 5) };
     });
   }
   if (period === '30d') {

@@ -8,11 +8,12 @@
 // its panel keeps its size meanwhile.
 
 import { BarChart3 } from 'lucide-react';
-import { useDeferredValue, useLayoutEffect, useMemo, useRef, useState, type ReactElement } from 'react';
+import { useDeferredValue, useMemo, type ReactElement } from 'react';
 import {
   Area, AreaChart, Bar, BarChart, CartesianGrid, Cell, Legend, Pie, PieChart, Tooltip, XAxis, YAxis,
 } from 'recharts';
 import { formatCurrency } from '../shell/money';
+import { useBodyWidth } from '../shell/useBodyWidth';
 import { buildChartPoints, CHART_META, hasChartActivity, type ChartMeta, type ChartPoint } from './chartPoints';
 import { CHART_COLORS, formatMoneyTick } from './reportFormats';
 import type { ReportView } from './panelView';
@@ -89,26 +90,6 @@ function chartOf(meta: ChartMeta, points: ChartPoint[], size?: Size): ReactEleme
         </BarChart>
       );
   }
-}
-
-/**
- * The width of the chart's body, measured when the panel is first drawn and
- * whenever it changes. The panel stays while the tabs change, so a new
- * chart is drawn at a known size and need not measure its container again.
- * Null where the engine cannot measure (the chart then has a fixed box).
- */
-function useBodyWidth() {
-  const body = useRef<HTMLDivElement>(null);
-  const [width, setWidth] = useState<number | null>(null);
-  useLayoutEffect(() => {
-    const element = body.current;
-    if (!element || typeof ResizeObserver === 'undefined') return;
-    setWidth(element.clientWidth);
-    const observer = new ResizeObserver(([entry]) => setWidth(Math.round(entry.contentRect.width)));
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
-  return { body, width };
 }
 
 function chartBody(meta: ChartMeta, points: ChartPoint[], width: number | null): ReactElement {

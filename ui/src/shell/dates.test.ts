@@ -33,6 +33,24 @@ describe('formatting', () => {
     expect(formatDate('2025-03-31T20:00:00.000Z', { month: 'short' })).toBe(new Date('2025-03-31T20:00:00.000Z').toLocaleDateString('en-IN', { month: 'short' }));
   });
 
+  // The screens' own option sets, a time with its date, and a time alone (toLocaleDateString then adds the date).
+  it.each<Intl.DateTimeFormatOptions>([
+    { day: '2-digit', month: 'short' },
+    { weekday: 'short' },
+    { month: 'short' },
+    { weekday: 'short', day: '2-digit', month: 'short', year: 'numeric' },
+    { day: '2-digit', month: 'short', year: 'numeric', hour: '2-digit', minute: '2-digit', hour12: true },
+    { day: '2-digit', month: '2-digit', year: 'numeric', hour12: true },
+    { hour: '2-digit', minute: '2-digit' },
+    { dateStyle: 'medium' },
+  ])('with %o writes what toLocaleDateString writes, again and again', (options) => {
+    for (const value of ['2025-03-31T20:00:00.000Z', '2024-02-29', 0, new Date(9999, 11, 31), new Date(-50, 5, 1)]) {
+      const expected = new Date(value).toLocaleDateString('en-IN', options);
+      expect(formatDate(value, options), String(value)).toBe(expected);
+      expect(formatDate(value, { ...options }), String(value)).toBe(expected);
+    }
+  });
+
   it('follows a change of the time zone within a second', () => {
     const options: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short', year: 'numeric' };
     const late = '2025-03-31T20:00:00.000Z';

@@ -2,19 +2,31 @@
 
 const DEFAULT_DATE_OPTIONS: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short', year: 'numeric' };
 // Building a formatter for every date is what made long lists and charts
-// slow, so one serves for a second at a time: long enough for a whole list,
-// short enough that a change of the computer's time zone shows at once. With
-// day, month and year asked for it writes exactly what toLocaleDateString does.
+// slow (a third of a millisecond each in Chromium), so one serves for a
+// second at a time: long enough for a whole list, short enough that a change
+// of the computer's time zone shows at once.
 const FORMAT_LIFETIME_MS = 1000;
-let defaultFormat: { format: Intl.DateTimeFormat; madeAt: number } | null = null;
+const formats = new Map<string, { format: Intl.DateTimeFormat; madeAt: number }>();
+const DATE_FIELDS = ['weekday', 'year', 'month', 'day'] as const;
 
-function defaultDateFormat(): Intl.DateTimeFormat {
+/**
+ * The en-IN formatter of `options`, kept for a second. Given a day, month,
+ * year or weekday (and no date or time style), it writes exactly what
+ * toLocaleDateString and toLocaleTimeString write with the same options;
+ * without one, toLocaleDateString would add the date.
+ */
+export function dateFormat(options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  const key = JSON.stringify(options);
   const now = Date.now();
-  if (!defaultFormat || now - defaultFormat.madeAt > FORMAT_LIFETIME_MS || now < defaultFormat.madeAt) {
-    defaultFormat = { format: new Intl.DateTimeFormat('en-IN', DEFAULT_DATE_OPTIONS), madeAt: now };
-  }
-  return defaultFormat.format;
+  const kept = formats.get(key);
+  if (kept && now - kept.madeAt <= FORMAT_LIFETIME_MS && now >= kept.madeAt) return kept.format;
+  const format = new Intl.DateTimeFormat('en-IN', options);
+  formats.set(key, { format, madeAt: now });
+  return format;
 }
+
+const keepsDate = (options: Intl.DateTimeFormatOptions): boolean =>
+  DATE_FIELDS.some((field) => options[field] !== undefined) && options.dateStyle === undefined && options.timeStyle === undefined;
 
 /** The en-IN date text; "—" for an empty, unreadable or invalid date. */
 export function formatDate(value: Date | string | number | null | undefined, options?: Intl.DateTimeFormatOptions): string {
@@ -22,8 +34,8 @@ export function formatDate(value: Date | string | number | null | undefined, opt
   try {
     const date = value instanceof Date ? value : new Date(value);
     if (Number.isNaN(date.getTime())) return '—';
-    if (options === undefined) return defaultDateFormat().format(date);
-    return date.toLocaleDateString('en-IN', options);
+    const asked = options ?? DEFAULT_DATE_OPTIONS;
+    return keepsDate(asked) ? dateFormat(asked).format(date) : date.toLocaleDateString('en-IN', asked);
   } catch {
     return '—';
   }

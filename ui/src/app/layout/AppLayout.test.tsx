@@ -2,12 +2,18 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { COUNTS_SQL } from '../../dashboard/dashboardData';
 import { dbService } from '../../shell/dbService';
+import { readAheadFor } from '../readAhead';
 import { AppRoutes } from '../routes';
 import { useAppStore } from '../../shell/store';
 import { IDLE_LOGOUT_MS } from './AppLayout';
 
 vi.mock('../../shell/host', () => ({ isDesktopShell: () => false, invoke: vi.fn() }));
+vi.mock('../readAhead', async (importOriginal) => {
+  const { readAheadFor } = await importOriginal<typeof import('../readAhead')>();
+  return { readAheadFor: vi.fn(readAheadFor) };
+});
 
 let shownPath = '';
 function PathProbe() {
@@ -66,5 +72,22 @@ describe('idle logout', () => {
     act(() => vi.advanceTimersByTime(1));
     expect(useAppStore.getState().isAuthenticated).toBe(false);
     expect(shownPath).toBe('/login');
+  });
+});
+
+describe('the sidebar', () => {
+  const countsRead = () => vi.mocked(dbService.select).mock.calls.filter(([sql]) => sql === COUNTS_SQL).length;
+
+  it('starts the start screen\'s reads from its link, and the screen takes them up without reading again', async () => {
+    vi.mocked(readAheadFor).mockClear();
+    openAt('/customers', 'Owner');
+    fireEvent.click(await screen.findByRole('link', { name: 'Dashboard' }, { timeout: 5000 }));
+    expect(readAheadFor).toHaveBeenCalledExactlyOnceWith('/');
+    await screen.findByText('Here is your business overview', undefined, { timeout: 5000 });
+    await new Promise((settle) => setTimeout(settle, 50));
+    expect(countsRead()).toBe(1);
+    // The open screen's own link starts nothing.
+    fireEvent.click(screen.getByRole('link', { name: 'Dashboard' }));
+    expect(readAheadFor).toHaveBeenCalledOnce();
   });
 });

@@ -1,9 +1,10 @@
 // The sections the user's role may open, with the user and the logout below.
 import { LogOut, X } from 'lucide-react';
 import { AnimatePresence, motion } from 'motion/react';
-import { NavLink, useNavigate } from 'react-router-dom';
+import { NavLink, useLocation, useNavigate } from 'react-router-dom';
 import { sanitizeImageSrc } from '../../shell/sanitize';
 import { MAKER_NAME } from '../../shell/makerService';
+import { readAheadFor } from '../readAhead';
 import { LOGIN_PATH, navItemsFor } from '../roles';
 import { useAppStore, type SessionUser } from '../../shell/store';
 
@@ -23,6 +24,7 @@ export function AppSidebar() {
   const toggleSidebar = useAppStore((s) => s.toggleSidebar);
   const user = useAppStore((s) => s.currentUser);
   const navigate = useNavigate();
+  const { pathname } = useLocation();
   const items = navItemsFor(user?.role);
 
   const logout = () => {
@@ -56,7 +58,13 @@ export function AppSidebar() {
 
           <nav className="sidebar-nav">
             {items.map(({ path, label, icon: Icon, badge }) => (
-              <NavLink key={path} to={path} end={path === '/'} className={({ isActive }) => `nav-item${isActive ? ' active' : ''}`}>
+              <NavLink
+                key={path}
+                to={path}
+                end={path === '/'}
+                className={({ isActive }) => `nav-item${isActive ? ' active' : ''}`}
+                onClick={() => path !== pathname && readAheadFor(path)}
+              >
                 <Icon size={18} aria-hidden="true" />
                 <span className="nav-label">{label}</span>
                 {badge && <span className="nav-badge">{badge}</span>}
