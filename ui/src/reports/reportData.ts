@@ -424,6 +424,8 @@ function gstSteps(read: Select, bounds: DateTextBounds | null): ReportSteps {
     return { ...EMPTY_LOAD, rows: kept, cancelledGst, listedCount: taxTypeCounts.all, taxTypeCounts };
   });
   const first = bills.then((loaded): LoadedReport => ({ ...loaded, linesPending: true }));
+  // A caller may take only the whole load, which fails the same way: the first step's failure is not left unheard.
+  first.catch(() => undefined);
   const whole = bills.then(async (loaded) => ({
     ...loaded,
     gstItems: await orEmpty(bounds ? read(GST_ITEMS_PERIOD_SQL, b) : read(GST_ITEMS_SQL)),
