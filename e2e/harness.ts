@@ -70,6 +70,27 @@ export function sandboxFolders(home: string): Record<string, string> {
   };
 }
 
+// The harness's server waits a second for a connection's first request (its
+// keep-alive wait covers it), then closes the connection unread. On a busy
+// machine this process can take longer than that between connecting and
+// writing. A request the server closed before reading (closed with nothing
+// sent back, or reset with the request still in its buffer) never ran, so it
+// is sent again on a new connection.
+const unread = (error: unknown): boolean => {
+  const cause = (error as { cause?: { code?: string; socket?: { bytesRead?: number } } }).cause;
+  return cause?.code === 'ECONNRESET' || (cause?.code === 'UND_ERR_SOCKET' && cause.socket?.bytesRead === 0);
+};
+
+async function toHarness(url: string, init: RequestInit): Promise<Response> {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await fetch(url, init);
+    } catch (error) {
+      if (attempt === 3 || !unread(error)) throw error;
+    }
+  }
+}
+
 export async function startHarness(env: Record<string, string> = {}): Promise<Harness> {
   const home = mkdtempSync(join(tmpdir(), 'tarvenix-e2e-'));
   const dataDir = join(home, 'data');
@@ -107,14 +128,14 @@ export async function startHarness(env: Record<string, string> = {}): Promise<Ha
     dataDir,
     pid: child.pid ?? 0,
     async ipc(cmd, args = {}) {
-      const r = await fetch(`${url}/__ipc`, { method: 'POST', headers, body: JSON.stringify({ cmd, args }) });
+      const r = await toHarness(`${url}/__ipc`, { method: 'POST', headers, body: JSON.stringify({ cmd, args }) });
       return r.json();
     },
     async queueDialog(answer) {
-      await fetch(`${url}/__harness/dialog`, { method: 'POST', headers, body: JSON.stringify({ answer }) });
+      await toHarness(`${url}/__harness/dialog`, { method: 'POST', headers, body: JSON.stringify({ answer }) });
     },
     async calls() {
-      const r = await fetch(`${url}/__harness/calls`, { headers });
+      const r = await toHarness(`${url}/__harness/calls`, { headers });
       return r.json();
     },
     exited,
