@@ -25,7 +25,10 @@ async function miss(expected: string): Promise<void> {
 
 describe('wrong PINs', () => {
   test('two misses warn, the third locks for 2:00, and after the lock every miss locks again', async () => {
-    await s.page.clock.install();
+    // The page's clock stands still (its timers still run), so what the
+    // countdown shows does not depend on how fast a busy machine gets there.
+    const start = Date.now();
+    await s.page.clock.setFixedTime(start);
     await shopWithUsers(s, [OWNER]);
 
     await miss('Invalid PIN. 2 attempts remaining.');
@@ -37,9 +40,12 @@ describe('wrong PINs', () => {
     await expect(s.page.getByLabel('PIN digit 1', { exact: true }).count()).resolves.toBe(0);
     let stored = await settings(s);
     expect(stored.failedPinAttempts).toBe('3');
-    expect(Math.abs(Number(stored.pinLockoutUntil) - ((await pageNow()) + 120_000))).toBeLessThan(3_000);
+    expect(Number(stored.pinLockoutUntil)).toBe(start + 120_000);
 
-    await s.page.clock.fastForward(121_000);
+    await s.page.clock.setFixedTime(start + 119_000);
+    await expect.poll(() => countdown().textContent()).toBe('0:01');
+    const later = start + 121_000;
+    await s.page.clock.setFixedTime(later);
     await s.page.getByLabel('PIN digit 1', { exact: true }).waitFor();
     await expect.poll(async () => (await settings(s)).pinLockoutUntil).toBeUndefined();
 
@@ -47,17 +53,17 @@ describe('wrong PINs', () => {
     await expect.poll(() => countdown().textContent()).toBe('2:00');
     stored = await settings(s);
     expect(stored.failedPinAttempts).toBe('4');
-    expect(Math.abs(Number(stored.pinLockoutUntil) - ((await pageNow()) + 120_000))).toBeLessThan(3_000);
+    expect(Number(stored.pinLockoutUntil)).toBe(later + 120_000);
   });
 
   test('a reload during a lock shows the time that is left', async () => {
+    const now = Date.now();
+    await s.page.clock.setFixedTime(now);
     await shopWithUsers(s, [OWNER]);
-    await write(s, "INSERT OR REPLACE INTO settings ([key], value) VALUES ('failedPinAttempts', '4'), ('pinLockoutUntil', ?)", [
-      String((await pageNow()) + 95_000),
-    ]);
+    await write(s, "INSERT OR REPLACE INTO settings ([key], value) VALUES ('failedPinAttempts', '4'), ('pinLockoutUntil', ?)", [String(now + 95_000)]);
     await s.page.reload();
     await s.page.getByText('Too many failed attempts. Please wait.').waitFor();
-    await expect(countdown().textContent()).resolves.toMatch(/^1:3\d$/);
+    await expect(countdown().textContent()).resolves.toBe('1:35');
     // The pad refuses even the right PIN until the lock ends.
     await expect(s.page.getByLabel('PIN digit 1', { exact: true }).count()).resolves.toBe(0);
   });

@@ -70,11 +70,23 @@ describe('business profile', () => {
 
   test('"/settings?section=users" scrolls to the user accounts and rings them; no id is used twice', async () => {
     await seedShop(s);
+    // The ring lasts a few seconds: its comings and goings are noted as they
+    // happen, so a busy machine that looks late still sees both.
+    await s.page.addInitScript(() => {
+      const rings: string[] = [];
+      (window as unknown as { rings: string[] }).rings = rings;
+      new MutationObserver(() => {
+        const el = document.getElementById('user-accounts');
+        const state = el?.classList.contains('ringed') ? 'on' : 'off';
+        if (el && rings[rings.length - 1] !== state) rings.push(state);
+      }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
+    });
+    const rings = () => s.page.evaluate(() => (window as unknown as { rings: string[] }).rings.join(' '));
     await openSettings('?section=users');
     await s.page.getByText('Backup & Disaster Recovery').waitFor();
     const ids = await s.page.evaluate(() => [...document.querySelectorAll('[id]')].map((el) => el.id));
     expect(ids.filter((id, i) => ids.indexOf(id) !== i)).toEqual([]);
-    await expect.poll(() => section('user-accounts').getAttribute('class')).toContain('ringed');
+    await expect.poll(rings).toMatch(/on/);
     // Scrolled to just below the sticky section bar, not hidden under it.
     const belowBar = () =>
       section('user-accounts').evaluate((el) => {
@@ -83,7 +95,8 @@ describe('business profile', () => {
       });
     await expect.poll(belowBar).toBeGreaterThanOrEqual(0);
     await expect.poll(belowBar).toBeLessThan(40);
-    await expect.poll(() => section('user-accounts').getAttribute('class'), { timeout: patient(6_000) }).not.toContain('ringed');
+    await expect.poll(rings, { timeout: patient(6_000) }).toMatch(/on off$/);
+    await expect(section('user-accounts').getAttribute('class')).resolves.not.toContain('ringed');
   });
 });
 

@@ -13,10 +13,11 @@ export default defineConfig({
     // A wait for a condition gets the machine's budget too (the default is one second).
     expect: { poll: { timeout: patient(5_000) } },
     // Each file runs in a worker of its own with its own harnesses and
-    // browser. A test mostly waits on its page and keeps about half a core
-    // busy: on two cores four files at once took 10 minutes where two took
-    // 17. Two more than the cores keeps a larger machine from crowding.
-    maxWorkers: Math.min(2 * availableParallelism(), availableParallelism() + 2),
+    // browser, and keeps about three cores busy while it runs (the page
+    // loads, the browser's compositing, the harness). More files at once
+    // only stretch every test: on eight cores ten at once took 821 s with
+    // tests timing out at twelve times their own length, four took 642 s.
+    maxWorkers: Math.max(2, Math.ceil(availableParallelism() / 2)),
     env: { TZ: 'Asia/Kolkata' },
   },
 });
