@@ -16,21 +16,25 @@ afterEach(async () => {
 
 type Call = [cmd: string, args: Record<string, unknown>];
 
-// Runs the calls one after another from the page, each settled as an IPC reply.
-function fromPage(calls: Call[]): Promise<IpcReply[]> {
-  return s.page.evaluate(async (list) => {
-    const bridge = (window as unknown as { __TARVENIX__: { invoke(c: string, a?: unknown): Promise<unknown> } })
-      .__TARVENIX__;
-    const out: IpcReply[] = [];
-    for (const [cmd, args] of list) {
-      try {
-        out.push({ ok: true, value: await bridge.invoke(cmd, args) });
-      } catch (error) {
-        out.push({ ok: false, error: error as string });
+// Runs the calls one after another from the page, each settled as an IPC
+// reply; through `invokeText` each result is the JSON text the host wrote.
+function fromPage(calls: Call[], method: 'invoke' | 'invokeText' = 'invoke'): Promise<IpcReply[]> {
+  return s.page.evaluate(
+    async ([list, name]) => {
+      const bridge = (window as unknown as { __TARVENIX__: Record<string, (c: string, a?: unknown) => Promise<unknown>> })
+        .__TARVENIX__;
+      const out: IpcReply[] = [];
+      for (const [cmd, args] of list) {
+        try {
+          out.push({ ok: true, value: await bridge[name](cmd, args) });
+        } catch (error) {
+          out.push({ ok: false, error: error as string });
+        }
       }
-    }
-    return out;
-  }, calls);
+      return out;
+    },
+    [calls, method] as const,
+  );
 }
 
 async function overIpc(calls: Call[]): Promise<IpcReply[]> {
@@ -90,6 +94,20 @@ describe('the SQL plug-in on the real database file', () => {
     // Column order survives the bridge: the keys come as the statement lists them.
     const [order] = await fromPage([['plugin:sql|select', { db, query: 'SELECT 3 AS c, 1 AS a, 2 AS b', values: [] }]]);
     expect(Object.keys((order.value as object[])[0])).toEqual(['c', 'a', 'b']);
+  });
+
+  test("a result's text from the page reads as the result itself, and a refusal is the same text", async () => {
+    const calls: Call[] = [
+      ['plugin:sql|load', { db }],
+      // large enough for the host's chunk marks
+      ['plugin:sql|select', { db, arrays: true, query: "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) SELECT i, 'Item \"' || i || '\\' AS name, i / 4.0 AS price FROM n", values: [] }],
+      ['plugin:sql|select', { db: 'sqlite:scratch.db', query: 'SELECT 1', values: [] }],
+    ];
+    const texts = await fromPage(calls, 'invokeText');
+    const read = texts.map((r) => (r.ok ? { ok: true, value: JSON.parse(r.value as string) as unknown } : r));
+    expect(read).toEqual(await fromPage(calls));
+    expect((read[1].value as unknown[]).length).toBe(20001);
+    expect(texts[1].value).toContain('\n,');
   });
 });
 

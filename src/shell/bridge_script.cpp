@@ -6,12 +6,13 @@ namespace tarvenix {
 
 namespace {
 
-// `send(cmd, args, bytes)` resolves with {ok, value} or {ok: false, error}.
+// `send(cmd, args, bytes, read)` resolves with {ok, value} or {ok: false,
+// error}, the reply's text read by `read` (`decode` unless told).
 constexpr const char* kWebKitTransport = R"JS(
-  const send = (cmd, args, bytes) =>
+  const send = (cmd, args, bytes, read = decode) =>
     window.webkit.messageHandlers.tarvenix
       .postMessage(JSON.stringify({ token: TOKEN, cmd, args, bytes }))
-      .then(decode);
+      .then(read);
   const startEvents = () => {};
   // The host reports how each print ended (see afterprint below).
   const PRINT_REPORTS = true;
@@ -171,12 +172,12 @@ constexpr const char* kWebKitTransport = R"JS(
 )JS";
 
 constexpr const char* kHarnessTransport = R"JS(
-  const send = (cmd, args, bytes) =>
+  const send = (cmd, args, bytes, read = decode) =>
     fetch('/__ipc', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', 'X-Harness-Token': TOKEN },
       body: JSON.stringify({ cmd, args, bytes }),
-    }).then((r) => r.text()).then(decode);
+    }).then((r) => r.text()).then(read);
   let hostAfterprint = false;
   const PRINT_REPORTS = false;
   const startEvents = () => {
@@ -225,11 +226,25 @@ constexpr const char* kDecode = R"JS(
   }
 
   let settled = Promise.resolve();
-  function decode(text) {
-    const chunked = text.startsWith(ROWS_HEAD) && text.endsWith(ROWS_TAIL) && text.includes(CHUNK_MARK);
-    const reply = settled.then(() => (chunked ? readChunks(text) : JSON.parse(text)));
+  function inOrder(read) {
+    const reply = settled.then(read);
     settled = reply.catch(() => undefined);
     return reply;
+  }
+  function decode(text) {
+    const chunked = text.startsWith(ROWS_HEAD) && text.endsWith(ROWS_TAIL) && text.includes(CHUNK_MARK);
+    return inOrder(() => (chunked ? readChunks(text) : JSON.parse(text)));
+  }
+
+  // The same reply with its value left as the text the host wrote: a slice
+  // of the reply's text, not a copy of it.
+  const VALUE_HEAD = '{"ok":true,"value":';
+  function decodeText(text) {
+    return inOrder(() => {
+      if (text.startsWith(VALUE_HEAD) && text.endsWith('}')) return { ok: true, value: text.slice(VALUE_HEAD.length, -1) };
+      const reply = JSON.parse(text);
+      return reply && reply.ok ? { ok: true, value: JSON.stringify(reply.value) } : reply;
+    });
   }
 )JS";
 
@@ -249,7 +264,7 @@ constexpr const char* kCore = R"JS(
     }
   }
 
-  function invoke(cmd, args) {
+  function call(cmd, args, read) {
     let bytes = false;
     let body = args === undefined || args === null ? {} : args;
     if (body instanceof ArrayBuffer || ArrayBuffer.isView(body)) {
@@ -257,11 +272,14 @@ constexpr const char* kCore = R"JS(
       body = Array.from(view);
       bytes = true;
     }
-    return send(String(cmd), body, bytes).then(
+    return send(String(cmd), body, bytes, read).then(
       (r) => (r && r.ok ? r.value : Promise.reject(r ? r.error : 'No reply from the host')),
       (err) => Promise.reject(String(err)),
     );
   }
+  const invoke = (cmd, args) => call(cmd, args, decode);
+  // The result's JSON text, for a page that reads a large result in place.
+  const invokeText = (cmd, args) => call(cmd, args, decodeText);
 
   async function listen(event, handler) {
     const hostId = await invoke('plugin:event|listen', { event });
@@ -289,7 +307,7 @@ constexpr const char* kCore = R"JS(
   }
 
   Object.defineProperty(window, '__TARVENIX__', {
-    value: Object.freeze({ invoke, listen, printReports: PRINT_REPORTS, __emit: emit, __afterprint: afterprint }),
+    value: Object.freeze({ invoke, invokeText, listen, printReports: PRINT_REPORTS, __emit: emit, __afterprint: afterprint }),
     writable: false,
     configurable: false,
   });

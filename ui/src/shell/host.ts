@@ -8,6 +8,8 @@ export interface HostEvent<T = unknown> {
 
 interface Bridge {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** As `invoke`, resolving with the result's JSON text as the host wrote it (a stand-in bridge may lack it). */
+  invokeText?(cmd: string, args?: Record<string, unknown>): Promise<string>;
   /** The program's window reports how each print ended ("tarvenix:printed"). */
   printReports?: boolean;
   listen(event: string, handler: (e: HostEvent) => void): Promise<() => void>;
@@ -41,6 +43,17 @@ export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> =
   const b = bridge();
   if (!b) return Promise.reject('The desktop host is not available');
   return b.invoke(cmd, args) as Promise<T>;
+}
+
+/**
+ * Calls a command and resolves with its result's JSON text, unread: for a
+ * large result read in place (see rowCursor). Rejects as `invoke` does.
+ */
+export function invokeText(cmd: string, args: Record<string, unknown> = {}): Promise<string> {
+  const b = bridge();
+  if (!b) return Promise.reject('The desktop host is not available');
+  if (!b.invokeText) return b.invoke(cmd, args).then((value) => JSON.stringify(value));
+  return b.invokeText(cmd, args);
 }
 
 /** Subscribes to a host event; resolves with the function that unsubscribes. */
@@ -78,6 +91,11 @@ export function sqlExecute(db: string, query: string, values: unknown[] = []): P
 export async function sqlSelect<T = Record<string, unknown>>(db: string, query: string, values: unknown[] = [], arrays = false): Promise<T[]> {
   if (!arrays) return invoke<T[]>('plugin:sql|select', { db, query, values });
   return rowsFromArrays<T>(await invoke<unknown[][]>('plugin:sql|select', { db, query, values, arrays: true }));
+}
+
+/** A read's rows in the host's compact form (see `sqlSelect`), as its text. */
+export function sqlSelectText(db: string, query: string, values: unknown[] = []): Promise<string> {
+  return invokeText('plugin:sql|select', { db, query, values, arrays: true });
 }
 
 /** Row objects from the keys (the first array) and the rows of values after them. */
