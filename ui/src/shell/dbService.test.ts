@@ -1,11 +1,13 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DatabaseService, normalizeHostAddress } from './dbService';
+import { sqlSelectText } from './host';
+import type { RowCursor } from './rowCursor';
 import { MIGRATIONS } from './migrations';
 import { SCHEMA_SQL } from './schema';
 import { DB, fakeHost, mExecute, mInvoke, mLoad, mSelect, resetHostTest } from './testing/fakeHost';
 
-vi.mock('./host', () => ({ invoke: vi.fn(), sqlLoad: vi.fn(), sqlExecute: vi.fn(), sqlSelect: vi.fn() }));
+vi.mock('./host', () => ({ invoke: vi.fn(), sqlLoad: vi.fn(), sqlExecute: vi.fn(), sqlSelect: vi.fn(), sqlSelectText: vi.fn() }));
 
 const executed = () => mExecute.mock.calls.map((c) => c[1]);
 const integrityChecks = () => mInvoke.mock.calls.filter((c) => c[0] === 'check_db_integrity').length;
@@ -175,6 +177,7 @@ describe('data calls', () => {
     await expect(db.select('SELECT * FROM users')).resolves.toEqual([]);
     await expect(db.execute('DELETE FROM users')).resolves.toEqual({ lastInsertId: 0, rowsAffected: 0 });
     expect(mSelect).not.toHaveBeenCalled();
+    expect(sqlSelectText).not.toHaveBeenCalled();
     expect(mExecute).not.toHaveBeenCalled();
   });
 
@@ -194,6 +197,27 @@ describe('data calls', () => {
     // a read that says it is large asks the host for its compact rows
     await db.select('SELECT id FROM invoices', [], { large: true });
     expect(mSelect).toHaveBeenLastCalledWith(DB, 'SELECT id FROM invoices', [], true);
+  });
+
+  it('a large read row by row: nothing before the open, then the host\'s compact text read in place', async () => {
+    const rowsOf = (cursor: RowCursor) => {
+      const out: unknown[][] = [];
+      while (cursor.next()) out.push(cursor.values());
+      return [cursor.keys, ...out];
+    };
+    let openNow: (db: string) => void = () => {};
+    fakeHost({ load: () => new Promise((resolve) => (openNow = resolve)) });
+    const mText = vi.mocked(sqlSelectText);
+    mText.mockResolvedValue('[["id","name"],[1,"Dal"]\n,[2,"Rice"]]');
+    const db = new DatabaseService();
+    const done = db.init();
+    expect(rowsOf(await db.selectRows('SELECT id, name FROM products'))).toEqual([[]]);
+    await vi.waitFor(() => expect(mLoad).toHaveBeenCalled());
+    openNow(DB);
+    await done;
+    expect(rowsOf(await db.selectRows('SELECT id, name FROM products WHERE id > ?', [0]))).toEqual([['id', 'name'], [1, 'Dal'], [2, 'Rice']]);
+    expect(mText).toHaveBeenCalledTimes(1);
+    expect(mText).toHaveBeenLastCalledWith(DB, 'SELECT id, name FROM products WHERE id > ?', [0]);
   });
 
   it('a failing read rejects with the plug-in text unchanged', async () => {
@@ -266,12 +290,14 @@ describe('secondary-counter values', () => {
     mSelect.mockClear();
     mainCounter.mockClear();
     await expect(db.select('SELECT * FROM products')).rejects.toThrow('Host query error (500)');
+    await expect(db.selectRows('SELECT * FROM products')).rejects.toThrow('Host query error (500)');
     await expect(db.execute('DELETE FROM products')).rejects.toThrow('Host execute error (500)');
     await expect(db.executeTransaction([{ query: 'DELETE FROM products' }])).rejects.toThrow('down');
     expect(mainCounter.mock.calls.map((c) => (c as unknown[])[0])).toEqual(
-      ['/api/query', '/api/execute', '/api/transaction'].map((p) => `http://192.168.1.20${p}`),
+      ['/api/query', '/api/query', '/api/execute', '/api/transaction'].map((p) => `http://192.168.1.20${p}`),
     );
     expect(mSelect).not.toHaveBeenCalled();
+    expect(sqlSelectText).not.toHaveBeenCalled();
     expect(mExecute).not.toHaveBeenCalled();
     expect(mInvoke).not.toHaveBeenCalledWith('execute_db_transaction', expect.anything());
     vi.unstubAllGlobals();

@@ -8,7 +8,7 @@
 // read (its WHERE repeats what was read, with assertMinChanges) or made
 // relative (`SET stock = stock - ?`, `INSERT ... SELECT` from the row as it
 // is now), and a step that must change a row says so with assertMinChanges.
-import { invoke, sqlExecute, sqlLoad, sqlSelect, type SqlExecuteResult } from './host';
+import { invoke, sqlExecute, sqlLoad, sqlSelect, sqlSelectText, type SqlExecuteResult } from './host';
 import {
   NO_HOST_ERROR,
   executeOnHost,
@@ -22,6 +22,7 @@ import {
   type RemoteLoginResult,
 } from './hostClient';
 import { runMigrationSteps } from './migrations';
+import { compactRows, objectRows, type RowCursor } from './rowCursor';
 import { SCHEMA_SQL } from './schema';
 
 export type Row = Record<string, unknown>;
@@ -157,6 +158,19 @@ export class DatabaseService {
     const db = this.openConnection();
     if (!db) return [];
     return sqlSelect<T>(db, query, values, options.large === true);
+  }
+
+  /**
+   * The rows of one large read, one at a time: from this computer's host in
+   * its compact form, read in place, so that a read much like the one before
+   * it makes values only where they differ; from a main counter as its rows
+   * come. Before the database is open it answers no rows.
+   */
+  async selectRows(query: string, values: unknown[] = []): Promise<RowCursor> {
+    if (this.remoteHostUrl) return objectRows(await this.remoteSelect(query, values));
+    const db = this.openConnection();
+    if (!db) return objectRows([]);
+    return compactRows(await sqlSelectText(db, query, values));
   }
 
   /** Runs one write. Before the database is open it writes nothing and answers no change. */

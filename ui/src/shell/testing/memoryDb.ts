@@ -15,12 +15,16 @@ import { vi } from 'vitest';
 import { dbService, type Row, type TransactionResult, type TransactionStep } from '../dbService';
 import type { SqlExecuteResult } from '../host';
 import { runMigrationSteps } from '../migrations';
+import { compactRows, type RowCursor } from '../rowCursor';
+import { compactText } from './compactText';
 import { SCHEMA_SQL } from '../schema';
 
 const REF_PREFIX = '$ref:';
 
 export interface MemoryDb {
   select<T = Row>(query: string, values?: unknown[]): Promise<T[]>;
+  /** The rows read in place from the host's compact form of them, as `dbService.selectRows` reads them. */
+  selectRows(query: string, values?: unknown[]): Promise<RowCursor>;
   execute(query: string, values?: unknown[]): Promise<SqlExecuteResult>;
   executeTransaction(steps: readonly TransactionStep[]): Promise<TransactionResult>;
   /** Rows of a read, at once: for seeding checks and assertions. */
@@ -84,6 +88,21 @@ class Memory implements MemoryDb {
 
   async select<T = Row>(query: string, values: unknown[] = []): Promise<T[]> {
     return this.attempt(() => this.rows<T>(query, values));
+  }
+
+  async selectRows(query: string, values: unknown[] = []): Promise<RowCursor> {
+    return this.attempt(() => {
+      const statement = this.db.prepare(query);
+      try {
+        statement.bind(values.map(bindable));
+        const rows: unknown[][] = [];
+        // a blob as the host writes it: the array of its bytes
+        while (statement.step()) rows.push(statement.get().map((v) => (v instanceof Uint8Array ? Array.from(v) : v)));
+        return compactRows(compactText(statement.getColumnNames(), rows));
+      } finally {
+        statement.free();
+      }
+    });
   }
 
   async execute(query: string, values: unknown[] = []): Promise<SqlExecuteResult> {
@@ -185,6 +204,7 @@ export async function openMemoryDb(): Promise<MemoryDb> {
  */
 export function useMemoryDb(memory: MemoryDb): MemoryDb {
   vi.spyOn(dbService, 'select').mockImplementation((query, values) => memory.select(query, values));
+  vi.spyOn(dbService, 'selectRows').mockImplementation((query, values) => memory.selectRows(query, values));
   vi.spyOn(dbService, 'execute').mockImplementation((query, values) => memory.execute(query, values));
   vi.spyOn(dbService, 'executeTransaction').mockImplementation((steps) => memory.executeTransaction(steps ?? []));
   return memory;
