@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { catalogueReload, mapInTurns, RECENT_READ_MS } from './catalogueReload';
+import { objectRows } from '../../shell/rowCursor';
+import { catalogueReload, readInTurns, RECENT_READ_MS } from './catalogueReload';
 
 /** A read the test ends by hand, and a clock it moves. */
 function setup() {
@@ -73,18 +74,21 @@ describe('catalogueReload', () => {
   });
 });
 
-describe('mapInTurns', () => {
+describe('readInTurns', () => {
   it('keeps the order and lets other work run between slices', async () => {
-    const items = Array.from({ length: 4500 }, (_, i) => i);
+    const items = Array.from({ length: 4500 }, (_, i) => ({ i }));
+    const rows = objectRows(items);
     let between = 0;
     const timer = setTimeout(() => (between = items.length), 0);
     const seenAtEnd: number[] = [];
-    const out = await mapInTurns(items, (i) => {
+    const out: unknown[] = [];
+    await readInTurns(rows, () => {
+      const i = rows.value(0);
       if (i === items.length - 1) seenAtEnd.push(between);
-      return i * 2;
+      out.push(i);
     });
     clearTimeout(timer);
-    expect(out).toEqual(items.map((i) => i * 2));
+    expect(out).toEqual(items.map(({ i }) => i));
     expect(seenAtEnd).toEqual([items.length]);
   });
 });

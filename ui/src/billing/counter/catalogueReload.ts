@@ -4,6 +4,8 @@
 // ended, answers a request that comes meanwhile, unless the terminal wrote
 // since that read began (a save), which always gets a read of its own.
 
+import type { RowCursor } from '../../shell/rowCursor';
+
 /** A read that ended this recently is as fresh as a new one. */
 export const RECENT_READ_MS = 1500;
 
@@ -49,13 +51,10 @@ const ROWS_PER_TURN = 2000;
 
 const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-/** Maps a long list a slice at a time, letting a scan or a key in between. */
-export async function mapInTurns<T, U>(items: readonly T[], map: (item: T, at: number) => U): Promise<U[]> {
-  const out: U[] = new Array<U>(items.length);
-  for (let from = 0; from < items.length; from += ROWS_PER_TURN) {
-    if (from > 0) await nextTurn();
-    const to = Math.min(items.length, from + ROWS_PER_TURN);
-    for (let k = from; k < to; k++) out[k] = map(items[k], k);
+/** Hands each row of a long read to `take` in order, a slice at a time, letting a scan or a key in between. */
+export async function readInTurns(rows: RowCursor, take: () => void): Promise<void> {
+  for (let n = 0; rows.next(); n++) {
+    if (n > 0 && n % ROWS_PER_TURN === 0) await nextTurn();
+    take();
   }
-  return out;
 }

@@ -3,10 +3,10 @@
 
 import { readSettings } from '../../shell/settings';
 import { composeDocumentNumber, documentPrefix, monthKey, nextDocumentNumber } from '../rules/billing';
-import { catalogueReload, mapInTurns } from './catalogueReload';
+import { catalogueReload, readInTurns } from './catalogueReload';
 import type { CustomerRow } from './customerPicker';
 import { readShortcuts } from './posShortcuts';
-import { productFromRow, sameListOr } from './productLookup';
+import { CatalogueRead } from './productLookup';
 import { shopProfileFromSettings } from '../register/invoiceRows';
 import type { TerminalContext } from './terminalContext';
 import { clearNegativeStock, readCustomers, readProductRows } from './terminalData';
@@ -24,8 +24,9 @@ export function loadSlice(get: GetState, set: SetState, ctx: TerminalContext) {
     try {
       const rows = await readProductRows(ctx.deps.db);
       // Scans meanwhile are served from the list in memory.
-      const previous = get().products;
-      const products = sameListOr(previous, await mapInTurns(rows, productFromRow(previous)));
+      const read = new CatalogueRead(get().products, rows);
+      await readInTurns(rows, () => read.take());
+      const products = read.products();
       if (ctx.alive() && products !== get().products) set({ products });
     } catch {
       // The terminal works with the list it has.

@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { TransactionStep } from '../../shell/dbService';
+import { compactRows, type RowCursor } from '../../shell/rowCursor';
+import { compactTextOf } from '../../shell/testing/compactText';
 import type { SessionUser } from '../../shell/store';
 import type { CustomerRow } from './customerPicker';
 import { createPosTerminal, type PosTerminal, type TerminalDeps } from './posTerminal';
@@ -28,8 +30,10 @@ beforeEach(() => {
     transactions,
     dialogs,
     db: {
+      async selectRows(query: string) {
+        return compactRows(compactTextOf(query === SELECT_PRODUCTS ? PRODUCTS : []));
+      },
       async select<T>(query: string): Promise<T[]> {
-        if (query === SELECT_PRODUCTS) return PRODUCTS as T[];
         if (query === 'SELECT * FROM settings') return [{ key: 'state', value: 'Maharashtra' }] as T[];
         if (query.startsWith('SELECT stock')) return [{ stock: 3, name: 'Parle-G Biscuit' }] as T[];
         return [];
@@ -86,19 +90,15 @@ describe('the terminal', () => {
   });
 
   it('looks up scans made before the catalogue is read once it is, in their order', async () => {
-    let answer: (rows: unknown[]) => void = () => {};
-    const select = deps.db.select.bind(deps.db);
-    deps.db.select = (async (query: string, values?: unknown[]) =>
-      query === SELECT_PRODUCTS
-        ? new Promise<unknown[]>((resolve) => (answer = resolve))
-        : select(query, values)) as typeof deps.db.select;
+    let answer: (rows: RowCursor) => void = () => {};
+    deps.db.selectRows = () => new Promise<RowCursor>((resolve) => (answer = resolve));
     terminal.start();
     terminal.scan('SRV-WRAP', 'usb');
     terminal.scan('12345', 'usb');
     await vi.advanceTimersByTimeAsync(0);
     expect(lines()).toEqual([]);
     expect(deps.notices).toEqual([]);
-    answer(PRODUCTS);
+    answer(compactRows(compactTextOf(PRODUCTS)));
     await vi.runOnlyPendingTimersAsync();
     expect(lines()).toEqual([
       ['Gift Wrapping', 1],

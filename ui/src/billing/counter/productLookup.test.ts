@@ -1,4 +1,6 @@
 import { describe, expect, it } from 'vitest';
+import { compactRows, objectRows } from '../../shell/rowCursor';
+import { compactTextOf } from '../../shell/testing/compactText';
 import { findProductByScan, keepUnchanged, matchProducts, normalizeProduct, productForEnter } from './productLookup';
 
 const rows = [
@@ -83,20 +85,25 @@ describe('normalizeProduct', () => {
   });
 });
 
-describe('keepUnchanged', () => {
+// The same rows as the counter gets them from this computer's host (its
+// compact text, read in place) and from a main counter (row objects).
+describe.each([
+  ['row objects', (rows: Record<string, unknown>[]) => objectRows(rows)],
+  ['the compact text', (rows: Record<string, unknown>[]) => compactRows(compactTextOf(rows))],
+])('keepUnchanged, from %s', (_, cursor) => {
   const read = () => catalogue.map((p) => ({ ...p }));
 
   it('keeps the very list when a read again changed nothing, from its rows as stored or as products', () => {
-    expect(keepUnchanged(catalogue, rows)).toBe(catalogue);
-    expect(keepUnchanged(catalogue, read())).toBe(catalogue);
+    expect(keepUnchanged(catalogue, cursor(rows))).toBe(catalogue);
+    expect(keepUnchanged(catalogue, cursor(read()))).toBe(catalogue);
   });
 
-  it.each([{ name: 'Parle-G 2' }, { barcode: null }, { selling_price: 11 }, { stock: 5 }, { is_service: 1 }, { low_stock_alert: 4 }])(
+  it.each([{ name: 'Parle-G 2' }, { name: 'Parle-G' }, { barcode: null }, { selling_price: 11 }, { stock: 5 }, { is_service: 1 }, { low_stock_alert: 4 }])(
     'takes a product whose row changed in a field the counter holds: %o',
     (change) => {
       const fresh = rows.map((row) => ({ ...row }));
       Object.assign(fresh[0], change);
-      const kept = keepUnchanged(catalogue, fresh);
+      const kept = keepUnchanged(catalogue, cursor(fresh));
       expect(kept[0]).not.toBe(catalogue[0]);
       expect(kept[0]).toEqual(normalizeProduct(fresh[0]));
       expect(kept.slice(1)).toEqual(catalogue.slice(1));
@@ -108,7 +115,7 @@ describe('keepUnchanged', () => {
     const fresh = read().filter((p) => p.id !== 5);
     fresh[1] = { ...fresh[1], stock: 41 };
     fresh.push(normalizeProduct({ id: 90, name: 'New Item' }));
-    const kept = keepUnchanged(catalogue, fresh);
+    const kept = keepUnchanged(catalogue, cursor(fresh));
     expect(kept).not.toBe(catalogue);
     expect(kept.map((p) => p.id)).toEqual([1, 2, 3, 4, 77, 90]);
     expect(kept[0]).toBe(catalogue[0]);
@@ -116,10 +123,19 @@ describe('keepUnchanged', () => {
     expect(kept[1].stock).toBe(41);
   });
 
-  it('takes the new order of the same products', () => {
-    const fresh = read().reverse();
-    const kept = keepUnchanged(catalogue, fresh);
+  it('takes the new order of the same products, and a shorter list that ends early', () => {
+    const kept = keepUnchanged(catalogue, cursor(read().reverse()));
     expect(kept).not.toBe(catalogue);
     expect(kept[0]).toBe(catalogue[catalogue.length - 1]);
+    const shorter = keepUnchanged(catalogue, cursor(read().slice(0, 2)));
+    expect(shorter).toEqual(catalogue.slice(0, 2));
+    expect(shorter[1]).toBe(catalogue[1]);
+  });
+
+  it('keeps a product whose texts the host writes with escapes, and takes one whose text changed there', () => {
+    const odd = [normalizeProduct({ id: 1, name: 'Kaju "Premium" 1\\2 kg\n', sku: 'दाल-₹5', category: 'Dry\tFruits' })];
+    expect(keepUnchanged(odd, cursor(odd.map((p) => ({ ...p }))))).toBe(odd);
+    const renamed = keepUnchanged(odd, cursor([{ ...odd[0], name: 'Kaju "Premium" 1\\2 kg' }]));
+    expect(renamed[0]).toEqual({ ...odd[0], name: 'Kaju "Premium" 1\\2 kg' });
   });
 });

@@ -3,6 +3,7 @@
 // and the multi-line QR texts of printed labels) and the search field's matches.
 
 import { safeNumber } from '../../shell/money';
+import type { RowCursor } from '../../shell/rowCursor';
 
 /** A product row as the counter holds it: prices and rate as numbers, stock never below 0. */
 export interface PosProduct {
@@ -48,6 +49,7 @@ const FIELDS: { readonly [K in keyof PosProduct]: (value: unknown) => PosProduct
   is_service: (value) => safeNumber(value) !== 0,
 };
 const FIELD_NAMES = Object.keys(FIELDS) as (keyof PosProduct)[];
+const ID = FIELD_NAMES.indexOf('id');
 
 /** The counter's form of a `products` row. */
 export function normalizeProduct(row: Record<string, unknown>): PosProduct {
@@ -56,45 +58,73 @@ export function normalizeProduct(row: Record<string, unknown>): PosProduct {
   return product as unknown as PosProduct;
 }
 
-/** Whether a `products` row reads as this product, field for field, without making one of it. */
-function readsAs(product: PosProduct, row: Record<string, unknown>): boolean {
-  for (const key of FIELD_NAMES) {
-    if (!Object.is(product[key], FIELDS[key](row[key]))) return false;
-  }
-  return true;
-}
-
 /**
- * A catalogue read again turned into products, keeping the object of every
- * product whose row did not change: every save, new bill and return of the
- * window reads the 20,000 rows again, and a counter that made a fresh copy
- * of each product each time kept two lists alive until the engine collected
- * the old one and re-ran every look-up built on the list. The row at the
- * same place is tried first, as the order seldom changes.
+ * A catalogue read again, made into products row by row, keeping the object
+ * of every product whose row did not change: every save, new bill and
+ * return of the window reads the 20,000 rows again, and a fresh copy of each
+ * product kept two lists alive and re-ran every look-up built on the list.
+ * A kept product is told from its row's values where they lie, so an
+ * unchanged row makes nothing: no product, no row, no strings. The row at
+ * the same place is tried first, as the order seldom changes.
  */
-export function productFromRow(previous: readonly PosProduct[]): (row: Record<string, unknown>, at: number) => PosProduct {
-  let byId: Map<number, PosProduct> | null = null;
-  return (row, at) => {
-    const id = safeNumber(row.id);
-    let old: PosProduct | undefined = previous[at];
+export class CatalogueRead {
+  private readonly columns: number[];
+  private byId: Map<number, PosProduct> | null = null;
+  /** The products so far, once one differs from the previous list at its place. */
+  private fresh: PosProduct[] | null = null;
+  private at = 0;
+
+  constructor(
+    private readonly previous: readonly PosProduct[],
+    private readonly rows: RowCursor,
+  ) {
+    this.columns = FIELD_NAMES.map((name) => rows.keys.indexOf(name));
+  }
+
+  /** Takes the cursor's current row. */
+  take(): void {
+    const id = safeNumber(this.rows.value(this.columns[ID]));
+    let old: PosProduct | undefined = this.previous[this.at];
     if (old?.id !== id) {
-      byId ??= new Map(previous.map((p) => [p.id, p]));
-      old = byId.get(id);
+      this.byId ??= new Map(this.previous.map((p) => [p.id, p]));
+      old = this.byId.get(id);
     }
-    return old && readsAs(old, row) ? old : normalizeProduct(row);
-  };
+    const product = old && this.readsAs(old) ? old : this.made();
+    if (this.fresh === null && product !== this.previous[this.at]) this.fresh = this.previous.slice(0, this.at);
+    this.fresh?.push(product);
+    this.at++;
+  }
+
+  /** The products read: the previous list itself when they are its products in its order. */
+  products(): PosProduct[] {
+    if (this.fresh) return this.fresh;
+    return this.at === this.previous.length ? (this.previous as PosProduct[]) : this.previous.slice(0, this.at);
+  }
+
+  /** Whether the current row reads as this product, field for field. */
+  private readsAs(product: PosProduct): boolean {
+    for (let f = 0; f < FIELD_NAMES.length; f++) {
+      const key = FIELD_NAMES[f];
+      const held = product[key];
+      if (typeof held === 'string' && this.rows.isText(this.columns[f], held)) continue;
+      if (!Object.is(held, FIELDS[key](this.rows.value(this.columns[f])))) return false;
+    }
+    return true;
+  }
+
+  private made(): PosProduct {
+    const values = this.rows.values();
+    const product: Record<string, unknown> = {};
+    for (let f = 0; f < FIELD_NAMES.length; f++) product[FIELD_NAMES[f]] = FIELDS[FIELD_NAMES[f]](values[this.columns[f]]);
+    return product as unknown as PosProduct;
+  }
 }
 
-/** The previous list itself when the new one holds the same products in the same order. */
-export function sameListOr(previous: readonly PosProduct[], fresh: PosProduct[]): PosProduct[] {
-  if (previous.length !== fresh.length) return fresh;
-  for (let k = 0; k < fresh.length; k++) if (fresh[k] !== previous[k]) return fresh;
-  return previous as PosProduct[];
-}
-
-/** The catalogue's rows as read again, the unchanged products and the whole list kept. */
-export function keepUnchanged(previous: readonly PosProduct[], rows: readonly Record<string, unknown>[]): PosProduct[] {
-  return sameListOr(previous, rows.map(productFromRow(previous)));
+/** The catalogue read again at once, every row in one go (the counter reads it in turns). */
+export function keepUnchanged(previous: readonly PosProduct[], rows: RowCursor): PosProduct[] {
+  const read = new CatalogueRead(previous, rows);
+  while (rows.next()) read.take();
+  return read.products();
 }
 
 /** The unit as shown beside a quantity: the product's, else "PCS". */

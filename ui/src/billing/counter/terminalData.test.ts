@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { openMemoryDb, type MemoryDb } from '../../shell/testing/memoryDb';
-import { normalizeProduct } from './productLookup';
+import { keepUnchanged, normalizeProduct } from './productLookup';
 import { clearNegativeStock, readProductRows } from './terminalData';
 
 let memory: MemoryDb;
@@ -48,7 +48,6 @@ describe('the catalogue read', () => {
                   low_stock_alert, gst_rate, is_service, reorder_level, brand, gross_weight)
                 VALUES (4, 'Ring', 'R-1', '890123', '7113', 'Gold', 'GM', '22K', 5000, 6000, 6500, 2.5, 1, 3, 0, 2, 'Tanvi', 4.2),
                        (5, 'Polish', NULL, NULL, NULL, NULL, NULL, NULL, 0, 50, NULL, 0, NULL, 18, 1, NULL, NULL, 0)`);
-    const read = await readProductRows(memory);
-    expect(read.map(normalizeProduct)).toEqual(memory.rows('SELECT * FROM products ORDER BY name').map(normalizeProduct));
+    expect(keepUnchanged([], await readProductRows(memory))).toEqual(memory.rows('SELECT * FROM products ORDER BY name').map(normalizeProduct));
   });
 });

@@ -1,5 +1,6 @@
 // The counter terminal's reads: the catalogue and the customers.
 
+import type { RowCursor } from '../../shell/rowCursor';
 import type { CustomerRow } from './customerPicker';
 import type { TerminalDatabase } from './terminalState';
 
@@ -27,10 +28,10 @@ export async function clearNegativeStock(db: TerminalDatabase, user: string, now
   ]);
 }
 
-// Read in the host's compact form: the counter reads the whole catalogue again
-// after every bill, and row objects would repeat its sixteen keys on every row.
-export function readProductRows(db: TerminalDatabase): Promise<Record<string, unknown>[]> {
-  return db.select<Record<string, unknown>>(SELECT_PRODUCTS, [], { large: true });
+// Read a row at a time: the counter reads the whole catalogue again after
+// every bill, and what a read makes of its rows is what it leaves behind.
+export function readProductRows(db: TerminalDatabase): Promise<RowCursor> {
+  return db.selectRows(SELECT_PRODUCTS);
 }
 
 export function readCustomers(db: TerminalDatabase): Promise<CustomerRow[]> {

@@ -2,6 +2,7 @@
 // needs from around it. The terminal's actions live in its slices.
 
 import type { StoreApi } from 'zustand/vanilla';
+import type { RowCursor } from '../../shell/rowCursor';
 import type { SessionUser, ToastType } from '../../shell/store';
 import { getCustomerStateCode, getGstStateCode } from '../../shell/gstStates';
 import type { PrintOutcome } from '../../shell/thermalPrint';
@@ -174,6 +175,8 @@ export function draftOf(s: TerminalState): BillDraft {
 
 export interface TerminalDatabase extends SaveDatabase {
   execute(query: string, values?: unknown[]): Promise<unknown>;
+  /** The rows of a large read, one at a time (see `dbService.selectRows`). */
+  selectRows(query: string, values?: unknown[]): Promise<RowCursor>;
 }
 
 /** What the terminal needs from around it; the screen passes the real ones, tests their doubles. */
