@@ -14,9 +14,16 @@ namespace tarvenix {
 
 using namespace gtk_window;
 
-// Memory each of the engine's processes may use before it must give back
-// its caches (half of it) and more (three quarters).
+// Memory each of the engine's processes may use. Past three quarters of it
+// the engine gives back all it can, its compiled scripts among them. Past a
+// tenth (60 MB) it gives back, at each look (every ten seconds), its caches
+// of fonts and text widths and the C library's free pages: the counter's web
+// process holds 65 to 80 MB of its own with the catalogue open, so it does
+// so all the while there, about 10 MB less between bills for a few
+// milliseconds every ten seconds. The network process holds a few MB.
 constexpr guint kMemoryLimitMb = 600;
+constexpr double kStrictShare = 0.75;
+constexpr double kConservativeShare = 0.1;
 
 namespace {
 
@@ -45,16 +52,15 @@ AppHandlePtr make_app_handle(Shell& shell, const AppConfig& config, TaskRuntime&
 
 // The engine's memory caches and back-forward pages serve browsing; one page
 // that never navigates away needs neither. Past the thresholds, the web and
-// network processes give back what they hold in caches. Free with
-// webkit_memory_pressure_settings_free.
+// network processes give back what they hold in caches (see kMemoryLimitMb).
+// Free with webkit_memory_pressure_settings_free.
 WebKitMemoryPressureSettings* memory_policy() {
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(pressure, kMemoryLimitMb);
-  // Each threshold is checked against the other's current value, and the
-  // engine's default strict fraction (0.5) is not above our conservative
-  // one: the strict threshold goes first, or the conservative one is refused.
-  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.75);
-  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.5);
+  // Each threshold is checked against the other's current value (the
+  // conservative one stays below the strict one): the strict one goes first.
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, kStrictShare);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, kConservativeShare);
   webkit_memory_pressure_settings_set_poll_interval(pressure, 10);
   return pressure;
 }
