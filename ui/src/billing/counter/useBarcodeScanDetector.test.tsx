@@ -130,6 +130,27 @@ describe('useBarcodeScanDetector', () => {
     expect(onScan.mock.calls).toEqual([['890123']]);
   });
 
+  it('keeps a scan whole when the page stalls longer than the pause that ends a burst', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan, maxDelay: 80 }));
+    for (const stopAfter of ['8', '89', '8901']) {
+      type(field, chars(stopAfter), 10);
+      const queued = [...chars('890123').slice(stopAfter.length), 'Enter'].map((key) => {
+        vi.setSystemTime(Date.now() + 10);
+        return new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+      });
+      // Two stalls: each time the pause's timer, long due, runs before the keys that wait behind it.
+      for (let stall = 0; stall < 2; stall++) {
+        vi.setSystemTime(Date.now() + 400);
+        wait(240);
+      }
+      act(() => queued.forEach((event) => field.dispatchEvent(event)));
+      wait(35);
+      wait(1000);
+    }
+    expect(onScan.mock.calls).toEqual([['890123'], ['890123'], ['890123']]);
+  });
+
   it('lets a person type: keys 150 ms apart reach the field and nothing is handed over', () => {
     const onScan = vi.fn();
     renderHook(() => useBarcodeScanDetector({ onScan }));
