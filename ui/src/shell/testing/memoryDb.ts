@@ -10,7 +10,7 @@
 // The engine is SQLite compiled to WebAssembly (sql.js), a newer release
 // than Debian's: a statement that needs a newer engine passes here and fails
 // in the program, which the end-to-end tests catch.
-import initSqlJs, { type Database, type SqlValue } from 'sql.js';
+import initSqlJs, { type Database, type SqlValue, type Statement } from 'sql.js';
 import { vi } from 'vitest';
 import { dbService, type Row, type TransactionResult, type TransactionStep } from '../dbService';
 import type { SqlExecuteResult } from '../host';
@@ -63,12 +63,19 @@ class Memory implements MemoryDb {
   constructor(private readonly db: Database) {}
 
   rows<T = Row>(query: string, values: unknown[] = []): T[] {
-    const statement = this.db.prepare(query);
-    try {
-      statement.bind(values.map(bindable));
+    return this.stepped(query, values, (statement) => {
       const out: T[] = [];
       while (statement.step()) out.push(statement.getAsObject() as T);
       return out;
+    });
+  }
+
+  /** Runs `read` over the statement bound to the values, freed after it. */
+  private stepped<R>(query: string, values: unknown[], read: (statement: Statement) => R): R {
+    const statement = this.db.prepare(query);
+    try {
+      statement.bind(values.map(bindable));
+      return read(statement);
     } finally {
       statement.free();
     }
@@ -91,18 +98,14 @@ class Memory implements MemoryDb {
   }
 
   async selectRows(query: string, values: unknown[] = []): Promise<RowCursor> {
-    return this.attempt(() => {
-      const statement = this.db.prepare(query);
-      try {
-        statement.bind(values.map(bindable));
+    return this.attempt(() =>
+      this.stepped(query, values, (statement) => {
         const rows: unknown[][] = [];
         // a blob as the host writes it: the array of its bytes
         while (statement.step()) rows.push(statement.get().map((v) => (v instanceof Uint8Array ? Array.from(v) : v)));
         return compactRows(compactText(statement.getColumnNames(), rows));
-      } finally {
-        statement.free();
-      }
-    });
+      }),
+    );
   }
 
   async execute(query: string, values: unknown[] = []): Promise<SqlExecuteResult> {
