@@ -174,9 +174,8 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
     armIdle();
   }
 
-  // The pause after the last key that ends a burst long enough to be a scan
-  // (a scanner set to send no Enter). A shorter one is left to the next key,
-  // whose own time tells whether it goes on or starts afresh. A timer that
+  // The pause after the last key that ends a burst: a scan from a scanner
+  // set to send no Enter is handed over, anything shorter forgotten. A timer that
   // runs well after its time ran behind a stall of the page (the first scan
   // starting the audio engine, a render) with the rest of the code perhaps
   // still waiting behind it, so it waits again instead of cutting the code.
@@ -185,9 +184,9 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
     const armedAt = Date.now();
     idleTimer = setTimeout(() => {
       idleTimer = null;
-      if (!scanning || buffer.length < minLength) return;
       if (Date.now() - armedAt > idleMs + maxDelay) armIdle();
-      else handOver();
+      else if (scanning && buffer.length >= minLength) handOver();
+      else reset();
     }, idleMs);
   }
 
