@@ -112,6 +112,9 @@ async function timeOpen(s: Session, target: { link: string } | { tab: string }, 
         if (ready === 'statement') return !loading && !/^₹?0(\.00)?$/.test(document.querySelector('.rpt-card-value')?.textContent?.trim() ?? '0');
         return !loading && /^[0-9]+ of [1-9][0-9]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '');
       };
+      // Clicked on a quiet page, as the aggregates are timed: what the screen before it still draws
+      // (a chart laid out after its figures show) is that screen's work, not this one's.
+      await new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => requestIdleCallback(() => resolve(), { timeout: 2_000 }))));
       const start = performance.now();
       let shown = 0;
       element.click();

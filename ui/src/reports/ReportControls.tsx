@@ -1,20 +1,30 @@
 // The bars above a report: the tabs, the guide strip, the period buttons with
 // the custom dates, and the search with the report's filter group.
+import { useState } from 'react';
 import { BookOpen, RotateCcw, Search, X } from 'lucide-react';
 import { REPORT_PERIODS } from './periods';
 import { FILTER_GROUPS, PERIODLESS_REPORTS, REPORTS, reportInfo } from './reportCatalogue';
 import type { ReportScreen } from './useReportScreen';
 
+/**
+ * The report tabs. A tab clicked is marked as opening at once, while the
+ * screen waits a moment for its reads; only the tabs are drawn again for it.
+ */
 export function ReportTabs({ screen }: { screen: ReportScreen }) {
+  const [clicked, setClicked] = useState<string | null>(null);
+  const opening = clicked !== screen.report ? clicked : null;
   return (
     <nav className="rp-tabs" aria-label="Reports">
       {REPORTS.map((r) => (
         <button
           key={r.code}
           type="button"
-          className={`rp-tab${r.code === screen.report ? ' active' : ''}`}
+          className={`rp-tab${r.code === screen.report ? ' active' : r.code === opening ? ' opening' : ''}`}
           aria-pressed={r.code === screen.report}
-          onClick={() => screen.selectReport(r.code)}
+          onClick={() => {
+            setClicked(r.code);
+            screen.selectReport(r.code);
+          }}
         >
           {r.tab}
         </button>

@@ -4,7 +4,9 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ExportMenu } from './ExportMenu';
 import { ReportChart } from './ReportChart';
 import { GstTaxPanels, ReportInsights, SummaryCards } from './ReportPanels';
+import { ReportTabs } from './ReportControls';
 import { ReportTable } from './ReportTable';
+import type { ReportScreen } from './useReportScreen';
 import { testView } from './testViews';
 
 afterEach(cleanup);
@@ -99,5 +101,24 @@ describe('export menu', () => {
     for (const title of ['Save report in HTML, JSON, Excel, or CSV format', 'Download Microsoft Excel workbook']) {
       expect((screen.getByTitle(title) as HTMLButtonElement).disabled).toBe(true);
     }
+  });
+});
+
+describe('report tabs', () => {
+  it('marks a clicked tab at once, until the screen shows it or another tab is clicked', () => {
+    const selectReport = vi.fn();
+    const tabs = (report: string) => <ReportTabs screen={{ report, selectReport } as unknown as ReportScreen} />;
+    const { rerender } = render(tabs('GST'));
+    const tab = (name: string) => screen.getByRole('button', { name });
+    fireEvent.click(tab('Sales Report'));
+    expect(selectReport).toHaveBeenLastCalledWith('SALES');
+    expect([tab('Sales Report').className, tab('GST Collection').className]).toEqual(['rp-tab opening', 'rp-tab active']);
+    fireEvent.click(tab('Expenses'));
+    expect([tab('Sales Report').className, tab('Expenses').className]).toEqual(['rp-tab', 'rp-tab opening']);
+    rerender(tabs('EXPENSES'));
+    expect([tab('Expenses').className, tab('GST Collection').className]).toEqual(['rp-tab active', 'rp-tab']);
+    // Back to the tab shown: nothing is opening.
+    fireEvent.click(tab('Expenses'));
+    expect(document.querySelectorAll('.rp-tab.opening')).toHaveLength(0);
   });
 });

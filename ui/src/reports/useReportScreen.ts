@@ -58,8 +58,13 @@ function useShopProfile(): ShopProfile {
 type ReportLoad = ReturnType<typeof keptReportLoads>;
 type Shown = { report: string; range: PeriodRange; data: LoadedReport };
 
-/** How long a click on a tab may wait for the tab's reads before the screen shows it loading. */
-export const TAB_WAIT_MS = 50;
+/**
+ * How long a click on a tab may wait for the tab's reads before the screen
+ * shows it loading. The tab itself is marked at once (see ReportTabs); a
+ * period's reads at 100,000 bills are back within it, so the tab is drawn
+ * once, with its figures, and not first empty and loading and then again.
+ */
+export const TAB_WAIT_MS = 150;
 
 const isWhole = (data: LoadedReport): boolean => data.opening === undefined && data.linesPending === undefined;
 
