@@ -108,10 +108,12 @@ describe('a click on a report tab', () => {
   });
 
   it('shows a tab whose reads are slower loading once the wait is over, then its records', async () => {
-    const { result } = await openScreen();
+    const { result, drawn } = await openScreen();
     act(() => result.current.selectReport('STOCK'));
     await waitFor(() => expect(result.current.report).toBe('STOCK'), { timeout: TAB_WAIT_MS * 20 });
     expect(result.current.loading).toBe(true);
+    // Loading from its first drawing: never an empty tab that looks read.
+    expect(drawn.find((line) => line.startsWith('STOCK'))).toBe('STOCK 0 loading');
     expect(result.current.records).toEqual([]);
     await answer('STOCK', [product]);
     await waitFor(() => expect(result.current.records).toEqual([product]));

@@ -159,6 +159,9 @@ function useLoadedReport(load: ReportLoad, report: string, range: PeriodRange, i
         if (data) {
           brought.current = { report: code, range, data };
           setLoaded(brought.current);
+        } else {
+          // Drawn loading from its first frame, not first as an empty tab that looks read.
+          setLoading(true);
         }
         change();
       });
