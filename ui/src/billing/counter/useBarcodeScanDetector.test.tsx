@@ -151,6 +151,26 @@ describe('useBarcodeScanDetector', () => {
     expect(onScan.mock.calls).toEqual([['890123'], ['890123'], ['890123']]);
   });
 
+  it('keeps a scan whole when the pause ends behind a stall, its timer before the keys typed in the stall', () => {
+    const onScan = vi.fn();
+    renderHook(() => useBarcodeScanDetector({ onScan, maxDelay: 80 }));
+    type(field, chars('12'), 10);
+    const lastKey = Date.now();
+    // The rest of the code, typed 10 ms apart while the page stalls, waits behind the stall with its own times.
+    const queued = [...chars('345'), 'Enter'].map((key, i) => {
+      vi.setSystemTime(lastKey + 10 * (i + 1));
+      return new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+    });
+    vi.setSystemTime(lastKey);
+    // The stall ends 250 ms after the last key, just past the pause: the timers then due run first.
+    const clock = vi.spyOn(Date, 'now').mockReturnValue(lastKey + 250);
+    wait(240);
+    clock.mockRestore();
+    act(() => queued.forEach((event) => field.dispatchEvent(event)));
+    wait(35);
+    expect(onScan.mock.calls).toEqual([['12345']]);
+  });
+
   it('lets a person type: keys 150 ms apart reach the field and nothing is handed over', () => {
     const onScan = vi.fn();
     renderHook(() => useBarcodeScanDetector({ onScan }));

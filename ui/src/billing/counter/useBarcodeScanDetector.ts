@@ -174,20 +174,32 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
     armIdle();
   }
 
-  // The pause after the last key that ends a burst: a scan from a scanner
-  // set to send no Enter is handed over, anything shorter forgotten. A timer that
-  // runs well after its time ran behind a stall of the page (the first scan
-  // starting the audio engine, a render) with the rest of the code perhaps
-  // still waiting behind it, so it waits again instead of cutting the code.
+  // The pause after the last key that ends a burst, counted in short steps. A
+  // step that comes well after the one before ran behind a stall of the page
+  // (the first scan starting the audio engine, a render), and keys typed
+  // meanwhile may still be waiting behind it, whether the stall ended before
+  // the pause was up or after: the pause is counted again from there. After a
+  // whole pause without a stall a scan from a scanner set to send no Enter is
+  // handed over, anything shorter forgotten.
   const idleMs = Math.max(3 * maxDelay, MIN_IDLE_MS);
+  const stepMs = Math.max(10, Math.floor(maxDelay / 3));
   function armIdle(): void {
-    const armedAt = Date.now();
-    idleTimer = setTimeout(() => {
+    let quietSince = Date.now();
+    let last = quietSince;
+    const step = () => {
+      const now = Date.now();
+      if (now - last > maxDelay) quietSince = now;
+      last = now;
+      const left = quietSince + idleMs - now;
+      if (left > 0) {
+        idleTimer = setTimeout(step, Math.min(stepMs, left));
+        return;
+      }
       idleTimer = null;
-      if (Date.now() - armedAt > idleMs + maxDelay) armIdle();
-      else if (scanning && buffer.length >= minLength) handOver();
+      if (scanning && buffer.length >= minLength) handOver();
       else reset();
-    }, idleMs);
+    };
+    idleTimer = setTimeout(step, Math.min(stepMs, idleMs));
   }
 
   return {
