@@ -10,7 +10,10 @@ import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
 import { random } from '../shell/testing/randomShop';
 import { extractCancelledRefundBillNumber, extractPaidBillNumber, extractUnpaidBillNumber } from './ledgerNotes';
 import * as reads from './reportData';
-import { CUSTOMERS_SQL, GST_ITEMS_PERIOD_SQL, GST_ITEMS_SQL, PNL_COST_LINES_SQL, REPORT_STATEMENTS, loadReportRows, loadReportSteps } from './reportData';
+import type { ReportRow } from './recordFilters';
+import {
+  CUSTOMERS_SQL, GST_ITEMS_PERIOD_SQL, GST_ITEMS_SQL, PNL_COST_LINES_SQL, REPORT_STATEMENTS, STOCK_OPENING_SQL, STOCK_SQL, loadReportRows, loadReportSteps,
+} from './reportData';
 
 const dir = mkdtempSync(join(tmpdir(), 'reports-'));
 const file = join(dir, 'shop.db');
@@ -150,6 +153,29 @@ describe('loadReportSteps', () => {
     expect(linesPending).toBe(true);
     expect(await steps.whole).toEqual({ ...bills, gstItems: [{ id: 9, invoice_id: 1 }] });
     expect(await steps.whole).toEqual(await loadReportRows('GST', (sql) => Promise.resolve(rowsOf(sql)), bounds));
+  });
+
+  it.each([
+    ['is in', true],
+    ['failed', false],
+  ])('asks for the whole stock list only once its opening %s', async (_, answered) => {
+    const sent: string[] = [];
+    const replies: Array<(ok: boolean) => void> = [];
+    const read = (sql: string) => {
+      sent.push(sql);
+      return new Promise<ReportRow[]>((resolve, reject) =>
+        replies.push((ok) => (ok ? resolve([{ id: 1, stock: 2, n: 1, odd: 0 }]) : reject(new Error('busy')))),
+      );
+    };
+    const steps = loadReportSteps('STOCK', read, null);
+    await Promise.resolve();
+    expect(sent).toEqual([STOCK_OPENING_SQL]);
+    replies.shift()!(answered);
+    await (answered ? steps.first : steps.first.catch(() => null));
+    await Promise.resolve();
+    expect(sent).toEqual([STOCK_OPENING_SQL, STOCK_SQL]);
+    replies.shift()!(true);
+    expect((await steps.whole).rows).toEqual([{ id: 1, stock: 2, n: 1, odd: 0 }]);
   });
 });
 

@@ -226,6 +226,9 @@ export interface LoadedReport {
   linesPending?: true;
 }
 
+/** The long lists that show an opening (their figures and first rows) while they are read whole. */
+const OPENS_FIRST: ReadonlySet<string> = new Set(['STOCK']);
+
 /** A load in two steps: what the screen may show first (null when nothing comes before the whole), then the whole load. */
 export interface ReportSteps {
   first: Promise<LoadedReport | null>;
@@ -436,12 +439,16 @@ function gstSteps(read: Select, bounds: DateTextBounds | null): ReportSteps {
 /**
  * A report's load in its steps: a long list's opening or the GST bills
  * before their lines first, where the report has such a step, then the
- * whole load (`loadReportRows`). Each step's reads are sent at once.
+ * whole load (`loadReportRows`). Each step's reads are sent at once; a long
+ * list is asked for once its opening is in (or failed): calls sent together
+ * may be answered in any order (the harness takes each on its own
+ * connection), and a whole list taken in first holds its opening up behind it.
  */
 export function loadReportSteps(report: string, read: Select = select, bounds: DateTextBounds | null = null): ReportSteps {
   if (report === 'GST') return gstSteps(read, bounds);
   const first = loadReportOpening(report, read);
-  return { first, whole: loadReportRows(report, read, bounds) };
+  if (!OPENS_FIRST.has(report)) return { first, whole: loadReportRows(report, read, bounds) };
+  return { first, whole: first.catch(() => null).then(() => loadReportRows(report, read, bounds)) };
 }
 
 /**
@@ -451,7 +458,7 @@ export function loadReportSteps(report: string, read: Select = select, bounds: D
  * rows. A failed read rejects.
  */
 export async function loadReportOpening(report: string, read: Select = select): Promise<LoadedReport | null> {
-  if (report !== 'STOCK') return null;
+  if (!OPENS_FIRST.has(report)) return null;
   const joined = await read(STOCK_OPENING_SQL);
   if (joined.length === 0) return null; // no products: the whole list is as quick
   const opening = Object.fromEntries(Object.entries(joined[0]).filter(([key]) => !STOCK_COLUMNS.includes(key)));
