@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { repairInvoice, type RepairCustomerRow, type RepairInvoiceRow } from './invoiceRepair';
-import { REPAIR_CANDIDATES_READ, repairHistoricalInvoices } from './invoiceRepairData';
+import { BACKFILL_FLAG_WRITE, REPAIR_BATCH, REPAIR_CANDIDATES_READ, repairHistoricalInvoices } from './invoiceRepairData';
 import { openMemoryDb, type MemoryDb } from '../../shell/testing/memoryDb';
 
 let memory: MemoryDb;
@@ -79,6 +79,21 @@ describe('the start-up repair of old invoices', () => {
     expect(memory.rows("SELECT value FROM settings WHERE [key] = 'historicalBackfillV101Done'")).toEqual([{ value: '1' }]);
   });
 
+  it.each([7, 40])('in batches of %i: the same invoices as one pass, each batch its own transaction, the flag with the last', async (batch) => {
+    memory = await openMemoryDb();
+    memory.run("INSERT OR REPLACE INTO settings ([key], value) VALUES ('state', 'Karnataka')");
+    seedHistory(memory);
+    const expected = everyInvoiceThroughTheRule(memory, { code: '29', stateText: 'Karnataka' });
+    const transaction = vi.spyOn(memory, 'executeTransaction');
+    expect(await repairHistoricalInvoices(memory, batch)).toBe(true);
+    expect(invoices(memory)).toEqual(expected);
+    const written = transaction.mock.calls.map(([steps]) => steps);
+    expect(written.length).toBeGreaterThan(10);
+    expect(written.every((steps) => steps.length <= batch + 1)).toBe(true);
+    expect(written.flat().filter((step) => step.query === BACKFILL_FLAG_WRITE)).toHaveLength(1);
+    expect(written.at(-1)!.at(-1)!.query).toBe(BACKFILL_FLAG_WRITE);
+  });
+
   it('reads none of the bills the counter writes, and after it has finished reads nothing but its flag', async () => {
     memory = await openMemoryDb();
     memory.run(`INSERT OR REPLACE INTO settings ([key], value) VALUES ('state', 'Maharashtra'); ${CUSTOMERS}`);
@@ -87,7 +102,7 @@ describe('the start-up repair of old invoices', () => {
       ('A', 0, 'GST', 10, 0, 10, 'Walk-in', '', '', '', '', '27', 0),
       ('B', 1, 'GST', 10, 0, 10, 'Sharma Traders', '9845012345', '29ABCDE1234F1Z5', 'Karnataka', 'MG Road', '29', 1),
       ('C', 2, 'GST', 10, 0, 10, 'Asha Patil', '', '', 'Maharashtra', '', '27', 0)`);
-    expect(memory.rows(REPAIR_CANDIDATES_READ, ['27', '27'])).toEqual([]);
+    expect(memory.rows(REPAIR_CANDIDATES_READ, [0, '27', '27', REPAIR_BATCH])).toEqual([]);
 
     await repairHistoricalInvoices(memory);
     memory.run("UPDATE invoices SET place_of_supply = NULL, is_interstate = NULL WHERE invoice_number = 'A'");

@@ -2,10 +2,13 @@
 // place of supply and the interstate flag existed. It runs until it has once
 // finished: after that a start reads nothing for it. Until then it reads only
 // the invoices that may need a change (the condition below, a superset of the
-// rows the rule in `invoiceRepair` rewrites), each with its customer, and
-// writes every change with the done-flag in one transaction.
+// rows the rule in `invoiceRepair` rewrites), each with its customer, a batch
+// at a time in the order of their ids, and writes each batch's changes in one
+// transaction, the done-flag with the last: a shop with a million old bills
+// is repaired in pieces the page and the host hold easily, not in one call of
+// hundreds of megabytes.
 import { getGstStateCode, INDIAN_STATE_CODES } from '../../shell/gstStates';
-import { repairInvoice, type RepairCustomerRow, type RepairInvoiceRow } from './invoiceRepair';
+import { repairInvoice, type RepairCustomerRow, type RepairInvoiceRow, type ShopState } from './invoiceRepair';
 
 type Row = Record<string, unknown>;
 
@@ -37,9 +40,13 @@ const SNAPSHOT: [own: string, theirs: string][] = [
   ['customer_address', 'address'],
 ];
 
+/** How many candidate invoices one read and one transaction of the repair take. */
+export const REPAIR_BATCH = 2_000;
+
 /**
- * The invoices the rule may change, with their customer's columns (c_id is
- * NULL without one). Bound: the shop's state code ('' when unknown).
+ * The next batch of invoices the rule may change, with their customer's
+ * columns (c_id is NULL without one). Bound: the id the batch starts after,
+ * the shop's state code twice ('' when unknown), and the batch's size.
  * A row is read when its place of supply is blank or not a state code (a
  * name to turn into one), its flag is missing or not 0/1, its snapshot has a
  * blank its customer can fill, or its flag disagrees with the state of the
@@ -50,13 +57,13 @@ export const REPAIR_CANDIDATES_READ =
   'i.place_of_supply, i.is_interstate, c.id AS c_id, c.name AS c_name, c.phone AS c_phone, c.gstin AS c_gstin, ' +
   'c.state AS c_state, c.address AS c_address ' +
   'FROM invoices i LEFT JOIN customers c ON i.customer_id > 0 AND c.id = i.customer_id ' +
-  `WHERE ${blank('i.place_of_supply')} OR i.place_of_supply NOT IN (${CODES}) ` +
+  `WHERE i.id > ? AND (${blank('i.place_of_supply')} OR i.place_of_supply NOT IN (${CODES}) ` +
   'OR i.is_interstate IS NULL OR i.is_interstate NOT IN (0, 1) ' +
   `OR (c.id IS NOT NULL AND (((${blank('i.customer_name')} OR i.customer_name = 'Walk-in') AND NOT ${blank('c.name')}) ` +
   SNAPSHOT.map(([own, theirs]) => `OR (${blank(`i.${own}`)} AND NOT ${blank(`c.${theirs}`)})`).join(' ') +
   ')) ' +
-  `OR (? <> '' AND i.is_interstate <> (CASE WHEN ${GSTIN_CODE} IN (${CODES}) THEN ${GSTIN_CODE} ELSE i.place_of_supply END <> ?)) ` +
-  'ORDER BY i.id';
+  `OR (? <> '' AND i.is_interstate <> (CASE WHEN ${GSTIN_CODE} IN (${CODES}) THEN ${GSTIN_CODE} ELSE i.place_of_supply END <> ?))) ` +
+  'ORDER BY i.id LIMIT ?';
 
 const REPAIRED_COLUMNS = [
   'customer_name',
@@ -93,10 +100,12 @@ const settingText = (rows: Row[], key: string): string => {
 
 /**
  * Runs the repair unless it has finished before; true when this call
- * finished it. A failing read or write rejects, and the next start tries
- * again from the beginning.
+ * finished it. A failing read or write rejects: the batches written before
+ * it stand (each change is written only over the values it was worked out
+ * from, so writing it again changes nothing), and the next start goes on
+ * from the beginning without the flag.
  */
-export async function repairHistoricalInvoices(db: RepairDb): Promise<boolean> {
+export async function repairHistoricalInvoices(db: RepairDb, batch = REPAIR_BATCH): Promise<boolean> {
   const flag = await db.select<Row>(BACKFILL_FLAG_READ);
   if (flag.length > 0 && String(flag[0].value) === '1') return false;
 
@@ -104,18 +113,25 @@ export async function repairHistoricalInvoices(db: RepairDb): Promise<boolean> {
   const stateText = settingText(shopRows, 'state');
   const shop = { code: getGstStateCode(settingText(shopRows, 'gstin'), stateText), stateText };
 
-  const steps: { query: string; values: unknown[] }[] = [];
-  for (const row of await db.select<CandidateRow>(REPAIR_CANDIDATES_READ, [shop.code, shop.code])) {
-    const customer: RepairCustomerRow | undefined =
-      row.c_id === null || row.c_id === undefined
-        ? undefined
-        : { id: row.c_id, name: row.c_name, phone: row.c_phone, gstin: row.c_gstin, state: row.c_state, address: row.c_address };
-    const repaired = repairInvoice(row, customer, shop);
-    if (repaired) steps.push({ query: REPAIR_INVOICE_UPDATE, values: [...repaired, row.id, ...REPAIRED_COLUMNS.map((c) => row[c])] });
+  for (let after = 0; ; ) {
+    const rows = await db.select<CandidateRow>(REPAIR_CANDIDATES_READ, [after, shop.code, shop.code, batch]);
+    const steps = rows.flatMap((row) => repairStep(row, shop));
+    const last = rows.length < batch;
+    if (last) steps.push({ query: BACKFILL_FLAG_WRITE, values: [] });
+    if (steps.length > 0) await db.executeTransaction(steps);
+    if (last) return true;
+    after = Number(rows[rows.length - 1].id);
   }
-  steps.push({ query: BACKFILL_FLAG_WRITE, values: [] });
-  await db.executeTransaction(steps);
-  return true;
+}
+
+/** The write of one candidate's repaired values, or none when the rule leaves it as it is. */
+function repairStep(row: CandidateRow, shop: ShopState): { query: string; values: unknown[] }[] {
+  const customer: RepairCustomerRow | undefined =
+    row.c_id === null || row.c_id === undefined
+      ? undefined
+      : { id: row.c_id, name: row.c_name, phone: row.c_phone, gstin: row.c_gstin, state: row.c_state, address: row.c_address };
+  const repaired = repairInvoice(row, customer, shop);
+  return repaired ? [{ query: REPAIR_INVOICE_UPDATE, values: [...repaired, row.id, ...REPAIRED_COLUMNS.map((c) => row[c])] }] : [];
 }
 
 /**
