@@ -7,8 +7,20 @@
 #include "backup/safe_backup.h"
 #include "core/command_args.h"
 #include "core/task_runtime.h"
+#include "platform/memory.h"
 
 namespace tarvenix {
+namespace {
+
+// A backup or a restore holds the whole file and its archive in memory on a
+// worker thread; once they are freed, the heap gives them back, or the host
+// would keep hundreds of megabytes after each backup of a large shop.
+Reply after_whole_file_work(Json outcome) {
+  platform::release_heap();
+  return Reply::success(std::move(outcome));
+}
+
+}  // namespace
 
 Reply create_safe_backup_command(const Json& args, TaskRuntime& runtime, const std::string& app_version) {
   CommandArgs reader("create_safe_backup", args);
@@ -17,13 +29,13 @@ Reply create_safe_backup_command(const Json& args, TaskRuntime& runtime, const s
   auto export_path = reader.optional_text("customExportPath");
   if (!export_path) return Reply::failure(export_path.error);
   return runtime.blocking([type = *type, export_path = *export_path, &app_version] {
-    return Reply::success(backup::to_json(backup::perform_safe_backup(app_version, type, export_path)));
+    return after_whole_file_work(backup::to_json(backup::perform_safe_backup(app_version, type, export_path)));
   });
 }
 
 Reply run_auto_backup_if_needed_command(TaskRuntime& runtime, const std::string& app_version) {
   return runtime.blocking(
-      [&app_version] { return Reply::success(backup::to_json(backup::run_auto_backup_if_needed(app_version))); });
+      [&app_version] { return after_whole_file_work(backup::to_json(backup::run_auto_backup_if_needed(app_version))); });
 }
 
 Reply get_backup_overview_command(TaskRuntime& runtime) {
@@ -52,7 +64,7 @@ Reply restore_safe_backup_command(const Json& args, TaskRuntime& runtime, const 
   if (!without_copy) return Reply::failure(without_copy.error);
   return runtime.blocking([file_path = std::move(*file_path), raw_content = std::move(*raw_content),
                            without_copy = (*without_copy).value_or(false), &app_version] {
-    return Reply::success(
+    return after_whole_file_work(
         backup::to_json(backup::perform_safe_restore(app_version, file_path, raw_content, without_copy)));
   });
 }

@@ -23,10 +23,12 @@ void limit_heap_arenas() {
 }
 
 void release_heap_after(std::size_t bytes) {
+  if (bytes >= kLargeReplyBytes) release_heap();
+}
+
+void release_heap() {
 #if defined(__GLIBC__)
-  if (bytes >= kLargeReplyBytes) malloc_trim(0);
-#else
-  (void)bytes;
+  malloc_trim(0);
 #endif
 }
 

@@ -16,4 +16,8 @@ void limit_heap_arenas();
 // large one, gives the heap's free pages back to the system.
 void release_heap_after(std::size_t bytes);
 
+// Gives the heap's free pages back to the system: after a large piece of
+// work (a backup, a restore) whose buffers of the whole file are now freed.
+void release_heap();
+
 }  // namespace tarvenix::platform
