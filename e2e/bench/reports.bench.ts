@@ -34,15 +34,16 @@ async function seedLargeShop(s: Session): Promise<void> {
      SELECT 'Product ' || printf('%05d', i), 'SKU-' || i, printf('89%011d', i), 'Category ' || (i % 40), 'PCS', 70, 100, 110, i % 60, 18, datetime('now') FROM n`,
   );
   // Spread over the past year, newest last by id; one in five a plain bill, one in six on credit. Each
-  // carries its customer and place of supply, as the counter writes them, so the start-up repair of old
-  // bills finds nothing to do.
+  // carries its customer's name, phone, GSTIN and state and its place of supply, as the counter writes
+  // them, so the start-up repair of old bills finds nothing to do.
   await write(
     s,
     `${numbers(INVOICES)} INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, status, customer_name,
-       created_by, created_at, payment_method, place_of_supply, is_interstate)
+       customer_phone, customer_gstin, customer_state, created_by, created_at, payment_method, place_of_supply, is_interstate)
      SELECT printf('INV-%06d', i), 1 + i % ${CUSTOMERS}, CASE WHEN i % 5 = 0 THEN 'NON_GST' ELSE 'GST' END, 200,
        CASE WHEN i % 5 = 0 THEN 0 ELSE 36 END, CASE WHEN i % 5 = 0 THEN 200 ELSE 236 END,
-       CASE WHEN i % 6 = 0 THEN 'Unpaid' WHEN i % 97 = 0 THEN 'Cancelled' ELSE 'Paid' END, 'Customer ' || (1 + i % ${CUSTOMERS}), 'Asha Mehta',
+       CASE WHEN i % 6 = 0 THEN 'Unpaid' WHEN i % 97 = 0 THEN 'Cancelled' ELSE 'Paid' END, 'Customer ' || (1 + i % ${CUSTOMERS}),
+       printf('98%08d', 1 + i % ${CUSTOMERS}), CASE WHEN (1 + i % ${CUSTOMERS}) % 10 = 0 THEN '27AAPFU0939F1ZV' ELSE '' END, 'Maharashtra', 'Asha Mehta',
        strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-' || ((${INVOICES} - i) * 315 / 100) || ' minutes'),
        CASE WHEN i % 6 = 0 THEN 'Credit' ELSE 'Cash' END, '27', 0 FROM n`,
   );
