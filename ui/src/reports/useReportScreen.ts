@@ -84,7 +84,7 @@ const ask = (load: ReportLoad, report: string, range: PeriodRange, isAllTime: bo
  * `TAB_WAIT_MS` if they are not: a tab whose reads are quick appears with its
  * figures, without an empty screen drawn before them. A report read in two
  * steps (a long list's opening, the GST bills before their lines) shows its
- * first step while the rest is read (the host answers the first step first),
+ * first step while the rest is read (the rest is asked for once the first is in),
  * and the whole load then replaces it.
  */
 function useLoadedReport(load: ReportLoad, report: string, range: PeriodRange, isAllTime: boolean) {
