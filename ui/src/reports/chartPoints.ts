@@ -1,6 +1,6 @@
 // The points each report's chart draws, and the chart's title and series name.
 
-import { formatDate, storedInstant } from '../shell/dates';
+import { formatDate, localDayReader, storedInstant } from '../shell/dates';
 import { roundTo, safeNumber } from '../shell/money';
 import { expenseCategoryOf, sumsBy } from './insights';
 import { balanceOf, type ReportRow } from './recordFilters';
@@ -50,15 +50,15 @@ const billDays = new WeakMap<ReportRow, string>();
  * days. Made for one pass, so a change of the computer's zone shows at once.
  */
 function dayLabeler(): (stored: string) => string {
-  const labels = new Map<number, string>();
+  const labels = new Map<string, string>();
+  const dayOf = localDayReader();
   return (stored) => {
     const instant = stored === '' ? Number.NaN : storedInstant(stored);
     if (Number.isNaN(instant)) return formatDate(stored);
-    const date = new Date(instant);
-    const day = date.getFullYear() * 10_000 + date.getMonth() * 100 + date.getDate();
+    const day = dayOf(instant);
     let label = labels.get(day);
     if (label === undefined) {
-      label = formatDate(date);
+      label = formatDate(new Date(instant));
       labels.set(day, label);
     }
     return label;

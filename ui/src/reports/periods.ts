@@ -1,7 +1,7 @@
 // Report periods as pairs of local calendar dates (YYYY-MM-DD, inclusive at both
 // ends, compared as text), their on-screen labels and the date a stored row falls on.
 
-import { dateTextBounds, formatDate, keptByText, storedInstant, toDateInputValue, type DateTextBounds } from '../shell/dates';
+import { dateTextBounds, formatDate, keptByText, localDayReader, storedInstant, toDateInputValue, type DateTextBounds } from '../shell/dates';
 
 export const REPORT_PERIODS = [
   { code: 'TODAY', label: 'Today' },
@@ -119,6 +119,19 @@ const recordDateOfText = keptByText((value: string): string => {
   if (!Number.isNaN(instant)) return toDateInputValue(new Date(instant));
   return trimmed.slice(0, 10);
 });
+
+/** `getRecordDateYmd` for one pass over many records, quicker over a list that holds each day's records together. */
+export function recordDateReader(): (value: unknown) => string {
+  const dayOf = localDayReader();
+  return (value) => {
+    if (value === null || value === undefined) return '';
+    const trimmed = String(value).trim();
+    if (trimmed === '') return '';
+    if (YMD.test(trimmed)) return trimmed;
+    const instant = storedInstant(trimmed);
+    return Number.isNaN(instant) ? trimmed.slice(0, 10) : dayOf(instant);
+  };
+}
 
 /** Whether a record date lies in the range; "" never does. */
 export function isYmdInRange(ymd: string, range: PeriodRange): boolean {

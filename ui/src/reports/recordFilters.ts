@@ -3,7 +3,7 @@
 
 import { isValidGstin } from '../shell/gstStates';
 import { roundTo, safeNumber } from '../shell/money';
-import { getRecordDateYmd, isYmdInRange, type PeriodRange } from './periods';
+import { getRecordDateYmd, isYmdInRange, recordDateReader, type PeriodRange } from './periods';
 
 export type ReportRow = Record<string, unknown>;
 
@@ -47,9 +47,9 @@ export function countTaxTypes(rows: readonly ReportRow[]): { all: number; b2b: n
 // The day book is not among them: its builder keeps only the entries whose date is in the period.
 const PERIOD_LIMITED = new Set(['SALES', 'GST', 'EXPENSES']);
 
-function recordDateOf(report: string, row: ReportRow): string {
-  if (report === 'EXPENSES') return getRecordDateYmd(text(row.expense_date) || row.created_at);
-  return getRecordDateYmd(text(row.created_at) || text(row.expense_date) || text(row.date));
+function recordDateOf(report: string, row: ReportRow, dateOf: (value: unknown) => string = getRecordDateYmd): string {
+  if (report === 'EXPENSES') return dateOf(text(row.expense_date) || row.created_at);
+  return dateOf(text(row.created_at) || text(row.expense_date) || text(row.date));
 }
 
 function keepsReportFilter(report: string, row: ReportRow, filters: Omit<ReportFilters, 'range' | 'isAllTime'>): boolean {
@@ -99,7 +99,8 @@ export interface ReportFilters {
  */
 export function limitToPeriod<T extends ReportRow>(report: string, rows: readonly T[], range: PeriodRange, isAllTime: boolean): readonly T[] {
   if (!PERIOD_LIMITED.has(report) || isAllTime) return rows;
-  return rows.filter((row) => isYmdInRange(recordDateOf(report, row), range));
+  const dateOf = recordDateReader();
+  return rows.filter((row) => isYmdInRange(recordDateOf(report, row, dateOf), range));
 }
 
 /** The rows of the period that pass the report's own filter and the search. */

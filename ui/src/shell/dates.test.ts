@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { dateTextBounds, formatDate, keptByText, toDateInputValue } from './dates';
+import { dateTextBounds, formatDate, keptByText, localDayReader, toDateInputValue } from './dates';
 import { formatCurrency } from './money';
 
 vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(() => false), saveDialog: vi.fn(), openUrl: vi.fn() }));
@@ -113,5 +113,32 @@ describe('dateTextBounds', () => {
     ['2026-3-1', '2026-03-31', null],
   ])('%s to %s', (start, end, bounds) => {
     expect(dateTextBounds(start, end)).toEqual(bounds);
+  });
+});
+
+describe('localDayReader', () => {
+  // Zones whose offset changes at or across midnight (São Paulo's summer time
+  // began and ended at midnight; Apia skipped 30 December 2011), one with a
+  // half-hour shift, and India's own: every instant, read in order, in
+  // reverse and at random, gets the day toDateInputValue gives it.
+  const zones = ['Asia/Kolkata', 'America/Sao_Paulo', 'Pacific/Apia', 'Australia/Lord_Howe', 'Europe/London'];
+  const around = ['2018-11-03T12:00:00Z', '2019-02-16T12:00:00Z', '2011-12-29T00:00:00Z', '2026-04-04T12:00:00Z', '2026-10-24T12:00:00Z'];
+  const instants = around.flatMap((text) => Array.from({ length: 700 }, (_, i) => Date.parse(text) + i * 7 * 60_000));
+  const early = new Date(Date.UTC(2000, 0, 1, 12));
+  early.setUTCFullYear(50);
+  instants.push(early.getTime(), early.getTime() + 3_600_000, Date.UTC(1950, 0, 1, 12), Date.UTC(1899, 11, 31, 23, 30), 0, -1);
+  const shuffled = [...instants].sort((a, b) => ((a * 7919) % 1009) - ((b * 7919) % 1009));
+
+  it.each(zones)('in %s', (zone) => {
+    const saved = process.env.TZ;
+    process.env.TZ = zone;
+    try {
+      for (const order of [instants, [...instants].reverse(), shuffled]) {
+        const dayOf = localDayReader();
+        for (const instant of order) expect(dayOf(instant), `${zone} ${new Date(instant).toISOString()}`).toBe(toDateInputValue(new Date(instant)));
+      }
+    } finally {
+      process.env.TZ = saved;
+    }
   });
 });

@@ -77,6 +77,34 @@ export function toDateInputValue(date?: Date | null): string {
   return `${d.getFullYear()}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())}`;
 }
 
+/**
+ * `toDateInputValue` of instants (never NaN), for one pass over many
+ * records: the local day last worked out is kept with the instants it spans,
+ * so the records of one day, which a list holds together, take their day
+ * from two comparisons instead of a date's worth of zone arithmetic each. A
+ * day is kept only when one zone offset holds all through it, so that every
+ * instant it spans has that calendar date.
+ */
+export function localDayReader(): (instant: number) => string {
+  let start = Number.POSITIVE_INFINITY;
+  let end = Number.NEGATIVE_INFINITY;
+  let day = '';
+  return (instant) => {
+    if (instant >= start && instant < end) return day;
+    const date = new Date(instant);
+    day = toDateInputValue(date);
+    start = new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
+    end = new Date(date.getFullYear(), date.getMonth(), date.getDate() + 1).getTime();
+    const oneOffset = new Date(start).getTimezoneOffset() === new Date(end - 1).getTimezoneOffset();
+    // Years before 100 are read as 19xx by the constructor: such a day is never kept either.
+    if (!oneOffset || !(instant >= start && instant < end)) {
+      start = Number.POSITIVE_INFINITY;
+      end = Number.NEGATIVE_INFINITY;
+    }
+    return day;
+  };
+}
+
 /** The texts a statement bounds the stored dates of a range of days by; null reads every row. */
 export interface DateTextBounds {
   /** The first written date read. */
