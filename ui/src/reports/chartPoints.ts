@@ -1,6 +1,6 @@
 // The points each report's chart draws, and the chart's title and series name.
 
-import { formatDate, localDayReader, storedInstant } from '../shell/dates';
+import { formatDate, localDayReader } from '../shell/dates';
 import { roundTo, safeNumber } from '../shell/money';
 import { expenseCategoryOf, sumsBy } from './insights';
 import { balanceOf, type ReportRow } from './recordFilters';
@@ -53,7 +53,7 @@ function dayLabeler(): (stored: string) => string {
   const labels = new Map<string, string>();
   const dayOf = localDayReader();
   return (stored) => {
-    const instant = stored === '' ? Number.NaN : storedInstant(stored);
+    const instant = stored === '' ? Number.NaN : Date.parse(stored); // each bill's text comes once (billDays keeps its day)
     if (Number.isNaN(instant)) return formatDate(stored);
     const day = dayOf(instant);
     let label = labels.get(day);

@@ -3,7 +3,6 @@
 // the counter is a sale receipt, a credit bill settled later is a ledger
 // recovery, and money taken back is a reversal.
 
-import { storedInstant } from '../shell/dates';
 import { roundTo, safeNumber } from '../shell/money';
 import {
   extractCancelledRefundBillNumber,
@@ -46,7 +45,7 @@ function instantOf(value: unknown): number {
   const trimmed = text(value).trim();
   if (trimmed === '') return Number.NaN;
   if (/^\d{4}-\d{2}-\d{2}$/.test(trimmed)) return Date.parse(`${trimmed}T00:00:00Z`);
-  return storedInstant(trimmed);
+  return Date.parse(trimmed); // as new Date(text) reads it; a parse costs about what a look-up among kept texts does
 }
 
 const orderKey = (value: unknown): number => {

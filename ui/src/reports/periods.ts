@@ -128,7 +128,8 @@ export function recordDateReader(): (value: unknown) => string {
     const trimmed = String(value).trim();
     if (trimmed === '') return '';
     if (YMD.test(trimmed)) return trimmed;
-    const instant = storedInstant(trimmed);
+    // Parsed, not looked up among the texts kept: a parse costs about what a look-up does.
+    const instant = Date.parse(trimmed);
     return Number.isNaN(instant) ? trimmed.slice(0, 10) : dayOf(instant);
   };
 }

@@ -6,7 +6,7 @@
 import { buildCashFlow, buildDayBookAndCashFlow } from './dayBook';
 import { groupItemsByInvoice } from '../billing/index';
 import { billKey, gstBillParts, gstSlabLines, sumGstParts, type GstBillParts, type GstSlabLines, type StoreGst } from './gstBreakdown';
-import { getRecordDateYmd, type PeriodRange } from './periods';
+import { getRecordDateYmd, recordDateReader, type PeriodRange } from './periods';
 import { buildProfitAndLoss } from './profitAndLoss';
 import { countTaxTypes, filterPeriodRecords, limitToPeriod, type ReportRow } from './recordFilters';
 import type { LoadedReport, TaxTypeCounts } from './reportData';
@@ -23,7 +23,7 @@ export interface ReportBase {
 
 /** The rows of a report before the filters; statements apply the period themselves. */
 export function buildReportBase(report: string, loaded: LoadedReport, range: PeriodRange, isAllTime: boolean): ReportBase {
-  const period = { isAllTime, startYmd: range.startYmd, endYmd: range.endYmd, getRecordDateYmd };
+  const period = { isAllTime, startYmd: range.startYmd, endYmd: range.endYmd, getRecordDateYmd: recordDateReader() };
   if (report === 'P&L') {
     const { summary, rows } = buildProfitAndLoss({ ...period, invoices: loaded.rows, cogsItems: loaded.cogsItems, expenses: loaded.pnlExpenses });
     return { rows: rows as unknown as ReportRow[], statementSummary: summary };
