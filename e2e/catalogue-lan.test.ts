@@ -1,7 +1,6 @@
 // The catalogue's statements as a secondary counter sends them: the same
 // reads and transactions, built by the screen's own code, through the main
 // counter's network server, its SQL guard and its authorizer.
-import { createServer } from 'node:net';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import * as data from '../ui/src/catalogue/catalogueData';
 import { normalizeCatalogueRow, type CatalogueProduct } from '../ui/src/catalogue/catalogueProduct';
@@ -10,7 +9,7 @@ import { buildProductDeleteSteps, buildProductSaveSteps } from '../ui/src/catalo
 import { buildAdjustmentSteps, buildRestockSteps, planAdjustment } from '../ui/src/catalogue/stockSteps';
 import { SCHEMA_SQL } from '../ui/src/shell/schema';
 import { settingsQuery } from '../ui/src/shell/settings';
-import { startHarness, type Harness } from './harness';
+import { freePort, startHarness, type Harness } from './harness';
 import { patient } from './patience';
 import { DB, pinHash } from './workspace';
 
@@ -20,14 +19,6 @@ let code = '';
 const sessions: Record<string, string> = {};
 const NOW = '2026-12-16T05:00:00.000Z';
 const GENERAL = shopFlags(['general']);
-
-async function freePort(): Promise<number> {
-  const probe = createServer();
-  await new Promise<void>((done) => probe.listen(0, '127.0.0.1', done));
-  const { port } = probe.address() as { port: number };
-  await new Promise((done) => probe.close(done));
-  return port;
-}
 
 async function post(path: string, body: unknown, role?: string): Promise<{ status: number; body: any }> {
   const headers: Record<string, string> = { 'Content-Type': 'application/json', 'X-Tarvenix-Token': code };

@@ -1,7 +1,7 @@
 // Starts the real host core (tarvenix-harness) with a fresh data folder and
 // drives its page from headless Chromium.
 import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -34,15 +34,42 @@ export interface Harness {
 }
 
 /** A loopback port that nothing listens on just now, for a harness's private network server. */
-export async function freePort(): Promise<number> {
-  const probe = createServer();
-  await new Promise<void>((done, fail) => {
-    probe.once('error', fail);
-    probe.listen(0, '127.0.0.1', done);
+// Ports a test hands a host to listen on (its network server). A port the
+// system hands out for `listen(0)` is free only until the probe lets it go:
+// another test's server or any outgoing connection of a busy machine may
+// take it before the host listens, and the host's network server then fails
+// to start, or a test reaches another test's server. So they are taken below
+// the system's range for those (32768 and up here), where nothing is handed
+// out on its own; each process starts at its own place there and never
+// hands out one port twice.
+const EPHEMERAL_FLOOR = Number(/^(\d+)/.exec(readFileOr('/proc/sys/net/ipv4/ip_local_port_range', '32768'))?.[1] ?? 32768);
+const PORT_SPAN = Math.min(12_000, EPHEMERAL_FLOOR - 1_025);
+const PORT_BASE = EPHEMERAL_FLOOR - PORT_SPAN;
+let portOffset = (process.pid * 97) % PORT_SPAN;
+
+function readFileOr(path: string, fallback: string): string {
+  try {
+    return readFileSync(path, 'utf8');
+  } catch {
+    return fallback;
+  }
+}
+
+const canListen = (port: number): Promise<boolean> =>
+  new Promise((done) => {
+    const probe = createServer();
+    probe.once('error', () => done(false));
+    probe.listen(port, '0.0.0.0', () => probe.close(() => done(true)));
   });
-  const { port } = probe.address() as { port: number };
-  await new Promise((done) => probe.close(done));
-  return port;
+
+/** A port no other server listens on, for a host's network server. */
+export async function freePort(): Promise<number> {
+  for (let tries = 0; tries < PORT_SPAN; tries++) {
+    const port = PORT_BASE + portOffset;
+    portOffset = (portOffset + 1) % PORT_SPAN;
+    if (await canListen(port)) return port;
+  }
+  throw new Error(`no free port from ${PORT_BASE} to ${EPHEMERAL_FLOOR - 1}`);
 }
 
 /**

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { SCHEMA_SQL } from '../ui/src/shell/schema';
-import { sandboxFolders, startHarness, type Harness } from './harness';
+import { freePort, sandboxFolders, startHarness, type Harness } from './harness';
 import { patient } from './patience';
 import { pinHash } from './workspace';
 
@@ -24,13 +24,6 @@ function listen(port: number, host = '0.0.0.0'): Promise<Server> {
     server.once('error', fail);
     server.listen(port, host, () => done(server));
   });
-}
-
-async function freePort(): Promise<number> {
-  const probe = await listen(0, '127.0.0.1');
-  const { port } = probe.address() as { port: number };
-  await new Promise((done) => probe.close(done));
-  return port;
 }
 
 async function until<T>(attempt: () => Promise<T | undefined>, what: string, ms = 10_000): Promise<T> {
