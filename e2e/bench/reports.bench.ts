@@ -165,7 +165,11 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
       'P&L': `SELECT SUM(subtotal - discount), SUM(tax_total), (SELECT SUM(ii.quantity * ii.cost_price) FROM invoice_items ii JOIN invoices i ON ii.invoice_id = i.id WHERE i.${sales.replace(' AND type', ' AND i.type')} AND ${day('i.created_at')}), (SELECT SUM(amount) FROM expenses WHERE ${expenseDay}) FROM invoices WHERE ${sales} AND ${day('created_at')}`,
       EXPENSES: `SELECT category, COUNT(*), SUM(amount) FROM expenses WHERE ${expenseDay} GROUP BY category`,
       CUSTOMERS: 'SELECT COUNT(*), SUM(balance) FROM customers WHERE ROUND(balance, 2) != 0',
-      STOCK: 'SELECT COUNT(*), SUM(stock * purchase_price), SUM(stock <= low_stock_alert) FROM products',
+      // The stock tab's five cards: every product counted, and the goods' values at cost and at price, low and out of stock.
+      STOCK:
+        'SELECT COUNT(*), SUM(CASE WHEN is_service THEN NULL ELSE stock * purchase_price END), SUM(CASE WHEN is_service THEN NULL ELSE stock * selling_price END), ' +
+        'COUNT(CASE WHEN is_service THEN NULL WHEN stock > 0 AND stock <= COALESCE(low_stock_alert, reorder_level, 10) THEN 1 END), ' +
+        'COUNT(CASE WHEN is_service THEN NULL WHEN stock IS NULL OR stock <= 0 THEN 1 END) FROM products',
       DAYBOOK: `SELECT (SELECT SUM(total) FROM invoices WHERE status = 'Paid' AND type IN ('GST', 'NON_GST') AND ${day('created_at')}), (SELECT SUM(amount) FROM udhar_ledger WHERE ${day('date')}), (SELECT SUM(amount) FROM expenses WHERE ${expenseDay})`,
     };
     aggregates.CASHFLOW = aggregates.DAYBOOK;
