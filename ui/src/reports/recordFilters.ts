@@ -3,7 +3,7 @@
 
 import { isValidGstin } from '../shell/gstStates';
 import { roundTo, safeNumber } from '../shell/money';
-import { getRecordDateYmd, isYmdInRange, recordDateReader, type PeriodRange } from './periods';
+import { isYmdInRange, recordDateReader, type PeriodRange } from './periods';
 
 export type ReportRow = Record<string, unknown>;
 
@@ -47,7 +47,7 @@ export function countTaxTypes(rows: readonly ReportRow[]): { all: number; b2b: n
 // The day book is not among them: its builder keeps only the entries whose date is in the period.
 const PERIOD_LIMITED = new Set(['SALES', 'GST', 'EXPENSES']);
 
-function recordDateOf(report: string, row: ReportRow, dateOf: (value: unknown) => string = getRecordDateYmd): string {
+function recordDateOf(report: string, row: ReportRow, dateOf: (value: unknown) => string): string {
   if (report === 'EXPENSES') return dateOf(text(row.expense_date) || row.created_at);
   return dateOf(text(row.created_at) || text(row.expense_date) || text(row.date));
 }
