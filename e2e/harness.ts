@@ -131,6 +131,14 @@ export async function startHarness(env: Record<string, string> = {}): Promise<Ha
   });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
+  // A network server that could not start on the port a test gave it is told in the test's own log at
+  // once: the test would otherwise fail without the reason. (Without a port of their own, the hosts of
+  // tests side by side all try the default one, and all but one fail to start it, which is no matter.)
+  if (env.TARVENIX_LAN_PORT) {
+    createInterface({ input: child.stderr }).on('line', (line) => {
+      if (line.startsWith('Failed to start')) process.stderr.write(`[harness ${child.pid}] ${line}\n`);
+    });
+  }
   let ended = false;
   const exited = new Promise<number | null>((done) =>
     child.once('exit', (code) => {
