@@ -1,7 +1,7 @@
 // Report periods as pairs of local calendar dates (YYYY-MM-DD, inclusive at both
 // ends, compared as text), their on-screen labels and the date a stored row falls on.
 
-import { dateTextBounds, formatDate, keptByText, localDayReader, storedInstant, toDateInputValue, type DateTextBounds } from '../shell/dates';
+import { dateTextBounds, formatDate, keptByText, localDayReader, toDateInputValue, type DateTextBounds } from '../shell/dates';
 
 export const REPORT_PERIODS = [
   { code: 'TODAY', label: 'Today' },
@@ -111,27 +111,25 @@ export function getRecordDateYmd(value: unknown): string {
   return recordDateOfText(String(value));
 }
 
-const recordDateOfText = keptByText((value: string): string => {
+/** The local calendar date of a stored text, the day of an instant as `dayOf` gives it. */
+function dayOfText(value: string, dayOf: (instant: number) => string): string {
   const trimmed = value.trim();
   if (trimmed === '') return '';
   if (YMD.test(trimmed)) return trimmed;
-  const instant = storedInstant(trimmed);
-  if (!Number.isNaN(instant)) return toDateInputValue(new Date(instant));
-  return trimmed.slice(0, 10);
-});
+  const instant = Date.parse(trimmed); // as new Date(text) reads it
+  return Number.isNaN(instant) ? trimmed.slice(0, 10) : dayOf(instant);
+}
 
-/** `getRecordDateYmd` for one pass over many records, quicker over a list that holds each day's records together. */
+const recordDateOfText = keptByText((value: string): string => dayOfText(value, (instant) => toDateInputValue(new Date(instant))));
+
+/**
+ * `getRecordDateYmd` for one pass over many records, quicker over a list that
+ * holds each day's records together. Each text is parsed where it is read, not
+ * looked up among the texts kept: a parse costs about what a look-up does.
+ */
 export function recordDateReader(): (value: unknown) => string {
   const dayOf = localDayReader();
-  return (value) => {
-    if (value === null || value === undefined) return '';
-    const trimmed = String(value).trim();
-    if (trimmed === '') return '';
-    if (YMD.test(trimmed)) return trimmed;
-    // Parsed, not looked up among the texts kept: a parse costs about what a look-up does.
-    const instant = Date.parse(trimmed);
-    return Number.isNaN(instant) ? trimmed.slice(0, 10) : dayOf(instant);
-  };
+  return (value) => (value === null || value === undefined ? '' : dayOfText(String(value), dayOf));
 }
 
 /** Whether a record date lies in the range; "" never does. */

@@ -42,10 +42,9 @@ export function formatDate(value: Date | string | number | null | undefined, opt
 }
 
 /**
- * `make` of a text, kept for a second, as the formatter is: a report reads
- * each bill's date several times (its period, its day in the chart, its
- * place in the day book's order), and a text is read far faster than a date
- * is parsed. What is kept is let go all at once, after a second or past
+ * `make` of a text, kept for a second, as the formatter is: a screen reads
+ * the same date texts again within moments (a bill's period, then its GST
+ * class), and a text is looked up faster than a date is worked out. What is kept is let go all at once, after a second or past
  * `limit` texts.
  */
 export function keptByText<T>(make: (text: string) => T, limit = 250_000): (text: string) => T {
@@ -65,9 +64,6 @@ export function keptByText<T>(make: (text: string) => T, limit = 250_000): (text
     return value;
   };
 }
-
-/** The instant a stored date or time text names, as `new Date(text)` reads it (NaN when it names none). */
-export const storedInstant = keptByText((text) => new Date(text).getTime());
 
 const pad2 = (n: number): string => String(n).padStart(2, '0');
 
