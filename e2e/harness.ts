@@ -33,7 +33,6 @@ export interface Harness {
   stop(): Promise<void>;
 }
 
-/** A loopback port that nothing listens on just now, for a harness's private network server. */
 // Ports a test hands a host to listen on (its network server). A port the
 // system hands out for `listen(0)` is free only until the probe lets it go:
 // another test's server or any outgoing connection of a busy machine may

@@ -44,8 +44,8 @@ export function formatDate(value: Date | string | number | null | undefined, opt
 /**
  * `make` of a text, kept for a second, as the formatter is: a screen reads
  * the same date texts again within moments (a bill's period, then its GST
- * class), and a text is looked up faster than a date is worked out. What is kept is let go all at once, after a second or past
- * `limit` texts.
+ * class), and a text is looked up faster than a date is worked out. What is
+ * kept is let go all at once, after a second or past `limit` texts.
  */
 export function keptByText<T>(make: (text: string) => T, limit = 250_000): (text: string) => T {
   let kept = new Map<string, T>();
