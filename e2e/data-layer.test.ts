@@ -59,13 +59,14 @@ const indexNames = async () =>
 
 // The indexes the reports' and the start screen's reads go through: the bills', expenses' and credit-ledger
 // entries' dates, their undated few, the lines by their bill, the irregular bill numbers, the ledger entries by
-// the bill their note names and the irregular notes, the counts by GSTIN and kind, a day's sales, the open
-// sales' dues and one customer's bills. Every start makes them.
+// the bill their note names and the irregular notes, the counts by GSTIN and kind, the counted GST bills, a
+// day's sales, the open sales' dues, one customer's bills, and the products in the stock list's order and the
+// odd few among them. Every start makes them.
 const READ_INDEXES = [
-  'idx_expenses_date', 'idx_expenses_undated', 'idx_invoice_items_invoice', 'idx_invoices_customer', 'idx_invoices_date',
-  'idx_invoices_date_sales', 'idx_invoices_gstin_kind', 'idx_invoices_irregular_number', 'idx_invoices_open_sales',
-  'idx_invoices_undated', 'idx_invoices_undated_ids', 'idx_udhar_ledger_bill', 'idx_udhar_ledger_date', 'idx_udhar_ledger_irregular_notes',
-  'idx_udhar_ledger_undated',
+  'idx_expenses_date', 'idx_expenses_undated', 'idx_invoice_items_invoice', 'idx_invoices_counted_gst', 'idx_invoices_customer',
+  'idx_invoices_date', 'idx_invoices_date_sales', 'idx_invoices_gstin_kind', 'idx_invoices_irregular_number', 'idx_invoices_open_sales',
+  'idx_invoices_undated', 'idx_invoices_undated_ids', 'idx_products_kind_stock', 'idx_products_odd_stock', 'idx_udhar_ledger_bill',
+  'idx_udhar_ledger_date', 'idx_udhar_ledger_irregular_notes', 'idx_udhar_ledger_undated',
 ];
 
 /** Everything the file holds: its objects and every row of every table. */

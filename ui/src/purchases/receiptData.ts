@@ -21,8 +21,10 @@ import {
 } from './receiptRules';
 import { activityStep } from '../shell/activityLogData';
 
+// Nearly every product is goods: the plus keeps the engine reading the products in a row, which is
+// quicker than looking each up through the index of kinds.
 export const GOODS_READ =
-  'SELECT id, name, sku, barcode, unit, stock, purchase_price, selling_price, gst_rate, is_service FROM products WHERE is_service = 0 OR is_service IS NULL ORDER BY name ASC';
+  'SELECT id, name, sku, barcode, unit, stock, purchase_price, selling_price, gst_rate, is_service FROM products WHERE +is_service = 0 OR +is_service IS NULL ORDER BY name ASC';
 export const MONTH_NUMBERS_READ = 'SELECT purchase_number FROM purchases WHERE purchase_number LIKE ?';
 
 // The insert writes nothing when another counter stored the number first, so

@@ -12,7 +12,7 @@ import { extractCancelledRefundBillNumber, extractPaidBillNumber, extractUnpaidB
 import * as reads from './reportData';
 import type { ReportRow } from './recordFilters';
 import {
-  CUSTOMERS_SQL, GST_ITEMS_PERIOD_SQL, GST_ITEMS_SQL, PNL_COST_LINES_SQL, REPORT_STATEMENTS, STOCK_OPENING_SQL, STOCK_SQL, loadReportRows, loadReportSteps,
+  CUSTOMERS_SQL, GST_GSTIN_COUNTS_SQL, GST_ITEMS_PERIOD_SQL, GST_ITEMS_SQL, PNL_COST_LINES_SQL, REPORT_STATEMENTS, STOCK_OPENING_SQL, STOCK_SQL, loadReportRows, loadReportSteps,
 } from './reportData';
 
 const dir = mkdtempSync(join(tmpdir(), 'reports-'));
@@ -101,6 +101,30 @@ describe('the reads over a period, on a file written before their indexes', () =
     expect(lines.some((line) => /SEARCH \w+ USING (COVERING )?INDEX (idx_invoice_number|idx_udhar_ledger_bill) /.test(line))).toBe(true);
     throughIndexes(lines);
   });
+});
+
+// The figures over whole tables, on the same older file once its start has run the migrations: the
+// rows that only a handful of products or every counted bill stand for are read from the index of only
+// them, and the stock list's first page from the start of the index in its order.
+describe('the figures over whole tables, on a file written before their indexes', () => {
+  const old = join(dir, 'old-figures.db');
+  execFileSync('sqlite3', [old], { input: SCHEMA_SQL + SEED });
+  for (const step of MIGRATIONS) spawnSync('sqlite3', [old, step.sql]);
+  const plan = (sql: string) => execFileSync('sqlite3', [old, `EXPLAIN QUERY PLAN ${sql}`], { encoding: 'utf8' });
+
+  it('opens the stock list without sorting the products, and counts the odd ones from their index', () => {
+    const lines = plan(STOCK_OPENING_SQL);
+    expect(lines).toMatch(/SCAN products USING INDEX idx_products_kind_stock/);
+    expect(lines).toMatch(/SCAN products USING INDEX idx_products_odd_stock/);
+    expect(lines).not.toMatch(/TEMP B-TREE/);
+    // Goods are read in a row, not looked up one by one.
+    expect(lines).not.toMatch(/MULTI-INDEX OR/);
+  });
+
+  it('counts the GST bills by their GSTIN from the index of only the counted ones', () => {
+    expect(plan(GST_GSTIN_COUNTS_SQL)).toMatch(/SCAN invoices USING COVERING INDEX idx_invoices_counted_gst/);
+  });
+
 });
 
 describe('loadReportRows', () => {

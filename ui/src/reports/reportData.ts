@@ -7,6 +7,7 @@ import type { DateTextBounds } from '../shell/dates';
 import {
   EXPENSE_DATE, IRREGULAR_BILL_NUMBER, IRREGULAR_LEDGER_NOTE, LEDGER_NOTE_BILL, boundValues, idsInDateBounds,
 } from '../shell/dateBoundsData';
+import { COUNTED_GST_BILL, ODD_STOCK_PRODUCT } from '../shell/figureIndexes';
 import { isValidGstin } from '../shell/gstStates';
 import { paidWithoutMethod } from './dayBook';
 import { extractCancelledRefundBillNumber, extractPaidBillNumber, extractUnpaidBillNumber } from './ledgerNotes';
@@ -47,13 +48,13 @@ export const GST_BILLS_SQL = `${GST_BILLS_SELECT} ORDER BY i.created_at DESC, i.
 /** A period's GST bills, the cancelled among them: the page splits them, so the period's bills are looked up once. */
 export const GST_BILLS_PERIOD_SQL = `${GST_COLUMNS} WHERE +i.type = 'GST' AND ${BILLS_OF_PERIOD('i.id')} ORDER BY i.created_at DESC, i.id DESC`;
 
-// Counted first by the bill's own GSTIN and customer (from the bills' GSTIN
-// and kind index, in its order, without a look-up per bill), then each group
-// judged by the GSTIN the bill shows.
+// Counted first by the bill's own GSTIN and customer (from the index of the
+// counted GST bills, in its order, without a look-up per bill), then each
+// group judged by the GSTIN the bill shows.
 /** The GST bills of all time by their customer's GSTIN, for the counts on the tax-type buttons. */
 export const GST_GSTIN_COUNTS_SQL =
   `SELECT ${BILL_CUSTOMER('customer_gstin', 'gstin')}, SUM(i.n) AS n FROM (SELECT customer_gstin, customer_id, COUNT(*) AS n FROM invoices ` +
-  "WHERE type = 'GST' AND status != 'Cancelled' GROUP BY customer_gstin, customer_id) i LEFT JOIN customers c ON i.customer_id = c.id GROUP BY 1";
+  `WHERE ${COUNTED_GST_BILL} GROUP BY customer_gstin, customer_id) i LEFT JOIN customers c ON i.customer_id = c.id GROUP BY 1`;
 
 const GST_CANCELLED_SELECT = "SELECT id, invoice_number, created_at FROM invoices WHERE type = 'GST' AND status = 'Cancelled'";
 export const GST_CANCELLED_SQL = `${GST_CANCELLED_SELECT} ORDER BY created_at DESC, id DESC`;
@@ -110,22 +111,19 @@ export const OPENING_ROWS = 100;
 // distance of each other, which the sizes of the values (the sums of their
 // magnitudes) tell, and the page takes the engine's figure only where it
 // lies far enough from a half paisa that both round alike (stockSummaryOf).
-// A product whose stock, prices, service mark or stock lines are not plain
-// numbers (or empty) as the page reads them is odd: then the page waits for
-// the list and sums it itself. `x IS x + 0.0` holds for NULL, a real, and an
-// integer that a double holds exactly; text and blobs never equal a number.
-const PLAIN_STOCK_PRODUCT = ['stock', 'purchase_price', 'selling_price', 'is_service', 'low_stock_alert', 'reorder_level']
-  .map((column) => `${column} IS ${column} + 0.0`)
-  .join(' AND ');
-// Goods, as the page tells them: a service mark that is empty or 0.
-const OF_GOODS = (value: string) => `CASE WHEN is_service THEN NULL ELSE ${value} END`;
+// While any product is odd (ODD_STOCK_PRODUCT) the page waits for the list
+// and sums it itself, so the goods are told here as the page tells those of
+// plain products: a service mark that is empty or 0. The plus keeps the
+// engine from looking goods up one by one through the index of kinds, which
+// is slower than reading the products in a row.
+const GOODS = '+is_service IS NULL OR +is_service = 0';
 /** The stock tab's figures over every product: the counts, and the value sums with their sizes (see above). */
 export const STOCK_FIGURES_SQL =
-  `SELECT COUNT(*) AS n, COUNT(CASE WHEN ${PLAIN_STOCK_PRODUCT} THEN NULL ELSE 1 END) AS odd, COUNT(${OF_GOODS('1')}) AS goods, ` +
-  `TOTAL(${OF_GOODS('stock * purchase_price')}) AS purchase, TOTAL(${OF_GOODS('abs(stock * purchase_price)')}) AS purchase_size, ` +
-  `TOTAL(${OF_GOODS('stock * selling_price')}) AS selling, TOTAL(${OF_GOODS('abs(stock * selling_price)')}) AS selling_size, ` +
-  'COUNT(CASE WHEN is_service THEN NULL WHEN stock > 0 AND stock <= COALESCE(low_stock_alert, reorder_level, 10) THEN 1 END) AS low, ' +
-  'COUNT(CASE WHEN is_service THEN NULL WHEN stock IS NULL OR stock <= 0 THEN 1 END) AS out_of_stock FROM products';
+  `SELECT (SELECT COUNT(*) FROM products) AS n, (SELECT COUNT(*) FROM products WHERE ${ODD_STOCK_PRODUCT}) AS odd, g.* FROM ` +
+  '(SELECT COUNT(*) AS goods, TOTAL(stock * purchase_price) AS purchase, TOTAL(abs(stock * purchase_price)) AS purchase_size, ' +
+  'TOTAL(stock * selling_price) AS selling, TOTAL(abs(stock * selling_price)) AS selling_size, ' +
+  'COUNT(CASE WHEN stock > 0 AND stock <= COALESCE(low_stock_alert, reorder_level, 10) THEN 1 END) AS low, ' +
+  `COUNT(CASE WHEN stock IS NULL OR stock <= 0 THEN 1 END) AS out_of_stock FROM products WHERE ${GOODS}) g`;
 /**
  * The stock list's opening in one read (the host answers reads one at a
  * time, each with its own cost): its first rows in its order, each with the

@@ -9,6 +9,7 @@
 // an earlier release wrote.
 
 import { PERIOD_READ_INDEXES, undatedRows } from './dateBoundsData';
+import { FIGURE_INDEXES } from './figureIndexes';
 
 export interface MigrationStep {
   sql: string;
@@ -131,6 +132,7 @@ export const MIGRATIONS: readonly MigrationStep[] = [
       "WHERE type IN ('GST', 'NON_GST') AND status IS NOT 'Cancelled' AND status IS NOT 'Paid';",
   },
   { sql: 'CREATE INDEX IF NOT EXISTS idx_invoices_customer ON invoices(customer_id);' },
+  ...FIGURE_INDEXES.map((sql) => ({ sql })),
   { sql: MIGRATIONS_DONE_TABLE },
 ];
 
