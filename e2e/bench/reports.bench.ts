@@ -2,8 +2,8 @@
 // open) take from being opened to showing their figures, on a shop of 100,000
 // invoices (two lines each), 20,000 products and 5,000 customers, beside one
 // SQL aggregate of the same figures on the same file sent through the same
-// bridge, as a ratio (GST also shown again from its kept load, after the
-// other tabs, which reads nothing); and the host's resident memory over the rounds of
+// bridge in the same round, as a ratio (GST also shown again from its kept
+// load, after the other tabs, which reads nothing); and the host's resident memory over the rounds of
 // openings (the first round its baseline) and the page's heap. BENCH_LARGE=1
 // (or BENCH_INVOICES) for a million invoices. Prints the figures; asserts nothing.
 import { readFileSync } from 'node:fs';
@@ -173,13 +173,17 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
       DAYBOOK: `SELECT (SELECT SUM(total) FROM invoices WHERE status = 'Paid' AND type IN ('GST', 'NON_GST') AND ${day('created_at')}), (SELECT SUM(amount) FROM udhar_ledger WHERE ${day('date')}), (SELECT SUM(amount) FROM expenses WHERE ${expenseDay})`,
     };
     aggregates.CASHFLOW = aggregates.DAYBOOK;
-    const aggregateMs: Record<string, number> = {};
-    for (const [name, query] of Object.entries(aggregates)) {
-      const times: number[] = [];
-      for (let i = 0; i < 5; i++) times.push((await timeRead(s, query)).ms);
-      aggregateMs[name] = median(times);
-    }
-    aggregateMs['GST kept'] = aggregateMs.GST;
+    // Timed in every round, just after its openings, so that each ratio is of two times the machine
+    // took in the same few seconds: a machine whose speed drifts over the run moves both alike.
+    const aggregateMs: Record<string, number[]> = Object.fromEntries(Object.keys(aggregates).map((name) => [name, []]));
+    const timeAggregates = async () => {
+      for (const [name, query] of Object.entries(aggregates)) {
+        const times: number[] = [];
+        for (let i = 0; i < 3; i++) times.push((await timeRead(s, query)).ms);
+        aggregateMs[name].push(median(times));
+      }
+    };
+    const aggregateOf = (name: string) => aggregateMs[name === 'GST kept' ? 'GST' : name];
 
     // Screens are opened from the sidebar, as a user does: the page's own start-up is not counted.
     const tabs: [string, string][] = [
@@ -204,6 +208,7 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
       }
       // Back to the first tab: its load of this round is kept, so the tab is shown again without a read.
       record('GST kept', await timeOpen(s, { tab: 'GST Collection' }, 'report'));
+      await timeAggregates();
       hostMb.push(residentMb(s.harness.pid));
       // The page's live heap after its round: what its objects still hold once the garbage is collected.
       await cdp.send('HeapProfiler.collectGarbage');
@@ -216,8 +221,11 @@ test(`the dashboard and the reports at ${INVOICES} invoices`, async () => {
     for (const [name, list] of Object.entries(results)) {
       const ms = median(list);
       const whole = median(wholeResults[name]);
-      const later = whole - ms >= 1 ? ` (whole list in at ${whole.toFixed(0)} ms, ${(whole / aggregateMs[name]).toFixed(1)}×)` : '';
-      console.log(`${name}: open to figures ${ms.toFixed(0)} ms; one SQL aggregate of its figures ${aggregateMs[name].toFixed(1)} ms; ${(ms / aggregateMs[name]).toFixed(1)}× the aggregate${later}`);
+      const aggregate = aggregateOf(name);
+      // Each round's time over the same round's aggregate, the median of those ratios.
+      const ratio = (times: number[]) => median(times.map((t, run) => t / aggregate[run])).toFixed(1);
+      const later = whole - ms >= 1 ? ` (whole list in at ${whole.toFixed(0)} ms, ${ratio(wholeResults[name])}×)` : '';
+      console.log(`${name}: open to figures ${ms.toFixed(0)} ms; one SQL aggregate of its figures ${median(aggregate).toFixed(1)} ms; ${ratio(list)}× the aggregate${later}`);
     }
     const [first, last, most] = [hostMb[0], hostMb[RUNS - 1], Math.max(...hostMb)];
     console.log(
