@@ -124,7 +124,6 @@ describe('the figures over whole tables, on a file written before their indexes'
   it('counts the GST bills by their GSTIN from the index of only the counted ones', () => {
     expect(plan(GST_GSTIN_COUNTS_SQL)).toMatch(/SCAN invoices USING COVERING INDEX idx_invoices_counted_gst/);
   });
-
 });
 
 describe('loadReportRows', () => {
