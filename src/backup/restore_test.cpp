@@ -900,6 +900,9 @@ TEST(RestoreFromJson, ChecksEveryRowBeforeDeletingAnything) {
   auto row_of = [](const char* table, std::initializer_list<std::pair<const std::string, Json>> fields) {
     return [table, fields = Json(Json::object_t(fields.begin(), fields.end()))](Json& data) { data[table].push_back(fields); };
   };
+  auto stock_as = [&](const char* stock) {
+    return spoiled_export(file, row_of("products", {{"name", "Salt"}, {"purchase_price", 1}, {"selling_price", 2}, {"stock", stock}}));
+  };
   // The shop's own rows come first in each table, so a problem is found in the row after them.
   struct Case {
     const char* what;
@@ -917,8 +920,11 @@ TEST(RestoreFromJson, ChecksEveryRowBeforeDeletingAnything) {
        refused + "customers is given twice"},
       {"data given twice", R"({"data": {"users": [{"name": "A", "pin_hash": "h"}]}, "data": {}})", refused + "data is given twice"},
       // the values
-      {"a number as text that is none", spoiled_export(file, row_of("products", {{"name", "Salt"}, {"purchase_price", 1}, {"selling_price", 2}, {"stock", "lots"}})),
-       refused + "products row 3: stock is not a number"},
+      {"a number as text that is none", stock_as("lots"), refused + "products row 3: stock is not a number"},
+      {"a sign without digits", stock_as("+"), refused + "products row 3: stock is not a number"},
+      {"a minus without digits", stock_as(" - "), refused + "products row 3: stock is not a number"},
+      {"a point without digits", stock_as("."), refused + "products row 3: stock is not a number"},
+      {"an exponent without digits before it", stock_as("e5"), refused + "products row 3: stock is not a number"},
       {"a list for a number", spoiled_export(file, row_of("products", {{"name", "Salt"}, {"purchase_price", 1}, {"selling_price", 2}, {"stock", {1, 2, 3}}})),
        refused + "products row 3: stock holds a list or an object"},
       {"an object for a name", spoiled_export(file, row_of("customers", {{"name", {{"a", {1, 2}}}}})),

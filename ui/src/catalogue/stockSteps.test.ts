@@ -179,6 +179,14 @@ describe('stock writes against the database', () => {
     expect(counts()).toEqual({ moves: 1, adjustments: 1, logs: 1 });
   });
 
+  it('an adjustment of a product whose stored stock is negative is guarded on the stock read, not the floored one', async () => {
+    await shop(-2);
+    const r = request('ADD', { quantity: '3' });
+    await memory.executeTransaction(buildAdjustmentSteps({ request: r, plan: planned(r, { stock: -2, purchase_price: 35 }), userName: 'Ravi', now: NOW }));
+    expect(stock()).toBe(3);
+    expect(journal()).toEqual([{ movement_type: 'PURCHASE', quantity: 3, previous_stock: 0, new_stock: 3, unit_cost: 35 }]);
+  });
+
   it.each([
     ['a sale on another counter since the stock was read', 'UPDATE products SET stock = 2', stockChangedText('Parle-G Biscuit')],
     ['the product deleted', 'DELETE FROM products', 'Product not found for stock adjustment.'],

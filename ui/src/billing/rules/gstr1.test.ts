@@ -180,6 +180,11 @@ describe('buildGstr1Json document summary', () => {
       "a month past its 9,999th bill, the next month's first deleted", { from: 'INV-2026119999', to: 'INV-2026120002', totnum: 4, cancel: 1, net_issue: 3 },
       ['INV-2026119999', 'INV-20261110000', 'INV-2026120002'], [],
     ],
+    // The numbering reads a month key written twice as that month's running number.
+    [
+      'a number with its month key written twice', { from: 'INV-2026110001', to: 'INV-2026110004', totnum: 4, cancel: 1, net_issue: 3 },
+      ['INV-2026110001', 'INV-2026112026110002', 'INV-2026110004'], [],
+    ],
     // Of another numbering nothing says that it runs without gaps.
     ['numbers of another shape, as found', { from: 'BILL-1', to: 'BILL-5', totnum: 3, cancel: 0, net_issue: 3 }, ['BILL-1', 'BILL-5', 'BILL-2'], []],
   ])('%s: %o', (_, docs, issued, cancelled) => {
