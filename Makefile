@@ -43,8 +43,12 @@ test: build
 	TARVENIX_TEST_SCALE=$${TARVENIX_TEST_SCALE:-$$(scripts/load-factor)} \
 	  scripts/test-guard $(MAKE) --no-print-directory test-lint test-cpp test-ui test-e2e test-smoke
 
+# ESLint over the page, the rooms' includes over the host, and the two lint
+# rules' own tests (lint/).
 test-lint:
 	npm run --silent lint
+	node lint/room_includes.js src
+	node --test --test-reporter=dot lint/
 
 test-cpp:
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)

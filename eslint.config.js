@@ -1,9 +1,11 @@
 // Lint of the page's layering: imports run one way, app -> features -> shell.
-// Only the import and SQL-placement rules are on; the compiler checks the rest.
+// Only the import and SQL-placement rules (lint/sql_text.js) are on; the
+// compiler checks the rest.
 import { readdirSync } from 'node:fs';
 import tseslint from 'typescript-eslint';
 import importX from 'eslint-plugin-import-x';
 import { createTypeScriptImportResolver } from 'eslint-import-resolver-typescript';
+import sqlText from './lint/sql_text.js';
 
 const SRC = 'ui/src';
 const BASE = new Set(['app', 'shell', 'styles']);
@@ -25,14 +27,15 @@ const zones = [
   })),
 ];
 
-const SQL_TEXT = '/\\b(SELECT|INSERT|UPDATE|DELETE|REPLACE INTO)\\s/';
-const SQL_MESSAGE = 'SQL text belongs in a data module (*Data.ts) or the shell\'s data access, not in a screen or a rule.';
 // Where SQL text may be written: every data module, the shell's data access
-// (the schema, its migrations and the settings table's door) and the test
-// support that stands in for the database. Tests may spell out fixtures.
+// (the connection's set-up, the schema, its indexes and migrations and the
+// settings table's door) and the test support that stands in for the
+// database. Tests may spell out fixtures.
 const SQL_PLACES = [
   `${SRC}/**/*Data.ts`,
+  `${SRC}/shell/dbService.ts`,
   `${SRC}/shell/schema.ts`,
+  `${SRC}/shell/figureIndexes.ts`,
   `${SRC}/shell/migrations.ts`,
   `${SRC}/shell/settings.ts`,
   `${SRC}/shell/testing/**`,
@@ -58,12 +61,7 @@ export default tseslint.config(
   {
     files: [`${SRC}/**/*.{ts,tsx}`],
     ignores: SQL_PLACES,
-    rules: {
-      'no-restricted-syntax': [
-        'error',
-        { selector: `Literal[value=${SQL_TEXT}]`, message: SQL_MESSAGE },
-        { selector: `TemplateElement[value.raw=${SQL_TEXT}]`, message: SQL_MESSAGE },
-      ],
-    },
+    plugins: { tarvenix: sqlText },
+    rules: { 'tarvenix/sql-text': 'error' },
   },
 );
