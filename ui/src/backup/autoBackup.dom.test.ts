@@ -1,23 +1,15 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { inDesktopShell } from '../shell/testing/desktopShell';
 import { invoke, isDesktopShell } from '../shell/host';
 import { BACKUP_UPDATED_EVENT, runAutoBackupIfNeeded } from './autoBackup';
 
-vi.mock('../shell/host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(), saveDialog: vi.fn(), openUrl: vi.fn() }));
+vi.mock('../shell/host', () => import('../shell/testing/desktopShell').then((door) => door.hostDoorMocks()));
 
 const mockedInvoke = vi.mocked(invoke);
 const mockedShell = vi.mocked(isDesktopShell);
 
-beforeEach(() => {
-  vi.resetAllMocks();
-  mockedShell.mockReturnValue(true);
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+inDesktopShell();
 
 describe('runAutoBackupIfNeeded', () => {
   const db = () => ({ execute: vi.fn().mockResolvedValue({ rowsAffected: 1, lastInsertId: 0 }) });

@@ -1,23 +1,14 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { isDesktopShell, openUrl } from './host';
+import { describe, expect, it, vi } from 'vitest';
+import { inDesktopShell } from './testing/desktopShell';
+import { openUrl } from './host';
 import { openExternalUrl } from './externalLinks';
 
-vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(), saveDialog: vi.fn(), openUrl: vi.fn() }));
+vi.mock('./host', () => import('./testing/desktopShell').then((door) => door.hostDoorMocks()));
 
-const mockedShell = vi.mocked(isDesktopShell);
 const mockedOpenUrl = vi.mocked(openUrl);
 
-beforeEach(() => {
-  vi.resetAllMocks();
-  mockedShell.mockReturnValue(true);
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+inDesktopShell();
 
 describe('openExternalUrl', () => {
   it('opens safe addresses through the shell and stops the event', async () => {

@@ -1,25 +1,17 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { inDesktopShell } from './testing/desktopShell';
 import { invoke, isDesktopShell, saveDialog } from './host';
 import { downloadCSV } from './csv';
 import { saveFileWithPrompt } from './files';
 
-vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(), saveDialog: vi.fn(), openUrl: vi.fn() }));
+vi.mock('./host', () => import('./testing/desktopShell').then((door) => door.hostDoorMocks()));
 
 const mockedInvoke = vi.mocked(invoke);
 const mockedShell = vi.mocked(isDesktopShell);
 const mockedSaveDialog = vi.mocked(saveDialog);
 
-beforeEach(() => {
-  vi.resetAllMocks();
-  mockedShell.mockReturnValue(true);
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+inDesktopShell();
 
 function blobText(blob: Blob): Promise<string> {
   return new Promise((resolve) => {

@@ -1,22 +1,13 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { hostReportsPrinting, isDesktopShell } from './host';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { inDesktopShell } from './testing/desktopShell';
+import { hostReportsPrinting } from './host';
 import { dispatchThermalPrint, PRINT_NO_ANSWER_TEXT } from './thermalPrint';
 
-vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(), hostReportsPrinting: vi.fn(), saveDialog: vi.fn(), openUrl: vi.fn() }));
+vi.mock('./host', () => import('./testing/desktopShell').then((door) => door.hostDoorMocks()));
 
-const mockedShell = vi.mocked(isDesktopShell);
 
-beforeEach(() => {
-  vi.resetAllMocks();
-  mockedShell.mockReturnValue(true);
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+inDesktopShell();
 
 describe('dispatchThermalPrint', () => {
   beforeEach(() => {
