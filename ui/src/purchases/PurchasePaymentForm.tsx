@@ -1,16 +1,12 @@
 // Paying one purchase in part or in full.
 import { Wallet } from 'lucide-react';
-import { useState } from 'react';
 import { safeNumber } from '../shell/money';
 import { dbService } from '../shell/dbService';
-import { showAlert, showError } from '../shell/dialogs';
-import { hostErrorText } from '../shell/hostError';
 import { FormButtons, FormModal } from '../shell/FormModal';
-import { useAppStore } from '../shell/store';
-import { useSaving } from '../shell/useSaving';
 import { PaymentFields } from './PaymentFields';
 import { recordPayment } from './paymentData';
 import { afterPayment, checkPayment, dueOf, fullDueAmount, halfOfDue, paidSoFar, purchaseLabel, type PurchaseRow } from './paymentRules';
+import { usePaymentForm } from './usePaymentForm';
 import type { VendorRow } from './vendorRules';
 
 export interface PurchasePaymentFormProps {
@@ -23,40 +19,26 @@ export interface PurchasePaymentFormProps {
 export function PurchasePaymentForm({ purchase, vendor, onClose, onSuccess }: PurchasePaymentFormProps) {
   const due = dueOf(purchase);
   const number = purchaseLabel(purchase);
-  const [amount, setAmount] = useState(() => String(fullDueAmount(purchase)));
-  const [mode, setMode] = useState('Bank Transfer');
-  const [reference, setReference] = useState('');
-  const [recordExpense, setRecordExpense] = useState(true);
-  const [saving, whileSaving] = useSaving();
   const half = halfOfDue(due);
+  const form = usePaymentForm(
+    () => String(fullDueAmount(purchase)),
+    {
+      check: (typed) => checkPayment(typed, due),
+      record: (entry) => recordPayment(dbService, { purchase, vendor, ...entry }),
+      recorded: (amount) => `Payment of ₹${amount.toFixed(2)} recorded for ${number}! Status: ${afterPayment(purchase, amount).status}`,
+      failed: { log: 'Failed to settle purchase payment', text: 'Could not record purchase payment. Please try again.', title: 'Payment Failed' },
+    },
+    onSuccess,
+  );
 
-  const submit = () =>
-    whileSaving(async () => {
-      const checked = checkPayment(amount, due);
-      if (!('amount' in checked)) {
-        await showAlert(checked.message, checked.title);
-        return;
-      }
-      try {
-        await recordPayment(dbService, { purchase, vendor, amount: checked.amount, mode, reference, recordExpense });
-        const { status } = afterPayment(purchase, checked.amount);
-        useAppStore.getState().addToast('success', `Payment of ₹${checked.amount.toFixed(2)} recorded for ${number}! Status: ${status}`);
-        onSuccess();
-      } catch (error) {
-        console.error('Failed to settle purchase payment', error);
-        await showError(hostErrorText(error, 'Could not record purchase payment. Please try again.'), 'Payment Failed');
-      }
-    });
-
-  const typed = safeNumber(Number.parseFloat(amount));
   return (
     <FormModal
       icon={Wallet}
       title="Record Supplier Payment"
       subtitle={`Purchase #${number} • Supplier: ${vendor.name}`}
       onClose={onClose}
-      onSubmit={() => void submit()}
-      footer={<FormButtons onCancel={onClose} saving={saving} label={`Confirm Payment (₹${typed.toFixed(2)})`} savingLabel="Recording..." />}
+      onSubmit={() => void form.submit()}
+      footer={<FormButtons onCancel={onClose} saving={form.saving} label={`Confirm Payment (₹${form.typed.toFixed(2)})`} savingLabel="Recording..." />}
     >
       <div className="ls-cards pay-figures">
         <div className="ls-card">
@@ -73,26 +55,21 @@ export function PurchasePaymentForm({ purchase, vendor, onClose, onSuccess }: Pu
         </div>
       </div>
       <div className="pay-quick">
-        <button type="button" className="btn soft small" onClick={() => setAmount(String(fullDueAmount(purchase)))}>
+        <button type="button" className="btn soft small" onClick={() => form.setAmount(String(fullDueAmount(purchase)))}>
           Pay Full Due (₹{due.toFixed(2)})
         </button>
         {half !== null ? (
-          <button type="button" className="btn ghost small" onClick={() => setAmount(String(half))}>
+          <button type="button" className="btn ghost small" onClick={() => form.setAmount(String(half))}>
             50% (₹{half})
           </button>
         ) : null}
       </div>
       <PaymentFields
+        {...form.fields}
         amountLabel="Payment Amount (₹) *"
-        amount={amount}
-        onAmount={setAmount}
-        mode={mode}
-        onMode={setMode}
         referenceLabel="Transaction Ref / Notes (Optional)"
         referencePlaceholder="e.g. UTR #, Cheque #, or UPI Ref"
-        reference={reference}
-        onReference={setReference}
-        boxes={[{ label: 'Record this payment in Business Expenses (Vendor Outflow)', checked: recordExpense, onChange: setRecordExpense }]}
+        boxes={[{ label: 'Record this payment in Business Expenses (Vendor Outflow)', checked: form.recordExpense, onChange: form.setRecordExpense }]}
       />
     </FormModal>
   );
