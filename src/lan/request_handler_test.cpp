@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lan/credentials.h"
+#include "lan/sql_guard.h"
 #include "lan/test_fixture.h"
 
 namespace tarvenix::lan {
@@ -387,6 +388,8 @@ TEST_F(Requests, SettingsWithoutASession) {
             200, R"([{"key":"businessType","value":"general"},{"key":"enforceStockOnPOS","value":"true"}])"},
            {R"j({"query":"SELECT [key], value FROM settings WHERE 1 -- businessname"})j", 403, kBusiness},
            {R"j({"query":"SELECT value FROM settings WHERE [key] = ?","values":["gstin"]})j", 403, kBusiness},
+           {R"j({"query":"SELECT value FROM settings WHERE [key] IN (?, ?)","values":["businessName","gstin"]})j", 403,
+            kBusiness},
            {R"j({"query":"SELECT value FROM settings WHERE [key] = 'businessName' OR 1"})j", 403, kBusiness},
            {R"j({"query":"SELECT id, (SELECT group_concat(value) FROM settings) AS s FROM users"})j", 403, kBusiness},
        }) {
@@ -399,6 +402,19 @@ TEST_F(Requests, SettingsWithoutASession) {
     }
     EXPECT_EQ(response.body.find("27AAAAA"), std::string::npos) << r.body;
   }
+}
+
+// The engine reads FROM 'settings' as the table, where the text rules see a
+// quoted text: this read passes them, and only the connection's authorizer,
+// which opens the settings just for the login screen's own reads, stops it.
+TEST_F(Requests, TheSettingsStayClosedBehindTheTextRules) {
+  data.db.exec("INSERT INTO settings VALUES ('gstin', '27AAAAA0000A1Z5')");
+  const std::string sql = "SELECT id, (SELECT group_concat(value) FROM 'settings') AS s FROM users";
+  ASSERT_EQ(check_lan_sql(sql, SqlMode::ReadOnly, std::nullopt), std::nullopt);
+  LanResponse response = query(sql);
+  EXPECT_EQ(response.status, 403) << response.body;
+  EXPECT_EQ(error_of(response), "Authenticated user session (X-Tarvenix-Session) required for business queries");
+  EXPECT_EQ(response.body.find("27AAAAA"), std::string::npos);
 }
 
 // A statement the budget stopped, or one that failed while its rows were

@@ -167,6 +167,7 @@ TEST(SqlGuard, SettingsWithoutASessionByTheirKeysOnly) {
            {"SELECT value FROM settings WHERE [key] = \"businessName\"", none, false},
            {"SELECT value FROM settings WHERE [key] IN ('businessName', 'gstin')", none, false},
            {"SELECT value FROM settings WHERE [key] = ?", Json{"gstin"}, false},
+           {"SELECT value FROM settings WHERE [key] IN (?, ?)", Json{"businessName", "gstin"}, false},
            {"SELECT value FROM settings WHERE [key] = ?", Json{42}, false},
            {"SELECT value FROM settings WHERE [key] = ?", none, false},
            {"SELECT value FROM settings WHERE [key] = ?1", Json{"businessName"}, false},
