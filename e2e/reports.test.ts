@@ -1,6 +1,7 @@
 // The reports screen and the start screen against the real engine on a seeded
-// shop: the GST tab's counts and its GSTR-1 file through the save dialog, the
-// dashboard for an Owner and for an Accountant, and screenshots of each.
+// shop: the GST tab's counts and its GSTR-1 file through the save dialog, each
+// tab over all time and a long custom range, the dashboard for an Owner and
+// for an Accountant, and screenshots of each.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
@@ -151,6 +152,78 @@ describe('reports screen', () => {
       expect(choosable).toBe(tab === 'Customer Balances' || tab === 'Stock / Inventory' ? 1 : 8);
     }
     expect(await s.violations()).toEqual([]);
+  });
+});
+
+/**
+ * The figures a tab shows once it is read whole (it counts records, and
+ * nothing on it is loading): its cards, its GST panels and its table,
+ * without the period's name.
+ */
+async function shownFigures(): Promise<Record<string, string[]>> {
+  const settled = () =>
+    s.page.evaluate(
+      () => !document.querySelector('.rp-loading, [aria-busy="true"]') && /^[1-9][0-9]* of /.test(document.querySelector('.rp-count')?.textContent ?? ''),
+    );
+  await expect.poll(settled).toBe(true);
+  const texts = (selector: string) => s.page.locator(selector).allTextContents();
+  return {
+    cards: await texts('.rpt-card'),
+    slabs: await texts('.rpt-slabs tr'),
+    split: await texts('.rpt-split-card'),
+    rows: await texts('.rpt-main tr'),
+  };
+}
+
+describe('all time and a range that starts before the first bill', () => {
+  test('show, on every tab, what this month shows when every bill is of this month; the GST rate slabs on screen and in the workbook', async () => {
+    await seedShop(s);
+    const now = new Date().toISOString();
+    await write(
+      s,
+      `INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total, paid_amount, status, created_at, payment_method)
+       VALUES ('GST-1', 'GST', 100, 18, 118, 118, 'Paid', ?, 'Cash')`,
+      [now],
+    );
+    await write(
+      s,
+      "INSERT INTO invoice_items (invoice_id, name, hsn, unit, quantity, price, tax_rate, tax_amount, total) SELECT id, 'Sugar', '1701', 'KG', 1, 100, 18, 18, 118 FROM invoices",
+    );
+    await write(s, "INSERT INTO expenses (category, description, amount, payment_mode, expense_date, created_at) VALUES ('Tea', 'Staff tea', 40, 'Cash', '', ?)", [now]);
+    await openReports();
+    const periods = async (): Promise<Record<string, string[]>[]> => {
+      const seen = [await shownFigures()];
+      await s.page.getByRole('button', { name: 'All Time', exact: true }).click();
+      seen.push(await shownFigures());
+      await s.page.getByRole('button', { name: 'Custom Range', exact: true }).click();
+      await s.page.getByLabel('From:').fill('2020-01-01');
+      seen.push(await shownFigures());
+      await s.page.getByRole('button', { name: 'This Month', exact: true }).click();
+      return seen;
+    };
+    for (const tab of ['GST Collection', 'Sales Report', 'Profit & Loss', 'Expenses', 'Day Book', 'Cash Flow']) {
+      await s.page.locator('.rp-tab', { hasText: tab }).click();
+      await expect.poll(() => s.page.locator('.rp-tab.active').textContent()).toBe(tab);
+      const [month, allTime, custom] = await periods();
+      expect(allTime, `${tab}, All Time`).toEqual(month);
+      expect(custom, `${tab}, from 2020`).toEqual(month);
+    }
+
+    await s.page.locator('.rp-tab', { hasText: 'GST Collection' }).click();
+    await s.page.getByRole('button', { name: 'All Time', exact: true }).click();
+    await shownFigures();
+    const slab = s.page.locator('.rpt-slabs tbody tr', { hasText: '18%' }).locator('td');
+    expect(await slab.allTextContents()).toEqual([expect.stringContaining('18%'), '₹100.00', '₹9.00', '₹9.00', '—', '₹18.00', '1']);
+    const xls = join(s.harness.home, 'gst-all-time.xls');
+    await s.harness.queueDialog(xls);
+    await s.page.getByRole('button', { name: 'Excel', exact: true }).click();
+    await notice(s, /^Excel workbook ".*_GST_Report_All_Time.*\.xls" saved successfully!$/);
+    const cells = (row: string) => [...row.matchAll(/<td[^>]*>([^<]*)<\/td>/g)].map((m) => m[1]);
+    const workbook = readFileSync(xls, 'utf8');
+    const total = workbook.split('<tr>').find((row) => row.includes('TOTAL RECONCILED SLABS')) ?? '';
+    expect(cells(total)).toEqual(['TOTAL RECONCILED SLABS', '100.00', '9.00', '9.00', '0.00', '18.00', '1']);
+    const row18 = workbook.split('<tr>').find((row) => /^<td class="caption">18%/.test(row)) ?? '';
+    expect(cells(row18).slice(1)).toEqual(['100.00', '9.00', '9.00', '0.00', '18.00', '1']);
   });
 });
 

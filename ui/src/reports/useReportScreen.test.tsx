@@ -234,7 +234,8 @@ describe('a long list', () => {
 });
 
 describe('the GST report', () => {
-  it('opens with its bills and their figures, its rate slabs and its saving waiting for the lines', async () => {
+  // Over all time the period keeps every bill: the bills before their lines and the whole load share one list.
+  it.each(['MONTH', 'ALL'])('over %s opens with its bills and their figures, its rate slabs and its saving waiting for the lines', async (period) => {
     stepped.add('GST');
     const now = new Date().toISOString();
     const bills = [
@@ -246,8 +247,15 @@ describe('the GST report', () => {
       { id: 2, invoice_id: 2, quantity: 1, price: 50, tax_rate: 18, tax_amount: 9, total: 59 },
     ];
     const { result } = renderHook(() => useReportScreen());
+    if (period !== 'MONTH') {
+      await answer('GST', []);
+      await answer('GST lines', []);
+      await waitFor(() => expect(result.current.loading).toBe(false));
+      act(() => result.current.selectPeriod(period));
+    }
     await answer('GST', bills);
-    await waitFor(() => expect(result.current.loading).toBe(false));
+    await waitFor(() => expect(result.current.records).toHaveLength(2));
+    expect(result.current.loading).toBe(false);
     expect(result.current.linesPending).toBe(true);
     expect(result.current.records).toHaveLength(2);
     const opened = result.current.summary;
@@ -259,7 +267,8 @@ describe('the GST report', () => {
     await answer('GST lines', lines);
     await waitFor(() => expect(result.current.linesPending).toBe(false));
     expect(result.current.summary).toEqual(opened);
-    expect(result.current.gst?.slabs.rows.find((row) => row.rate === 18)).toMatchObject({ taxable: 150, tax: 27, invoiceCount: 2 });
+    expect(result.current.gst?.slabs.rows.find((row) => row.rate === 18)).toMatchObject({ taxable: 150, cgst: 13.5, sgst: 13.5, tax: 27, invoiceCount: 2 });
+    expect(result.current.gst?.slabs.totals).toMatchObject({ taxable: 150, tax: 27 });
   });
 });
 

@@ -213,12 +213,14 @@ export function useReportScreen() {
         : kept(periodRows, `${report}\n${searched}\n${JSON.stringify(filters)}`, () => filterPeriodRecords(report, periodRows, { search: searched, ...filters })),
     [kept, data, periodRows, report, searched, filters],
   );
+  // The GST bills shown before their lines and the whole load are one list, and over all time so are
+  // their records (no period is applied): the figures are kept apart for the two, the slabs only in the second.
   const { summary, gst } = useMemo(
     () =>
       data.opening
         ? { summary: stockSummaryOf(data.opening) ?? {}, gst: null }
-        : kept(records, `${report}\n${store.gstin}\n${store.state}`, () => figuresOfRecords(report, records, base, store, data)),
-    [kept, records, report, base, store, data],
+        : kept(records, `${report}\n${store.gstin}\n${store.state}\n${String(linesPending)}`, () => figuresOfRecords(report, records, base, store, data)),
+    [kept, records, report, base, store, data, linesPending],
   );
   const taxTypeCounts = useMemo(() => taxTypeCountsOf(report, data), [report, data]);
 
