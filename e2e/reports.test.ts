@@ -1,7 +1,7 @@
 // The reports screen and the start screen against the real engine on a seeded
 // shop: the GST tab's counts and its GSTR-1 file through the save dialog, each
-// tab over all time and a long custom range, the dashboard for an Owner and
-// for an Accountant, and screenshots of each.
+// tab over all time and a long custom range, the sales cards over part-paid
+// bills, the dashboard for an Owner and for an Accountant, and screenshots of each.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
@@ -175,6 +175,8 @@ async function shownFigures(): Promise<Record<string, string[]>> {
   };
 }
 
+const CARD = (label: string) => s.page.locator('.rpt-card', { hasText: label }).locator('.rpt-card-value');
+
 describe('all time and a range that starts before the first bill', () => {
   test('show, on every tab, what this month shows when every bill is of this month; the GST rate slabs on screen and in the workbook', async () => {
     await seedShop(s);
@@ -224,6 +226,46 @@ describe('all time and a range that starts before the first bill', () => {
     expect(cells(total)).toEqual(['TOTAL RECONCILED SLABS', '100.00', '9.00', '9.00', '0.00', '18.00', '1']);
     const row18 = workbook.split('<tr>').find((row) => /^<td class="caption">18%/.test(row)) ?? '';
     expect(cells(row18).slice(1)).toEqual(['100.00', '9.00', '9.00', '0.00', '18.00', '1']);
+  });
+});
+
+describe('the sales cards over part-paid bills', () => {
+  test('Amount Received counts what was paid on open bills, so Total Invoiced is Received plus Pending / Due; the day book and cash flow take in the same', async () => {
+    await seedShop(s);
+    const now = new Date().toISOString();
+    await write(s, "INSERT INTO customers (name, phone, balance) VALUES ('Sunita Rao', '9800000001', 756)");
+    // A cash bill, a credit bill of which a payment on the ledger paid 427, and a credit bill nothing was paid on.
+    for (const [number, total, paid, status, method] of [
+      ['INV-1', 1000, 1000, 'Paid', 'Cash'],
+      ['INV-2', 683, 427, 'Unpaid', 'Credit'],
+      ['INV-3', 500, 0, 'Unpaid', 'Credit'],
+    ] as const) {
+      await write(
+        s,
+        `INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, paid_amount, status, created_at, payment_method, customer_name)
+         VALUES (?, (SELECT id FROM customers), 'NON_GST', ?, 0, ?, ?, ?, ?, ?, 'Sunita Rao')`,
+        [number, total, total, paid, status, now, method],
+      );
+    }
+    await write(
+      s,
+      `INSERT INTO udhar_ledger (customer_id, type, amount, notes, date) VALUES
+       ((SELECT id FROM customers), 'CREDIT', 683, 'Bill #INV-2', ?), ((SELECT id FROM customers), 'CREDIT', 500, 'Bill #INV-3', ?),
+       ((SELECT id FROM customers), 'PAYMENT', 427, 'Payment received', ?)`,
+      [now, now, now],
+    );
+    await openReports();
+    await s.page.locator('.rp-tab', { hasText: 'Sales Report' }).click();
+    await expect.poll(() => CARD('Total Invoiced').textContent()).toBe('₹2,183.00');
+    expect(await CARD('Amount Received').textContent()).toBe('₹1,427.00');
+    expect(await CARD('Pending / Due').textContent()).toBe('₹756.00');
+    for (const tab of ['Day Book', 'Cash Flow']) {
+      await s.page.locator('.rp-tab', { hasText: tab }).click();
+      await expect.poll(() => CARD('Total Cash Inflow').textContent()).toBe('₹1,427.00');
+    }
+    await s.page.goto(s.harness.url + '/');
+    const outstanding = s.page.locator('.db-card', { hasText: 'Outstanding' }).locator('.db-card-value');
+    await expect.poll(() => outstanding.textContent(), { timeout: patient(20_000) }).toBe('₹756.00');
   });
 });
 

@@ -122,13 +122,28 @@ describe('summaries and grand totals', () => {
     ['nothing paid', 1000, { status: 'Unpaid', total: 1000, paid_amount: 0 }],
     ['900 of 1000 paid', 100, { status: 'Unpaid', total: 1000, paid_amount: 900 }],
     ['more paid than its total', 0, { status: 'Unpaid', total: 1000, paid_amount: 1200 }],
+    ['less than nothing paid', 1000, { status: 'Unpaid', total: 1000, paid_amount: -50 }],
     ['no paid amount stored', 1000, { status: 'Unpaid', total: '1000.00', paid_amount: null }],
+    ['399.99 paid and no status', 600.01, { status: null, total: 1000, paid_amount: 399.99 }],
     ['paid', 0, { status: 'Paid', total: 1000, paid_amount: 0 }],
-  ])('a bill of 1000 with %s is due %d in Pending / Due and the insight line', (_, due, bill) => {
+  ])('a bill of 1000 with %s is due %d in Pending / Due and the insight line, and the rest in Amount Received', (_, due, bill) => {
     const rows = [{ invoice_number: 'INV-1', ...bill }];
-    expect(summarizeSales(rows)).toMatchObject({ totalRevenue: 1000, totalUnpaid: due });
+    expect(summarizeSales(rows)).toMatchObject({ totalRevenue: 1000, totalPaid: roundTo(1000 - due), totalUnpaid: due });
     const line = buildReportInsights('SALES', rows, summarizeSales(rows)).find((l) => l.includes('unpaid balance'));
     expect(line).toBe(bill.status === 'Paid' ? undefined : `1 bills have unpaid balance totaling ${formatCurrency(due)}.`);
+  });
+
+  it('counts in Amount Received what was paid on every bill, part payments on open bills too, so the cards add up to the paisa', () => {
+    const rows = [
+      { status: 'Paid', total: 1000, paid_amount: 1000 },
+      { status: 'Unpaid', total: 683, paid_amount: 427 },
+      { status: 'Unpaid', total: 100.125, paid_amount: 0.005 }, // fractions of a paisa, as an older file may hold them
+      { status: 'Unpaid', total: 500, paid_amount: 0 },
+      { status: 'Paid', total: -20, paid_amount: 0 }, // a total below 0, which no bill of the program has
+    ];
+    const s = summarizeSales(rows);
+    expect(s).toMatchObject({ totalRevenue: 2263.13, totalPaid: 1407.01, totalUnpaid: 856.12 });
+    expect(roundTo(s.totalPaid + s.totalUnpaid)).toBe(s.totalRevenue);
   });
 
   it('sums the figures and skips values that are not numbers', () => {

@@ -18,6 +18,7 @@ import { buildPrintDocument } from './printDocument';
 import { loadReportRows, type LoadedReport } from './reportData';
 import { buildReportFigures, type ScreenFilters } from './reportView';
 import { getReportGrandTotal, summarizeGst } from './summaries';
+import { safeNumber } from '../shell/money';
 
 const REPORTS = ['SALES', 'GST', 'EXPENSES', 'P&L', 'DAYBOOK', 'CASHFLOW', 'CUSTOMERS', 'STOCK'];
 const SHOPS = 4;
@@ -43,6 +44,7 @@ function screenOutput(report: string, period: string, custom: CustomRange, now: 
   const isAllTime = period === 'ALL';
   const figures = buildReportFigures(report, loaded, range, isAllTime, STORE, filters);
   if (report === 'GST') expectGstFiguresAsSummedBillByBill(figures, loaded);
+  if (report === 'SALES') expectSalesCardsToAddUp(figures);
   const view: ReportView = {
     report,
     periodLabel: getReportPeriodLabel(period, range),
@@ -82,6 +84,22 @@ function expectGstFiguresAsSummedBillByBill(figures: ReturnType<typeof buildRepo
   expect(JSON.stringify(figures.summary)).toBe(JSON.stringify(summarizeGst(figures.records, STORE.gstin, STORE.state)));
   expect(figures.gst?.classification).toEqual(classifyGstBills(bills, STORE, getRecordDateYmd));
   expect(JSON.stringify(figures.gst?.slabs)).toBe(JSON.stringify(summarizeSlabs(bills, loaded.gstItems as GstItemRow[], STORE)));
+}
+
+/**
+ * The sales cards add up to the paisa: what was invoiced is what was received
+ * (the whole total of a bill marked Paid, else what was paid on it, within 0
+ * and its total) and what is still due.
+ */
+function expectSalesCardsToAddUp(figures: ReturnType<typeof buildReportFigures>) {
+  const paise = (amount: unknown) => Math.round(safeNumber(amount) * 100);
+  const received = figures.records.reduce((sum, bill) => {
+    const total = paise(bill.total);
+    return sum + (bill.status === 'Paid' ? total : Math.min(total, Math.max(0, paise(bill.paid_amount))));
+  }, 0);
+  const { totalRevenue, totalPaid, totalUnpaid } = figures.summary;
+  expect(paise(totalPaid)).toBe(received);
+  expect(paise(totalPaid) + paise(totalUnpaid)).toBe(paise(totalRevenue));
 }
 
 /** Each period of `report` read over the period shows what it shows read whole. */

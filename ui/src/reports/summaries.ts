@@ -23,11 +23,19 @@ export const unpaidBills = (rows: readonly ReportRow[]): ReportRow[] => rows.fil
 /** What a bill still owes: its total less what was paid on it, never below 0. */
 export const billDue = (row: ReportRow): number => invoicePaymentState(row).remainingDue;
 
+/**
+ * What was received on a bill: its total less what it still owes, so that a
+ * bill's received and due make its total to the paisa. For any bill of a
+ * total not below 0 this is its paid amount (the whole total once it is
+ * Paid, else the stored paid amount within 0 and the total).
+ */
+export const billReceived = (row: ReportRow): number => roundTo(roundTo(row.total) - billDue(row));
+
 export function summarizeSales(rows: readonly ReportRow[]) {
   return {
     totalSubtotal: roundedSumOf(rows, (r) => r.subtotal),
     totalRevenue: roundedSumOf(rows, (r) => r.total),
-    totalPaid: roundedSumOf(rows.filter((r) => r.status === 'Paid'), (r) => r.total),
+    totalPaid: roundedSumOf(rows, billReceived),
     totalUnpaid: roundedSumOf(unpaidBills(rows), billDue),
     totalDiscount: roundedSumOf(rows, (r) => r.discount),
     totalInvoices: rows.length,
