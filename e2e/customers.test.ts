@@ -221,7 +221,7 @@ describe('credit ledger', () => {
     const file = join(s.harness.home, 'statement.csv');
     await s.harness.queueDialog(file);
     await s.page.getByRole('button', { name: 'CSV' }).click();
-    await notice('Saved "Mehta_Kirana_Stores_Ravi_Traders_Udhar.csv" successfully!');
+    await notice('Saved "statement.csv" successfully!');
     const bytes = readFileSync(file);
     expect([...bytes.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
     const text = bytes.toString('utf8');

@@ -103,7 +103,7 @@ describe('printing labels', () => {
     expect(pdf.labels).toBe(65);
   });
 
-  test('"Save as PDF" writes the vector label through the save dialog', async () => {
+  test('"Save as PDF" writes the vector label through the save dialog, under the name chosen there', async () => {
     await shop('general');
     await openStudio();
     await s.page.getByRole('button', { name: /Basmati Rice 1kg/ }).click();
@@ -111,7 +111,9 @@ describe('printing labels', () => {
     const file = join(s.harness.home, 'label.pdf');
     await s.harness.queueDialog(file);
     await dialog().getByRole('button', { name: 'Save as PDF' }).click();
-    await notice(s, 'Vector PDF saved: Basmati_Rice_1kg_50x25mm.pdf');
+    await notice(s, 'Vector PDF saved: label.pdf');
+    const asked = (await s.harness.calls()).filter((c) => c.kind === 'dialog').map((c) => (c.args as { defaultPath?: string }).defaultPath);
+    expect(asked).toEqual(['Basmati_Rice_1kg_50x25mm.pdf']);
     expect(existsSync(file)).toBe(true);
     const pdf = readPdf(file);
     expect(pdf).toMatchObject({ pages: 1, size: '141.7 x 70.9' });
@@ -163,7 +165,7 @@ describe('pharmacy labels', () => {
     const file = join(s.harness.home, 'dolo-vector.pdf');
     await s.harness.queueDialog(file);
     await dialog().getByRole('button', { name: 'Save as PDF' }).click();
-    await notice(s, /^Vector PDF saved: Dolo_650_/);
+    await notice(s, 'Vector PDF saved: dolo-vector.pdf');
     const vector = readPdf(file).text;
     expect(vector).toContain('MRP: Rs. 30');
     expect(vector).toContain('Rs. 25');

@@ -223,7 +223,7 @@ describe('printing and PDF', () => {
     const file = join(s.harness.home, 'bill.pdf');
     await s.harness.queueDialog(file);
     await row('BILL-2026090007').getByRole('button', { name: 'Save as PDF' }).click();
-    await notice('Saved Invoice_BILL-2026090007.pdf successfully!');
+    await notice('Saved bill.pdf successfully!');
     expect(existsSync(file)).toBe(true);
     const [width, height] = pageSize(file);
     expect(width).toBeCloseTo(points, 1);
@@ -239,7 +239,7 @@ describe('printing and PDF', () => {
     const file = join(s.harness.home, 'drawn.pdf');
     await s.harness.queueDialog(file);
     await row('BILL-2026090008').getByRole('button', { name: 'Save as PDF' }).click();
-    await notice('Saved Invoice_BILL-2026090008.pdf successfully!');
+    await notice('Saved drawn.pdf successfully!');
     const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
     expect(text).toContain('Rs. 1,000.00');
     expect(text).toContain('BASMATI RICE 5KG');
@@ -267,7 +267,7 @@ describe('printing and PDF', () => {
     await s.page.keyboard.press('F5');
     await s.page.getByText('Confirm Print Receipt').waitFor();
     await s.page.keyboard.press('Enter');
-    await notice('Receipt sent to printer!');
+    await notice('Not printed: the test harness has no printer (the browser was asked to print instead).');
     const { html, bodyClass, pageRule } = await printed();
     const [{ invoice_number: number }] = await sql(s, 'SELECT invoice_number FROM invoices');
     expect(pageRule).toContain('size: 110mm auto');

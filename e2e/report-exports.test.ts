@@ -74,7 +74,7 @@ describe('report exports', () => {
 
     const csv = join(s.harness.home, 'sales.csv');
     await saveFromMenu('CSV Spreadsheet (.csv)', csv);
-    await notice(s, /^CSV spreadsheet "Mehta_Kirana_Stores_SALES_Report_All_Time_Till_Date_.*\.csv" saved successfully!$/);
+    await notice(s, 'CSV spreadsheet "sales.csv" saved successfully!');
     const bytes = readFileSync(csv);
     expect([...bytes.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
     const lines = bytes.toString('utf8').split('\r\n');
@@ -84,14 +84,14 @@ describe('report exports', () => {
 
     const json = join(s.harness.home, 'sales.json');
     await saveFromMenu('Export Structured JSON (.json)', json);
-    await notice(s, /^Report JSON dataset ".*\.json" saved successfully!$/);
+    await notice(s, 'Report JSON dataset "sales.json" saved successfully!');
     const data = JSON.parse(readFileSync(json, 'utf8'));
     expect(data.meta).toMatchObject({ reportType: 'SALES', businessName: 'Mehta Kirana Stores', operator: 'Asha Mehta', totalRecords: 23 });
     expect(data.records).toHaveLength(23);
 
     const html = join(s.harness.home, 'sales.html');
     await saveFromMenu('Save as HTML Report (.html)', html);
-    await notice(s, /^Report document "Mehta_Kirana_Stores_SALES_Report_.*\.html" saved successfully!$/);
+    await notice(s, 'Report document "sales.html" saved successfully!');
     await s.page.goto(`file://${html}`);
     expect(await s.page.title()).toMatch(/^Mehta_Kirana_Stores_SALES_Report_All_Time/);
     await s.page.getByText('EXECUTIVE SALES & REVENUE REGISTER').waitFor();
@@ -104,7 +104,7 @@ describe('report exports', () => {
     const xls = join(s.harness.home, 'expenses.xls');
     await s.harness.queueDialog(xls);
     await s.page.getByRole('button', { name: 'Excel', exact: true }).click();
-    await notice(s, /^Excel workbook "Mehta_Kirana_Stores_EXPENSES_Report_.*\.xls" saved successfully!$/);
+    await notice(s, 'Excel workbook "expenses.xls" saved successfully!');
     const text = readFileSync(xls, 'utf8');
     expect(text.startsWith('<html xmlns:o="urn:schemas-microsoft-com:office:office"')).toBe(true);
     expect(text).toContain('GRAND TOTAL');

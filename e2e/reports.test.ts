@@ -94,7 +94,7 @@ describe('reports screen', () => {
     const file = join(s.harness.home, 'return.json');
     await s.harness.queueDialog(file);
     await s.page.getByRole('button', { name: 'GST Portal JSON' }).click();
-    await notice(s, `Official GSTR-1 JSON "Mehta_Kirana_Stores_GSTR1_Filing_${fp}.json" saved for GST Portal upload!`);
+    await notice(s, 'Official GSTR-1 JSON "return.json" saved for GST Portal upload!');
     const payload = JSON.parse(readFileSync(file, 'utf8'));
     expect(payload.gstin).toBe('UNREGISTERED');
     expect(payload.fp).toBe(fp);

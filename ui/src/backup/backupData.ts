@@ -85,7 +85,7 @@ export async function buildExportFile(db: Selector = dbService, now = new Date()
   return { text: exportText(file), fileName: exportFileName(businessName, now) };
 }
 
-/** Asks where to save the export and writes it; false when the user cancelled. */
+/** Asks where to save the export and writes it: the name of the file written, null when the user cancelled. */
 export const saveExportFile = (text: string, fileName: string) => saveFileWithPrompt(text, fileName, EXPORT_SAVE_OPTIONS);
 
 /** Starts the page again on the restored database. */

@@ -114,7 +114,8 @@ export function useBackupPanel() {
     mark('backup', true);
     try {
       const { text, fileName } = await buildExportFile();
-      if (await saveExportFile(text, fileName)) toast('success', exportSavedNotice(fileName));
+      const saved = await saveExportFile(text, fileName);
+      if (saved) toast('success', exportSavedNotice(saved));
     } catch (error) {
       console.error('Backup error:', error);
       toast('error', `Failed to create backup: ${(error instanceof Error && error.message) || 'Unknown error'}`);

@@ -173,7 +173,8 @@ export function useStatementOutput({ selected, statement, filter, period, shop }
     if (!job) return;
     if (nothingToExport(statement)) return notify('info', 'No ledger entries to export for this customer.');
     const base = fileBase();
-    if (await downloadCSV(CSV_HEADERS, statementCsvRows(job), `${base}.csv`)) notify('success', `Saved "${base}.csv" successfully!`);
+    const saved = await downloadCSV(CSV_HEADERS, statementCsvRows(job), `${base}.csv`);
+    if (saved) notify('success', `Saved "${saved}" successfully!`);
   };
 
   const exportXls = async () => {
@@ -186,7 +187,7 @@ export function useStatementOutput({ selected, statement, filter, period, shop }
       mimeType: 'application/vnd.ms-excel',
       extension: 'xls',
     });
-    if (saved) notify('success', `Excel ledger "${base}.xls" saved successfully!`);
+    if (saved) notify('success', `Excel ledger "${saved}" saved successfully!`);
   };
 
   const print = () => {

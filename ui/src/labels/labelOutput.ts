@@ -42,13 +42,13 @@ export function buildJewelryTagPrint(state: StudioState, qrSvg: string, barcodeS
   };
 }
 
-/** Writes the label's vector PDF through the save dialog; a cancelled save says nothing. */
+/** Writes the label's vector PDF through the save dialog and names the file written; a cancelled save says nothing. */
 export async function exportLabelPdf(input: LabelPdfInput, notify: Notify): Promise<void> {
   try {
     const bytes = buildLabelPdf(input).output('arraybuffer');
     const name = labelPdfFileName(input.data, input.width, input.height);
     const saved = await saveFileWithPrompt(new Uint8Array(bytes), name, { description: 'PDF Document (*.pdf)', mimeType: 'application/pdf', extension: 'pdf' });
-    if (saved) notify('success', `Vector PDF saved: ${name}`);
+    if (saved) notify('success', `Vector PDF saved: ${saved}`);
   } catch (err) {
     console.error('Vector PDF generation error:', err);
     const message = err instanceof Error && err.message ? err.message : typeof err === 'string' && err ? err : 'Unknown error';

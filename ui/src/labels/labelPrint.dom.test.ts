@@ -41,7 +41,7 @@ describe('printing labels', () => {
     const second = dispatchLabelPrint(job, '50mm 25mm', '0mm', 2);
     await vi.advanceTimersByTimeAsync(500);
     await expect(first).resolves.toBeNull();
-    await expect(second).resolves.toEqual({ ok: true });
+    await expect(second).resolves.toEqual({ ok: true, unreported: true });
     expect(prints).toBe(1);
   });
 });

@@ -16,7 +16,8 @@ const bill = (id: number, created_at: string, extra: Record<string, unknown> = {
 
 const MARCH = { range: { startYmd: '2025-03-01', endYmd: '2025-03-31' }, isAllTime: false };
 
-async function run(overrides: Partial<Gstr1Export>, saved = true) {
+/** `saved`: the name the user gave the file in the dialog, null when cancelled. */
+async function run(overrides: Partial<Gstr1Export>, saved: string | null = 'March return.json') {
   const notices: Notice[] = [];
   const save = vi.fn(async () => saved);
   await exportGstr1Json({
@@ -37,7 +38,7 @@ async function run(overrides: Partial<Gstr1Export>, saved = true) {
 }
 
 describe('exportGstr1Json', () => {
-  it("saves the period's bills (a bill at 20:00 UTC on 28 Feb is March's) under the end month, unregistered", async () => {
+  it("saves the period's bills (a bill at 20:00 UTC on 28 Feb is March's) under the end month, unregistered, and names the file written", async () => {
     const { notices, call, payload } = await run({});
     expect(call?.[1]).toBe('Ravi_Sons_GSTR1_Filing_032025.json');
     expect(call?.[2]).toEqual({ description: 'GST Portal Filing JSON (*.json)', mimeType: 'application/json', extension: 'json' });
@@ -46,7 +47,7 @@ describe('exportGstr1Json', () => {
     expect(notices).toEqual([
       { type: 'warning', message: 'Store GSTIN is missing or invalid in Settings — GSTR-1 JSON generated with UNREGISTERED/unverified GSTIN.' },
       { type: 'warning', message: '2 item(s) had missing/invalid HSN/SAC and used fallback SAC 999799. Update product HSN codes for final filing.' },
-      { type: 'success', message: 'Official GSTR-1 JSON "Ravi_Sons_GSTR1_Filing_032025.json" saved for GST Portal upload!' },
+      { type: 'success', message: 'Official GSTR-1 JSON "March return.json" saved for GST Portal upload!' },
     ]);
   });
 
@@ -54,7 +55,7 @@ describe('exportGstr1Json', () => {
     const invalid = Array.from({ length: 5 }, (_, i) => bill(10 + i, '2025-03-10T10:00:00.000Z', { customer_gstin: '27ABCDE1234F1Z9' }));
     const { notices, payload } = await run(
       { bills: invalid, screenFiltered: true, range: { startYmd: '2025-02-15', endYmd: '2025-03-10' }, storeGstin: '27AAPFU0939F1ZV' },
-      false,
+      null,
     );
     expect(notices.map((n) => n.message)).toEqual([
       'Table search and B2B/B2C filters were bypassed so the GSTR-1 JSON contains the complete period return.',

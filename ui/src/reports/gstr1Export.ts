@@ -105,5 +105,5 @@ export async function exportGstr1Json(request: Gstr1Export): Promise<void> {
     mimeType: 'application/json',
     extension: 'json',
   });
-  if (saved) request.notify({ type: 'success', message: `Official GSTR-1 JSON "${fileName}" saved for GST Portal upload!` });
+  if (saved) request.notify({ type: 'success', message: `Official GSTR-1 JSON "${saved}" saved for GST Portal upload!` });
 }

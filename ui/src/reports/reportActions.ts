@@ -1,7 +1,7 @@
 // What leaves the reports screen: the CSV, the workbook, the JSON dataset, the
 // saved HTML document and the print. Each does nothing without records.
 
-import { resolveSaveTarget, saveFileWithPrompt } from '../shell/files';
+import { saveFileWithPrompt } from '../shell/files';
 import { printA4 } from '../shell/printA4';
 import { sanitizeImageSrc } from '../shell/sanitize';
 import { useAppStore } from '../shell/store';
@@ -13,8 +13,6 @@ import { buildReportHtmlFile } from './reportHtml';
 import type { ReportView } from './panelView';
 
 const notify = (message: string) => useAppStore.getState().addToast('success', message);
-/** The name as the save dialog proposes it. */
-const savedName = (name: string): string => resolveSaveTarget(name).fileName;
 const operatorName = (): string => useAppStore.getState().currentUser?.name ?? '';
 
 export async function exportReportCsv(view: ReportView): Promise<void> {
@@ -22,7 +20,7 @@ export async function exportReportCsv(view: ReportView): Promise<void> {
   const name = spreadsheetFileName(view, 'csv');
   const blob = new Blob([buildReportCsv(view)], { type: 'text/csv;charset=utf-8;' });
   const saved = await saveFileWithPrompt(blob, name, { description: 'CSV Comma Delimited Spreadsheet (*.csv)', mimeType: 'text/csv', extension: 'csv' });
-  if (saved) notify(`CSV spreadsheet "${name}" saved successfully!`);
+  if (saved) notify(`CSV spreadsheet "${saved}" saved successfully!`);
 }
 
 export async function exportReportExcel(view: ReportView): Promise<void> {
@@ -34,7 +32,7 @@ export async function exportReportExcel(view: ReportView): Promise<void> {
     mimeType: 'application/vnd.ms-excel',
     extension: 'xls',
   });
-  if (saved) notify(`Excel workbook "${name}" saved successfully!`);
+  if (saved) notify(`Excel workbook "${saved}" saved successfully!`);
 }
 
 export async function exportReportJson(view: ReportView): Promise<void> {
@@ -45,7 +43,7 @@ export async function exportReportJson(view: ReportView): Promise<void> {
     mimeType: 'application/json',
     extension: 'json',
   });
-  if (saved) notify(`Report JSON dataset "${savedName(name)}" saved successfully!`);
+  if (saved) notify(`Report JSON dataset "${saved}" saved successfully!`);
 }
 
 /** Whether an image loads; a logo that does not is replaced by the monogram before the document is built. */
@@ -87,7 +85,7 @@ export async function exportReportHtml(view: ReportView, productLogo: string): P
   const { html, title } = buildReportHtmlFile(view, await printOptions(view, productLogo));
   const name = `${title}.html`;
   const saved = await saveFileWithPrompt(html, name, { description: 'A4 Printable HTML Document (*.html)', mimeType: 'text/html', extension: 'html' });
-  if (saved) notify(`Report document "${savedName(name)}" saved successfully!`);
+  if (saved) notify(`Report document "${saved}" saved successfully!`);
 }
 
 /** Prints through the page's A4 helper: the window prints its main frame, so the document goes into a container of it. */

@@ -14,8 +14,8 @@ export function generateCSV(headers: readonly unknown[], rows: readonly (readonl
   return `\uFEFF${lines.join('\r\n')}`;
 }
 
-/** Saves the CSV through `saveFileWithPrompt`; resolves to its result. */
-export function downloadCSV(headers: readonly unknown[], rows: readonly (readonly unknown[])[], fileName: string): Promise<boolean> {
+/** Saves the CSV through `saveFileWithPrompt`; resolves to its result, the name of the file written or null. */
+export function downloadCSV(headers: readonly unknown[], rows: readonly (readonly unknown[])[], fileName: string): Promise<string | null> {
   const blob = new Blob([generateCSV(headers, rows)], { type: 'text/csv;charset=utf-8;' });
   return saveFileWithPrompt(blob, fileName, {
     description: 'CSV Comma Delimited Spreadsheet (*.csv)',

@@ -39,24 +39,24 @@ function recordDownloads() {
 }
 
 describe('saveFileWithPrompt in the desktop shell', () => {
-  it('suggests the cleaned name and writes the bytes through the host', async () => {
-    mockedSaveDialog.mockResolvedValue('/home/shop/GST_Report_May.csv');
+  it('suggests the cleaned name, writes the bytes through the host and answers the name chosen', async () => {
+    mockedSaveDialog.mockResolvedValue('/home/shop/May sales.csv');
     mockedInvoke.mockResolvedValue(null);
 
-    await expect(saveFileWithPrompt('Hi', 'GST Report: May.csv')).resolves.toBe(true);
+    await expect(saveFileWithPrompt('Hi', 'GST Report: May.csv')).resolves.toBe('May sales.csv');
 
     expect(mockedSaveDialog).toHaveBeenCalledWith({
       defaultPath: 'GST_Report_May.csv',
       filters: [{ name: 'CSV File (*.csv)', extensions: ['csv'] }],
     });
-    expect(mockedInvoke).toHaveBeenCalledWith('save_file_to_path', { path: '/home/shop/GST_Report_May.csv', contents: [72, 105] });
+    expect(mockedInvoke).toHaveBeenCalledWith('save_file_to_path', { path: '/home/shop/May sales.csv', contents: [72, 105] });
   });
 
-  it('a cancelled dialog yields false and writes nothing', async () => {
+  it('a cancelled dialog yields null and writes nothing', async () => {
     mockedSaveDialog.mockResolvedValue(null);
     const downloads = recordDownloads();
 
-    await expect(saveFileWithPrompt('x', 'report.pdf', { description: 'PDF Document' })).resolves.toBe(false);
+    await expect(saveFileWithPrompt('x', 'report.pdf', { description: 'PDF Document' })).resolves.toBeNull();
 
     expect(mockedSaveDialog.mock.calls[0][0]?.filters).toEqual([{ name: 'PDF Document', extensions: ['pdf'] }]);
     expect(mockedInvoke).not.toHaveBeenCalled();
@@ -84,7 +84,7 @@ describe('saveFileWithPrompt in the desktop shell', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     const downloads = recordDownloads();
 
-    await expect(saveFileWithPrompt('{}', 'x.json')).resolves.toBe(true);
+    await expect(saveFileWithPrompt('{}', 'x.json')).resolves.toBe('x.json');
 
     expect(downloads.map((d) => d.name)).toEqual(['x.json']);
     expect(downloads[0].blob.type).toBe('application/json');
@@ -98,11 +98,12 @@ describe('saveFileWithPrompt outside the shell', () => {
   it("uses the web view's save picker with a type filter", async () => {
     const written: Blob[] = [];
     const picker = vi.fn().mockResolvedValue({
+      name: 'Day Book March.html',
       createWritable: async () => ({ write: async (b: Blob) => void written.push(b), close: async () => {} }),
     });
     vi.stubGlobal('showSaveFilePicker', picker);
 
-    await expect(saveFileWithPrompt('abc', 'Day Book.html')).resolves.toBe(true);
+    await expect(saveFileWithPrompt('abc', 'Day Book.html')).resolves.toBe('Day Book March.html');
 
     expect(picker).toHaveBeenCalledWith({
       suggestedName: 'Day_Book.html',
@@ -111,17 +112,17 @@ describe('saveFileWithPrompt outside the shell', () => {
     expect(await blobText(written[0])).toBe('abc');
   });
 
-  it('a cancelled picker yields false', async () => {
+  it('a cancelled picker yields null', async () => {
     vi.stubGlobal('showSaveFilePicker', vi.fn().mockRejectedValue(new DOMException('The user aborted a request.', 'AbortError')));
     const downloads = recordDownloads();
-    await expect(saveFileWithPrompt('abc', 'a.txt')).resolves.toBe(false);
+    await expect(saveFileWithPrompt('abc', 'a.txt')).resolves.toBeNull();
     expect(downloads).toEqual([]);
   });
 
   it('without a picker starts a download and revokes its address after a second', async () => {
     vi.useFakeTimers();
     const downloads = recordDownloads();
-    await expect(saveFileWithPrompt('abc', 'a b.txt')).resolves.toBe(true);
+    await expect(saveFileWithPrompt('abc', 'a b.txt')).resolves.toBe('a_b.txt');
     expect(downloads.map((d) => d.name)).toEqual(['a_b.txt']);
     expect(document.querySelector('a')).toBeNull();
     vi.advanceTimersByTime(999);

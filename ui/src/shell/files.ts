@@ -66,8 +66,11 @@ interface SavePickerWindow {
   showSaveFilePicker?: (options: {
     suggestedName: string;
     types?: { description: string; accept: Record<string, string[]> }[];
-  }) => Promise<{ createWritable(): Promise<{ write(data: Blob): Promise<void>; close(): Promise<void> }> }>;
+  }) => Promise<{ name?: string; createWritable(): Promise<{ write(data: Blob): Promise<void>; close(): Promise<void> }> }>;
 }
+
+/** The file's name at the end of a path. */
+const baseName = (path: string): string => path.slice(path.lastIndexOf('/') + 1) || path;
 
 /** Starts a browser download of the blob; the temporary address is revoked 1,000 ms later. */
 export function performLegacyDownload(blob: Blob, fileName: string): boolean {
@@ -87,9 +90,11 @@ export function performLegacyDownload(blob: Blob, fileName: string): boolean {
 /**
  * Asks where to save and writes the content there: the shell's save dialog and
  * the host command `save_file_to_path`, else the web view's save picker, else a
- * download. Resolves to false when the user cancels, true when written.
+ * download. Resolves to the name of the file written, which is the one chosen
+ * in the dialog rather than the one suggested (a download's is the suggested
+ * one), or null when the user cancelled and nothing was written.
  */
-export async function saveFileWithPrompt(content: SaveContent, fileName: string, options: SaveFileOptions = {}): Promise<boolean> {
+export async function saveFileWithPrompt(content: SaveContent, fileName: string, options: SaveFileOptions = {}): Promise<string | null> {
   const target = resolveSaveTarget(fileName, options);
   const blob = toBlob(content, target.mimeType);
   const filterName = options.description || `${target.extension.toUpperCase()} File (*.${target.extension})`;
@@ -97,10 +102,10 @@ export async function saveFileWithPrompt(content: SaveContent, fileName: string,
   if (isDesktopShell()) {
     try {
       const path = await saveDialog({ defaultPath: target.fileName, filters: [{ name: filterName, extensions: [target.extension] }] });
-      if (!path) return false;
+      if (!path) return null;
       const bytes = await contentBytes(content);
       await invoke('save_file_to_path', { path, contents: Array.from(bytes) });
-      return true;
+      return baseName(path);
     } catch (error) {
       console.warn('Native file save failed, using the browser fallback:', error);
     }
@@ -117,12 +122,12 @@ export async function saveFileWithPrompt(content: SaveContent, fileName: string,
       const writable = await handle.createWritable();
       await writable.write(blob);
       await writable.close();
-      return true;
+      return handle.name || target.fileName;
     } catch (error) {
-      if ((error as { name?: unknown } | null)?.name === 'AbortError') return false;
+      if ((error as { name?: unknown } | null)?.name === 'AbortError') return null;
       console.warn('Save picker failed, starting a download:', error);
     }
   }
 
-  return performLegacyDownload(blob, target.fileName);
+  return performLegacyDownload(blob, target.fileName) ? target.fileName : null;
 }

@@ -4,14 +4,21 @@
 
 import { hostReportsPrinting } from './host';
 
-/** How a print ended: sent to the printer, failed with the host's text, or cancelled in the print dialog. */
+/**
+ * How a print ended: sent to the printer, failed with the host's text, or
+ * cancelled in the print dialog. `unreported`: no host printed it (the test
+ * harness hands it to the browser, which says nothing of how it went).
+ */
 export interface PrintOutcome {
   ok: boolean;
   error?: string;
   cancelled?: boolean;
+  unreported?: boolean;
 }
 
 export const PRINT_NO_ANSWER_TEXT = 'The printer did not answer.';
+/** What a print in the test harness did, where the window would say it was sent. */
+export const PRINT_UNREPORTED_TEXT = 'Not printed: the test harness has no printer (the browser was asked to print instead).';
 
 /** A print the host has not reported on by then counts as failed, so the next one is not held forever. */
 const OUTCOME_WAIT_MS = 120_000;
@@ -44,8 +51,9 @@ function hostOutcome(): { outcome: Promise<PrintOutcome>; stop(result: PrintOutc
 
 /**
  * Calls the web view's print and resolves with how it ended: the host's
- * report, or, where the host does not report (the test harness), print()
- * having returned. Only from inside a job that has its turn (`inTurn`).
+ * report, or, where the host does not report (the test harness), an
+ * unreported outcome once print() has returned. Only from inside a job that
+ * has its turn (`inTurn`).
  */
 export function printAndHear(): Promise<PrintOutcome> {
   const heard = hostReportsPrinting() ? hostOutcome() : null;
@@ -57,7 +65,7 @@ export function printAndHear(): Promise<PrintOutcome> {
     heard?.stop(failed);
     return Promise.resolve(failed);
   }
-  return heard?.outcome ?? Promise.resolve({ ok: true });
+  return heard?.outcome ?? Promise.resolve({ ok: true, unreported: true });
 }
 
 let last: Promise<unknown> = Promise.resolve();

@@ -110,7 +110,7 @@ describe('dispatchThermalPrint', () => {
     await vi.advanceTimersByTimeAsync(100);
     const second = dispatchThermalPrint('<p>second</p>');
     await vi.advanceTimersByTimeAsync(1000);
-    await expect(Promise.all([first, second])).resolves.toEqual([{ ok: true }, { ok: true }]);
+    await expect(Promise.all([first, second])).resolves.toEqual([{ ok: true, unreported: true }, { ok: true, unreported: true }]);
     expect(printedTexts).toEqual(['first', 'second']);
   });
 

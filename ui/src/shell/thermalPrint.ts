@@ -3,7 +3,7 @@
 import { inTurn, printAndHear, type PrintOutcome } from './printOutcome';
 import './printStyles.css';
 
-export { PRINT_NO_ANSWER_TEXT, printFailureText, type PrintOutcome } from './printOutcome';
+export { PRINT_NO_ANSWER_TEXT, PRINT_UNREPORTED_TEXT, printFailureText, type PrintOutcome } from './printOutcome';
 
 export type ThermalPaper = '58mm' | '80mm' | '110mm';
 

@@ -3,6 +3,7 @@ import type { TransactionStep } from '../../shell/dbService';
 import { compactRows, type RowCursor } from '../../shell/rowCursor';
 import { compactTextOf } from '../../shell/testing/compactText';
 import type { SessionUser } from '../../shell/store';
+import { PRINT_UNREPORTED_TEXT } from '../../shell/thermalPrint';
 import type { CustomerRow } from './customerPicker';
 import { createPosTerminal, type PosTerminal, type TerminalDeps } from './posTerminal';
 import { SELECT_PRODUCTS } from './terminalData';
@@ -330,5 +331,12 @@ describe('the terminal', () => {
     terminal.requestPrint();
     await terminal.confirmPrint();
     expect(deps.notices.at(-1)).toBe('error: Not printed: Printer not found');
+
+    // no host printed it (the test harness): it says so, and claims no print
+    deps.printReceipt = vi.fn(async () => ({ ok: true, unreported: true }));
+    terminal.requestPrint();
+    await terminal.confirmPrint();
+    expect(deps.notices.at(-1)).toBe(`warning: ${PRINT_UNREPORTED_TEXT}`);
+    expect(deps.notices).not.toContain('success: Receipt sent to printer!');
   });
 });

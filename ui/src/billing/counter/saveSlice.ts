@@ -2,7 +2,7 @@
 // moment its save starts, and every print is of the document as stored.
 
 import { roundTo } from '../../shell/money';
-import { printFailureText, type PrintOutcome } from '../../shell/thermalPrint';
+import { PRINT_UNREPORTED_TEXT, printFailureText, type PrintOutcome } from '../../shell/thermalPrint';
 import { documentTitle, isSaleDocument } from '../rules/billing';
 import { billPrintJob, type BillPrintJob } from '../documents/printBill';
 import { checkBeforeSave, REFUSAL_TEXTS, saveBill, SAVE_FAILED_TEXT } from './saveBill';
@@ -86,9 +86,9 @@ export function saveSlice(get: GetState, set: SetState, ctx: SaveNeeds) {
     if ((await save()) && !get().settings.autoPrintOnSave) requestPrint();
   }
 
-  /** Prints the stored bill; a failed print says so with the printer's text. */
-  async function printNow(): Promise<boolean> {
-    if (!savedJob) return false;
+  /** Prints the stored bill; a failed print says so with the printer's text. Null when there is no stored bill. */
+  async function printNow(): Promise<PrintOutcome | null> {
+    if (!savedJob) return null;
     let outcome: PrintOutcome;
     try {
       outcome = await deps.printReceipt(savedJob);
@@ -101,7 +101,7 @@ export function saveSlice(get: GetState, set: SetState, ctx: SaveNeeds) {
       deps.tone('error');
       deps.notify('error', failure);
     }
-    return outcome.ok;
+    return outcome;
   }
 
   function requestPrint(): void {
@@ -114,7 +114,9 @@ export function saveSlice(get: GetState, set: SetState, ctx: SaveNeeds) {
   async function confirmPrint(): Promise<void> {
     if (!get().printConfirm) return;
     set({ printConfirm: false });
-    if (await printNow()) deps.notify('success', 'Receipt sent to printer!');
+    const outcome = await printNow();
+    if (outcome?.unreported) deps.notify('warning', PRINT_UNREPORTED_TEXT);
+    else if (outcome?.ok) deps.notify('success', 'Receipt sent to printer!');
   }
 
   return {

@@ -182,7 +182,7 @@ export function usePdfExport(shop: RegisterData['shop'], itemsOf: ItemsOf) {
         const blob = await buildInvoicePdf({ doc, items, shop, settings });
         const name = pdfFileName(doc);
         const saved = await saveFileWithPrompt(blob, name, { description: 'PDF Tax Invoice (*.pdf)', mimeType: 'application/pdf', extension: 'pdf' });
-        if (saved !== false) notify('success', `Saved ${name} successfully!`);
+        if (saved) notify('success', `Saved ${saved} successfully!`);
       } catch (error) {
         console.error('Failed to export PDF invoice', error);
         notify('error', `PDF generation failed: ${hostErrorText(error, 'Unknown error')}`);
