@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap ui build run test test-cpp test-ui test-lint test-e2e test-smoke bench clean
+.PHONY: all bootstrap ui build run test test-cpp test-fuzz test-ui test-lint test-e2e test-smoke bench clean
 
 all: build
 
@@ -41,7 +41,7 @@ run: build
 # slower, not red.
 test: build
 	TARVENIX_TEST_SCALE=$${TARVENIX_TEST_SCALE:-$$(scripts/load-factor)} \
-	  scripts/test-guard $(MAKE) --no-print-directory test-lint test-cpp test-ui test-e2e test-smoke
+	  scripts/test-guard $(MAKE) --no-print-directory test-lint test-cpp test-fuzz test-ui test-e2e test-smoke
 
 # ESLint over the page, the rooms' includes over the host, and the two lint
 # rules' own tests (lint/).
@@ -52,6 +52,17 @@ test-lint:
 
 test-cpp:
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+# The fuzzing build: clang, only the rooms the fuzz targets read, instrumented
+# and with the sanitizers (see CMakeLists.txt); each target runs a few seconds
+# from its seeds as a test of that build.
+FUZZ_BUILD ?= $(BUILD)-fuzz
+$(FUZZ_BUILD)/CMakeCache.txt:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVENIX_FUZZ=ON >/dev/null
+
+test-fuzz: bootstrap $(FUZZ_BUILD)/CMakeCache.txt
+	@cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j$(JOBS)
 
 test-ui:
 	npm run --silent test
@@ -74,4 +85,4 @@ bench: build
 	@scripts/bench $(BUILD)
 
 clean:
-	rm -rf $(BUILD) ui/dist
+	rm -rf $(BUILD) $(FUZZ_BUILD) ui/dist

@@ -1,8 +1,8 @@
 // Fuzz target for the archive reader: archives come from files a user picks,
 // so any bytes must give a manifest and database or an error text, never a
-// crash. Built with clang only:
-//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address
-//   cmake --build build-fuzz --target backup_archive_fuzzer && build-fuzz/backup_archive_fuzzer
+// crash. Built in the fuzzing build (make test-fuzz runs it briefly from
+// archive_fuzzer_seeds/); a longer run:
+//   build-fuzz/backup_archive_fuzzer -max_total_time=600 <new corpus folder> src/backup/archive_fuzzer_seeds
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

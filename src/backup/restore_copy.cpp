@@ -268,7 +268,8 @@ struct CopySteps {
 // automatic backup forgotten, so that the next start makes one.
 Status keep_this_pcs_settings(sqlite3* live, const PreservedSettings& preserved) {
   for (const auto& [key, value] : preserved) {
-    auto failed = [&key](const std::string& cause) { return Failure{"Failed keeping this PC's " + key + " setting: " + cause}; };
+    // Captured by a name of its own: clang before 16 cannot capture a structured binding.
+    auto failed = [&key = key](const std::string& cause) { return Failure{"Failed keeping this PC's " + key + " setting: " + cause}; };
     auto statement = prepare_first(live, "INSERT OR REPLACE INTO main.settings ([key], value) VALUES (?1, ?2)");
     if (!statement.ok()) return failed(statement.error());
     if (auto bound = bind_values(live, statement.value().get(), {key, value}); !bound.ok()) return failed(bound.error());

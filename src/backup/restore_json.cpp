@@ -272,7 +272,8 @@ std::optional<std::string> row_problem(const std::vector<ColumnShape>& shape, co
   if (!row.is_object) return "not an object";
   std::vector<bool> seen(shape.size(), false);
   for (const auto& [name, value] : row.members) {
-    auto column = std::find_if(shape.begin(), shape.end(), [&name](const ColumnShape& c) { return c.name == name; });
+    // Captured by a name of its own: clang before 16 cannot capture a structured binding.
+    auto column = std::find_if(shape.begin(), shape.end(), [&name = name](const ColumnShape& c) { return c.name == name; });
     if (column == shape.end()) continue;
     auto index = static_cast<std::size_t>(column - shape.begin());
     if (seen[index]) return name + " is given twice";

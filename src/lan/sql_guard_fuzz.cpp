@@ -1,6 +1,8 @@
 // libFuzzer target for the SQL guard's text rules, which read whatever a
-// network client sends. Built with clang only (see CMakeLists.txt):
-//   build-fuzz/lan_sql_guard_fuzz -max_total_time=60
+// network client sends. Built in the fuzzing build (make test-fuzz runs it
+// briefly from sql_guard_fuzz_seeds/, whose first byte picks as below); a
+// longer run:
+//   build-fuzz/lan_sql_guard_fuzz -max_total_time=600 <new corpus folder> src/lan/sql_guard_fuzz_seeds
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
