@@ -4,7 +4,7 @@
 import { describe, expect, test } from 'vitest';
 import type { Session } from './harness';
 import { BISCUIT, count, counterRows, lineQuantity, notice, openTerminal, pageTimersPast, promptQuantity, scan, seedCounterShop, sessionPerTest } from './posShop';
-import { firstStart, sql } from './workspace';
+import { firstStart, sql, write } from './workspace';
 
 let s: Session;
 sessionPerTest((session) => (s = session));
@@ -144,6 +144,75 @@ describe('typing', () => {
     await expect(promptQty().inputValue()).resolves.toBe('12');
     await s.page.keyboard.press('Enter');
     await expect.poll(() => biscuitQty().inputValue()).toBe('12');
+  });
+
+  // A quick cashier types 40 to 80 ms a key: every key stays in the field it
+  // was typed into (a scanner types a few ms a key).
+  describe('a quick cashier at the counter', () => {
+    const roomyShop = async () => {
+      await seedCounterShop(s, [
+        { ...BISCUIT, stock: 500 },
+        { name: 'Cotton Kurta', barcode: '880011', sku: 'KRT-M', price: 450, mrp: 499, gst: 5, stock: 30 },
+      ]);
+      await write(s, "INSERT INTO customers (name, phone, state, balance) VALUES ('Meera Joshi', '+91 98220 12345', 'Maharashtra', 0)");
+      await openTerminal(s);
+    };
+    const focusedLabel = () => s.page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.id);
+
+    test.each([40, 50])('the bill discount typed %i ms a key after F6 is the one saved', async (delay) => {
+      await roomyShop();
+      await scan(s, '880011');
+      await expect.poll(() => cartRows().count()).toBe(1);
+      await s.page.keyboard.press('F6');
+      await expect.poll(focusedLabel).toBe('pos-bill-discount');
+      await s.page.keyboard.type('100', { delay });
+      await pageTimersPast(s, 400); // past the scanner detector's pause
+      await expect(s.page.locator('#pos-bill-discount').inputValue()).resolves.toBe('100');
+      await s.page.keyboard.press('F5');
+      await notice(s, /saved successfully!$/);
+      expect(await sql(s, 'SELECT discount FROM invoices')).toEqual([{ discount: 100 }]);
+    });
+
+    test('a line quantity typed 50 ms a key is the one saved', async () => {
+      await roomyShop();
+      await scan(s, '12345');
+      await expect.poll(() => cartRows().count()).toBe(1);
+      await biscuitQty().click();
+      await s.page.keyboard.type('125', { delay: 50 });
+      await pageTimersPast(s, 400);
+      await expect(biscuitQty().inputValue()).resolves.toBe('125');
+      await s.page.keyboard.press('F5');
+      await notice(s, /saved successfully!$/);
+      expect(await sql(s, 'SELECT quantity FROM invoice_items')).toEqual([{ quantity: 125 }]);
+    });
+
+    test('a customer searched for at 50 ms a key is found and picked', async () => {
+      await roomyShop();
+      await s.page.keyboard.press('F3');
+      await expect.poll(focusedLabel).toBe('Customer search');
+      await s.page.keyboard.type('Meera', { delay: 50 });
+      await pageTimersPast(s, 400);
+      await expect(s.page.getByLabel('Customer search').inputValue()).resolves.toBe('Meera');
+      await s.page.keyboard.press('ArrowDown');
+      await s.page.keyboard.press('Enter');
+      await notice(s, 'Selected customer: Meera Joshi (+91 98220 12345)');
+    });
+
+    test('a new customer\'s name typed 50 ms a key in quick add is the one stored', async () => {
+      await roomyShop();
+      await s.page.keyboard.press('F3');
+      await s.page.getByLabel('Customer search').fill('Ravi');
+      await s.page.getByLabel('Customer search').press('Enter');
+      await s.page.getByRole('heading', { name: 'Quick Add Customer' }).waitFor();
+      const name = s.page.getByLabel(/Customer Name/);
+      await expect.poll(() => name.evaluate((field) => field === document.activeElement)).toBe(true);
+      await s.page.keyboard.type(' Kumar Sharma', { delay: 50 });
+      await pageTimersPast(s, 400);
+      await expect(name.inputValue()).resolves.toBe('Ravi Kumar Sharma');
+      await s.page.getByRole('button', { name: 'Save & Select' }).click();
+      await notice(s, 'Customer "Ravi Kumar Sharma" created & selected');
+      expect(await sql(s, "SELECT name FROM customers WHERE name LIKE 'Ravi%'")).toEqual([{ name: 'Ravi Kumar Sharma' }]);
+    });
   });
 
   test('a PIN typed again over filled boxes is stored as typed', async () => {

@@ -81,6 +81,17 @@ describe('scanning', () => {
     await expect(s.page.getByLabel('Quantity of Gift Wrapping').inputValue()).resolves.toBe('1');
     await expect(biscuitQty().inputValue()).resolves.toBe('1');
   });
+
+  test('a code no product has, scanned into a field, stays in that field as typed', async () => {
+    await shop();
+    await openTerminal(s);
+    await expect.poll(() => s.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Product search');
+    await s.page.keyboard.type('Bis', { delay: 120 });
+    await scan(s, '8901999');
+    await notice(s, 'Product "8901999" not found in catalog.');
+    await expect(search().inputValue()).resolves.toBe('Bis8901999');
+    await expect(cartRows().count()).resolves.toBe(0);
+  });
 });
 
 describe('saving', () => {

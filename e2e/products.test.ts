@@ -547,6 +547,23 @@ describe('search and pages', () => {
     await search.fill('zzz');
     await s.page.getByText('No products found').waitFor();
   });
+
+  test('a quick hand is no scanner: the search and the form\'s name typed 50 ms a key keep every key', async () => {
+    await productsAs();
+    const search = s.page.getByPlaceholder('Search by name, SKU, barcode, category, or brand...');
+    await search.click();
+    await s.page.keyboard.type('Basmati', { delay: 50 });
+    await pageTimersPast(s, 400); // past the scanner detector's pause
+    await expect(search.inputValue()).resolves.toBe('Basmati');
+    await expect(dialog().count()).resolves.toBe(0);
+
+    await button('Add Product').click();
+    await field('Product Name / Title').click();
+    await s.page.keyboard.type('Basmati Rice 5kg', { delay: 50 });
+    await pageTimersPast(s, 400);
+    await expect(field('Product Name / Title').inputValue()).resolves.toBe('Basmati Rice 5kg');
+    await expect(field('Barcode / EAN').inputValue()).resolves.toBe('');
+  });
 });
 
 test('a product made on this screen is billed at the counter by its barcode', async () => {

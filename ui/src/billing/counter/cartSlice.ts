@@ -53,41 +53,50 @@ export function cartSlice(get: GetState, set: SetState, ctx: TerminalContext & C
     return !result.refused;
   }
 
-  function scan(raw: string, source: ScannerSource): void {
+  /**
+   * A scanned code. False when it was not taken: no product has it, or a
+   * dialog is open; the scanner detector then gives its keys back to the
+   * field they were typed into. A scan made before the catalogue is read
+   * answers once it has been looked up.
+   */
+  function scan(raw: string, source: ScannerSource): boolean | Promise<boolean> {
     cancelScannerIdle();
     set({ scanner: source });
     cancelScannerIdle = ctx.later(SCANNER_IDLE_MS, () => set({ scanner: 'idle' }));
 
     const code = raw.trim();
-    if (code === '') return;
+    if (code === '') return false;
     if (ctx.overlayOpen()) {
       deps.tone('error');
       deps.notify('warning', SCAN_BEHIND_DIALOG_TEXT);
-      return;
+      return false;
     }
     set({ searchText: '' });
     if (!ctx.catalogueRead() || scansWaiting > 0) {
       scansWaiting++;
-      waitingScans = waitingScans
+      const found = waitingScans
         .then(() => ctx.catalogueReady())
         .then(() => {
           scansWaiting--;
-          if (ctx.alive()) lookUp(code);
+          return ctx.alive() && lookUp(code);
         });
-      return;
+      waitingScans = found.then(() => undefined);
+      return found;
     }
-    lookUp(code);
+    return lookUp(code);
   }
 
-  function lookUp(code: string): void {
+  /** Adds the product of a scanned code; false when no product has it. */
+  function lookUp(code: string): boolean {
     const { products, settings } = get();
     const product = findProductByScan(products, code);
     if (product) {
       if (add(product) && settings.scannerBeep) deps.tone('scan');
-      return;
+      return true;
     }
     if (settings.scannerBeep) deps.tone('error');
     deps.notify('warning', `Product "${code.slice(0, 25)}" not found in catalog.`);
+    return false;
   }
 
   /** A click in the search list or on a catalogue card. */

@@ -80,8 +80,9 @@ describe('the terminal', () => {
 
   it('adds a scan with the chime, warns of an unknown code with the buzz', async () => {
     await opened();
-    terminal.scan('00012345', 'usb');
-    terminal.scan('Item: Nothing\nTag: none', 'companion');
+    // Whether the scan was taken: one not taken goes back into the field it was typed into.
+    expect(terminal.scan('00012345', 'usb')).toBe(true);
+    expect(terminal.scan('Item: Nothing\nTag: none', 'companion')).toBe(false);
     expect(lines()).toEqual([['Parle-G Biscuit', 1]]);
     expect(deps.tones).toEqual(['scan', 'error']);
     expect(deps.notices).toEqual(['warning: Product "Item: Nothing\nTag: none" not found in catalog.']);
@@ -94,8 +95,7 @@ describe('the terminal', () => {
     let answer: (rows: RowCursor) => void = () => {};
     deps.db.selectRows = () => new Promise<RowCursor>((resolve) => (answer = resolve));
     terminal.start();
-    terminal.scan('SRV-WRAP', 'usb');
-    terminal.scan('12345', 'usb');
+    const taken = [terminal.scan('SRV-WRAP', 'usb'), terminal.scan('12345', 'usb'), terminal.scan('NONE-1', 'usb')];
     await vi.advanceTimersByTimeAsync(0);
     expect(lines()).toEqual([]);
     expect(deps.notices).toEqual([]);
@@ -105,7 +105,8 @@ describe('the terminal', () => {
       ['Gift Wrapping', 1],
       ['Parle-G Biscuit', 1],
     ]);
-    expect(deps.tones).toEqual(['scan', 'scan']);
+    expect(deps.tones).toEqual(['scan', 'scan', 'error']);
+    await expect(Promise.all(taken)).resolves.toEqual([true, true, false]);
   });
 
   it('parks, refuses a recall onto a filled cart, and recalls', async () => {
@@ -265,7 +266,7 @@ describe('the terminal', () => {
     for (const [, open, close] of opens) {
       open();
       deps.tones.length = 0;
-      terminal.scan('12345', 'usb');
+      expect(terminal.scan('12345', 'usb')).toBe(false);
       expect(deps.tones).toEqual(['error']);
       expect(deps.notices.at(-1)).toBe('warning: Scan not added: close the open dialog first.');
       close();

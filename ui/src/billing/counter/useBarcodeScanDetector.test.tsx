@@ -2,7 +2,7 @@
 import { act, cleanup, render, renderHook, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useBarcodeScanDetector } from './useBarcodeScanDetector';
+import { useBarcodeScanDetector, type ScanResult } from './useBarcodeScanDetector';
 
 vi.mock('./tones', () => ({ resumeAudioContext: vi.fn() }));
 
@@ -20,9 +20,20 @@ function press(field: HTMLInputElement, key: string, modifiers: KeyboardEventIni
   act(() => {
     const allowed = field.dispatchEvent(event);
     if (allowed && key.length === 1 && !modifiers.ctrlKey) {
-      setNativeValue(field, field.value + key);
+      const start = field.selectionStart ?? field.value.length;
+      const end = field.selectionEnd ?? start;
+      setNativeValue(field, field.value.slice(0, start) + key + field.value.slice(end));
+      field.setSelectionRange(start + 1, start + 1);
       field.dispatchEvent(new Event('input', { bubbles: true }));
     }
+  });
+}
+
+/** Types the keys, each `gaps[i - 1]` ms after the one before: timings as a person or a scanner gives them. */
+function typeWithGaps(field: HTMLInputElement, keys: string[], gaps: readonly number[], modifiers: KeyboardEventInit = {}) {
+  keys.forEach((key, i) => {
+    if (i > 0) act(() => void vi.advanceTimersByTime(gaps[(i - 1) % gaps.length]));
+    press(field, key, modifiers);
   });
 }
 
@@ -38,8 +49,8 @@ const chars = (text: string) => [...text];
 const wait = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
 
 /** A counter quantity field under React control, next to the detector. */
-function QuantityField({ onScan }: { onScan: (code: string) => void }) {
-  const [qty, setQty] = useState('2');
+function QuantityField({ onScan, initial = '2' }: { onScan: (code: string) => ScanResult; initial?: string }) {
+  const [qty, setQty] = useState(initial);
   useBarcodeScanDetector({ onScan, maxDelay: 80, minLength: 3 });
   return (
     <label>
@@ -341,5 +352,119 @@ describe('useBarcodeScanDetector', () => {
     unmount();
     wait(500);
     expect(onScan).not.toHaveBeenCalled();
+  });
+});
+
+describe('a person or a scanner, by the gaps between their keys', () => {
+  // Gaps between key-downs in ms, as a quick cashier's digits and a
+  // keyboard-mode scanner's keys come: a person's drift a few ms either way,
+  // a scanner at its factory pace (2 ms), a common one (10 ms) and its
+  // slowest usual setting (20 ms).
+  const PEOPLE: readonly [string, readonly number[]][] = [
+    ['40 ms', [41, 38, 44, 40]],
+    ['50 ms', [52, 47, 55, 50]],
+    ['60 ms', [58, 63, 61, 60]],
+    ['80 ms', [83, 77, 80, 79]],
+    ['120 ms', [118, 126, 121, 120]],
+    ['50 ms with one key rolled over', [18, 55, 49, 52]],
+    ['50 ms with a pause mid-burst', [50, 400, 50, 50]],
+  ];
+  const SCANNERS: readonly [string, readonly number[]][] = [
+    ['2 ms', [2, 1, 3, 2]],
+    ['10 ms', [10, 11, 9, 10]],
+    ['20 ms', [20, 22, 19, 21]],
+    ['10 ms, one key held up 60 ms on the way', [10, 10, 60, 10]],
+  ];
+
+  /** The bill discount with "0" selected, as F6 leaves it. */
+  function discountField(onScan: (code: string) => ScanResult) {
+    render(<QuantityField onScan={onScan} initial="0" />);
+    const qty = screen.getByLabelText('Qty') as HTMLInputElement;
+    qty.focus();
+    qty.select();
+    return qty;
+  }
+
+  it.each(PEOPLE)('a person at %s: "1000" and Enter reach the field whole, nothing is scanned', (_, gaps) => {
+    const onScan = vi.fn(() => false);
+    const qty = discountField(onScan);
+    const reached: string[] = [];
+    qty.addEventListener('keydown', (e) => reached.push(e.key));
+    typeWithGaps(qty, [...chars('1000'), 'Enter'], gaps);
+    wait(1000);
+    expect(onScan).not.toHaveBeenCalled();
+    expect(reached.at(-1)).toBe('Enter'); // the field's own Enter, not a scan's
+    expect(qty.value).toBe('1000');
+    expect(screen.getByText('state:1000')).toBeTruthy();
+  });
+
+  it.each(SCANNERS.flatMap(([pace, gaps]) => [[pace, 'Enter', gaps] as const, [pace, 'no Enter', gaps] as const]))(
+    'a scanner at %s with %s: the code is handed over and the field keeps its value',
+    (_, end, gaps) => {
+      const onScan = vi.fn(() => true);
+      const qty = discountField(onScan);
+      typeWithGaps(qty, end === 'Enter' ? [...chars('8901234'), 'Enter'] : chars('8901234'), gaps);
+      wait(1000);
+      expect(onScan.mock.calls).toEqual([['8901234']]);
+      expect(qty.value).toBe('0');
+      expect(screen.getByText('state:0')).toBeTruthy();
+    },
+  );
+
+  it.each(SCANNERS)('a scanner at %s with a code no product has: the code goes into the field as typed', (_, gaps) => {
+    const onScan = vi.fn(() => false);
+    const qty = discountField(onScan);
+    typeWithGaps(qty, [...chars('8901234'), 'Enter'], gaps);
+    wait(35);
+    expect(onScan.mock.calls).toEqual([['8901234']]);
+    expect(qty.value).toBe('8901234');
+    expect(screen.getByText('state:8901234')).toBeTruthy();
+  });
+
+  it('a scanner pausing mid-burst longer than a scan lags hands over two codes, each back in the field when not taken', () => {
+    const onScan = vi.fn(() => false);
+    const qty = discountField(onScan);
+    typeWithGaps(qty, chars('890123'), [10]);
+    wait(150);
+    typeWithGaps(qty, [...chars('4567'), 'Enter'], [10]);
+    wait(35);
+    expect(onScan.mock.calls).toEqual([['890123'], ['4567']]);
+    expect(qty.value).toBe('8901234567');
+    expect(screen.getByText('state:8901234567')).toBeTruthy();
+  });
+
+  it('a code not taken goes in at the caret, over the selection, and the caret after it', () => {
+    const onScan = vi.fn(() => false);
+    render(<QuantityField onScan={onScan} initial="2500" />);
+    const qty = screen.getByLabelText('Qty') as HTMLInputElement;
+    qty.focus();
+    qty.setSelectionRange(1, 3); // "50" selected
+    typeWithGaps(qty, [...chars('777'), 'Enter'], [10]);
+    wait(35);
+    expect(qty.value).toBe('27770');
+    expect([qty.selectionStart, qty.selectionEnd]).toEqual([4, 4]);
+    expect(screen.getByText('state:27770')).toBeTruthy();
+  });
+
+  it('a code the screen answers later goes into the field once it is not taken', async () => {
+    let answer: (taken: boolean) => void = () => undefined;
+    const qty = discountField(() => new Promise<boolean>((resolve) => (answer = resolve)));
+    typeWithGaps(qty, [...chars('8901234'), 'Enter'], [10]);
+    wait(35);
+    expect(qty.value).toBe('0');
+    await act(async () => answer(false));
+    expect(qty.value).toBe('8901234');
+    expect(screen.getByText('state:8901234')).toBeTruthy();
+  });
+
+  it('a held key repeating 20 ms apart is a person: every character stays', () => {
+    const onScan = vi.fn(() => true);
+    const qty = discountField(onScan);
+    press(qty, '9');
+    wait(500);
+    typeWithGaps(qty, chars('99999'), [20], { repeat: true });
+    wait(1000);
+    expect(onScan).not.toHaveBeenCalled();
+    expect(qty.value).toBe('999999');
   });
 });

@@ -1,14 +1,19 @@
 // Tells a USB barcode scanner in keyboard mode from a person at the keyboard:
-// keys that arrive faster than `maxDelay` apart form a burst, and a finished
-// burst goes to `onScan` instead of into whatever field has the focus.
+// a burst whose first keys come at a scanner's pace goes to `onScan` instead
+// of into whatever field has the focus. A person's typing, however quick, is
+// never taken; a scan the screen does not take goes back into the field.
 
 import { useEffect, useRef } from 'react';
+import { rememberField, restoreField, typeIntoField, type BurstField, type ValueField } from './scanField';
 import { resumeAudioContext } from './tones';
 
+/** Whether the screen took the code; false gives its keys back to the field they were typed into. */
+export type ScanResult = boolean | void | Promise<boolean | void>;
+
 export interface ScanDetectorOptions {
-  /** Receives each recognised code, trimmed. */
-  onScan: (code: string) => void;
-  /** Longest pause between two keys of one burst, in ms. */
+  /** Receives each recognised code, trimmed; answers false when it did not take it (no such product). */
+  onScan: (code: string) => ScanResult;
+  /** Longest pause between two keys of a recognised burst, in ms. */
   maxDelay?: number;
   /** Shortest code handed over. */
   minLength?: number;
@@ -27,60 +32,34 @@ export interface ScanDetector {
 const COMMIT_DELAY_MS = 35;
 const MIN_IDLE_MS = 220;
 
-type ValueField = HTMLInputElement | HTMLTextAreaElement;
-
-function isValueField(target: EventTarget | null): target is ValueField {
-  return (
-    (typeof HTMLInputElement !== 'undefined' && target instanceof HTMLInputElement) ||
-    (typeof HTMLTextAreaElement !== 'undefined' && target instanceof HTMLTextAreaElement)
-  );
-}
-
-interface RememberedField {
-  field: ValueField;
-  value: string;
-  selectionStart: number | null;
-  selectionEnd: number | null;
-}
-
-function remember(target: EventTarget | null): RememberedField | null {
-  if (!isValueField(target)) return null;
-  try {
-    return { field: target, value: target.value, selectionStart: target.selectionStart, selectionEnd: target.selectionEnd };
-  } catch {
-    return { field: target, value: target.value, selectionStart: null, selectionEnd: null }; // fields without a caret (number)
-  }
-}
-
 /**
- * Puts back the value a field had before a scanner burst began: the burst's
- * first key reaches the field before the burst can be told from typing. Done
- * when the code is handed over, so a fast typist's short burst keeps its first
- * key. The native setter and an `input` event let a controlled React field follow.
+ * The longest gap between the first keys of a scan. A scanner in keyboard
+ * mode types a code's keys 1 to 10 ms apart at its factory setting and 20 ms
+ * at the slowest common one; a quick cashier types digits 40 to 80 ms apart,
+ * and only a key rolled over from the one before comes sooner. Past the first
+ * keys a scan may lag up to `maxDelay` (a key held up on the way).
  */
-function restore(saved: RememberedField): void {
-  const { field, value } = saved;
-  if (field.value === value) return;
-  const prototype = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-  const setValue = Object.getOwnPropertyDescriptor(prototype, 'value')?.set;
-  if (setValue) setValue.call(field, value);
-  else field.value = value;
-  field.dispatchEvent(new Event('input', { bubbles: true }));
-  try {
-    if (saved.selectionStart !== null && saved.selectionEnd !== null) field.setSelectionRange(saved.selectionStart, saved.selectionEnd);
-  } catch {
-    // Fields without a caret.
-  }
-}
+export const SCANNER_PACE_MS = 30;
+
+/** Keys a scanner holds while typing a character: they neither start, end nor lengthen a burst. */
+const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'OS']);
 
 /** The detector's state machine; `handleKey` belongs on the window's key-down listener in the capture phase. */
 export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: ScanDetectorOptions): ScanDetector {
   let buffer = '';
   let lastKeyTime = Number.NEGATIVE_INFINITY;
-  let scanning = false;
+  // Whether the burst's first `minLength` keys came at a scanner's pace: it
+  // is a scan, and its keys are kept out of the field it began in.
+  let recognised = false;
+  // A person is typing (a key came at a person's pace right after a key of
+  // theirs): no burst begins until a pause.
+  let typing = false;
+  // Whether the last key was one of a scan's: the next code may follow it
+  // closely without being typing.
+  let lastWasScan = false;
+  let burstField: BurstField | null = null;
   let idleTimer: ReturnType<typeof setTimeout> | null = null;
   let commitTimer: ReturnType<typeof setTimeout> | null = null;
-  let burstField: RememberedField | null = null;
 
   const cancelIdle = () => {
     if (idleTimer !== null) clearTimeout(idleTimer);
@@ -92,20 +71,29 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
   };
   const reset = () => {
     buffer = '';
-    scanning = false;
+    recognised = false;
     burstField = null;
     cancelCommit();
   };
   const handOver = () => {
-    const code = buffer.trim();
-    const field = burstField;
+    const keys = buffer;
+    const code = keys.trim();
+    const saved = burstField;
     reset();
-    if (code.length < minLength) return;
-    if (field) restore(field);
-    onScan(code);
+    if (saved) restoreField(saved);
+    const result = code.length < minLength ? false : onScan(code);
+    if (saved) giveBackUnlessTaken(result, saved.field, keys);
+  };
+  /** Ends the burst: a scan is handed over, anything shorter forgotten (its keys reached the page). */
+  const endBurst = () => {
+    if (recognised) handOver();
+    else reset();
   };
 
   function handleKey(event: KeyboardEvent): void {
+    if (MODIFIERS.has(event.key)) return;
+    const afterScan = lastWasScan;
+    lastWasScan = false;
     // The key's own time, not the time it is handled: while the page is busy
     // (a render, or the audio engine starting on the first scan) the keys
     // wait in the queue and would otherwise arrive looking far apart.
@@ -123,54 +111,58 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
       else buffer += '\n';
     }
 
-    // A slow key ends the burst. One long enough to be a scan is handed over
-    // as the pause after it would have: its keys were kept from the field,
-    // and dropping it would lose them.
-    if (gap > maxDelay && buffer !== '') {
-      if (scanning && buffer.length >= minLength) handOver();
-      else reset();
-    }
+    const continuing = buffer !== '' && (gap <= SCANNER_PACE_MS || (recognised && gap <= maxDelay));
+    // A key at a person's pace ends the burst; one long enough to be a scan
+    // is handed over as the pause after it would have.
+    if (buffer !== '' && !continuing) endBurst();
+    if (gap > maxDelay) typing = false;
+    else if (!continuing && gap > SCANNER_PACE_MS && !afterScan) typing = true;
 
     if (event.key === 'Enter' || event.key === 'Tab') {
-      if (scanning && buffer.length >= minLength) {
+      if (recognised && continuing) {
         event.preventDefault();
         event.stopImmediatePropagation();
+        lastWasScan = true;
         commitTimer = setTimeout(() => {
           commitTimer = null;
           handOver();
         }, COMMIT_DELAY_MS);
       } else {
-        reset();
+        endBurst();
       }
       return;
     }
 
-    if (event.key.length > 1) return; // Shift, arrows, function keys
-    // A chord (Ctrl+A before typing over a field) comes from a person: no
-    // scanner sends one, and its letter must not lengthen a burst. AltGr,
-    // which some layouts report as Ctrl+Alt, types characters and is no chord.
-    if ((event.ctrlKey || event.altKey || event.metaKey) && !event.getModifierState?.('AltGraph')) {
-      reset();
+    // A held key repeating, Backspace, an arrow, a function key, a chord (Ctrl+A
+    // before typing over a field) come from a person: no scanner sends them
+    // inside a code. A scan before them is handed over first, so they act
+    // after its keys. AltGr, which some layouts report as Ctrl+Alt, types
+    // characters and is no chord.
+    const chord = (event.ctrlKey || event.altKey || event.metaKey) && !event.getModifierState?.('AltGraph');
+    if (event.repeat || event.key.length > 1 || chord) {
+      endBurst();
+      if (event.repeat || chord) typing = true;
       return;
     }
+    if (typing) return;
 
-    if (buffer === '') burstField = remember(event.target);
+    if (!continuing) {
+      buffer = event.key;
+      burstField = rememberField(event.target);
+      armIdle();
+      return;
+    }
     buffer += event.key;
-    if (buffer.length >= 2 && gap < maxDelay && !scanning) {
-      scanning = true;
-      resumeAudioContext();
-    }
-    // From the second key of a recognised burst on, the keys reach no key
-    // handler registered after the detector, so a "-" or "+" inside a code
-    // such as GLD-264821 cannot act as a quantity key. A field still takes
-    // the characters until the burst is long enough to be a scan: a quick
-    // typist's "12" is typing and stays; a scan puts the field back when it
-    // is handed over.
-    if (scanning && buffer.length >= 2) {
-      if (!burstField || buffer.length >= minLength) event.preventDefault();
-      event.stopImmediatePropagation();
-    }
-
+    if (buffer.length === 2) resumeAudioContext(); // so that the coming chime can sound
+    if (buffer.length >= minLength) recognised = true;
+    // From the second key of a burst on, the keys reach no key handler
+    // registered after the detector, so a "-" or "+" inside a code such as
+    // GLD-264821 cannot act as a quantity key. A field takes the keys until
+    // the burst is long enough to be a scan; the hand-over takes them back
+    // out, and gives the field the whole burst when the scan is not taken.
+    if (!burstField || recognised) event.preventDefault();
+    event.stopImmediatePropagation();
+    lastWasScan = recognised;
     armIdle();
   }
 
@@ -196,8 +188,7 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
         return;
       }
       idleTimer = null;
-      if (scanning && buffer.length >= minLength) handOver();
-      else reset();
+      endBurst();
     };
     idleTimer = setTimeout(step, Math.min(stepMs, idleMs));
   }
@@ -209,6 +200,19 @@ export function createScanDetector({ onScan, maxDelay = 75, minLength = 3 }: Sca
       reset();
     },
   };
+}
+
+/**
+ * A scan not taken (no such product) goes back into the field it was typed
+ * into, at the caret, as if typed. A screen that answers later (a look-up
+ * waiting for the catalogue) gives it back then.
+ */
+function giveBackUnlessTaken(result: ScanResult, field: ValueField, keys: string): void {
+  const giveBack = (taken: boolean | void) => {
+    if (taken === false) typeIntoField(field, keys);
+  };
+  if (result instanceof Promise) result.then(giveBack, () => giveBack(false));
+  else giveBack(result);
 }
 
 /**
