@@ -3,7 +3,7 @@
 // business profile in the settings.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
-import { firstStart, path, settings as allSettings, sql } from './workspace';
+import { firstStart, keysInOneTask, path, settings as allSettings, sql } from './workspace';
 
 let s: Session;
 beforeEach(async () => {
@@ -37,6 +37,9 @@ const settings = async (session: Session) =>
 const logoInput = () => s.page.locator('input[type="file"]');
 const logoOfSize = (bytes: number) => ({ name: 'logo.png', mimeType: 'image/png', buffer: Buffer.alloc(bytes, 7) });
 
+/** The hash of 1234, as a first setup with 1234 stores it. */
+const PIN_1234 = '503bec287870ebdef506d7bf68e2893325d9b9e7ce68646742d083b05ac344b6';
+
 describe('owner setup', () => {
   test('creates the Owner with the PIN hash and sends the Owner to the profile wizard', async () => {
     await createOwner();
@@ -48,7 +51,7 @@ describe('owner setup', () => {
         name: 'Asha Mehta',
         business_name: '',
         phone: '',
-        pin_hash: '503bec287870ebdef506d7bf68e2893325d9b9e7ce68646742d083b05ac344b6',
+        pin_hash: PIN_1234,
         role: 'Owner',
         is_active: 1,
         created_at: expect.stringMatching(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/),
@@ -58,6 +61,35 @@ describe('owner setup', () => {
     await s.page.goto(s.harness.url + '/invoices');
     await s.page.getByText('Complete Your Business Profile').waitFor();
     expect(path(s)).toBe('/setup-profile');
+  });
+
+  test('by keyboard alone: the name has the focus, a full PIN moves on to its confirmation, Enter creates the workspace', async () => {
+    await firstStart(s);
+    const focused = () => s.page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.getAttribute('placeholder'));
+    await expect.poll(focused).toBe('Your full name');
+    await s.page.keyboard.type('Asha Mehta');
+    await s.page.keyboard.press('Tab');
+    await s.page.keyboard.type('asha@mehtastores.in');
+    await s.page.keyboard.press('Tab');
+    await expect.poll(focused).toBe('Show PIN');
+    await s.page.keyboard.press('Tab');
+    await s.page.keyboard.type('1234');
+    await expect.poll(focused).toBe('Confirm PIN digit 1');
+    await s.page.keyboard.type('1234');
+    await s.page.keyboard.press('Enter');
+    await s.page.getByText('Complete Your Business Profile').waitFor();
+    expect(await sql(s, 'SELECT name, pin_hash FROM users')).toEqual([{ name: 'Asha Mehta', pin_hash: PIN_1234 }]);
+  });
+
+  test('a PIN and its confirmation whose keys all reach the first box before the page draws again are both kept', async () => {
+    await firstStart(s);
+    await s.page.getByPlaceholder('Your full name').fill('Asha Mehta');
+    await s.page.getByPlaceholder('owner@yourshop.in').fill('asha@mehtastores.in');
+    await s.page.getByLabel('PIN digit 1', { exact: true }).focus();
+    await keysInOneTask(s, '12341234');
+    await s.page.keyboard.press('Enter');
+    await s.page.getByText('Complete Your Business Profile').waitFor();
+    expect(await sql(s, 'SELECT pin_hash FROM users')).toEqual([{ pin_hash: PIN_1234 }]);
   });
 
   test.each([

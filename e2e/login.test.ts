@@ -3,7 +3,7 @@
 // upgraded, deactivated accounts stay out.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
-import { chooseAccount, login, path, pinHash, settings, shopWithUsers, sql, typePin, write, type SeedUser } from './workspace';
+import { chooseAccount, keysInOneTask, login, path, pinHash, settings, shopWithUsers, sql, typePin, write, type SeedUser } from './workspace';
 
 let s: Session;
 beforeEach(async () => {
@@ -22,6 +22,14 @@ async function miss(expected: string): Promise<void> {
   await typePin(s, '9999');
   await expect.poll(alertText).toBe(expected);
 }
+
+test('a PIN whose keys all reach the first box before the page draws again signs in', async () => {
+  await shopWithUsers(s, [OWNER]);
+  await expect.poll(() => s.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('PIN digit 1');
+  await keysInOneTask(s, '1234');
+  await s.page.locator('.app-layout').waitFor();
+  expect(path(s)).toBe('/');
+});
 
 describe('wrong PINs', () => {
   test('two misses warn, the third locks for 2:00, and after the lock every miss locks again', async () => {

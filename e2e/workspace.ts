@@ -79,6 +79,21 @@ export async function typePin(s: Session, pin: string): Promise<void> {
   await s.page.keyboard.type(pin);
 }
 
+/**
+ * Sends the keys (Enter as "\n") as key-downs in one task, all to the element
+ * that has the focus now: on a busy PC keys can reach a box the focus is
+ * already leaving, before the page has drawn anything in between.
+ */
+export async function keysInOneTask(s: Session, keys: string): Promise<void> {
+  await s.page.evaluate((text) => {
+    const target = document.activeElement ?? document.body;
+    for (const ch of text) {
+      const key = ch === '\n' ? 'Enter' : ch;
+      target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, composed: true }));
+    }
+  }, keys);
+}
+
 export async function chooseAccount(s: Session, name: string): Promise<void> {
   await s.page.getByRole('button', { name: /Show Account List/ }).click();
   await s.page.locator('.account-entry', { hasText: name }).click();

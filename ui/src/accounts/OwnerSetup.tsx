@@ -1,12 +1,12 @@
 // The first-run form of the login screen: creates the Owner and logs in.
 import { Mail, UserRound } from 'lucide-react';
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { startAutoBackup } from '../backup';
 import { dbService } from '../shell/dbService';
 import { useAppStore } from '../shell/store';
 import { FormError, IconField, SubmitButton, useFormFeedback } from './formParts';
-import { EMPTY_PIN, EyeButton, PinBoxes } from './PinBoxes';
+import { EMPTY_PIN, EyeButton, PinBoxes, type PinBoxesHandle } from './PinBoxes';
 import { PreviousBackupCard, RestoreCard, useLoginRestore } from './LoginRestore';
 import { createOwner, ownerFormError } from './setup';
 import { JoinMainCounterCard } from './MainCounterCards';
@@ -20,6 +20,7 @@ export function OwnerSetup({ backups = [], onConnect }: { backups?: readonly Bac
   const [pin, setPin] = useState<readonly string[]>(EMPTY_PIN);
   const [confirmPin, setConfirmPin] = useState<readonly string[]>(EMPTY_PIN);
   const [show, setShow] = useState(false);
+  const confirmBoxes = useRef<PinBoxesHandle>(null);
   const { error, setError, refuse, shake, busy, submit } = useFormFeedback();
 
   const create = () =>
@@ -63,7 +64,7 @@ export function OwnerSetup({ backups = [], onConnect }: { backups?: readonly Bac
       >
         <div className="field-grid">
           <IconField label="Your Full Name *" icon={UserRound}>
-            <input type="text" required placeholder="Your full name" value={name} onChange={(e) => setName(e.target.value)} />
+            <input type="text" required autoFocus placeholder="Your full name" value={name} onChange={(e) => setName(e.target.value)} />
           </IconField>
           <IconField label="Email Address *" icon={Mail}>
             <input type="email" required placeholder="owner@yourshop.in" value={email} onChange={(e) => setEmail(e.target.value)} />
@@ -76,11 +77,20 @@ export function OwnerSetup({ backups = [], onConnect }: { backups?: readonly Bac
               Set 4-Digit Security PIN *
               <EyeButton show={show} onToggle={() => setShow((s) => !s)} />
             </span>
-            <PinBoxes label="PIN" digits={pin} show={show} disabled={busy} onChange={pinChange(setPin)} />
+            {/* A full PIN moves on to its confirmation; Enter in either row submits the form. */}
+            <PinBoxes
+              label="PIN"
+              digits={pin}
+              show={show}
+              disabled={busy}
+              onChange={pinChange(setPin)}
+              onComplete={() => confirmBoxes.current?.focusFirst()}
+              onOverflow={(digit) => confirmBoxes.current?.typeDigit(digit)}
+            />
           </div>
           <div className="field">
             <span className="field-label with-action">Confirm PIN *</span>
-            <PinBoxes label="Confirm PIN" digits={confirmPin} show={show} disabled={busy} onChange={pinChange(setConfirmPin)} />
+            <PinBoxes ref={confirmBoxes} label="Confirm PIN" digits={confirmPin} show={show} disabled={busy} onChange={pinChange(setConfirmPin)} />
           </div>
         </div>
 

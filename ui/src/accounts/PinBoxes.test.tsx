@@ -53,6 +53,43 @@ describe('PIN boxes', () => {
     expect(onEnter).toHaveBeenCalledWith('1234');
   });
 
+  it('put keys that all reach the box the focus is leaving in order, the row drawn again or not', () => {
+    // A busy PC: the focus moves on, but each key was sent to the box that had it when typing began.
+    const onChange = vi.fn();
+    const onEnter = vi.fn();
+    render(<PinBoxes label="PIN" digits={EMPTY_PIN} onChange={onChange} onEnter={onEnter} show={false} />);
+    box(1).focus();
+    for (const key of ['1', '2', '3', '4', 'Enter']) fireEvent.keyDown(box(1), { key });
+    expect(onChange).toHaveBeenLastCalledWith(['1', '2', '3', '4']);
+    expect(onEnter).toHaveBeenCalledWith('1234');
+
+    cleanup();
+    const onComplete = vi.fn();
+    render(<Pad onComplete={onComplete} />);
+    box(1).focus();
+    for (const key of ['5', '6', '7', '8']) fireEvent.keyDown(box(1), { key });
+    expect([1, 2, 3, 4].map((n) => box(n).value).join('')).toBe('5678');
+    expect(onComplete).toHaveBeenCalledWith('5678');
+    expect(document.activeElement).toBe(box(4));
+  });
+
+  it('hand a digit typed after the row was filled to the next row, and let a click choose the box', () => {
+    const onOverflow = vi.fn();
+    render(<PinBoxes label="PIN" digits={EMPTY_PIN} onChange={vi.fn()} onOverflow={onOverflow} show={false} />);
+    box(1).focus();
+    for (const key of ['1', '2', '3', '4', '5']) fireEvent.keyDown(box(4), { key });
+    expect(onOverflow.mock.calls).toEqual([['5']]);
+    cleanup();
+
+    render(<Pad />);
+    box(1).focus();
+    for (const key of ['1', '2', '3', '4']) fireEvent.keyDown(document.activeElement!, { key });
+    box(2).focus(); // a click or Tab into the second box
+    fireEvent.keyDown(box(2), { key: '9' });
+    expect([1, 2, 3, 4].map((n) => box(n).value).join('')).toBe('1934');
+    expect(document.activeElement).toBe(box(3));
+  });
+
   it('Backspace in an empty box goes back; Enter submits only a full PIN', () => {
     const onEnter = vi.fn();
     render(<Pad onEnter={onEnter} />);
