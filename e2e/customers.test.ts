@@ -66,6 +66,27 @@ async function deleteNewestEntry(): Promise<void> {
   await dialogButton('Yes');
 }
 
+/** What "Print / PDF" hands the window's print: the statement, its page rule and the title. */
+async function printStatement(): Promise<{ html: string; rule: string; title: string }> {
+  await s.page.evaluate(() => {
+    const w = window as unknown as { printed: { html: string; rule: string; title: string }[] };
+    w.printed = [];
+    window.print = () => {
+      w.printed.push({
+        html: document.getElementById('udhar-print-container')?.innerHTML ?? '',
+        rule: document.getElementById('udhar-fallback-print-style')?.textContent ?? '',
+        title: document.title,
+      });
+    };
+  });
+  await s.page.getByRole('button', { name: 'Print / PDF' }).click();
+  return (await (await s.page.waitForFunction(() => (window as unknown as { printed: unknown[] }).printed[0])).jsonValue()) as {
+    html: string;
+    rule: string;
+    title: string;
+  };
+}
+
 async function pay(amount: string): Promise<void> {
   await s.page.getByLabel('Entry type').selectOption('PAYMENT');
   await s.page.getByPlaceholder('Amount').fill(amount);
@@ -214,6 +235,36 @@ describe('credit ledger', () => {
     expect(await ledger()).toEqual([]);
   });
 
+  test('a part-paid bill cancelled in the register is a cancellation and a cash refund in the history and the statement, never a payment', async () => {
+    // ₹683 on credit with ₹427 paid on it through the ledger, and an older bill of ₹839 still owed.
+    await shop(1095, [['INV-OLD', 839, 0, 'Unpaid', 'Credit'], ['INV-7', 683, 427, 'Unpaid', 'Credit']]);
+    await write(
+      s,
+      "INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (1, 'CREDIT', 839, 'Bill #INV-OLD', '2026-06-01T05:30:00.000Z', 'Asha Mehta'), (1, 'CREDIT', 683, 'Bill #INV-7', '2026-06-01T06:30:00.000Z', 'Asha Mehta'), (1, 'PAYMENT', 427, '', '2026-06-02T05:30:00.000Z', 'Asha Mehta')",
+    );
+    await s.page.getByRole('link', { name: 'Invoices' }).click();
+    await s.page.locator('.register-table tbody tr', { hasText: 'INV-7' }).getByRole('button', { name: 'Cancel / Void Bill (Restore Stock)' }).click();
+    await dialogButton('Yes');
+    await notice('Invoice INV-7 cancelled');
+    expect(await balance()).toBe(839);
+
+    await openLedger();
+    const history = s.page.locator('.udhar-entry');
+    await expect.poll(() => history.count()).toBe(5);
+    expect(await history.locator('.udhar-entry-type').allTextContents()).toEqual(['Cash Refund', 'Bill Cancelled', 'Payment Received', 'Udhar Given', 'Udhar Given']);
+    const [refund, cancel] = await history.locator('.udhar-entry-amount').allTextContents();
+    expect([refund, cancel]).toEqual(['₹427.00 paid back', '- ₹256.00']);
+    // Only the real payment counts as one.
+    await expect.poll(() => s.page.locator('.udhar-card', { hasText: 'Payments Received' }).locator('strong').textContent()).toBe('₹427.00');
+
+    const { html } = await printStatement();
+    expect(html).toContain('Bill Cancelled</span>');
+    expect(html).toContain('Cash Refund</span>');
+    expect(html).toContain('₹427.00 paid back in cash; balance unchanged. Cash refund for Cancelled Bill #INV-7');
+    expect(html.match(/Payment Received<\/span>/g)).toHaveLength(1);
+    expect(html).toContain('₹839.00 Dr');
+  });
+
   test('the CSV statement leaves through the save dialog with a byte-order mark', async () => {
     await shop();
     await write(s, "INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (1, 'CREDIT', 1500, '=cmd', '2026-06-02T05:30:00.000Z', 'Asha Mehta')");
@@ -233,23 +284,7 @@ describe('credit ledger', () => {
   test('"Print / PDF" prints the statement alone on A4 under the page policy', async () => {
     await shop();
     await openLedger();
-    await s.page.evaluate(() => {
-      const w = window as unknown as { printed: { html: string; rule: string; title: string }[] };
-      w.printed = [];
-      window.print = () => {
-        w.printed.push({
-          html: document.getElementById('udhar-print-container')?.innerHTML ?? '',
-          rule: document.getElementById('udhar-fallback-print-style')?.textContent ?? '',
-          title: document.title,
-        });
-      };
-    });
-    await s.page.getByRole('button', { name: 'Print / PDF' }).click();
-    const printed = (await (await s.page.waitForFunction(() => (window as unknown as { printed: unknown[] }).printed[0])).jsonValue()) as {
-      html: string;
-      rule: string;
-      title: string;
-    };
+    const printed = await printStatement();
     expect(printed.title).toBe('Mehta_Kirana_Stores_Ravi_Traders_Udhar');
     expect(printed.rule).toContain('@page { size: A4 portrait; margin: 10mm 12mm 10mm 12mm; }');
     expect(printed.html).toContain('UDHAR LEDGER STATEMENT');

@@ -1,7 +1,9 @@
-// The credit ledger's entry list: the type filter, the entries newest first
-// with their running balance, the delete button of each and the pager.
+// The credit ledger's entry list: the type filter, the entries newest first,
+// each named as what it is, with their running balance, the delete button of
+// each and the pager. A cash refund shows what was handed back; it moved no
+// balance, so it has nothing to delete.
 
-import { ArrowDownLeft, ArrowUpRight, Trash2 } from 'lucide-react';
+import { ArrowDownLeft, ArrowUpRight, RotateCcw, Trash2 } from 'lucide-react';
 import { useState } from 'react';
 import { formatCurrency } from '../shell/money';
 import { Pagination } from '../shell/Pagination';
@@ -61,23 +63,7 @@ export function UdharEntries({ entries, filter, onFilter, busy, onDelete }: Udha
       ) : (
         <ul className="udhar-entries">
           {shown.map((e) => (
-            <li key={e.id} className={`udhar-entry ${e.isCredit ? 'credit' : 'payment'}`}>
-              <span className="udhar-entry-icon">{e.isCredit ? <ArrowUpRight size={16} /> : <ArrowDownLeft size={16} />}</span>
-              <div className="udhar-entry-main">
-                <div className="udhar-entry-type">{e.isCredit ? 'Udhar Given' : 'Payment Received'}</div>
-                <div className="udhar-entry-meta">
-                  {entryDateText(e.date)} · By {e.created_by}
-                </div>
-                {e.notes ? <div className="udhar-entry-notes">"{e.notes}"</div> : null}
-              </div>
-              <div className="udhar-entry-figures">
-                <div className="udhar-entry-amount">{`${e.isCredit ? '+' : '-'} ${formatCurrency(e.numAmount)}`}</div>
-                <div className="udhar-entry-bal">{`Bal: ${formatCurrency(Math.abs(e.runningBalance))} ${drCr(e.runningBalance)}`.trim()}</div>
-              </div>
-              <button type="button" className="udhar-entry-delete" aria-label="Delete entry" title="Delete entry" disabled={busy} onClick={() => onDelete(e)}>
-                <Trash2 size={15} />
-              </button>
-            </li>
+            <Entry key={e.id} entry={e} busy={busy} onDelete={onDelete} />
           ))}
         </ul>
       )}
@@ -89,5 +75,34 @@ export function UdharEntries({ entries, filter, onFilter, busy, onDelete }: Udha
         onItemsPerPageChange={setSize}
       />
     </section>
+  );
+}
+
+function Entry({ entry: e, busy, onDelete }: { entry: StatementEntry; busy: boolean; onDelete(entry: StatementEntry): void }) {
+  const refund = e.kind === 'refund';
+  const tone = refund ? 'refund' : e.isCredit ? 'credit' : 'payment';
+  const amount = refund ? `${formatCurrency(e.numAmount)} paid back` : `${e.isCredit ? '+' : '-'} ${formatCurrency(e.numAmount)}`;
+  return (
+    <li className={`udhar-entry ${tone}`}>
+      <span className="udhar-entry-icon">{refund ? <RotateCcw size={16} /> : e.isCredit ? <ArrowUpRight size={16} /> : <ArrowDownLeft size={16} />}</span>
+      <div className="udhar-entry-main">
+        <div className="udhar-entry-type">{e.label}</div>
+        <div className="udhar-entry-meta">
+          {entryDateText(e.date)} · By {e.created_by}
+        </div>
+        {e.notes ? <div className="udhar-entry-notes">"{e.notes}"</div> : null}
+      </div>
+      <div className="udhar-entry-figures">
+        <div className="udhar-entry-amount">{amount}</div>
+        <div className="udhar-entry-bal">{`Bal: ${formatCurrency(Math.abs(e.runningBalance))} ${drCr(e.runningBalance)}`.trim()}</div>
+      </div>
+      {refund ? (
+        <span className="udhar-entry-delete-none" />
+      ) : (
+        <button type="button" className="udhar-entry-delete" aria-label="Delete entry" title="Delete entry" disabled={busy} onClick={() => onDelete(e)}>
+          <Trash2 size={15} />
+        </button>
+      )}
+    </li>
   );
 }

@@ -8,7 +8,7 @@ import { dbService, type Row, type TransactionStep } from '../shell/dbService';
 import { safeNumber } from '../shell/money';
 import { readSettings } from '../shell/settings';
 import type { BalanceLedgerRow, CustomerRecord, CustomerValues, DeleteFacts } from './customerRules';
-import { paymentReversal } from './ledgerRules';
+import { movesBalance, paymentReversal } from './ledgerRules';
 import { activityStep } from '../shell/activityLogData';
 
 /** The parts of the data-access object these screens use (tests pass their own). */
@@ -182,9 +182,9 @@ export function entrySteps(entry: NewEntry, settles: readonly SettlementUpdate[]
 }
 
 /**
- * A deleted entry with its balance change reversed and, for a payment, the
- * bills it reopens. The row must still be there: an entry deleted meanwhile
- * elsewhere moves no balance.
+ * A deleted entry with its balance change reversed (a refund moved none) and,
+ * for a payment, the bills it reopens. The row must still be there: an entry
+ * deleted meanwhile elsewhere moves no balance.
  */
 export function entryDeleteSteps(
   row: { id: number; type: string; amount: number },
@@ -192,7 +192,7 @@ export function entryDeleteSteps(
   reopens: readonly SettlementUpdate[],
   ctx: WriteContext,
 ): TransactionStep[] {
-  const change = row.type.toUpperCase() === 'CREDIT' ? -row.amount : row.amount;
+  const change = !movesBalance(row) ? 0 : row.type.toUpperCase() === 'CREDIT' ? -row.amount : row.amount;
   return [
     { query: 'DELETE FROM udhar_ledger WHERE id = ?', values: [row.id], assertMinChanges: 1, assertError: 'Ledger entry was already deleted.' },
     { query: BALANCE_CHANGE, values: [change, customer.id], assertMinChanges: 1, assertError: 'Customer account not found.' },

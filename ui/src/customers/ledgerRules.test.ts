@@ -1,6 +1,17 @@
 import { describe, expect, it } from 'vitest';
 import type { LedgerRow } from './customersData';
-import { balanceBadge, buildLedgerStatement, drCr, entryAmount, entryTime, ledgerFigures, ledgerView, shownPage, toLocalYmd, type Period } from './ledgerRules';
+import {
+  balanceBadge,
+  buildLedgerStatement,
+  drCr,
+  entryAmount,
+  entryTime,
+  ledgerFigures,
+  ledgerView,
+  shownPage,
+  toLocalYmd,
+  type Period,
+} from './ledgerRules';
 
 // The tests run in Asia/Kolkata (UTC+05:30).
 const row = (id: number, type: string, amount: number, date: string, extra: Partial<LedgerRow> = {}): LedgerRow => ({
@@ -34,18 +45,19 @@ describe('period view and statement', () => {
     row(1, 'CREDIT', 100, '2025-05-31T06:00:00.000Z'),
     row(2, 'CREDIT', 200, '2025-06-10T06:00:00.000Z'),
     row(4, 'PAYMENT_REVERSAL', 999, '2025-06-11T06:00:00.000Z'),
+    row(5, 'VOID', 999, '2025-06-12T06:00:00.000Z'),
   ];
 
   it.each([
     ['1 to 30 June', june()],
     ['the dates swapped', june('2025-06-30', '2025-06-01')],
-  ])('%s: closing 300, opening 100, only the 10 June row', (_, period) => {
+  ])('%s: closing 300, opening 100, the 10 June row and the refund that moves nothing', (_, period) => {
     const view = ledgerView(rows, period);
     expect(view.laterNet).toBe(-50);
-    expect(view.inView.map((r) => r.id)).toEqual([2]);
+    expect(view.inView.map((r) => r.id)).toEqual([4, 2]);
     const s = buildLedgerStatement(view.inView, 250, view.laterNet, 'ALL');
     expect(s).toMatchObject({ closingBalance: 300, openingBalance: 100, exportDebitTotal: 200, exportCreditTotal: 0 });
-    expect(s.chronologicalAll.map((e) => e.runningBalance)).toEqual([300]);
+    expect(s.chronologicalAll.map((e) => e.runningBalance)).toEqual([300, 300]);
   });
 
   it('the last day is in the period; only the day after counts as later', () => {
@@ -59,16 +71,50 @@ describe('period view and statement', () => {
     expect(view).toEqual({ inView: [], laterNet: 10 });
   });
 
-  it('period off: everything but reversals, newest first, ordered by time then id', () => {
-    const view = ledgerView([...rows, row(5, 'credit', 5, '2025-06-10'), row(6, 'CREDIT', 6, '')], OFF);
+  it('period off: everything but void rows, newest first, ordered by time then id', () => {
+    const view = ledgerView([...rows, row(6, 'credit', 5, '2025-06-10'), row(7, 'CREDIT', 6, '')], OFF);
     expect(view.laterNet).toBe(0);
     // "2025-06-10" is local midnight, before the 06:00 UTC row of that day.
-    expect(view.inView.map((r) => r.id)).toEqual([3, 2, 5, 1, 6]);
+    expect(view.inView.map((r) => r.id)).toEqual([3, 4, 2, 6, 1, 7]);
+  });
+
+  it('a refund after the period moves nothing brought back from it', () => {
+    const view = ledgerView([row(1, 'CREDIT', 100, '2025-06-10T06:00:00.000Z'), row(2, 'PAYMENT_REVERSAL', 40, '2025-07-02T06:00:00.000Z')], june());
+    expect(view).toMatchObject({ laterNet: 0 });
   });
 
   it('an opening-balance row alone explains the whole stored balance', () => {
     const s = buildLedgerStatement([row(1, 'CREDIT', 500, '2025-06-01T00:00:00.000Z', { notes: 'Opening Balance' })], 500, 0, 'ALL');
     expect(s).toMatchObject({ openingBalance: 0, closingBalance: 500 });
+  });
+
+  it('each entry is named as what it is: a cancelled bill and a balance set in the dialog are no payment, a refund moves nothing', () => {
+    // A bill of ₹683 with ₹427 paid on it, then cancelled: the due leaves the balance, the ₹427 goes back in cash.
+    const oldestFirst = [
+      row(1, 'CREDIT', 500, '2025-06-01T00:00:00.000Z', { notes: 'Opening Balance' }),
+      row(2, 'CREDIT', 683, '2025-06-02T00:00:00.000Z', { notes: 'Bill #INV-7' }),
+      row(3, 'PAYMENT', 427, '2025-06-03T00:00:00.000Z'),
+      row(4, 'SALE_CANCEL', 256, '2025-06-04T00:00:00.000Z', { notes: 'Cancelled/Voided Bill #INV-7' }),
+      row(5, 'PAYMENT_REVERSAL', 427, '2025-06-04T00:00:00.000Z', { notes: 'Cash refund for Cancelled Bill #INV-7' }),
+      row(6, 'PAYMENT', 100, '2025-06-05T00:00:00.000Z', { notes: 'Balance Adjustment' }),
+      row(7, 'SALE_CANCEL', 50, '2025-06-06T00:00:00.000Z', { notes: 'Deleted Bill #INV-8' }),
+      row(8, 'REFUND', 20, '2025-06-07T00:00:00.000Z'),
+      row(9, 'RETURN', 30, '2025-06-08T00:00:00.000Z'),
+    ];
+    const s = buildLedgerStatement([...oldestFirst].reverse(), 320, 0, 'ALL');
+    expect(s.chronologicalAll.map((e) => [e.label, e.debit, e.credit, e.runningBalance])).toEqual([
+      ['Opening Balance', 500, 0, 500],
+      ['Udhar Given', 683, 0, 1183],
+      ['Payment Received', 0, 427, 756],
+      ['Bill Cancelled', 0, 256, 500],
+      ['Cash Refund', 0, 0, 500],
+      ['Balance Adjustment', 0, 100, 400],
+      ['Bill Deleted', 0, 50, 350],
+      ['Cash Refund', 0, 0, 350],
+      ['Other Credit', 0, 30, 320],
+    ]);
+    expect(s).toMatchObject({ openingBalance: 0, closingBalance: 320, exportDebitTotal: 1183, exportCreditTotal: 863 });
+    expect(ledgerFigures(oldestFirst)).toEqual({ creditGiven: 1183, paymentsReceived: 427, count: 9 });
   });
 
   it('the type filter keeps the running balance of the full sequence, and totals only what it keeps', () => {

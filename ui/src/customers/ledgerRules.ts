@@ -1,7 +1,7 @@
-// Rules of the credit ledger: when an entry happened, which entries a period
-// shows and what came after it, the statement with its opening balance and
-// running balances, the figures and badges of the screen, and what deleting
-// a payment takes back from the customer's bills.
+// Rules of the credit ledger: what each entry is, when it happened, which
+// entries a period shows and what came after it, the statement with its
+// opening balance and running balances, the figures and badges of the
+// screen, and what deleting a payment takes back from the customer's bills.
 //
 // Dates here read a bare YYYY-MM-DD as that day in the shop's time zone
 // (local midnight); the shared formatter reads it as UTC, so the period's
@@ -30,11 +30,50 @@ export interface Period {
 }
 
 const BARE_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
-const HIDDEN_TYPES = new Set(['PAYMENT_REVERSAL', 'REFUND', 'VOID']);
+const HIDDEN_TYPES = new Set(['VOID']);
+/** Money handed back to the customer when a part-paid bill was cancelled or deleted: shown, but the balance stays. */
+const REFUND_TYPES = new Set(['PAYMENT_REVERSAL', 'REFUND']);
 const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
 
 const upperType = (row: LedgerRow): string => text(row.type).toUpperCase();
 export const isCreditRow = (row: LedgerRow): boolean => upperType(row) === 'CREDIT';
+
+/** What an entry is, as the history and the statements name it. */
+export type EntryKind = 'credit' | 'payment' | 'opening' | 'adjustment' | 'cancelled' | 'deleted' | 'refund' | 'other';
+
+/**
+ * What an entry is, told by its type and, for the rows the customer dialog
+ * and the register write, by their notes: a cancelled bill's reversal is no
+ * payment, nor is a balance set in the dialog, and a refund moves money but
+ * not the balance.
+ */
+export function entryKind(row: LedgerRow): EntryKind {
+  const type = upperType(row);
+  const notes = text(row.notes).trim();
+  if (REFUND_TYPES.has(type)) return 'refund';
+  if (type === 'SALE_CANCEL') return notes.startsWith('Deleted Bill') ? 'deleted' : 'cancelled';
+  if (type !== 'CREDIT' && type !== 'PAYMENT') return 'other';
+  if (notes === 'Opening Balance') return 'opening';
+  if (notes === 'Balance Adjustment') return 'adjustment';
+  return type === 'CREDIT' ? 'credit' : 'payment';
+}
+
+const KIND_LABELS: Readonly<Record<EntryKind, string>> = {
+  credit: 'Udhar Given',
+  payment: 'Payment Received',
+  opening: 'Opening Balance',
+  adjustment: 'Balance Adjustment',
+  cancelled: 'Bill Cancelled',
+  deleted: 'Bill Deleted',
+  refund: 'Cash Refund',
+  other: 'Other Credit',
+};
+
+/** The name of an entry in the history and the statements. */
+export const entryLabel = (row: LedgerRow): string => KIND_LABELS[entryKind(row)];
+
+/** Whether an entry moves the balance: every row but a refund, which only records cash handed back. */
+export const movesBalance = (row: LedgerRow): boolean => entryKind(row) !== 'refund';
 
 /** The local calendar day of a bare date, for the shared formatter. */
 export function localDay(ymd: string): Date | null {
@@ -66,11 +105,14 @@ export function periodBounds(period: Period): { first: string; last: string } {
   return period.from <= period.to ? { first: period.from, last: period.to } : { first: period.to, last: period.from };
 }
 
-const signedAmount = (row: LedgerRow): number => (isCreditRow(row) ? safeNumber(row.amount) : -safeNumber(row.amount));
+/** What an entry did to the balance: + for credit given, 0 for a refund, − for the rest. */
+const signedAmount = (row: LedgerRow): number =>
+  !movesBalance(row) ? 0 : isCreditRow(row) ? safeNumber(row.amount) : -safeNumber(row.amount);
 
 /**
  * The entries a view shows, newest first, and the net of the entries dated
- * after the period. Reversal, refund and void rows are history only.
+ * after the period. Void rows are history only; a refund is shown but moves
+ * nothing.
  */
 export function ledgerView(rows: readonly LedgerRow[], period: Period): { inView: LedgerRow[]; laterNet: number } {
   const ordered = rows
@@ -91,6 +133,9 @@ export function ledgerView(rows: readonly LedgerRow[], period: Period): { inView
 }
 
 export interface StatementEntry extends LedgerRow {
+  kind: EntryKind;
+  /** The entry's name: "Udhar Given", "Bill Cancelled", "Cash Refund"... */
+  label: string;
   isCredit: boolean;
   numAmount: number;
   debit: number;
@@ -131,10 +176,13 @@ export function buildLedgerStatement(inView: readonly LedgerRow[], storedBalance
   const openingBalance = roundTo(closingBalance - netOfView);
   let running = openingBalance;
   const chronologicalAll = oldestFirst.map((row): StatementEntry => {
+    const kind = entryKind(row);
     const isCredit = isCreditRow(row);
     const numAmount = roundTo(row.amount);
-    running = roundTo(running + (isCredit ? numAmount : -numAmount));
-    return { ...row, isCredit, numAmount, debit: isCredit ? numAmount : 0, credit: isCredit ? 0 : numAmount, runningBalance: running };
+    const debit = isCredit ? numAmount : 0;
+    const credit = isCredit || kind === 'refund' ? 0 : numAmount;
+    running = roundTo(running + debit - credit);
+    return { ...row, kind, label: KIND_LABELS[kind], isCredit, numAmount, debit, credit, runningBalance: running };
   });
   const chronologicalFiltered =
     filter === 'ALL' ? chronologicalAll : chronologicalAll.filter((e) => e.isCredit === (filter === 'CREDIT'));
@@ -149,13 +197,17 @@ export function buildLedgerStatement(inView: readonly LedgerRow[], storedBalance
   };
 }
 
-/** The cards above the entry form: credit given and payments received over the entries in view. */
+/**
+ * The cards above the entry form over the entries in view: credit given, and
+ * payments received, which a cancelled bill or a balance set in the customer
+ * dialog is not.
+ */
 export function ledgerFigures(inView: readonly LedgerRow[]): { creditGiven: number; paymentsReceived: number; count: number } {
   let creditGiven = 0;
   let paymentsReceived = 0;
   for (const row of inView) {
     if (isCreditRow(row)) creditGiven = roundTo(creditGiven + safeNumber(row.amount));
-    else if (upperType(row) === 'PAYMENT') paymentsReceived = roundTo(paymentsReceived + safeNumber(row.amount));
+    else if (entryKind(row) === 'payment') paymentsReceived = roundTo(paymentsReceived + safeNumber(row.amount));
   }
   return { creditGiven, paymentsReceived, count: inView.length };
 }

@@ -66,7 +66,7 @@ describe('CSV statement', () => {
     expect(text.startsWith('\uFEFFDate & Time,Transaction Type,')).toBe(true);
     expect(lines(text)).toEqual([
       CSV_HEADERS.join(','),
-      `"${entryDateText('2025-06-10T06:00:00.000Z')}",Udhar Given,500.00,0.00,500.00,Dr (Receivable),Opening Balance,Asha`,
+      `"${entryDateText('2025-06-10T06:00:00.000Z')}",Opening Balance,500.00,0.00,500.00,Dr (Receivable),Opening Balance,Asha`,
       'CLOSING TOTAL,1 Entries,500.00,0.00,500.00,Dr (Receivable),All Time (Till Date),',
     ]);
   });
@@ -90,6 +90,45 @@ describe('CSV statement', () => {
     expect(rows[2]).toMatch(new RegExp(`^CLOSING TOTAL,1 Entries${suffix.replace(/[()]/g, '\\$&')},`));
     expect(rows[2]).toContain(',300.00,Cr (Advance),01 Jun 2025 to 30 Jun 2025,');
     if (filter === 'PAYMENT') expect(rows[1]).toContain(`,"'=HYPERLINK(""x"")",Admin`);
+  });
+});
+
+describe('a cancelled part-paid bill', () => {
+  // ₹683 on credit, ₹427 paid on it, then cancelled: ₹256 leaves the balance and ₹427 goes back in cash.
+  const cancelled = input(
+    [
+      row(1, 'CREDIT', 683, 'Bill #INV-7'),
+      row(3, 'PAYMENT', 427, 'Part payment'),
+      row(4, 'SALE_CANCEL', 256, 'Cancelled/Voided Bill #INV-7'),
+      row(5, 'PAYMENT_REVERSAL', 427, 'Cash refund for Cancelled Bill #INV-7'),
+    ],
+    0,
+  );
+
+  it('is a cancellation and a cash refund in every form, never a payment the customer did not make', () => {
+    // Each line without its date (quoted: it holds a comma) and its recorder.
+    const rows = lines(csv(cancelled)).slice(1).map((line) => line.replace(/^("[^"]*"|[^,]*),/, '').replace(/,[^,]*$/, ''));
+    expect(rows).toEqual([
+      'Udhar Given,683.00,0.00,683.00,Dr (Receivable),Bill #INV-7',
+      'Payment Received,0.00,427.00,256.00,Dr (Receivable),Part payment',
+      'Bill Cancelled,0.00,256.00,0.00,Settled,Cancelled/Voided Bill #INV-7',
+      'Cash Refund,0.00,0.00,0.00,Settled,₹427.00 paid back in cash; balance unchanged. Cash refund for Cancelled Bill #INV-7',
+      '4 Entries,683.00,683.00,0.00,Settled,All Time (Till Date)',
+    ]);
+    const xls = statementXls(cancelled);
+    expect(xls).toContain('<td class="type cr">Bill Cancelled</td>');
+    expect(xls).toContain('<td class="type flat">Cash Refund</td>');
+    expect(xls).toContain('Total Paid / Credited:');
+    const html = statementPrintHtml(cancelled);
+    expect(html.match(/usp-badge [\w-]+">[^<]+/g)).toEqual([
+      'usp-badge usp-badge-open">Opening Balance',
+      'usp-badge usp-badge-dr">Udhar Given',
+      'usp-badge usp-badge-cr">Payment Received',
+      'usp-badge usp-badge-cr">Bill Cancelled',
+      'usp-badge usp-badge-open">Cash Refund',
+    ]);
+    expect(html).toContain('₹427.00 paid back in cash; balance unchanged. Cash refund for Cancelled Bill #INV-7');
+    expect(html).not.toContain('Payments Recd');
   });
 });
 

@@ -1,12 +1,15 @@
 // The statement of one customer's credit account in three forms: CSV rows,
 // the .xls HTML workbook and the printed A4 page. All three are pure texts of
 // the statement the ledger screen computed, under its filter and period, with
-// the shop's profile as letterhead.
+// the shop's profile as letterhead. Each row is named as what it is: a
+// cancelled bill is no payment, and a cash refund shows what was handed back
+// though it leaves the balance as it was. The credit side's totals are
+// "paid or credited", since not every credit is a payment.
 
 import { formatDate } from '../shell/dates';
 import { formatCurrency, moneySign, roundTo, safeFixed } from '../shell/money';
 import { buildBrandedFilename, escapeHtml, sanitizeImageSrc, sanitizeSpreadsheetFormula } from '../shell/sanitize';
-import { drCr, localDay, periodBounds, type LedgerStatement, type Period, type StatementEntry, type TypeFilter } from './ledgerRules';
+import { drCr, localDay, periodBounds, type EntryKind, type LedgerStatement, type Period, type StatementEntry, type TypeFilter } from './ledgerRules';
 
 export interface ShopLetterhead {
   storeName: string;
@@ -75,7 +78,13 @@ export const momentText = (at: Date): string => formatDate(at, MOMENT);
 
 const money = (n: number): string => safeFixed(n);
 const abs = (n: number): number => Math.abs(n);
-const typeText = (e: StatementEntry): string => (e.isCredit ? 'Udhar Given' : 'Payment Received');
+/** The notes of an entry; a refund's begin with what was handed back, as neither amount column holds it. */
+const noteText = (e: StatementEntry): string => {
+  const notes = text(e.notes);
+  if (e.kind !== 'refund') return notes;
+  const what = `${formatCurrency(e.numAmount)} paid back in cash; balance unchanged`;
+  return notes ? `${what}. ${notes}` : what;
+};
 const recorder = (e: StatementEntry): string => text(e.created_by) || 'Admin';
 const entriesText = (s: LedgerStatement): string => `${s.chronologicalFiltered.length} Entries`;
 
@@ -98,8 +107,8 @@ export function statementCsvRows({ statement: s, filter, period }: StatementInpu
   }
   for (const e of s.chronologicalFiltered) {
     rows.push([
-      entryDateText(e.date), typeText(e), money(e.debit), money(e.credit),
-      money(abs(e.runningBalance)), balanceStatusText(e.runningBalance), text(e.notes), recorder(e),
+      entryDateText(e.date), e.label, money(e.debit), money(e.credit),
+      money(abs(e.runningBalance)), balanceStatusText(e.runningBalance), noteText(e), recorder(e),
     ]);
   }
   const only = filter === 'CREDIT' ? ' (Credits Only)' : filter === 'PAYMENT' ? ' (Payments Only)' : '';
@@ -119,6 +128,7 @@ const cell = (value: unknown): string => escapeHtml(sanitizeSpreadsheetFormula(t
 const balanceCell = (n: number): string => `${money(abs(n))} ${balanceStatusText(n)}`;
 const amountClass = (n: number, kind: 'dr' | 'cr'): string => (n > 0 ? kind : 'zero');
 const statusClass = (n: number): string => ['cr', 'flat', 'dr'][moneySign(n) + 1];
+const typeClass = (e: StatementEntry): string => (e.kind === 'refund' ? 'flat' : e.isCredit ? 'dr' : 'cr');
 
 const XLS_STYLE = `
 body { font-family: Calibri, "Segoe UI", Arial, sans-serif; color: #0f172a; margin: 12px; }
@@ -156,7 +166,7 @@ export function statementXls(input: StatementInput): string {
   lines.push(
     '<br><table class="facts">',
     `<tr>${fact('Customer Name:', cell(customer.name))}${fact('Phone:', cell(text(customer.phone) || 'N/A'))}${fact('Period:', esc(periodLabel(period)))}${fact('View:', esc(XLS_VIEW[filter]))}</tr>`,
-    `<tr>${fact('Opening Balance:', esc(balanceCell(s.openingBalance)))}${fact('Total Udhar Given:', esc(money(s.exportDebitTotal)))}${fact('Total Payments Recd:', esc(money(s.exportCreditTotal)))}${fact('Closing Balance:', esc(balanceCell(s.closingBalance)))}</tr>`,
+    `<tr>${fact('Opening Balance:', esc(balanceCell(s.openingBalance)))}${fact('Total Udhar Given:', esc(money(s.exportDebitTotal)))}${fact('Total Paid / Credited:', esc(money(s.exportCreditTotal)))}${fact('Closing Balance:', esc(balanceCell(s.closingBalance)))}</tr>`,
     `<tr>${fact('Exported On:', esc(momentText(input.at)))}</tr>`,
     '</table><br>',
     '<table><thead><tr>',
@@ -173,10 +183,10 @@ export function statementXls(input: StatementInput): string {
   }
   for (const e of s.chronologicalFiltered) {
     lines.push(
-      `<tr><td>${esc(entryDateText(e.date))}</td><td class="type ${e.isCredit ? 'dr' : 'cr'}">${esc(typeText(e))}</td>` +
+      `<tr><td>${esc(entryDateText(e.date))}</td><td class="type ${typeClass(e)}">${esc(e.label)}</td>` +
         `<td class="num ${amountClass(e.debit, 'dr')}">${money(e.debit)}</td><td class="num ${amountClass(e.credit, 'cr')}">${money(e.credit)}</td>` +
         `<td class="num bal">${money(abs(e.runningBalance))}</td><td class="${statusClass(e.runningBalance)}">${esc(balanceStatusText(e.runningBalance))}</td>` +
-        `<td>${cell(e.notes)}</td><td>${cell(recorder(e))}</td></tr>`,
+        `<td>${cell(noteText(e))}</td><td>${cell(recorder(e))}</td></tr>`,
     );
   }
   lines.push(
@@ -192,6 +202,10 @@ export function statementXls(input: StatementInput): string {
 // ---- Printed page ----------------------------------------------------------------------------
 
 const PRINT_FILTER: Record<TypeFilter, string> = { ALL: 'All Entries', CREDIT: 'Udhar Given Only', PAYMENT: 'Payments Only' };
+const BADGE_CLASS: Readonly<Record<EntryKind, string>> = {
+  credit: 'usp-badge-dr', payment: 'usp-badge-cr', opening: 'usp-badge-open', adjustment: 'usp-badge-open',
+  cancelled: 'usp-badge-cr', deleted: 'usp-badge-cr', refund: 'usp-badge-open', other: 'usp-badge-cr',
+};
 const currencyOrDash = (n: number): string => (n > 0 ? esc(formatCurrency(n)) : '—');
 const balanceWithSide = (n: number): string => esc(`${formatCurrency(abs(n))} ${drCr(n)}`.trim());
 
@@ -222,7 +236,7 @@ function printParty({ customer, statement: s }: StatementInput): string {
     '<div class="usp-figures">' +
     figure('Opening Balance', balanceWithSide(s.openingBalance)) +
     figure('Udhar Given (+)', esc(formatCurrency(s.exportDebitTotal))) +
-    figure('Payments Recd (-)', esc(formatCurrency(s.exportCreditTotal))) +
+    figure('Paid / Credited (-)', esc(formatCurrency(s.exportCreditTotal))) +
     figure('Closing Balance', `${esc(formatCurrency(abs(s.closingBalance)))} <span class="usp-status">${esc(balanceStatusText(s.closingBalance))}</span>`, ' usp-closing') +
     '</div></section>'
   );
@@ -244,9 +258,9 @@ function printRows({ statement: s, filter, period }: StatementInput): string {
     rows.push(
       tr([
         `<td>${esc(entryDateText(e.date))}</td>`,
-        e.isCredit ? '<td><span class="usp-badge usp-badge-dr">Udhar Given</span></td>' : '<td><span class="usp-badge usp-badge-cr">Payment Recd</span></td>',
+        `<td><span class="usp-badge ${BADGE_CLASS[e.kind]}">${esc(e.label)}</span></td>`,
         `<td class="usp-num usp-dr">${currencyOrDash(e.debit)}</td>`, `<td class="usp-num usp-cr">${currencyOrDash(e.credit)}</td>`,
-        `<td class="usp-num">${balanceWithSide(e.runningBalance)}</td>`, `<td>${esc(text(e.notes) || '—')}</td>`, `<td>${esc(recorder(e))}</td>`,
+        `<td class="usp-num">${balanceWithSide(e.runningBalance)}</td>`, `<td>${esc(noteText(e) || '—')}</td>`, `<td>${esc(recorder(e))}</td>`,
       ]),
     );
   }
@@ -261,7 +275,7 @@ export function statementPrintHtml(input: StatementInput): string {
   return (
     '<div class="usp">' + printHeader(input) + printParty(input) +
     '<table class="usp-table"><colgroup><col class="usp-c-date"><col class="usp-c-type"><col class="usp-c-amt"><col class="usp-c-amt"><col class="usp-c-bal"><col class="usp-c-notes"><col class="usp-c-by"></colgroup>' +
-    '<thead><tr><th>Date &amp; Time</th><th>Type</th><th class="usp-num">Debit (Udhar)</th><th class="usp-num">Credit (Paid)</th><th class="usp-num">Running Balance</th><th>Notes / Ref</th><th>By</th></tr></thead>' +
+    '<thead><tr><th>Date &amp; Time</th><th>Type</th><th class="usp-num">Debit (Udhar)</th><th class="usp-num">Credit (Paid / Less)</th><th class="usp-num">Running Balance</th><th>Notes / Ref</th><th>By</th></tr></thead>' +
     `<tbody>${printRows(input)}</tbody>` +
     `<tfoot><tr><td colspan="2">CLOSING TOTALS (${esc(entriesText(s))})</td><td class="usp-num usp-dr">${esc(formatCurrency(s.exportDebitTotal))}</td>` +
     `<td class="usp-num usp-cr">${esc(formatCurrency(s.exportCreditTotal))}</td><td class="usp-num">${balanceWithSide(s.closingBalance)}</td>` +
