@@ -189,6 +189,20 @@ describe('credit ledger', () => {
     expect(await balance()).toBe(400);
   });
 
+  test('a settlement record naming the cash bill paid at the counter reopens the credit bill instead: the balance equals the open bills', async () => {
+    // A payment row another counter wrote with a record naming INV-C, which the counter took in full.
+    await shop(0, [['INV-A', 400, 400, 'Paid', 'Credit'], ['INV-C', 500, 500, 'Paid', 'Cash']]);
+    await write(
+      s,
+      "INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) VALUES (1, 'PAYMENT', 400, '', '2026-06-02T05:30:00.000Z', 'Asha Mehta', '[{\"invoice_id\":2,\"amount\":400}]')",
+    );
+    await openLedger();
+    await deleteNewestEntry();
+    await notice('Entry deleted & balance reversed');
+    expect(await bills()).toEqual([{ status: 'Unpaid', paid_amount: 0 }, { status: 'Paid', paid_amount: 500 }]);
+    expect(await balance()).toBe(400);
+  });
+
   test('an entry deleted on another counter meanwhile is refused and moves no balance', async () => {
     await shop();
     await write(s, "INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (1, 'CREDIT', 1500, '', '2026-06-02T05:30:00.000Z', 'Asha Mehta')");

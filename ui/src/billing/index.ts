@@ -1,7 +1,7 @@
 // What other features use of billing: the shop profile that documents and
 // report headings print, the document numbering that purchase
 // receipts share with bills, the payment settlement rules (what a bill still
-// owes among them), the counter's reading of a mobile number and of the state
+// owes among them) and the note of a bill marked unpaid, the counter's reading of a mobile number and of the state
 // a customer is stored with, the barcode-scanner detector with its tones for
 // screens that take scans, the scan look-up that label QR texts are written
 // for, for the Settings page the counter's shortcut table and the receipt's
@@ -9,6 +9,7 @@
 // bills that the reports compute with.
 export { composeDocumentNumber, monthKey, nextSequence } from './rules/billing';
 export { EMPTY_SHOP, type ShopProfile } from './register/invoiceRows';
+export { MARKED_UNPAID_NOTE } from './register/invoiceActions';
 export {
   allocatePaymentFifo,
   creditCouldHavePaid,

@@ -159,6 +159,36 @@ describe('credit payments against the database', () => {
     expect(balance()).toBe(500);
   });
 
+  // A credit bill paid ₹100 by the payment, a cash bill paid at the counter, and another customer's bill.
+  const counterAndCredit: Bill[] = [['INV-A', 100, 100, 'Paid', 'Credit'], ['INV-K', 500, 500, 'Paid', 'Cash']];
+  it.each([
+    ['a bill of another customer', 3],
+    ['a bill that no longer exists', 99],
+    ['a bill paid at the counter', 2],
+  ])('a record naming %s takes back from this customer\'s credit bills instead: the balance equals the open bills', async (_, named) => {
+    await shop(0, counterAndCredit);
+    memory.run("INSERT INTO customers (id, name, balance) VALUES (8, 'Other', 0)");
+    memory.run("INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, paid_amount, status, payment_method) VALUES ('INV-X', 8, 'NON_GST', 100, 0, 100, 100, 'Paid', 'Credit')");
+    memory.run(`INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, settled_bills) VALUES (7, 'PAYMENT', 100, '', '2026-06-01', '[{"invoice_id":${named},"amount":100}]')`);
+    await remove(entry(1));
+    expect(memory.rows('SELECT invoice_number, paid_amount, status FROM invoices ORDER BY id').map((b) => Object.values(b))).toEqual([
+      ['INV-A', 0, 'Unpaid'],
+      ['INV-K', 500, 'Paid'],
+      ['INV-X', 100, 'Paid'],
+    ]);
+    expect(balance()).toBe(100);
+  });
+
+  it('a cash bill marked unpaid in the register and paid by a payment is the one its delete reopens', async () => {
+    await shop(500, [['INV-A', 300, 300, 'Paid', 'Credit'], ['INV-K', 500, 0, 'Unpaid', 'Cash']]);
+    memory.run("INSERT INTO udhar_ledger (customer_id, type, amount, notes, date) VALUES (7, 'CREDIT', 500, 'Marked Unpaid: Bill #INV-K', '2026-06-01')");
+    await pay(500);
+    expect(bills()).toEqual([[300, 'Paid'], [500, 'Paid']]);
+    await remove(entry(2));
+    expect(bills()).toEqual([[300, 'Paid'], [0, 'Unpaid']]);
+    expect(balance()).toBe(500);
+  });
+
   it('a bill cancelled since the payment gives nothing back; the balance still takes the payment back', async () => {
     await shop(500, [['INV-A', 500, 0, 'Unpaid', 'Credit']]);
     await pay(500);

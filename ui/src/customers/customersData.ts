@@ -3,7 +3,7 @@
 // ledger's add and delete with the bills a payment settles. The step
 // builders are pure; the screens hand them to the data-access object.
 
-import { allocatePaymentFifo, settlementRecord, type SettlementDocument, type SettlementUpdate } from '../billing';
+import { allocatePaymentFifo, MARKED_UNPAID_NOTE, settlementRecord, type SettlementDocument, type SettlementUpdate } from '../billing';
 import { dbService, type Row, type TransactionStep } from '../shell/dbService';
 import { safeNumber } from '../shell/money';
 import { readSettings } from '../shell/settings';
@@ -144,6 +144,16 @@ export function loadPaidBills(customerId: number, d: CustomerDb = db): Promise<S
   );
 }
 
+/** The numbers of the customer's bills that the register marked unpaid at some time: its credit rows name them. */
+export async function loadMarkedUnpaid(customerId: number, d: CustomerDb = db): Promise<Set<string>> {
+  const rows = await d.select<{ notes: unknown }>(
+    "SELECT notes FROM udhar_ledger WHERE (customer_id = ? OR customer_id = ?) AND UPPER(type) = 'CREDIT' AND notes LIKE 'Marked Unpaid: Bill #%'",
+    [customerId, String(customerId)],
+  );
+  const notes = rows.map((r) => String(r.notes ?? '')).filter((n) => n.startsWith(MARKED_UNPAID_NOTE));
+  return new Set(notes.map((n) => n.slice(MARKED_UNPAID_NOTE.length).trim()));
+}
+
 /** The settings as key/value pairs; empty when the read fails. */
 export function loadSettings(d: CustomerDb = db): Promise<Map<string, string>> {
   return readSettings(d).catch(() => new Map<string, string>());
@@ -212,7 +222,10 @@ export async function addLedgerEntry(entry: NewEntry, ctx: WriteContext, d: Cust
   await d.executeTransaction(entrySteps(entry, settles, ctx));
 }
 
-/** Deletes an entry with its effect; a payment gives back to the bills what it settled on them. */
+/**
+ * Deletes an entry with its effect; a payment gives back what it settled,
+ * only from the customer's bills a credit payment could have paid.
+ */
 export async function deleteLedgerEntry(
   row: LedgerRow,
   customer: { id: number; name: string },
@@ -220,6 +233,10 @@ export async function deleteLedgerEntry(
   d: CustomerDb = db,
 ): Promise<void> {
   const entry = { id: Number(row.id), type: String(row.type ?? ''), amount: safeNumber(row.amount) };
-  const reopens = entry.type.toUpperCase() === 'PAYMENT' ? paymentReversal(row, await loadPaidBills(customer.id, d)) : [];
+  let reopens: SettlementUpdate[] = [];
+  if (entry.type.toUpperCase() === 'PAYMENT') {
+    const [paidBills, markedUnpaid] = await Promise.all([loadPaidBills(customer.id, d), loadMarkedUnpaid(customer.id, d)]);
+    reopens = paymentReversal(row, paidBills, markedUnpaid);
+  }
   await d.executeTransaction(entryDeleteSteps(entry, customer, reopens, ctx));
 }

@@ -247,16 +247,18 @@ const balanceRowNotes: ReadonlySet<string> = new Set(BALANCE_ROW_NOTES);
 
 /**
  * The bill updates that take a deleted payment back, from the customer's
- * bills with a paid amount (newest first): what the payment's record says it
- * settled on each; nothing for a balance set in the customer dialog; for a
- * payment recorded before settlements were kept, its amount newest first
- * over the bills a credit payment could have paid (never one the counter
- * took in full).
+ * bills with a paid amount (newest first) that a credit payment could have
+ * paid (never one the counter took in full; `markedUnpaid` holds the numbers
+ * of bills marked unpaid in the register since): what the payment's record
+ * says it settled on each, and what it names beyond them newest first;
+ * nothing for a balance set in the customer dialog; for a payment recorded
+ * before settlements were kept, its amount newest first.
  */
-export function paymentReversal(row: LedgerRow, paidBills: readonly SettlementDocument[]): SettlementUpdate[] {
+export function paymentReversal(row: LedgerRow, paidBills: readonly SettlementDocument[], markedUnpaid?: ReadonlySet<string>): SettlementUpdate[] {
   const amount = safeNumber(row.amount);
+  const payable = paidBills.filter((bill) => creditCouldHavePaid(bill, markedUnpaid));
   const record = readSettlementRecord(row.settled_bills);
-  if (record) return reverseRecordedSettlement(paidBills, record, amount).updates;
+  if (record) return reverseRecordedSettlement(payable, record, amount).updates;
   if (balanceRowNotes.has(text(row.notes).trim())) return [];
-  return reversePaymentNewestFirst(paidBills.filter(creditCouldHavePaid), amount).updates;
+  return reversePaymentNewestFirst(payable, amount).updates;
 }

@@ -57,6 +57,9 @@ function ledger(target: ActionTarget, customerId: number, type: string, amount: 
 
 export type PaymentTarget = 'Paid' | 'Unpaid';
 
+/** The note of the credit row of a bill marked unpaid, before the bill's number. */
+export const MARKED_UNPAID_NOTE = 'Marked Unpaid: Bill #';
+
 /** A "Paid" row is marked unpaid; anything else paid. */
 export const paymentTargetFor = (status: string): PaymentTarget => (status === 'Paid' ? 'Unpaid' : 'Paid');
 
@@ -84,7 +87,7 @@ export function buildMarkStatusSteps(target: ActionTarget, current: CurrentState
   } else if (to === 'Unpaid') {
     steps.push(
       { query: BALANCE_UP, values: [state.total, customer] },
-      ledger(target, customer, 'CREDIT', state.total, `Marked Unpaid: Bill #${target.number}`),
+      ledger(target, customer, 'CREDIT', state.total, `${MARKED_UNPAID_NOTE}${target.number}`),
     );
   }
   return steps;

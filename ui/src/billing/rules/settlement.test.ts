@@ -120,9 +120,12 @@ describe('reverseRecordedSettlement', () => {
 
   it.each([
     ['takes back from each recorded document only its own part', [[3, 500]], 700, [[3, 600, 100, 'Unpaid']]],
-    ['leaves out documents gone, cancelled or with nothing paid', [[9, 50], [4, 50], [5, 50], [2, 200]], 500, [[2, 200, 0, 'Unpaid']]],
-    ['never more than a document still holds paid', [[1, 700]], 700, [[1, 400, 0, 'Unpaid']]],
+    // 150 named on documents that give nothing back comes off the newest, after what the record took from it.
+    ['takes what it names on documents gone, cancelled or with nothing paid newest first', [[9, 50], [4, 50], [5, 50], [2, 200]], 500, [[2, 200, 0, 'Unpaid'], [3, 600, 450, 'Unpaid']]],
+    ['one document touched twice gets one update from where it began', [[3, 100], [9, 550]], 700, [[3, 600, 0, 'Unpaid'], [2, 200, 150, 'Unpaid']]],
+    ['what a document no longer holds comes from the others', [[1, 700]], 700, [[1, 400, 0, 'Unpaid'], [3, 600, 300, 'Unpaid']]],
     ['never more than the payment in all', [[3, 500], [1, 400]], 600, [[3, 600, 100, 'Unpaid'], [1, 400, 300, 'Unpaid']]],
+    ['never more than the record names: the rest was an advance', [[9, 100]], 700, [[3, 600, 500, 'Unpaid']]],
     ['a payment that settled nothing takes nothing back', [], 700, []],
   ])('%s', (_, record, amount, updates) => {
     const documents = [...paid, doc(4, 50, 50, 'Cancelled'), doc(5, 50, 0)];
@@ -142,7 +145,10 @@ describe('creditCouldHavePaid', () => {
     ['a UPI bill paid at the counter', bill('Paid', 'UPI'), false],
     ['a bill from before the method was kept, part paid', bill('Unpaid', null), true],
     ['a bill from before the method was kept, paid: perhaps at the counter', bill('Paid', ''), false],
-  ])('%s: %s', (_, document, could) => {
-    expect(creditCouldHavePaid(document)).toBe(could);
+    ['a cash bill marked unpaid, part paid since', bill('Unpaid', 'Cash'), true],
+    ['a cash bill marked unpaid, paid in full since', bill('Paid', 'Cash'), true, new Set(['INV-1'])],
+    ['a cash bill paid at the counter, another marked unpaid', bill('Paid', 'Cash'), false, new Set(['INV-2'])],
+  ])('%s: %s', (_, document, could, markedUnpaid?: Set<string>) => {
+    expect(creditCouldHavePaid(document, markedUnpaid)).toBe(could);
   });
 });

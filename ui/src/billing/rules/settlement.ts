@@ -1,8 +1,9 @@
 // How customer credit payments meet the sale documents they pay: a document's
 // payment state, first-in-first-out allocation of a payment over unpaid
 // documents, the record of what a payment settled on which document, and the
-// taking back of a deleted payment: by its record, or for a payment without
-// one newest first over the documents a credit payment could have paid.
+// taking back of a deleted payment over the documents a credit payment could
+// have paid: by its record, or for a payment without one (or what its record
+// names beyond them) newest first.
 // Callers turn the updates into writes guarded by `prevPaid`.
 
 import { roundTo, safeNumber } from '../../shell/money';
@@ -127,16 +128,21 @@ export function readSettlementRecord(text: unknown): SettledBill[] | null {
   return [...byBill].map(([invoice_id, amount]) => ({ invoice_id, amount }));
 }
 
+const NONE: ReadonlySet<string> = new Set();
+
 /**
  * Whether a credit payment can have paid any part of the document: a bill the
- * counter left owed ("Credit"), or one without a payment method (saved before
- * the method was stored) that is not fully paid. A bill the counter took in
- * cash, UPI or card was paid in full there.
+ * counter left owed ("Credit"); an open one of any kind (marking a bill
+ * unpaid sets its paid amount to 0, so what an open bill holds paid came from
+ * credit payments); and a paid one the counter took (in cash, UPI or card,
+ * or before the method was stored) only when it was marked unpaid since,
+ * which `markedUnpaid` (bill numbers) says. Otherwise the counter was paid
+ * in full.
  */
-export function creditCouldHavePaid(doc: SettlementDocument): boolean {
+export function creditCouldHavePaid(doc: SettlementDocument, markedUnpaid: ReadonlySet<string> = NONE): boolean {
   const method = String(doc.payment_method ?? '').trim().toLowerCase();
-  if (method === 'credit') return true;
-  return method === '' && String(doc.status ?? '').trim() !== 'Paid';
+  if (method === 'credit' || String(doc.status ?? '').trim() !== 'Paid') return true;
+  return markedUnpaid.has(String(doc.invoice_number ?? '').trim());
 }
 
 /** One document's paid amount lowered by up to `wanted`; null when it has nothing paid to give back. */
@@ -176,17 +182,46 @@ export function reversePaymentNewestFirst(documents: readonly SettlementDocument
   return takeBackInTurn(documents.map((doc) => [doc, Infinity] as const), amount);
 }
 
+/** The documents as the updates leave them. */
+function afterUpdates(documents: readonly SettlementDocument[], updates: readonly SettlementUpdate[]): SettlementDocument[] {
+  const byId = new Map(updates.map((u) => [u.id, u]));
+  return documents.map((doc) => {
+    const u = byId.get(Number(doc.id));
+    return u ? { ...doc, paid_amount: u.nextPaid, status: u.nextStatus } : doc;
+  });
+}
+
+/** Two reversals one after the other as one: a document touched by both gets one update from where the first began. */
+function chained(first: ReversalResult, second: ReversalResult): ReversalResult {
+  const updates = new Map(first.updates.map((u) => [u.id, u]));
+  for (const u of second.updates) {
+    const earlier = updates.get(u.id);
+    updates.set(u.id, earlier ? { ...u, prevPaid: earlier.prevPaid, delta: roundTo(earlier.delta + u.delta) } : u);
+  }
+  return { updates: [...updates.values()], totalReversed: roundTo(first.totalReversed + second.totalReversed) };
+}
+
 /**
- * Takes a payment back by its record: from each recorded document what the
- * payment settled on it, as far as the document still holds it paid, and in
- * all never more than `amount`. A document gone or cancelled since gives
- * nothing back.
+ * Takes a payment back by its record, from `documents`: the customer's
+ * documents a credit payment could have paid, newest first. Each recorded
+ * document gives back what the payment settled on it, as far as it still
+ * holds that paid. What the record names beyond that (a document not among
+ * them: another customer's, one gone or cancelled, one the counter took in
+ * full; or one that holds less paid since) is taken back as for a payment
+ * without a record, newest first over them; so the balance, which takes the
+ * whole payment back, keeps equal to what the documents owe. Never more than
+ * `amount` in all, nor more than the record names (the rest was an advance).
  */
 export function reverseRecordedSettlement(documents: readonly SettlementDocument[], record: readonly SettledBill[], amount: unknown): ReversalResult {
+  const limit = roundTo(Math.max(0, safeNumber(amount)));
   const byId = new Map(documents.map((doc) => [Number(doc.id), doc]));
   const wants = record.flatMap((settled) => {
     const doc = byId.get(settled.invoice_id);
     return doc ? [[doc, settled.amount] as const] : [];
   });
-  return takeBackInTurn(wants, amount);
+  const recorded = takeBackInTurn(wants, limit);
+  const named = roundTo(record.reduce((sum, settled) => sum + settled.amount, 0));
+  const unmatched = roundTo(Math.min(limit, named) - recorded.totalReversed);
+  if (unmatched <= 0) return recorded;
+  return chained(recorded, reversePaymentNewestFirst(afterUpdates(documents, recorded.updates), unmatched));
 }
