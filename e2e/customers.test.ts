@@ -139,6 +139,22 @@ describe('customer register', () => {
     await s.page.getByText('Customer "Walk Away" was already deleted.').waitFor();
     expect(await sql(s, "SELECT action FROM activity_logs WHERE action = 'Customer Deleted'")).toEqual([]);
   });
+
+  test('a customer billed on credit on another counter while the delete was being confirmed is kept', async () => {
+    await shop(0, []);
+    await openCustomers();
+    await row('Ravi Traders').getByRole('button', { name: 'Delete Ravi Traders' }).click();
+    await s.page.getByText('Are you sure you want to delete "Ravi Traders"?').waitFor();
+    await write(
+      s,
+      "INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, paid_amount, status, created_at, payment_method) VALUES ('INV-9', 1, 'NON_GST', 250, 0, 250, 0, 'Unpaid', '2026-06-03T05:30:00.000Z', 'Credit')",
+    );
+    await write(s, 'UPDATE customers SET balance = 250 WHERE id = 1');
+    await dialogButton('Yes');
+    await s.page.getByText('Customer "Ravi Traders" was not deleted: a bill, a ledger entry or a balance was added on another counter meanwhile.').waitFor();
+    expect(await balance()).toBe(250);
+    expect(await sql(s, "SELECT action FROM activity_logs WHERE action = 'Customer Deleted'")).toEqual([]);
+  });
 });
 
 describe('credit ledger', () => {

@@ -162,6 +162,23 @@ describe('saving', () => {
     ]);
   });
 
+  test('a credit bill for a customer another counter deleted after it was picked is refused, saying so, and writes nothing', async () => {
+    await shop();
+    await openTerminal(s);
+    await scan(s, '12345');
+    await expect.poll(() => cartRows().count()).toBe(1);
+    await s.page.keyboard.press('Alt+4');
+    await s.page.keyboard.press('F3');
+    await s.page.getByLabel('Customer search').fill('Meera');
+    await s.page.getByLabel('Customer search').press('Enter');
+    await s.page.locator('.pos-customer-name', { hasText: 'Meera Joshi' }).waitFor();
+    await write(s, "DELETE FROM customers WHERE name = 'Meera Joshi'"); // another counter
+    await s.page.keyboard.press('F5');
+    await notice(s, 'The customer "Meera Joshi" no longer exists (deleted on another counter). Pick or add the customer again to save this credit bill.');
+    expect([await count(s, 'invoices'), await count(s, 'udhar_ledger')]).toEqual([0, 0]);
+    await expect.poll(() => cartRows().count()).toBe(1);
+  });
+
   test('a number another kind already holds is skipped; five taken numbers fail and write nothing', async () => {
     await shop();
     const month = await pageMonth(s);

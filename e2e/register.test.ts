@@ -128,6 +128,15 @@ describe('invoice actions', () => {
     ]);
   });
 
+  test('a bill whose customer was deleted is marked paid without a payment row for a missing customer', async () => {
+    await registerWith([{ number: 'BILL-2026090009', status: 'Unpaid', total: 1000, paid: 400 }]);
+    await write(s, 'DELETE FROM customers WHERE id = 1'); // on another counter, or by an older release
+    await row('BILL-2026090009').getByRole('button', { name: 'Mark as Paid' }).click();
+    await notice('Invoice BILL-2026090009 marked as Paid');
+    expect(await one('SELECT status, paid_amount FROM invoices WHERE id = 1')).toEqual({ status: 'Paid', paid_amount: 1000 });
+    expect(await ledger()).toEqual([]);
+  });
+
   test('a walk-in bill cannot be marked unpaid', async () => {
     await registerWith([{ number: 'BILL-2026090003', status: 'Paid', customerId: 0, total: 300, paid: 300 }]);
     await row('BILL-2026090003').getByRole('button', { name: 'Mark as Unpaid' }).click();

@@ -90,7 +90,13 @@ describe('balance and its ledger row', () => {
 
 describe('delete checks', () => {
   it.each([
-    ['balance 0.005 passes', { balance: 0.005, name: 'Anu', invoices: 0, ledgerRows: 0 }, null],
+    ['balance 0.004 passes', { balance: 0.004, name: 'Anu', invoices: 0, ledgerRows: 0 }, null],
+    ['float residue passes', { balance: -1.8e-12, name: 'Anu', invoices: 0, ledgerRows: 0 }, null],
+    [
+      'balance 0.005 reads ₹0.01 and is refused',
+      { balance: 0.005, name: 'Anu', invoices: 0, ledgerRows: 0 },
+      { title: 'Customer Has Active Balance', message: 'Cannot delete "Anu": outstanding Udhar balance is ₹0.01. Settle or adjust balance to ₹0 first.' },
+    ],
     ['nothing read counts as 0', { balance: null, name: null, invoices: undefined, ledgerRows: undefined }, null],
     [
       'balance -0.01 is refused',

@@ -4,7 +4,7 @@
 
 import { normalizePhone, quickAddState } from '../billing';
 import { isValidGstin } from '../shell/gstStates';
-import { roundTo, safeNumber } from '../shell/money';
+import { roundTo, safeNumber, toPaise } from '../shell/money';
 
 /** A `customers` row as the register reads it. */
 export interface CustomerRecord {
@@ -162,7 +162,8 @@ export const deleteName = (name: unknown): string => text(name) || 'Customer';
 export function deleteRefusal(facts: DeleteFacts): Refusal | null {
   const name = deleteName(facts.name);
   const balance = safeNumber(facts.balance);
-  if (Math.abs(balance) >= 0.01) {
+  // In paise, as the delete's own guard checks it: ₹0.005 reads ₹0.01 and holds the customer.
+  if (toPaise(balance) !== 0) {
     return {
       title: 'Customer Has Active Balance',
       message: `Cannot delete "${name}": outstanding Udhar balance is ₹${balance.toFixed(2)}. Settle or adjust balance to ₹0 first.`,

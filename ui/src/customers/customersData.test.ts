@@ -21,7 +21,7 @@ describe('customer saves', () => {
     const steps = newCustomerSteps(values(-250), balanceLedgerRow(-250), ctx);
     expect(steps.map((s) => [s.saveLastIdAs ?? null, s.values])).toEqual([
       ['custId', ['Ravi', '', '98200', '', 'Goa', '', -250]],
-      [null, ['$ref:custId', 'PAYMENT', 250, 'Opening Balance', ctx.now, 'Asha']],
+      [null, ['PAYMENT', 250, 'Opening Balance', ctx.now, 'Asha', null, '$ref:custId']],
     ]);
   });
 
@@ -30,15 +30,40 @@ describe('customer saves', () => {
     expect(update.query).toMatch(/WHERE id=\? AND ABS\(COALESCE\(balance, 0\) - \?\) < 0\.005$/);
     expect(update.values?.slice(-3)).toEqual([200, 4, 500]);
     expect(update).toMatchObject({ assertMinChanges: 1, assertError: expect.stringContaining('"Ravi"') });
-    expect(ledger.values).toEqual([4, 'PAYMENT', 300, 'Balance Adjustment', ctx.now, 'Asha']);
+    expect(ledger.values).toEqual(['PAYMENT', 300, 'Balance Adjustment', ctx.now, 'Asha', null, 4]);
     expect(editCustomerSteps(4, 500, values(500), null, ctx)).toHaveLength(1);
   });
 
-  it('a delete is guarded and logged', () => {
-    expect(deleteCustomerSteps(9, 'Anu', ctx)).toEqual([
-      { query: 'DELETE FROM customers WHERE id = ?', values: [9], assertMinChanges: 1, assertError: 'Customer "Anu" was already deleted.' },
-      { query: 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)', values: ['Customer Deleted', 'Anu (#9) deleted by Asha', ctx.now] },
-    ]);
+});
+
+describe('a customer delete against the database', () => {
+  let memory: MemoryDb;
+  afterEach(() => memory?.close());
+  const customers = () => memory.rows('SELECT id FROM customers');
+  const logged = () => memory.rows('SELECT details FROM activity_logs');
+
+  it('removes a customer nothing holds, and logs it', async () => {
+    memory = await openMemoryDb();
+    memory.run("INSERT INTO customers (id, name, balance) VALUES (9, 'Anu', 0.004)");
+    await memory.executeTransaction(deleteCustomerSteps(9, 'Anu', ctx));
+    expect([customers(), logged()]).toEqual([[], [{ details: 'Anu (#9) deleted by Asha' }]]);
+  });
+
+  it.each([
+    ['deleted it first', 'DELETE FROM customers WHERE id = 9', 'Customer "Anu" was already deleted.'],
+    [
+      'saved a credit bill for them',
+      "INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, status) VALUES ('INV-1', 9, 'NON_GST', 100, 0, 100, 'Unpaid'); UPDATE customers SET balance = 100 WHERE id = 9",
+      'Customer "Anu" was not deleted: a bill, a ledger entry or a balance was added on another counter meanwhile.',
+    ],
+    ['gave them credit on the ledger', "INSERT INTO udhar_ledger (customer_id, type, amount, date) VALUES (9, 'CREDIT', 5, 'x')", 'Customer "Anu" was not deleted: a bill, a ledger entry or a balance was added on another counter meanwhile.'],
+    ['left them half a paisa, which reads ₹0.01', 'UPDATE customers SET balance = 0.005 WHERE id = 9', 'Customer "Anu" was not deleted: a bill, a ledger entry or a balance was added on another counter meanwhile.'],
+  ])('is refused whole when another counter %s after the checks', async (_, elsewhere, text) => {
+    memory = await openMemoryDb();
+    memory.run("INSERT INTO customers (id, name, balance) VALUES (9, 'Anu', 0)");
+    memory.beforeTransaction(() => memory.run(elsewhere));
+    await expect(memory.executeTransaction(deleteCustomerSteps(9, 'Anu', ctx))).rejects.toBe(text);
+    expect(logged()).toEqual([]);
   });
 });
 
@@ -51,7 +76,7 @@ describe('ledger entries with their bills', () => {
   it('a payment of 1,500 settles both bills oldest first, each guarded by the paid amount read', () => {
     const plan = allocatePaymentFifo(openBills, 1500);
     const steps = entrySteps({ customerId: 7, customerName: 'Ravi', type: 'PAYMENT', amount: 1500, notes: ' cash ' }, plan.updates, ctx);
-    expect(steps[0].values).toEqual([7, 'PAYMENT', 1500, 'cash', ctx.now, 'Asha', '[{"invoice_id":11,"amount":1000},{"invoice_id":12,"amount":500}]']);
+    expect(steps[0].values).toEqual(['PAYMENT', 1500, 'cash', ctx.now, 'Asha', '[{"invoice_id":11,"amount":1000},{"invoice_id":12,"amount":500}]', 7]);
     expect(steps[1]).toMatchObject({ values: [-1500, 7], assertMinChanges: 1, assertError: 'Customer account not found.' });
     expect(steps.slice(2, 4).map((s) => [s.values, s.assertError])).toEqual([
       [[1000, 'Paid', 11, 0], 'Invoice INV-A changed concurrently. Please refresh and retry.'],
@@ -63,8 +88,8 @@ describe('ledger entries with their bills', () => {
 
   it('credit given touches no bill', () => {
     const steps = entrySteps({ customerId: 7, customerName: 'Ravi', type: 'CREDIT', amount: 99.5, notes: '' }, [], ctx);
-    expect(steps.map((s) => s.values?.[0])).toEqual([7, 99.5, 'Udhar Ledger Entry']);
-    expect(steps[0].values?.[6]).toBeNull();
+    expect(steps.map((s) => s.values?.[0])).toEqual(['CREDIT', 99.5, 'Udhar Ledger Entry']);
+    expect(steps[0].values?.[5]).toBeNull();
   });
 
   it('deleting a payment reopens the bills it is given, each guarded by the paid amount read', () => {

@@ -10,6 +10,7 @@ import { readSettings } from '../shell/settings';
 import type { BalanceLedgerRow, CustomerRecord, CustomerValues, DeleteFacts } from './customerRules';
 import { movesBalance, paymentReversal } from './ledgerRules';
 import { activityStep } from '../shell/activityLogData';
+import { ledgerRowStep } from '../shell/creditLedgerData';
 
 /** The parts of the data-access object these screens use (tests pass their own). */
 export interface CustomerDb {
@@ -25,7 +26,6 @@ export interface WriteContext {
   now: string;
 }
 
-const LEDGER_INSERT = 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)';
 const BALANCE_CHANGE = 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?';
 
 // ---- Customer register ---------------------------------------------------------
@@ -45,7 +45,7 @@ export function newCustomerSteps(values: CustomerValues, ledger: BalanceLedgerRo
       saveLastIdAs: 'custId',
     },
   ];
-  if (ledger) steps.push({ query: LEDGER_INSERT, values: ['$ref:custId', ledger.type, ledger.amount, ledger.notes, ctx.now, ctx.user] });
+  if (ledger) steps.push(ledgerRowStep({ customerId: '$ref:custId', ...ledger, date: ctx.now, user: ctx.user }));
   return steps;
 }
 
@@ -74,7 +74,7 @@ export function editCustomerSteps(
       assertError: balanceChangedText(values.name),
     },
   ];
-  if (ledger) steps.push({ query: LEDGER_INSERT, values: [id, ledger.type, ledger.amount, ledger.notes, ctx.now, ctx.user] });
+  if (ledger) steps.push(ledgerRowStep({ customerId: id, ...ledger, date: ctx.now, user: ctx.user }));
   return steps;
 }
 
@@ -86,10 +86,30 @@ export async function readDeleteFacts(id: number, d: CustomerDb = db): Promise<D
   return { balance: customer?.balance, name: customer?.name, invoices: invoices?.cnt, ledgerRows: rows?.cnt };
 }
 
+export const customerHeldText = (name: string): string =>
+  `Customer "${name}" was not deleted: a bill, a ledger entry or a balance was added on another counter meanwhile.`;
+
+/**
+ * The delete, guarded on what the checks read: it removes the customer only
+ * while the balance is still ₹0.00 and no bill or ledger row names them, so
+ * a credit bill saved meanwhile on another counter keeps its customer.
+ */
 export function deleteCustomerSteps(id: number, name: string, ctx: WriteContext): TransactionStep[] {
   return [
-    { query: 'DELETE FROM customers WHERE id = ?', values: [id], assertMinChanges: 1, assertError: `Customer "${name}" was already deleted.` },
-    activityStep('Customer Deleted', `${name} (#${id}) deleted by ${ctx.user}`, ctx.now),
+    {
+      query:
+        'DELETE FROM customers WHERE id = ? AND ROUND(COALESCE(balance, 0) * 100) = 0 AND NOT EXISTS (SELECT 1 FROM invoices WHERE customer_id = ?) AND NOT EXISTS (SELECT 1 FROM udhar_ledger WHERE customer_id = ?)',
+      values: [id, id, id],
+      assertQuery: 'SELECT COUNT(*) FROM customers WHERE id = ?',
+      assertValues: [id],
+      assertError: `Customer "${name}" was already deleted.`,
+    },
+    {
+      ...activityStep('Customer Deleted', `${name} (#${id}) deleted by ${ctx.user}`, ctx.now),
+      assertQuery: 'SELECT COUNT(*) = 0 FROM customers WHERE id = ?',
+      assertValues: [id],
+      assertError: customerHeldText(name),
+    },
   ];
 }
 
@@ -176,10 +196,7 @@ export function entrySteps(entry: NewEntry, settles: readonly SettlementUpdate[]
   const change = entry.type === 'CREDIT' ? entry.amount : -entry.amount;
   const record = entry.type === 'PAYMENT' ? settlementRecord(settles) : null;
   return [
-    {
-      query: 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) VALUES (?, ?, ?, ?, ?, ?, ?)',
-      values: [entry.customerId, entry.type, entry.amount, entry.notes.trim(), ctx.now, ctx.user, record],
-    },
+    ledgerRowStep({ customerId: entry.customerId, type: entry.type, amount: entry.amount, notes: entry.notes.trim(), date: ctx.now, user: ctx.user, settledBills: record }),
     { query: BALANCE_CHANGE, values: [change, entry.customerId], assertMinChanges: 1, assertError: 'Customer account not found.' },
     ...settles.map((u) => ({
       query: "UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status = 'Unpaid' AND COALESCE(paid_amount, 0) = ?",

@@ -64,6 +64,21 @@ export function roundTo(value: unknown, digits: unknown = 2): number {
 }
 
 /**
+ * An amount in whole paise, rounded as the database's `ROUND(x * 100)`
+ * rounds it (the product in binary, half away from zero), so that a check in
+ * the page and the same check in a statement's guard always agree. Every
+ * comparison that decides something about money compares these: a stored
+ * 33.333 is 3333 paise, 0.1 + 0.2 is 30, float residue such as 1e-12 is 0.
+ */
+export function toPaise(value: unknown): number {
+  const n = safeNumber(value);
+  if (!Number.isFinite(n)) return 0;
+  const product = n * 100;
+  const paise = Math.trunc(product + (product < 0 ? -0.5 : 0.5));
+  return paise === 0 ? 0 : paise;
+}
+
+/**
  * The sign of an amount as it reads in paise: 1, -1, or 0 when it rounds to
  * ₹0.00. Relative updates of a stored balance leave float residue (1.8e-12)
  * that must read as settled, never as payable or due.

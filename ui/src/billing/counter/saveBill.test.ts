@@ -3,7 +3,7 @@ import { openMemoryDb, type MemoryDb } from '../../shell/testing/memoryDb';
 import { computeBill, type DocumentKind } from '../rules/billing';
 import type { CartLine } from './posCart';
 import { normalizeProduct } from './productLookup';
-import { buildSaveSteps, checkBeforeSave, saveBill, type BillCustomer, type BillDraft, type PaymentMode, type SaveDatabase } from './saveBill';
+import { buildSaveSteps, checkBeforeSave, customerGoneText, saveBill, type BillCustomer, type BillDraft, type PaymentMode, type SaveDatabase } from './saveBill';
 
 // The statements exactly as the database must receive them.
 const SQL = {
@@ -15,7 +15,7 @@ const SQL = {
   movement:
     "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE', ROUND(after_sale - before_sale, 3), before_sale, after_sale, ?, 'INVOICE', ?, ?, ?, ? FROM (SELECT id, MAX(0, COALESCE(stock, 0)) AS before_sale, MAX(0, ROUND(MAX(0, COALESCE(stock, 0)) - ?, 3)) AS after_sale FROM products WHERE id = ? AND COALESCE(is_service, 0) = 0)",
   balance: 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?',
-  ledger: 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)',
+  ledger: 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) SELECT id, ?, ?, ?, ?, ?, ? FROM customers WHERE id = ?',
   activity: 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)',
 };
 
@@ -88,8 +88,8 @@ describe('buildSaveSteps', () => {
       'Ramesh Traders', '9876543210', '', 'Maharashtra', 'Pune', '27', 0, 'Credit',
     ]);
     expect(result.slice(4)).toEqual([
-      { query: SQL.balance, values: [1180, 7] },
-      { query: SQL.ledger, values: [7, 'CREDIT', 1180, `Bill #${NUMBER}`, AT, 'Asha Mehta'] },
+      { query: SQL.balance, values: [1180, 7], assertMinChanges: 1, assertError: customerGoneText('Ramesh Traders') },
+      { query: SQL.ledger, values: ['CREDIT', 1180, `Bill #${NUMBER}`, AT, 'Asha Mehta', null, 7] },
       { query: SQL.activity, values: ['Invoice Created', `${NUMBER} — ₹1180.00`, AT] },
     ]);
   });
@@ -150,8 +150,8 @@ describe('buildSaveSteps', () => {
     expect(d.bill.exactTotal).toBeCloseTo(1158.36, 2);
     expect(result[0].values!.slice(7, 10)).toEqual([1158, 0, 'Unpaid']);
     expect(result.slice(7, 9)).toEqual([
-      { query: SQL.balance, values: [1158, 7] },
-      { query: SQL.ledger, values: [7, 'CREDIT', 1158, `Bill #${NUMBER}`, AT, 'Asha Mehta'] },
+      { query: SQL.balance, values: [1158, 7], assertMinChanges: 1, assertError: customerGoneText('Ramesh Traders') },
+      { query: SQL.ledger, values: ['CREDIT', 1158, `Bill #${NUMBER}`, AT, 'Asha Mehta', null, 7] },
     ]);
   });
 });
@@ -356,6 +356,14 @@ describe('saving against the business database', () => {
     await expect(save(draft([line(rice, 5)], { enforceStock: false }))).resolves.toMatchObject({ status: 'saved' });
     expect(sales()).toEqual([{ product_id: 13, quantity: -3, previous_stock: 3, new_stock: 0, unit_cost: 90, reference_id: 'INV-2026090005' }]);
     expect(drift()).toEqual([{ id: 11, drift: 0 }, { id: 13, drift: 0 }]);
+  });
+
+  it('a credit bill for a customer deleted on another counter since it was picked: refused whole, saying so', async () => {
+    await shop();
+    memory.beforeTransaction(() => memory.run('DELETE FROM customers WHERE id = 7'));
+    await expect(save(creditBill())).resolves.toEqual({ status: 'refused', message: customerGoneText('Ramesh Traders') });
+    expect([newBills(), items(), sales(), ledger(), activity()]).toEqual([[], [], [], [], []]);
+    expect(stocks()).toEqual([{ id: 11, stock: 4 }, { id: 12, stock: 0 }, { id: 13, stock: 3 }]);
   });
 
   it('an estimate takes its own series and moves no stock or credit', async () => {

@@ -18,7 +18,8 @@ import {
   LIVE_STOCK_READ,
   NEWEST_NUMBER_READ,
 } from './saveBillData';
-import { BALANCE_UP, LEDGER_INSERT } from '../creditLedgerData';
+import { ledgerRowStep } from '../../shell/creditLedgerData';
+import { BALANCE_UP } from '../creditLedgerData';
 import { activityStep } from '../../shell/activityLogData';
 
 export type PaymentMode = 'Cash' | 'UPI' | 'Card' | 'Credit';
@@ -145,9 +146,10 @@ export function buildSaveSteps(input: SaveStepsInput): TransactionStep[] {
   });
 
   if (sale && paymentMode === 'Credit' && customer) {
+    // A credit bill needs the account it is owed on: one deleted on another counter since it was picked fails the save.
     steps.push(
-      { query: BALANCE_UP, values: [total, customer.id] },
-      { query: LEDGER_INSERT, values: [customer.id, 'CREDIT', total, `Bill #${number}`, createdAt, createdBy] },
+      { query: BALANCE_UP, values: [total, customer.id], assertMinChanges: 1, assertError: customerGoneText(customer.name) },
+      ledgerRowStep({ customerId: customer.id, type: 'CREDIT', amount: total, notes: `Bill #${number}`, date: createdAt, user: createdBy }),
     );
   }
   steps.push(activityStep('Invoice Created', activityDetails(number, total), createdAt));
@@ -177,6 +179,8 @@ export const REFUSAL_TEXTS: Readonly<Record<SaveRefusal, { notice: string; dialo
 };
 
 export const SAVE_FAILED_TEXT = 'Failed to save invoice. Please try again.';
+export const customerGoneText = (name: unknown): string =>
+  `The customer "${text(name)}" no longer exists (deleted on another counter). Pick or add the customer again to save this credit bill.`;
 
 /** Who saves and what: the refusal that stops the save before anything is read, or null. */
 export function checkBeforeSave(role: string | null | undefined, draft: Pick<BillDraft, 'kind' | 'paymentMode' | 'customer' | 'lines'>): SaveRefusal | null {
@@ -195,6 +199,8 @@ export interface SaveDatabase extends RowReader {
 export type SaveOutcome =
   | { status: 'saved'; number: string; total: number }
   | { status: 'short-stock'; message: string }
+  /** Refused for a reason the cashier can act on, said in `message`. */
+  | { status: 'refused'; message: string }
   | { status: 'failed'; error: unknown };
 
 /** A refusal of the unique index on the document number: another counter took that number. */
@@ -248,6 +254,7 @@ export async function saveBill(draft: BillDraft, createdBy: string, db: SaveData
         return { status: 'saved', number, total };
       } catch (error) {
         lastError = error;
+        if (draft.customer && hostErrorText(error) === customerGoneText(draft.customer.name)) return { status: 'refused', message: hostErrorText(error) };
         if (!isNumberClash(error)) break;
       }
     }

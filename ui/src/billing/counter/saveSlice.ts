@@ -43,7 +43,7 @@ export function saveSlice(get: GetState, set: SetState, ctx: SaveNeeds) {
     if (!ctx.alive()) return outcome.status === 'saved';
     set({ saving: false });
 
-    if (outcome.status === 'short-stock') {
+    if (outcome.status === 'short-stock' || outcome.status === 'refused') {
       deps.tone('error');
       deps.notify('error', outcome.message);
       return false;

@@ -27,8 +27,9 @@ const SQL = {
     "UPDATE invoices SET status = 'Cancelled', paid_amount = 0 WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ? AND status != 'Cancelled'",
   balanceDown: 'UPDATE customers SET balance = COALESCE(balance, 0) - ? WHERE id = ?',
   balanceUp: 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?',
-  ledger: 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (?, ?, ?, ?, ?, ?)',
-  settlingPayment: 'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) VALUES (?, ?, ?, ?, ?, ?, ?)',
+  // Written only for a customer that still exists.
+  ledger:
+    'INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by, settled_bills) SELECT id, ?, ?, ?, ?, ?, ? FROM customers WHERE id = ?',
   stockBack: 'UPDATE products SET stock = COALESCE(stock, 0) + ? WHERE id = ?',
   movement:
     "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE_CANCEL', ?, COALESCE(stock, 0), COALESCE(stock, 0) + ?, ?, 'INVOICE', ?, ?, ?, ? FROM products WHERE id = ?",
@@ -36,6 +37,9 @@ const SQL = {
   deleteInvoice: 'DELETE FROM invoices WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ?',
   activity: 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)',
 };
+
+/** A ledger row's step for customer 3 as [query, values]. */
+const ledgerRow = (type: string, amount: number, notes: string, settled: string | null = null) => [SQL.ledger, [type, amount, notes, NOW, 'Asha', settled, 3]];
 
 /** Steps as [the whole query, values], readable in a table. */
 const brief = (steps: TransactionStep[]) => steps.map((s) => [s.query, s.values]);
@@ -55,7 +59,7 @@ describe('mark paid or unpaid', () => {
     const steps = buildMarkStatusSteps(target(), current, 'Paid');
     expect(brief(steps).slice(1)).toEqual([
       [SQL.balanceDown, [due, 3]],
-      [SQL.settlingPayment, [3, 'PAYMENT', due, note, NOW, 'Asha', `[{"invoice_id":7,"amount":${due}}]`]],
+      ledgerRow('PAYMENT', due, note, `[{"invoice_id":7,"amount":${due}}]`),
     ]);
   });
 
@@ -64,7 +68,7 @@ describe('mark paid or unpaid', () => {
     expect(brief(steps)).toEqual([
       [SQL.markStatus, ['Unpaid', 0, 7, 'Paid', 1000]],
       [SQL.balanceUp, [1000, 3]],
-      [SQL.ledger, [3, 'CREDIT', 1000, 'Marked Unpaid: Bill #INV-2026090007', NOW, 'Asha']],
+      ledgerRow('CREDIT', 1000, 'Marked Unpaid: Bill #INV-2026090007'),
     ]);
   });
 
@@ -131,8 +135,8 @@ describe('cancel', () => {
     expect(brief(steps)).toEqual([
       [SQL.cancel, [7, 'Unpaid', 400]],
       [SQL.balanceDown, [600, 3]],
-      [SQL.ledger, [3, 'SALE_CANCEL', 600, 'Cancelled/Voided Bill #INV-2026090007', NOW, 'Asha']],
-      [SQL.ledger, [3, 'PAYMENT_REVERSAL', 400, 'Cash refund for Cancelled Bill #INV-2026090007', NOW, 'Asha']],
+      ledgerRow('SALE_CANCEL', 600, 'Cancelled/Voided Bill #INV-2026090007'),
+      ledgerRow('PAYMENT_REVERSAL', 400, 'Cash refund for Cancelled Bill #INV-2026090007'),
       [SQL.activity, ['Invoice Cancelled', 'INV-2026090007 marked cancelled & inventory restored', NOW]],
     ]);
   });
@@ -176,8 +180,8 @@ describe('delete', () => {
       [SQL.movement, [2, 2, 40, 'INV-2026090007', 'Invoice #INV-2026090007 Deleted', 'Asha', NOW, 1]],
       [SQL.stockBack, [2, 1]],
       [SQL.balanceDown, [600, 3]],
-      [SQL.ledger, [3, 'SALE_CANCEL', 600, 'Deleted Bill #INV-2026090007', NOW, 'Asha']],
-      [SQL.ledger, [3, 'PAYMENT_REVERSAL', 400, 'Cash refund for Deleted Bill #INV-2026090007', NOW, 'Asha']],
+      ledgerRow('SALE_CANCEL', 600, 'Deleted Bill #INV-2026090007'),
+      ledgerRow('PAYMENT_REVERSAL', 400, 'Cash refund for Deleted Bill #INV-2026090007'),
       [SQL.deleteItems, [7]],
       [SQL.deleteInvoice, [7, 'Unpaid', 400]],
       [SQL.activity, ['Invoice Deleted', 'INV-2026090007 deleted (Unpaid) by Asha', NOW]],

@@ -13,7 +13,8 @@ import { safeNumber } from '../../shell/money';
 import { isSaleDocument } from '../rules/billing';
 import { invoicePaymentState, settlementRecord, type PaymentState } from '../rules/settlement';
 import { activityStep } from '../../shell/activityLogData';
-import { BALANCE_DOWN, BALANCE_UP, LEDGER_INSERT, SETTLING_PAYMENT_INSERT } from '../creditLedgerData';
+import { ledgerRowStep } from '../../shell/creditLedgerData';
+import { BALANCE_DOWN, BALANCE_UP } from '../creditLedgerData';
 import { CANCEL_UPDATE, INVOICE_DELETE, ITEMS_DELETE, MARK_STATUS_UPDATE, RESTORE_MOVEMENT_INSERT, STOCK_BACK } from './invoiceActionsData';
 
 /** A document's state as re-read just before an action writes. */
@@ -48,9 +49,12 @@ const paymentState = (target: ActionTarget, current: CurrentState): PaymentState
 
 export const concurrentChangeText = (number: string) => `Invoice ${number} status changed concurrently. Refreshing list.`;
 export const alreadyCancelledText = (number: string) => `Invoice ${number} is already cancelled.`;
+export const customerGoneText = (number: string) =>
+  `Invoice ${number} cannot be marked Unpaid: its customer account no longer exists. Link a customer or void this bill.`;
 
-function ledger(target: ActionTarget, customerId: number, type: string, amount: number, notes: string): TransactionStep {
-  return { query: LEDGER_INSERT, values: [customerId, type, amount, notes, target.now, target.user] };
+/** The bill's ledger row; none when its customer is gone (the balance step then moves no row either). */
+function ledger(target: ActionTarget, customerId: number, type: string, amount: number, notes: string, settledBills?: string): TransactionStep {
+  return ledgerRowStep({ customerId, type, amount, notes, date: target.now, user: target.user, settledBills });
 }
 
 // ---- Mark paid / unpaid ---------------------------------------------------------------
@@ -80,13 +84,12 @@ export function buildMarkStatusSteps(target: ActionTarget, current: CurrentState
     // The payment row records that it settled this bill, so that deleting it
     // on the credit ledger reopens this bill and no other.
     const settled = settlementRecord([{ id: target.id, delta: state.remainingDue }]);
-    steps.push(
-      { query: BALANCE_DOWN, values: [state.remainingDue, customer] },
-      { query: SETTLING_PAYMENT_INSERT, values: [customer, 'PAYMENT', state.remainingDue, note, target.now, target.user, settled] },
-    );
+    // A bill whose customer is gone is still paid: no account is left to credit.
+    steps.push({ query: BALANCE_DOWN, values: [state.remainingDue, customer] }, ledger(target, customer, 'PAYMENT', state.remainingDue, note, settled));
   } else if (to === 'Unpaid') {
+    // Credit needs the account it is owed on.
     steps.push(
-      { query: BALANCE_UP, values: [state.total, customer] },
+      { query: BALANCE_UP, values: [state.total, customer], assertMinChanges: 1, assertError: customerGoneText(target.number) },
       ledger(target, customer, 'CREDIT', state.total, `${MARKED_UNPAID_NOTE}${target.number}`),
     );
   }

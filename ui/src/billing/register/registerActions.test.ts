@@ -168,6 +168,29 @@ describe('register actions against the business database', () => {
     expect(state()).toEqual({ bill: [], balance: 0, ledger: [], stock: 8, journal: [], lines: 0, activity: ['Invoice Deleted'] });
   });
 
+  describe('a bill whose customer was deleted', () => {
+    const noCustomer = () => ({ ledger: ledger(), customers: memory.rows('SELECT id FROM customers') });
+    it.each([
+      ['marked paid is paid, with no payment row for nobody', 'markPaymentStatus', 'Unpaid', 400, [{ status: 'Paid', paid_amount: 1000 }]],
+      ['cancelled is cancelled, with no cancellation or refund row', 'cancelInvoice', 'Unpaid', 400, [{ status: 'Cancelled', paid_amount: 0 }]],
+      ['deleted is gone, with no cancellation or refund row', 'deleteInvoice', 'Unpaid', 400, []],
+    ] as const)('%s', async (_, action, status, paid, after) => {
+      await shop(status, paid, 600);
+      memory.run('DELETE FROM customers WHERE id = 3');
+      expect(await actions()[action](held())).toBe('done');
+      expect(bill()).toEqual(after);
+      expect(noCustomer()).toEqual({ ledger: [], customers: [] });
+    });
+
+    it('is not put back on credit: marking it unpaid is refused whole', async () => {
+      await shop('Paid', 1000, 0);
+      memory.run('DELETE FROM customers WHERE id = 3');
+      expect(await actions().markPaymentStatus(held())).toBe('failed');
+      expect(notices).toContain('error: Invoice INV-2026090007 cannot be marked Unpaid: its customer account no longer exists. Link a customer or void this bill.');
+      expect([bill(), noCustomer()]).toEqual([[{ status: 'Paid', paid_amount: 1000 }], { ledger: [], customers: [] }]);
+    });
+  });
+
   const elsewhere = {
     paidPart: ['UPDATE invoices SET paid_amount = 500 WHERE id = 7', { status: 'Unpaid', paid_amount: 500 }],
     markedPaid: ["UPDATE invoices SET status = 'Paid', paid_amount = 1000 WHERE id = 7", { status: 'Paid', paid_amount: 1000 }],
