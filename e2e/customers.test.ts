@@ -61,8 +61,9 @@ async function openLedger(): Promise<void> {
 async function deleteNewestEntry(): Promise<void> {
   const [{ rows }] = await sql(s, 'SELECT COUNT(*) AS rows FROM udhar_ledger');
   await expect.poll(() => s.page.locator('.udhar-entry').count()).toBe(rows);
-  await s.page.locator('.udhar-entry').first().hover();
-  await s.page.getByRole('button', { name: 'Delete entry' }).click();
+  const newest = s.page.locator('.udhar-entry').first();
+  await newest.hover();
+  await newest.getByRole('button', { name: 'Delete entry' }).click();
   await dialogButton('Yes');
 }
 
@@ -92,6 +93,25 @@ async function pay(amount: string): Promise<void> {
   await s.page.getByPlaceholder('Amount').fill(amount);
   await s.page.getByRole('button', { name: 'Add', exact: true }).click();
 }
+
+test('by keyboard: Enter on a customer puts the focus in the entry form; Tab reaches an entry\'s delete, shown, and Enter deletes it', async () => {
+  await shop(0, []);
+  await write(s, "INSERT INTO udhar_ledger (customer_id, type, amount, notes, date, created_by) VALUES (1, 'PAYMENT', 400, 'advance', '2026-06-02T05:30:00.000Z', 'Asha Mehta')");
+  await write(s, 'UPDATE customers SET balance = -400 WHERE id = 1');
+  await s.page.getByRole('link', { name: 'Udhar (Ledger)' }).click();
+  await s.page.locator('.udhar-customer', { hasText: 'Ravi Traders' }).focus();
+  await s.page.keyboard.press('Enter');
+  const focused = () => s.page.evaluate(() => document.activeElement?.getAttribute('aria-label'));
+  await expect.poll(focused).toBe('Entry type');
+  await expect.poll(() => s.page.locator('.udhar-entry').count()).toBe(1);
+  for (let i = 0; i < 12 && (await focused()) !== 'Delete entry'; i++) await s.page.keyboard.press('Tab');
+  expect(await focused()).toBe('Delete entry');
+  await expect(s.page.getByRole('button', { name: 'Delete entry' }).evaluate((b) => getComputedStyle(b).opacity)).resolves.toBe('1');
+  await s.page.keyboard.press('Enter');
+  await dialogButton('Yes');
+  await expect.poll(ledger).toEqual([]);
+  expect(await balance()).toBe(0);
+});
 
 describe('customer register', () => {
   test('a new customer with opening balance -250 gets one PAYMENT row and shows ₹250 Cr', async () => {

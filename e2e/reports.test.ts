@@ -347,6 +347,15 @@ describe('dashboard', () => {
     expect(await s.page.locator('.db-action strong').allTextContents()).toEqual(['Financial Reports', 'View Products', 'Udhar Ledger', 'Add Expense']);
     await expect(s.page.getByRole('button', { name: 'POS Billing' }).count()).resolves.toBe(0);
     await s.page.screenshot({ path: join(SHOTS, 'dashboard-accountant.png'), fullPage: true });
+    // By keyboard: Tab from "View All" reaches the newest bill, Enter opens it.
+    const recent = s.page.locator('.db-panel', { hasText: 'Recent Invoices' });
+    const newest = (await recent.locator('tbody tr td').first().textContent()) ?? '';
+    await recent.getByRole('button', { name: 'View All' }).focus();
+    await s.page.keyboard.press('Tab');
+    await expect.poll(() => s.page.evaluate(() => document.activeElement?.textContent)).toBe(newest);
+    await s.page.keyboard.press('Enter');
+    await s.page.locator('#preview-title', { hasText: newest }).waitFor();
+    await s.page.goBack();
     await s.page.locator('.db-table tbody tr', { hasText: 'GST-3' }).click();
     await s.page.locator('#preview-title', { hasText: 'GST-3' }).waitFor();
     expect(new URL(s.page.url()).pathname).toBe('/invoices');

@@ -46,7 +46,7 @@ export default function Udhar() {
             />
             <PeriodFilter period={period} onPeriod={ledger.setPeriod} />
             <BalanceCards customer={selected} statement={statement} showClosing={period.on && view.laterNet !== 0} figures={figures} />
-            <EntryForm entries={entries} />
+            <EntryForm key={selectedId} entries={entries} />
             <UdharEntries key={selectedId} entries={statement.newestFirstFiltered} filter={filter} onFilter={setFilter} busy={entries.busy} onDelete={entries.deleteEntry} />
           </section>
         ) : (

@@ -98,10 +98,11 @@ export function BalanceCards({ customer, statement, showClosing, figures }: Bala
   );
 }
 
+/** The entry form of the chosen customer; drawn anew for each, it takes the focus when a customer is chosen. */
 export function EntryForm({ entries }: { entries: LedgerEntries }) {
   return (
     <form className="udhar-form" onSubmit={entries.addEntry}>
-      <select aria-label="Entry type" value={entries.entryType} onChange={(e) => entries.setEntryType(e.target.value as EntryType)}>
+      <select aria-label="Entry type" autoFocus value={entries.entryType} onChange={(e) => entries.setEntryType(e.target.value as EntryType)}>
         <option value="CREDIT">Udhar Given (Credit)</option>
         <option value="PAYMENT">Payment Received</option>
       </select>

@@ -75,8 +75,14 @@ export function RecentDocuments({ documents, onAll, onOpen }: { documents: reado
           </thead>
           <tbody>
             {documents.map((doc) => (
+              // The whole row opens the bill to a click; its number is the
+              // button Tab reaches, whose Enter or Space clicks the row too.
               <tr key={String(doc.id)} onClick={() => onOpen(String(doc.invoice_number ?? ''))}>
-                <td className="db-strong">{String(doc.invoice_number ?? '')}</td>
+                <td className="db-strong">
+                  <button type="button" className="db-row-open" title="Open this invoice">
+                    {String(doc.invoice_number ?? '')}
+                  </button>
+                </td>
                 <td>{String(doc.type ?? '')}</td>
                 <td className="num">{formatCurrency(doc.total)}</td>
                 <td>

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { QuickAddField } from './ProductPickers';
+import { LineProductField, QuickAddField } from './ProductPickers';
 import type { PickerProduct } from './receiptRules';
 
 afterEach(cleanup);
@@ -42,5 +42,27 @@ describe('the quick-add field', () => {
     rerender(<QuickAddField products={[biscuit]} ready onLine={() => false} onAdd={onAdd} />);
     expect(onAdd).not.toHaveBeenCalled();
     expect(field().value).toBe('sugar');
+  });
+});
+
+describe('a line\'s product field', () => {
+  const rusk: PickerProduct = { ...biscuit, id: 8, name: 'Parle Rusk', sku: 'PR-1', barcode: null };
+  const line = () => screen.getByPlaceholderText('Search product by name, SKU, barcode...') as HTMLInputElement;
+
+  it('is worked by the keyboard: the arrows walk the matches, Enter picks one and the focus stays', () => {
+    const onChoose = vi.fn();
+    render(<LineProductField products={[biscuit, rusk]} productId={0} name="" onChoose={onChoose} />);
+    line().focus();
+    fireEvent.change(line(), { target: { value: 'parle' } });
+    for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowUp', 'ArrowDown']) fireEvent.keyDown(line(), { key });
+    expect(screen.getByRole('option', { name: /Parle Rusk/ }).className).toContain('active');
+    const prevented = !fireEvent.keyDown(line(), { key: 'Enter' });
+    expect(onChoose.mock.calls).toEqual([[rusk]]);
+    expect(prevented).toBe(true); // the Enter is the picker's, not the receipt form's
+    expect(document.activeElement).toBe(line());
+
+    fireEvent.change(line(), { target: { value: 'parle' } });
+    fireEvent.keyDown(line(), { key: 'Enter' });
+    expect(onChoose).toHaveBeenLastCalledWith(biscuit); // none walked to: the first
   });
 });

@@ -1,7 +1,7 @@
 // The two product pickers of the receipt: the search field of a line and the
 // quick-add field under the table (which a barcode scanner can type into).
 // Both list goods only, at most twelve matches.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { formatCurrency } from '../shell/money';
 import { matchProducts, pickerLabel, unitOf, type PickerProduct } from './receiptRules';
 
@@ -11,24 +11,26 @@ interface PickerListProps {
   matches: readonly PickerProduct[];
   text: string;
   currentId?: number;
+  /** The match the arrow keys are on. */
+  active?: number;
   onPick(product: PickerProduct): void;
   /** What a row shows after the name; the stock by default. */
   extra?(product: PickerProduct): ReactNode;
 }
 
 /** The matches under a picker field; a press picks one without taking the focus from the field first. */
-function PickerList({ matches, text, currentId, onPick, extra = (p) => <span className="picker-stock">{stockText(p)}</span> }: PickerListProps) {
+function PickerList({ matches, text, currentId, active = -1, onPick, extra = (p) => <span className="picker-stock">{stockText(p)}</span> }: PickerListProps) {
   return (
     <ul className="picker-list" role="listbox">
       {matches.length === 0 ? (
         <li className="picker-none">No products matching "{text}"</li>
       ) : (
-        matches.map((p) => (
+        matches.map((p, i) => (
           <li
             key={p.id}
             role="option"
             aria-selected={p.id === currentId}
-            className={p.id === currentId ? 'current' : ''}
+            className={[p.id === currentId ? 'current' : '', i === active ? 'active' : ''].join(' ').trim()}
             onMouseDown={(e) => {
               e.preventDefault();
               onPick(p);
@@ -51,12 +53,33 @@ export interface LineProductFieldProps {
   onChoose(product: PickerProduct): void;
 }
 
-/** A line's product field: focusing it clears the text and lists matches; the chosen name returns on leaving. */
+/**
+ * A line's product field: focusing it clears the text and lists matches; the
+ * arrow keys walk them and Enter picks one (the first when none is walked to);
+ * the chosen name returns on leaving.
+ */
 export function LineProductField({ products, productId, name, inputRef, onChoose }: LineProductFieldProps) {
   const [text, setText] = useState<string | null>(null);
+  const [active, setActive] = useState(-1);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const open = text !== null;
   const matches = open ? matchProducts(products, text) : [];
+  const pick = (p: PickerProduct) => {
+    onChoose(p);
+    setText(null);
+  };
+  const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
+    if (!open) return;
+    if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+      e.preventDefault();
+      const step = e.key === 'ArrowDown' ? 1 : -1;
+      setActive((i) => Math.max(0, Math.min(matches.length - 1, i + step)));
+    } else if (e.key === 'Enter') {
+      e.preventDefault(); // not the receipt's submit
+      const chosen = matches[active] ?? matches[0];
+      if (chosen) pick(chosen); // the focus stays for the next key
+    }
+  };
   return (
     <div className="picker">
       <input
@@ -70,16 +93,20 @@ export function LineProductField({ products, productId, name, inputRef, onChoose
         onBlur={() => {
           timer.current = setTimeout(() => setText(null), 200);
         }}
-        onChange={(e) => setText(e.target.value)}
+        onChange={(e) => {
+          setText(e.target.value);
+          setActive(-1);
+        }}
+        onKeyDown={onKeyDown}
       />
       {open ? (
         <PickerList
           matches={matches}
           text={text}
           currentId={productId}
+          active={active}
           onPick={(p) => {
-            onChoose(p);
-            setText(null);
+            pick(p);
             (document.activeElement as HTMLElement | null)?.blur();
           }}
         />

@@ -214,7 +214,20 @@ export function CartList({ terminal: t, cart, lines, locked }: CartViewProps) {
             <button type="button" aria-label={`Less ${line.product.name}`} disabled={locked} onClick={() => t.stepLine(line.product.id, -1)}>
               <Minus size={12} />
             </button>
-            <b onDoubleClick={() => t.openPromptFor(line.product.id)}>{line.quantity}</b>
+            {/* A double-click, or Enter or Space from the keyboard, opens the quantity box. */}
+            <b
+              role="button"
+              tabIndex={locked ? -1 : 0}
+              aria-label={`Quantity of ${line.product.name}: ${line.quantity}`}
+              onDoubleClick={() => t.openPromptFor(line.product.id)}
+              onKeyDown={(e) => {
+                if (e.key !== 'Enter' && e.key !== ' ') return;
+                e.preventDefault();
+                t.openPromptFor(line.product.id);
+              }}
+            >
+              {line.quantity}
+            </b>
             <button type="button" aria-label={`More ${line.product.name}`} disabled={locked} onClick={() => t.stepLine(line.product.id, 1)}>
               <Plus size={12} />
             </button>
