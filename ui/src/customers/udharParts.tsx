@@ -3,7 +3,7 @@
 // form; and the placeholder while no customer is chosen.
 
 import { BookOpen, FileSpreadsheet, FileText, Plus, Printer } from 'lucide-react';
-import type { Dispatch, SetStateAction } from 'react';
+import { useEffect, useRef, type Dispatch, type SetStateAction } from 'react';
 import { formatCurrency, safeNumber } from '../shell/money';
 import type { PanelCustomer } from './customersData';
 import { balanceBadge, drCr, type LedgerStatement, type Period } from './ledgerRules';
@@ -100,9 +100,15 @@ export function BalanceCards({ customer, statement, showClosing, figures }: Bala
 
 /** The entry form of the chosen customer; drawn anew for each, it takes the focus when a customer is chosen. */
 export function EntryForm({ entries }: { entries: LedgerEntries }) {
+  const first = useRef<HTMLSelectElement>(null);
+  // A task later: WebKit gives no focus to a field drawn in the same task (autoFocus does nothing there).
+  useEffect(() => {
+    const timer = setTimeout(() => first.current?.focus(), 0);
+    return () => clearTimeout(timer);
+  }, []);
   return (
     <form className="udhar-form" onSubmit={entries.addEntry}>
-      <select aria-label="Entry type" autoFocus value={entries.entryType} onChange={(e) => entries.setEntryType(e.target.value as EntryType)}>
+      <select ref={first} aria-label="Entry type" value={entries.entryType} onChange={(e) => entries.setEntryType(e.target.value as EntryType)}>
         <option value="CREDIT">Udhar Given (Credit)</option>
         <option value="PAYMENT">Payment Received</option>
       </select>
