@@ -219,7 +219,7 @@ describe('all time and a range that starts before the first bill', () => {
     const xls = join(s.harness.home, 'gst-all-time.xls');
     await s.harness.queueDialog(xls);
     await s.page.getByRole('button', { name: 'Excel', exact: true }).click();
-    await notice(s, /^Excel workbook ".*_GST_Report_All_Time.*\.xls" saved successfully!$/);
+    await notice(s, 'Excel workbook "gst-all-time.xls" saved successfully!');
     const cells = (row: string) => [...row.matchAll(/<td[^>]*>([^<]*)<\/td>/g)].map((m) => m[1]);
     const workbook = readFileSync(xls, 'utf8');
     const total = workbook.split('<tr>').find((row) => row.includes('TOTAL RECONCILED SLABS')) ?? '';
