@@ -46,10 +46,21 @@ describe('recovery screen', () => {
 
   test('a chosen backup file goes to the host restore, and Support opens the support page', async () => {
     await openOnDamagedFile();
+    // A file that is not there is refused before anything else, so nothing asks about a safety copy.
     await s.harness.queueDialog('/media/usb/Mehta_Kirana.qzbackup');
     await s.page.getByRole('button', { name: 'Browse Backup File' }).click();
-    // A damaged file cannot be backed up, so the restore asks before going on without a safety copy.
+    await expect
+      .poll(() => s.page.locator('.recovery-status').textContent())
+      .toBe('Restore failed: Selected backup file does not exist.');
     const question = s.page.locator('.qz-dialog-card', { hasText: 'Restore Without Safety Copy?' });
+    await expect(question.count()).resolves.toBe(0);
+
+    // A file that is there: a damaged file cannot be backed up, so the restore asks before going on without
+    // a safety copy.
+    const chosen = join(s.harness.dataDir, '..', 'Mehta_Kirana.json');
+    writeFileSync(chosen, '[1, 2, 3]');
+    await s.harness.queueDialog(chosen);
+    await s.page.getByRole('button', { name: 'Browse Backup File' }).click();
     await question.waitFor({ timeout: patient(30_000) });
     await expect(question.textContent()).resolves.toContain('Nothing was restored, because the safety copy of your current data could not be saved: ');
     await question.getByRole('button', { name: 'Restore Without Safety Copy' }).click();
@@ -61,11 +72,11 @@ describe('recovery screen', () => {
     await expect
       .poll(async () => (await s.harness.calls()).map(({ kind, cmd, args }) => ({ kind, cmd, args })))
       .toEqual([
-        {
+        ...[1, 2].map(() => ({
           kind: 'dialog',
           cmd: 'open',
           args: { multiple: false, filters: [{ name: 'Tarvenix Backups', extensions: ['qzbackup', 'db', 'json'] }] },
-        },
+        })),
         { kind: 'url', cmd: 'open', args: { path: 'https://www.vantorelli.example/support' } },
       ]);
   });

@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "app/single_instance.h"
 #include "backup/commands.h"
+#include "backup/work_files.h"
 #include "db/commands.h"
 #include "db/maintenance.h"
 #include "db/transaction_engine.h"
@@ -109,6 +110,9 @@ void setup_hook(const AppHandlePtr& handle, platform::Fd listener) {
   }
   if (listener.valid()) std::thread(focus_listener_thread, handle, std::move(listener)).detach();
   std::thread(lan::lan_server_thread, handle).detach();
+  // What backups and restores stopped midway (a crash, a power cut) left in
+  // the work and backup folders; beside the start, which needs none of it.
+  std::thread([] { backup::remove_abandoned_work_files(); }).detach();
 }
 
 void on_loop_ended(const AppHandlePtr& handle) {

@@ -35,7 +35,8 @@ void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfi
 void add_plugins(Invoker& invoker, DesktopBackend& desktop, const AppHandlePtr& handle);
 
 // Starts the long-lived threads: the focus listener (when `listener` is
-// valid) and the local-network server. Nothing else runs here.
+// valid) and the local-network server, and the clean-up of what backups and
+// restores stopped midway left behind. Nothing else runs here.
 void setup_hook(const AppHandlePtr& handle, platform::Fd listener);
 
 // The exit handler, after the event loop has ended and the plug-ins closed

@@ -20,6 +20,7 @@
 #include "backup/record_fields.h"
 #include "platform/net.h"
 #include "platform/os_error.h"
+#include "platform/work_file.h"
 
 namespace tarvenix::backup {
 namespace {
@@ -462,9 +463,11 @@ class ExtractedFile {
   ExtractedFile(const ExtractedFile&) = delete;
   ExtractedFile& operator=(const ExtractedFile&) = delete;
 
+  // A locked work file: a restore stopped midway leaves it to be cleaned away.
   Status create() {
-    fd_ = platform::Fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd_.valid()) return Failure{"Cannot write file " + path_.string() + ": " + platform::os_error_text(errno)};
+    if (auto error = platform::create_work_file(path_, 0600, fd_)) {
+      return Failure{"Cannot write file " + path_.string() + ": " + *error};
+    }
     created_ = true;
     return {};
   }
@@ -483,13 +486,17 @@ class ExtractedFile {
     }
     return {};
   }
-  // Gives the file its full length (a hole at its end has none yet) and closes it.
+  // Gives the file its full length (a hole at its end has none yet).
   Status finish(bool& out_of_space) {
     if (::ftruncate(fd_.get(), static_cast<off_t>(size_)) != 0) return write_error(errno, out_of_space);
-    fd_.reset();
     return {};
   }
-  void keep() { kept_ = true; }
+  // Keeps the file, its lock handed to `hold` (or let go).
+  void keep(platform::Fd* hold) {
+    kept_ = true;
+    if (hold != nullptr) *hold = std::move(fd_);
+    fd_.reset();
+  }
 
  private:
   Failure write_error(int error, bool& out_of_space) {
@@ -529,7 +536,8 @@ Result<BackupArchive> read_backup_archive(const std::filesystem::path& path) {
   return inflate_into_memory(opened.manifest, opened.source(), opened.payload_size);
 }
 
-Result<BackupManifest> extract_backup_archive(const std::filesystem::path& path, const std::filesystem::path& destination) {
+Result<BackupManifest> extract_backup_archive(const std::filesystem::path& path, const std::filesystem::path& destination,
+                                              platform::Fd* hold) {
   auto archive = open_archive(path);
   if (!archive.ok()) return Failure{archive.error()};
   OpenedArchive& opened = *archive.value();
@@ -556,7 +564,7 @@ Result<BackupManifest> extract_backup_archive(const std::filesystem::path& path,
     return Failure{inflated.error()};
   }
   if (auto checked = check_inflated(m, inflated.value()); !checked.ok()) return Failure{checked.error()};
-  file.keep();
+  file.keep(hold);
   return m;
 }
 

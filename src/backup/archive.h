@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "platform/net.h"
 #include "platform/sha256.h"
 #include "core/json.h"
 
@@ -90,7 +91,10 @@ Result<BackupArchive> parse_backup_archive(std::string_view bytes);
 //    <m> MB are free in <folder>."
 // Fails besides with "Cannot write file <destination>: <cause>" or
 // "Write error on <destination>: <cause>". After a failure `destination` is gone.
-Result<BackupManifest> extract_backup_archive(const std::filesystem::path& path, const std::filesystem::path& destination);
+// `destination` is a locked work file (platform/work_file.h) while it is
+// written, and afterwards as long as `hold`, when given, stays open.
+Result<BackupManifest> extract_backup_archive(const std::filesystem::path& path, const std::filesystem::path& destination,
+                                              platform::Fd* hold = nullptr);
 
 // The manifest of the archive at `path`, reading only the header and the
 // manifest; nothing when the file cannot be read, the magic is wrong, the

@@ -18,7 +18,7 @@ struct RestoreResult {
   std::string message;
   std::uint64_t restored_tables = 0;
   std::uint64_t restored_rows = 0;
-  std::optional<std::string> rollback_backup_path;  // the safety backup, when one was written
+  std::optional<std::string> rollback_backup_path;  // the safety backup, when one was written and kept
   bool safety_backup_failed = false;  // refused because no safety backup could be written
 };
 
@@ -36,10 +36,15 @@ inline constexpr std::string_view kNoSafetyCopy =
 
 // Restores `raw_content` as a JSON export when given, else the file at
 // `file_path`, chosen by its name's ending in any letter case: ".qzbackup" an
-// archive (verified before anything changes), ".db" or ".sqlite" a database
-// file, anything else a JSON export. A safety backup of type "pre_restore"
-// (stamped with `app_version`) is written first when the live database file
-// exists. When it fails, nothing is restored (`safety_backup_failed` set,
+// archive (unpacked and verified before anything changes), ".db" or ".sqlite"
+// a database file, anything else a JSON export. Once the input has passed the
+// checks that need no live table (it is there, an archive is sound, a JSON
+// file is text), a safety backup of type "pre_restore" (stamped with
+// `app_version`) is written when the live database file exists. It counts
+// only when the restore succeeds (perform_held_backup): a refused restore
+// deletes it again and records no backup, so the backup folders and the
+// vault status are as they were, and `rollback_backup_path` is null. When the
+// safety backup fails, nothing is restored (`safety_backup_failed` set,
 // kNoSafetyCopy and the backup's message), unless `without_safety_copy`: the
 // user was told there will be no copy and chose to go on. Never fails as a
 // call: every failure is a result with `ok` false, after which the live data
@@ -53,9 +58,9 @@ inline constexpr std::string_view kNoSafetyCopy =
 RestoreResult perform_safe_restore(std::string_view app_version, const std::optional<std::string>& file_path,
                                    const std::optional<std::string>& raw_content, bool without_safety_copy = false);
 
-// perform_safe_restore once the safety backup is behind it: opens `live_file`
-// and restores the input into it, with the same messages; the result names no
-// safety backup. The benchmark times the two apart.
+// perform_safe_restore without the safety backup: reads the input, opens
+// `live_file` and restores the input into it, with the same messages; the
+// result names no safety backup. The benchmark times the two apart.
 RestoreResult restore_over_live_database(const std::filesystem::path& live_file,
                                          const std::optional<std::string>& file_path,
                                          const std::optional<std::string>& raw_content);

@@ -308,11 +308,24 @@ TEST(Restore, ArchiveRoundTripBringsTheBackedUpDataBack) {
                                             "safety_backup_failed"}));
 }
 
-TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
+// Every file of the backup folders with the digest of its bytes (the vault's status record among them).
+std::map<std::string, std::string> backup_folder_files(const BackupSandbox& sandbox) {
+  std::map<std::string, std::string> out;
+  for (const auto& folder : {sandbox.vault(), sandbox.documents()}) {
+    for (const auto& name : names_in(folder)) out[(folder / name).string()] = sha256_hex(platform::read_file(folder / name).value_or("?"));
+  }
+  return out;
+}
+
+TEST(Restore, RefusedInputsChangeNothingAndKeepNoSafetyCopy) {
   BackupSandbox sandbox;
   seed_shop(sandbox.db_file());
   const auto archive = make_backup(sandbox);
-  const std::string before = every_row_but_run_records(sandbox.db_file());
+  // An earlier restore's safety copy, which refused tries must not push out.
+  ASSERT_TRUE(restore(archive.string()).ok);
+  ASSERT_EQ(pre_restore_archives(sandbox).size(), 1u);
+  const auto folders_before = backup_folder_files(sandbox);
+  const std::string before = every_row(TestConnection(sandbox.db_file()).get());
 
   auto spoiled = read_backup_archive(archive);
   ASSERT_TRUE(spoiled.ok());
@@ -337,6 +350,11 @@ TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
   of_view.raw_db_bytes = crafted.size();
   write_text(sandbox.root() / "usb" / "view.qzbackup", compress_backup(of_view, crafted).value());
   write_text(sandbox.root() / "usb" / "export.db", export_of(sandbox.db_file()).dump());
+  // Refused only inside the copy, after the safety copy was written.
+  Json wrong_typed = export_of(sandbox.db_file());
+  wrong_typed["data"]["customers"] = "Meena";
+  Json twice = export_of(sandbox.db_file());
+  twice["data"]["vendors"].push_back(twice["data"]["vendors"][0]);
   write_text(sandbox.root() / "usb" / "export.txt", "{\"data\": ");
   write_text(sandbox.root() / "usb" / "latin1.json", "{\"data\": \"caf\xe9\"}");
   std::filesystem::create_directories(sandbox.root() / "usb" / "folder.json");
@@ -370,6 +388,8 @@ TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
       {"not UTF-8", usb + "/latin1.json", std::nullopt, "Failed reading JSON backup: stream did not contain valid UTF-8"},
       {"a folder", usb + "/folder.json", std::nullopt, "Failed reading JSON backup: Is a directory (os error 21)"},
       {"empty text", archive.string(), "", "Invalid backup file. Could not parse JSON structure."},
+      {"a table that is no list", std::nullopt, wrong_typed.dump(), "Invalid Tarvenix backup file: customers is not a list of rows"},
+      {"a row given twice", std::nullopt, twice.dump(), "Failed inserting row in vendors: UNIQUE constraint failed: vendors.id"},
       {"the live database", sandbox.db_file().string(), std::nullopt, live_chosen},
       {"the live database, hard-linked", usb + "/linked.SQLite", std::nullopt, live_chosen},
       {"the live database, through a link", usb + "/shortcut.db", std::nullopt, live_chosen},
@@ -383,10 +403,10 @@ TEST(Restore, RefusedInputsChangeNothingAfterTheSafetyBackup) {
       EXPECT_EQ(result.message, c.message) << c.what;
     }
     EXPECT_EQ(result.restored_tables + result.restored_rows, 0u) << c.what;
-    EXPECT_EQ(every_row_but_run_records(sandbox.db_file()), before) << c.what;
-    // The safety backup came first all the same.
-    EXPECT_TRUE(result.rollback_backup_path && std::filesystem::exists(*result.rollback_backup_path)) << c.what;
-    EXPECT_FALSE(pre_restore_archives(sandbox).empty()) << c.what;
+    // Not a row, not a backup record, not a file of the folders changed.
+    EXPECT_EQ(every_row(TestConnection(sandbox.db_file()).get()), before) << c.what;
+    EXPECT_EQ(backup_folder_files(sandbox), folders_before) << c.what;
+    EXPECT_EQ(result.rollback_backup_path, std::nullopt) << c.what;
     EXPECT_EQ(names_in(sandbox.temp() / kRestoreWorkFolderName), std::vector<std::string>{}) << c.what;
   }
 }

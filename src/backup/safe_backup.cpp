@@ -6,18 +6,22 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "backup/device_id.h"
 #include "backup/live_database.h"
 #include "backup/locations.h"
 #include "backup/vault.h"
+#include "backup/work_files.h"
 #include "backup_settings.h"
 #include "db/database.h"
 #include "db/db_path.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/work_dir.h"
+#include "platform/work_file.h"
 
 namespace tarvenix::backup {
 namespace {
@@ -121,13 +125,18 @@ void record_status_failure(const std::optional<std::string>& attempt_at, const s
 // (also after a failure, when there is one) and answers the failure, or "".
 // The name carries the process id and a counter besides type and stamp: two
 // runs of one type in the same second must not share (and delete) each
-// other's file.
+// other's file. The file is created empty as a locked work file, held in
+// `hold` until the run has done with it, so that a run stopped midway leaves
+// it to the next run's or start's clean-up and no other run takes it away.
 std::string capture_snapshot(sqlite3* db, const platform::PrivateWorkDir& work, const std::string& type,
-                             const std::string& stamp, std::filesystem::path& snapshot) {
+                             const std::string& stamp, std::filesystem::path& snapshot, platform::Fd& hold) {
   if (work.path().empty()) return work.error();
   snapshot = work.path() / ("snap_" + file_name_part(type) + "_" + stamp + "." + std::to_string(::getpid()) + "." +
                             std::to_string(platform::next_temp_number()) + ".db");
-  ::unlink(snapshot.c_str());
+  if (auto error = platform::create_work_file(snapshot, 0600, hold)) {
+    snapshot.clear();
+    return *error;
+  }
   // The snapshot is read back at once and never kept, so it need not reach
   // the disk: VACUUM INTO writes it with the live connection's synchronous
   // level, which is turned off for that one statement.
@@ -156,7 +165,7 @@ std::vector<Target> backup_targets(sqlite3* db) {
   std::filesystem::path documents = documents_backup_dir();
   std::vector<Target> targets = {{kVaultLabel, vault}, {kDocumentsLabel, documents}};
   std::optional<std::string> extra = load_vault_config().custom_backup_dir;
-  if (!extra) extra = first_text(db, "SELECT value FROM settings WHERE [key] = 'customBackupDir'");
+  if (!extra && db != nullptr) extra = first_text(db, "SELECT value FROM settings WHERE [key] = 'customBackupDir'");
   if (extra && !platform::trim_unicode_space(*extra).empty() && !same_path(*extra, vault) &&
       !same_path(*extra, documents)) {
     targets.push_back({kCustomLabel, *extra});
@@ -164,32 +173,97 @@ std::vector<Target> backup_targets(sqlite3* db) {
   return targets;
 }
 
-// Writes the archive into every backup folder, each followed by its
-// retention, then records the run in the vault status and the settings.
-void write_to_folders(sqlite3* db, const std::string& archive, const std::string& file_name,
-                      const std::string& created_at, BackupResult& result) {
-  for (const auto& target : backup_targets(db)) {
-    std::filesystem::path file = target.folder / file_name;
-    if (auto error = platform::write_file_atomically(file, archive, kBackupFileMode)) {
+std::vector<std::filesystem::path> folders_of(const std::vector<Target>& targets) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& target : targets) out.push_back(target.folder);
+  return out;
+}
+
+// The archive names that runs of this process are writing now: two runs in
+// the same second take names apart before either file exists.
+std::mutex g_names_mutex;
+std::set<std::string> g_names_in_use;
+
+// The first name, of name(1), name(2), ..., that no run here is writing and
+// no backup folder has, held until the object ends.
+class NameClaim {
+ public:
+  NameClaim(const std::vector<Target>& targets, const std::function<std::string(unsigned)>& name) {
+    std::lock_guard lock(g_names_mutex);
+    for (number_ = 1;; ++number_) {
+      name_ = name(number_);
+      if (g_names_in_use.contains(name_)) continue;
+      auto taken = [this](const Target& target) {
+        std::error_code ec;  // a folder that cannot be looked into has no file of the name
+        return std::filesystem::exists(std::filesystem::symlink_status(target.folder / name_, ec));
+      };
+      if (std::none_of(targets.begin(), targets.end(), taken)) break;
+    }
+    g_names_in_use.insert(name_);
+  }
+  ~NameClaim() {
+    std::lock_guard lock(g_names_mutex);
+    g_names_in_use.erase(name_);
+  }
+  NameClaim(const NameClaim&) = delete;
+  NameClaim& operator=(const NameClaim&) = delete;
+
+  unsigned number() const { return number_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  unsigned number_ = 1;
+  std::string name_;
+};
+
+// Writes the archive into every backup folder under one new name, the first
+// of a second's names free everywhere ("Tarvenix_<type>_<stamp>.qzbackup",
+// then "..._2.qzbackup", ...), so that no backup ever replaces another. Should
+// another process take that name in a folder meanwhile, the file there takes
+// the next free one. Each folder's retention follows unless the run is held.
+void write_to_folders(const std::vector<Target>& targets, const std::string& archive, const std::string& base,
+                      bool held, BackupResult& result) {
+  auto name = [&base](unsigned n) {
+    return base + (n > 1 ? "_" + std::to_string(n) : "") + std::string(kArchiveExtension);
+  };
+  NameClaim claim(targets, name);
+  result.file_name = claim.name();
+  for (const auto& target : targets) {
+    std::filesystem::path file;
+    if (auto error =
+            platform::write_new_file_atomically(target.folder, name, claim.number(), archive, kBackupFileMode, file)) {
       result.failed_targets.push_back(target.label + " failed: " + *error);
       continue;
     }
+    if (result.written_files.empty()) result.file_name = file.filename().string();
     result.targets_written.push_back(target.label + " (" + file.string() + ")");
     result.written_files.push_back(file);
-    apply_retention(target.folder);
+    if (!held) apply_retention(target.folder);
   }
+}
+
+std::string run_status_of(const BackupResult& result) {
+  if (result.targets_written.empty()) return "failed";
+  return result.failed_targets.empty() ? "ok" : "warning";
+}
+
+// The run to the folders in the vault status.
+void record_run(const std::string& created_at, const BackupResult& result) {
   bool any = !result.targets_written.empty();
-  std::string run_status = !any ? "failed" : result.failed_targets.empty() ? "ok" : "warning";
   VaultStatus status;
   status.last_attempt_at = created_at;
   status.last_success_at = any ? std::optional(created_at) : load_vault_status().last_success_at;
-  status.last_status = run_status;
+  status.last_status = run_status_of(result);
   if (!result.failed_targets.empty()) status.last_error = joined(result.failed_targets, " | ");
   status.targets_written = result.targets_written;
   status.failed_targets = result.failed_targets;
   save_vault_status(status);
-  if (any) write_setting(db, "lastAutoBackup", created_at);
-  write_setting(db, "lastAutoBackupStatus", run_status);
+}
+
+// ... and in the live database's settings.
+void record_run_in_settings(sqlite3* db, const std::string& created_at, const BackupResult& result) {
+  if (!result.targets_written.empty()) write_setting(db, "lastAutoBackup", created_at);
+  write_setting(db, "lastAutoBackupStatus", run_status_of(result));
   write_setting(db, "lastAutoBackupError", joined(result.failed_targets, " | "));
 }
 
@@ -220,9 +294,12 @@ BackupResult early_result(bool ok, std::string message) {
   return result;
 }
 
-BackupResult perform_safe_backup(std::string_view app_version, const std::optional<std::string>& backup_type,
-                                 const std::optional<std::string>& export_path) {
-  const std::string type = backup_type.value_or("manual");
+namespace {
+
+// perform_safe_backup; a held run to the folders writes its archives only
+// (see perform_held_backup).
+BackupResult run_backup(std::string_view app_version, const std::string& type,
+                        const std::optional<std::string>& export_path, bool held) {
   auto live_path = live_db_path();
   if (!live_path.ok()) return early_result(false, live_path.error());
   if (!platform::has_file_info(live_path.value())) return early_result(false, "Database file does not exist yet");
@@ -252,9 +329,13 @@ BackupResult perform_safe_backup(std::string_view app_version, const std::option
   std::string business = first_text(db, "SELECT value FROM settings WHERE [key] = 'businessName'").value_or("");
   manifest.business_name = platform::trim_unicode_space(business).empty() ? kDefaultBusinessName : business;
 
+  // What runs stopped midway left behind goes first.
+  const std::vector<Target> targets = backup_targets(db);
+  remove_abandoned_work_files(folders_of(targets));
   platform::PrivateWorkDir work(kWorkFolderName);
   std::filesystem::path snapshot;
-  std::string snapshot_error = capture_snapshot(db, work, type, moments.file_stamp, snapshot);
+  platform::Fd snapshot_held;
+  std::string snapshot_error = capture_snapshot(db, work, type, moments.file_stamp, snapshot, snapshot_held);
   if (!snapshot_error.empty()) {
     // A half-written snapshot is of no use to anyone and holds shop data.
     if (!snapshot.empty()) ::unlink(snapshot.c_str());
@@ -279,6 +360,7 @@ BackupResult perform_safe_backup(std::string_view app_version, const std::option
     }
   }
   ::unlink(snapshot.c_str());  // the mapping stays readable
+  snapshot_held.reset();  // after the engine's connections to it are closed: it holds no lock of theirs
   if (!sound) {
     record_status_failure(moments.created_at, kIntegrityMessage);
     return early_result(false, kIntegrityMessage);
@@ -297,10 +379,10 @@ BackupResult perform_safe_backup(std::string_view app_version, const std::option
   }
   const std::string archive = archive_bytes(manifest, payload.value());
   payload = Failure{""};
-  const std::string file_name = "Tarvenix_" + file_name_part(type) + "_" + moments.file_stamp + ".qzbackup";
+  const std::string base_name = "Tarvenix_" + file_name_part(type) + "_" + moments.file_stamp;
 
   BackupResult result;
-  result.file_name = file_name;
+  result.file_name = base_name + std::string(kArchiveExtension);
   result.size_bytes = archive.size();
   result.manifest = manifest;
   if (export_path) {
@@ -311,11 +393,47 @@ BackupResult perform_safe_backup(std::string_view app_version, const std::option
       result.written_files.push_back(*export_path);
     }
   } else {
-    write_to_folders(db, archive, file_name, moments.created_at, result);
+    write_to_folders(targets, archive, base_name, held, result);
+    if (!held) {
+      record_run(moments.created_at, result);
+      record_run_in_settings(db, moments.created_at, result);
+    }
   }
   result.ok = !result.targets_written.empty();
   result.message = outcome_message(result.targets_written, result.failed_targets);
   return result;
+}
+
+}  // namespace
+
+BackupResult perform_safe_backup(std::string_view app_version, const std::optional<std::string>& backup_type,
+                                 const std::optional<std::string>& export_path) {
+  return run_backup(app_version, backup_type.value_or("manual"), export_path, false);
+}
+
+BackupResult perform_held_backup(std::string_view app_version, const std::string& backup_type) {
+  return run_backup(app_version, backup_type, std::nullopt, true);
+}
+
+void keep_held_backup(const BackupResult& held) {
+  if (!held.manifest || held.written_files.empty()) return;
+  for (const auto& file : held.written_files) apply_retention(file.parent_path());
+  record_run(held.manifest->created_at, held);
+}
+
+void drop_held_backup(const BackupResult& held) {
+  for (const auto& file : held.written_files) ::unlink(file.c_str());
+}
+
+std::vector<std::filesystem::path> backup_folders() {
+  auto live_path = live_db_path();
+  Connection live;
+  if (live_path.ok() && platform::has_file_info(live_path.value())) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(live_path.value().c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    live = Connection(raw);
+  }
+  return folders_of(backup_targets(live.get()));
 }
 
 void apply_retention(const std::filesystem::path& folder) {

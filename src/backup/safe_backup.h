@@ -41,9 +41,30 @@ inline constexpr const char* kWorkFolderName = "Tarvenix_SafeBackup_Work";
 // set and different), each followed by that folder's retention, and the run is
 // recorded in the vault status and the settings lastAutoBackup,
 // lastAutoBackupStatus and lastAutoBackupError; with it, only that one file is
-// written. Never fails as a call: every failure is a result with `ok` false.
+// written. The archive's name in the folders is
+// "Tarvenix_<type>_<local stamp>.qzbackup", or, when a backup of that type was
+// already made in that second, "Tarvenix_<type>_<stamp>_<n>.qzbackup" with the
+// first n from 2 that is free: no backup replaces another. Each run first
+// removes what runs stopped midway left behind (work_files.h). Never fails as
+// a call: every failure is a result with `ok` false.
 BackupResult perform_safe_backup(std::string_view app_version, const std::optional<std::string>& backup_type,
                                  const std::optional<std::string>& export_path);
+
+// perform_safe_backup to the folders, but not yet counted: the archives are
+// written and nothing else happens, no folder's retention and no record of
+// the run, until keep_held_backup runs the retention of each folder written
+// and records the run in the vault status (never in the settings);
+// drop_held_backup deletes the archives again. For a restore's safety copy,
+// which counts only when the restore does.
+BackupResult perform_held_backup(std::string_view app_version, const std::string& backup_type);
+void keep_held_backup(const BackupResult& held);
+void drop_held_backup(const BackupResult& held);
+
+// The folders a backup goes to now: the vault, the Documents backup folder
+// and the extra folder when set and different (from the vault configuration,
+// else the live database's setting customBackupDir, read without creating
+// the database).
+std::vector<std::filesystem::path> backup_folders();
 
 // Keeps the newest archives of each kind in `folder` (14 automatic, 5 before
 // an update, 5 before a restore, 5 before a factory reset, 10 others) and

@@ -5,6 +5,8 @@
 #include <utime.h>
 
 #include <fstream>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "backup/auto_backup.h"
@@ -241,16 +243,56 @@ TEST(SafeBackup, BackupTypeCannotChooseTheFolder) {
   EXPECT_EQ(archives_in(sandbox.vault()).size(), 1u);
 }
 
-TEST(SafeBackup, TwoRunsAtOnceBothSucceed) {
+TEST(SafeBackup, RunsInTheSameSecondEachKeepTheirOwnFile) {
   BackupSandbox sandbox;
   sandbox.seed(1);
-  BackupResult first, second;
-  std::thread other([&] { first = backup(); });
-  second = backup();
-  other.join();
-  ASSERT_TRUE(first.ok) << first.message;
-  ASSERT_TRUE(second.ok) << second.message;
-  EXPECT_EQ(first.manifest->sha256_db, second.manifest->sha256_db);
+  // One after the other, and three at once; each set made again until it fell within one second.
+  const std::function<std::vector<BackupResult>()> ways[] = {
+      [] { return std::vector<BackupResult>{backup(), backup()}; },
+      [] {
+        std::vector<BackupResult> runs(3);
+        std::thread a([&] { runs[0] = backup(); }), b([&] { runs[1] = backup(); });
+        runs[2] = backup();
+        a.join();
+        b.join();
+        return runs;
+      },
+  };
+  for (const auto& way : ways) {
+    std::vector<BackupResult> runs;
+    auto one_second = [&runs] {
+      return std::all_of(runs.begin(), runs.end(), [&](const BackupResult& r) {
+        return r.manifest && r.manifest->created_at == runs[0].manifest->created_at;
+      });
+    };
+    for (int attempt = 0; attempt < 20 && (runs.empty() || !one_second()); ++attempt) {
+      for (const auto& folder : {sandbox.vault(), sandbox.documents()}) {
+        for (const auto& name : archives_in(folder)) std::filesystem::remove(folder / name);
+      }
+      runs = way();
+    }
+    ASSERT_TRUE(one_second()) << "no two runs fell within one second";
+
+    std::set<std::string> names;
+    for (const auto& run : runs) {
+      ASSERT_EQ(run.message, "Safe verified backup created across 2 location(s).");
+      names.insert(run.file_name);
+      for (const auto& folder : {sandbox.vault(), sandbox.documents()}) {
+        EXPECT_EQ(read_archive_manifest(folder / run.file_name), run.manifest) << run.file_name;
+      }
+    }
+    EXPECT_EQ(names.size(), runs.size()) << "each run its own name";
+    EXPECT_EQ(archives_in(sandbox.vault()), std::vector<std::string>(names.begin(), names.end()));
+    // The first keeps the name of its second, the others follow it with a number.
+    const std::string first = *names.begin();
+    std::vector<std::string> expected = {first};
+    for (std::size_t n = 2; n <= runs.size(); ++n) {
+      expected.push_back(first.substr(0, first.size() - 9) + "_" + std::to_string(n) + ".qzbackup");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), expected);
+    EXPECT_EQ(first.size(), std::string("Tarvenix_manual_2026-01-01_10-00-00.qzbackup").size());
+  }
 }
 
 // --- retention --------------------------------------------------------------------

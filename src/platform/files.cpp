@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "platform/os_error.h"
 #include "platform/text.h"
+#include "platform/work_file.h"
 
 namespace tarvenix::platform {
 
@@ -18,46 +20,106 @@ static std::atomic<std::uint64_t> g_temp_counter{1};
 
 std::uint64_t next_temp_number() { return g_temp_counter.fetch_add(1); }
 
-std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view data,
-                                                 unsigned mode) {
+namespace {
+
+// The data written to a fresh temporary file beside the target, flushed to
+// disk and still open (locked: a work file, see work_file.h).
+struct WrittenTemp {
+  std::filesystem::path path;
+  Fd fd;
+};
+
+std::optional<std::string> write_temp(const std::filesystem::path& target, std::string_view data, unsigned mode,
+                                      WrittenTemp& out) {
   std::filesystem::path parent = target.parent_path();
   if (!parent.empty()) {
     if (auto error = create_dirs(parent)) return "Cannot create folder " + parent.string() + ": " + *error;
   }
   std::string name = target.filename().string();
   if (name.empty() || !valid_utf8(name)) name = "backup";
-  std::filesystem::path tmp =
-      parent / ("." + name + "." + std::to_string(getpid()) + "." + std::to_string(next_temp_number()) + ".tmp");
-
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return "Cannot write file " + tmp.string() + ": " + os_error_text(errno);
-  auto give_up = [&](const std::string& what, const std::filesystem::path& named, const std::string& cause,
-                     bool open) {
-    if (open) ::close(fd);
-    ::unlink(tmp.c_str());
-    return what + named.string() + ": " + cause;
+  out.path = parent / ("." + name + "." + std::to_string(getpid()) + "." + std::to_string(next_temp_number()) + ".tmp");
+  if (auto error = create_work_file(out.path, mode, out.fd)) return "Cannot write file " + out.path.string() + ": " + *error;
+  auto give_up = [&](const std::string& what, const std::string& cause) {
+    out.fd.reset();
+    ::unlink(out.path.c_str());
+    return what + out.path.string() + ": " + cause;
   };
   const char* p = data.data();
   std::size_t left = data.size();
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    ssize_t n = ::write(out.fd.get(), p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return give_up("Write error on ", tmp, os_error_text(errno), true);
-    if (n == 0) return give_up("Write error on ", tmp, "failed to write whole buffer", true);
+    if (n < 0) return give_up("Write error on ", os_error_text(errno));
+    if (n == 0) return give_up("Write error on ", "failed to write whole buffer");
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) return give_up("Disk flush error on ", tmp, os_error_text(errno), true);
-  if (::close(fd) != 0) return give_up("Failed finalizing file ", target, os_error_text(errno), false);
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return give_up("Failed finalizing file ", target, os_error_text(errno), false);
-  // The rename lives in the folder; flushing it makes the new name survive a
-  // power cut. Not every file system allows it, hence best effort.
+  if (::fsync(out.fd.get()) != 0) return give_up("Disk flush error on ", os_error_text(errno));
+  return std::nullopt;
+}
+
+// The rename lives in the folder; flushing it makes the new name survive a
+// power cut. Not every file system allows it, hence best effort.
+void flush_folder(const std::filesystem::path& parent) {
   int dfd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+// Gives `temp` the name `target` unless a file has it: 0, EEXIST, or another
+// error number. Where the file system has no rename that refuses to replace,
+// a hard link does the same; where it has neither, the name is looked up
+// first (a file written in between would then be replaced).
+int rename_unless_taken(const std::filesystem::path& temp, const std::filesystem::path& target) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  if (::link(temp.c_str(), target.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) == 0) return EEXIST;
+  return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view data,
+                                                 unsigned mode) {
+  WrittenTemp temp;
+  if (auto error = write_temp(target, data, mode, temp)) return error;
+  // Renamed while still open: its lock keeps a cleaner away until it has its name.
+  if (::rename(temp.path.c_str(), target.c_str()) != 0) {
+    std::string error = os_error_text(errno);
+    ::unlink(temp.path.c_str());
+    return "Failed finalizing file " + target.string() + ": " + error;
+  }
+  temp.fd.reset();
+  flush_folder(target.parent_path());
   return std::nullopt;
+}
+
+std::optional<std::string> write_new_file_atomically(const std::filesystem::path& folder,
+                                                     const std::function<std::string(unsigned)>& name, unsigned first,
+                                                     std::string_view data, unsigned mode,
+                                                     std::filesystem::path& written) {
+  WrittenTemp temp;
+  if (auto error = write_temp(folder / name(first), data, mode, temp)) return error;
+  for (unsigned n = first;; ++n) {
+    written = folder / name(n);
+    int error = rename_unless_taken(temp.path, written);
+    if (error == EEXIST) continue;
+    if (error != 0) {
+      ::unlink(temp.path.c_str());
+      return "Failed finalizing file " + written.string() + ": " + os_error_text(error);
+    }
+    temp.fd.reset();
+    flush_folder(folder);
+    return std::nullopt;
+  }
 }
 
 bool has_file_info(const std::filesystem::path& path) {

@@ -2,6 +2,7 @@
 // File helpers shared by the host.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@ namespace tarvenix::platform {
 // file ".<file name>.<pid>.<n>.tmp" beside the target (created exclusively,
 // never through a link; "backup" stands in for a name that is not valid
 // text), flushes it to disk, renames it over the target and flushes the folder
-// (best effort). Returns nothing on success, else one of
+// (best effort). The temporary file is a locked work file (work_file.h) until
+// it has its name, so a crash leaves it to be cleaned away by name:
+// ".*.<pid>.<n>.tmp". Returns nothing on success, else one of
 //   "Cannot create folder <parent>: <cause>"
 //   "Cannot write file <temporary>: <cause>"
 //   "Write error on <temporary>: <cause>"
@@ -22,6 +25,16 @@ namespace tarvenix::platform {
 // after which no temporary file is left and the target is as it was.
 std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view data,
                                                  unsigned mode = 0644);
+
+// write_file_atomically for a file that must never replace another: the data
+// are written once and take the first of the names name(first),
+// name(first + 1), ... that no file in `folder` has, at the moment of the
+// rename (two writers of one name each keep their own file); `written` is set
+// to the file written. Fails as write_file_atomically does.
+std::optional<std::string> write_new_file_atomically(const std::filesystem::path& folder,
+                                                     const std::function<std::string(unsigned)>& name, unsigned first,
+                                                     std::string_view data, unsigned mode,
+                                                     std::filesystem::path& written);
 
 // The next number of the process-wide counter (from 1) that names temporary
 // files, so that no two of them in one process share a name.

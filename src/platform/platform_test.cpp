@@ -106,6 +106,23 @@ TEST(AtomicWrite, FailuresNameTheFileAndLeaveNothingBehind) {
             "Cannot write file " + odd_planted.string() + ": File exists (os error 17)");
 }
 
+TEST(AtomicWrite, ANewFileNeverReplacesOneOfItsNames) {
+  Scratch scratch;
+  const fs::path folder = scratch.root() / "backups";
+  fs::create_directories(folder / "b_3.txt");
+  std::ofstream(folder / "b.txt") << "first";
+  auto name = [](unsigned n) { return "b" + (n > 1 ? "_" + std::to_string(n) : std::string()) + ".txt"; };
+  fs::path written;
+  ASSERT_EQ(write_new_file_atomically(folder, name, 1, "second", 0600, written), std::nullopt);
+  EXPECT_EQ(written, folder / "b_2.txt");
+  ASSERT_EQ(write_new_file_atomically(folder, name, 2, "third", 0600, written), std::nullopt);
+  EXPECT_EQ(written, folder / "b_4.txt") << "a folder of the name counts as taken";
+  EXPECT_EQ(read_file(folder / "b.txt"), "first");
+  EXPECT_EQ(read_file(folder / "b_2.txt"), "second");
+  EXPECT_EQ(read_file(folder / "b_4.txt"), "third");
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"b.txt", "b_2.txt", "b_3.txt", "b_4.txt"}));
+}
+
 // --- the private work folder ------------------------------------------------------------
 
 TEST(PrivateWorkDir, UsedOnlyWhenItIsOurOwnPrivateFolder) {

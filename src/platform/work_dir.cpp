@@ -37,6 +37,12 @@ PrivateWorkDir::PrivateWorkDir(const std::string& name) {
   fresh_ = true;
 }
 
+std::optional<std::filesystem::path> existing_private_work_dir(const std::string& name) {
+  std::filesystem::path dir = temp_dir() / name;
+  if (!is_private_folder_of_ours(dir)) return std::nullopt;
+  return dir;
+}
+
 std::optional<std::string> ensure_own_folder(const std::filesystem::path& dir) {
   if (auto error = create_dirs(dir, 0700)) return error;
   struct stat info {};

@@ -30,6 +30,10 @@ class PrivateWorkDir {
   bool fresh_ = false;
 };
 
+// <temp>/<name> when it exists and is such a private folder of this user;
+// nothing otherwise. Creates nothing.
+std::optional<std::filesystem::path> existing_private_work_dir(const std::string& name);
+
 // Creates `dir` (and its missing parents) with mode 0700 unless it exists,
 // then checks it without following a link: a folder, not a link, owned by
 // this user, writable by no one else. Returns why it is not such a folder
