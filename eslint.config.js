@@ -36,6 +36,7 @@ const SQL_PLACES = [
   `${SRC}/shell/dbService.ts`,
   `${SRC}/shell/schema.ts`,
   `${SRC}/shell/figureIndexes.ts`,
+  `${SRC}/shell/repairIndexes.ts`,
   `${SRC}/shell/migrations.ts`,
   `${SRC}/shell/settings.ts`,
   `${SRC}/shell/testing/**`,

@@ -67,7 +67,10 @@ const READ_INDEXES = [
   'idx_invoices_date', 'idx_invoices_date_sales', 'idx_invoices_gstin_kind', 'idx_invoices_irregular_number', 'idx_invoices_open_sales',
   'idx_invoices_undated', 'idx_invoices_undated_ids', 'idx_products_kind_stock', 'idx_products_odd_stock', 'idx_udhar_ledger_bill',
   'idx_udhar_ledger_date', 'idx_udhar_ledger_irregular_notes', 'idx_udhar_ledger_undated',
-];
+  // and the start's repairs read only the rows they mend, each kind from an index of only those
+  'idx_activity_logs_month_twice', 'idx_invoices_month_twice', 'idx_invoices_no_snapshot', 'idx_invoices_paid_unset',
+  'idx_invoices_place_missing', 'idx_invoices_place_never_written', 'idx_purchases_paid_unset',
+].sort();
 
 /** Everything the file holds: its objects and every row of every table. */
 const OWN_SETTINGS = "SELECT [key], value FROM settings WHERE [key] NOT LIKE 'lastAutoBackup%' ORDER BY [key]";
@@ -86,17 +89,13 @@ async function snapshot(): Promise<Row> {
 }
 
 describe('a fresh data folder', () => {
-  test('gets the fourteen tables, the indexes, version 1, the two seeds and its repairs kept as done; a second start changes nothing', async () => {
+  test('gets the fourteen tables, the indexes, version 1 and the two seeds; a second start changes nothing', async () => {
     await startPage();
     const tables = (await sql("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid")).map(
       (r) => r.name,
     );
-    expect(tables).toEqual([...SCHEMA_TABLES, 'schema_version', 'migrations_done']);
+    expect(tables).toEqual([...SCHEMA_TABLES, 'schema_version']);
     expect(await indexNames()).toEqual(['idx_invoice_number', ...READ_INDEXES].sort());
-    expect((await sql('SELECT name FROM migrations_done ORDER BY name')).map((r) => r.name)).toEqual([
-      'activity_log_month_twice', 'invoice_customer_snapshot', 'invoice_number_month_twice', 'invoice_paid_amount_empty',
-      'invoice_paid_amount_of_paid', 'purchase_paid_amount_empty', 'purchase_paid_amount_of_paid',
-    ]);
     expect(await sql('SELECT * FROM schema_version')).toEqual([
       { version: 1, applied_at: expect.stringMatching(/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/), app_version: '1.0.1' },
     ]);

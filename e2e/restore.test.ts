@@ -1,14 +1,15 @@
 // Restores from the login screen against the real host: the card of a backup
 // this PC already holds, and a portable JSON export chosen in the file
 // dialog. Each ends in "Restore Complete", a reload and the restored rows.
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { buildExportFile } from '../ui/src/backup/backupData';
 import { openSession, type Session } from './harness';
 import { patient } from './patience';
-import { firstStart, pinHash, sql, write, type Row } from './workspace';
+import { dbFilePath, firstStart, pinHash, sql, write, type Row } from './workspace';
 
 let s: Session;
 let folders: string;
@@ -112,20 +113,87 @@ describe('restore at the login screen', () => {
     expect(await shopRows()).toEqual(before);
   });
 
-  test('a refused file shows Restore Failed and changes nothing', async () => {
+  test('a refused file shows Restore Failed and changes nothing: no row, no backup file, no backup record', async () => {
     await firstStart(s);
     await seedShop();
     await s.page.reload();
     await s.page.getByText('Welcome Back').waitFor();
-    const before = await shopRows();
-    const file = join(s.harness.home, 'not-a-backup.json');
-    writeFileSync(file, '{"data": {"users": []}}');
+    // The day's automatic backup of the shop, which the start made beside the page, is in.
+    await expect.poll(async () => (await sql(s, "SELECT value FROM settings WHERE [key] = 'lastAutoBackup'")).length, { timeout: patient(30_000) }).toBe(1);
+    const before = { rows: await shopRows(), records: await sql(s, `SELECT * FROM settings WHERE NOT (${RUN_RECORDS})`), files: backupFiles() };
+    const refusals = [
+      ['{"data": {"users": []}}', 'Backup contains no active user accounts with PIN credentials. Restore aborted.'],
+      ['{"data": {"users": [{"name": "Asha", "pin_hash": "x"}], "customers": {"name": "Meena"}}}', 'Invalid Tarvenix backup file: customers is not a list of rows'],
+    ];
+    for (const [text, message] of refusals) {
+      const file = join(s.harness.home, 'not-a-backup.json');
+      writeFileSync(file, text);
+      await s.harness.queueDialog(file);
+      await s.page.getByRole('button', { name: 'Restore Account with Backup (.qzbackup / .json)' }).click();
+      const dialog = s.page.locator('.qz-dialog-card', { hasText: 'Restore Failed' });
+      await dialog.waitFor({ timeout: patient(30_000) });
+      await expect(dialog.textContent()).resolves.toContain(message);
+      await dialog.getByRole('button', { name: 'OK' }).click();
+      expect({ rows: await shopRows(), records: await sql(s, `SELECT * FROM settings WHERE NOT (${RUN_RECORDS})`), files: backupFiles() }).toEqual(before);
+    }
+  });
+});
 
-    await s.harness.queueDialog(file);
-    await s.page.getByRole('button', { name: 'Restore Account with Backup (.qzbackup / .json)' }).click();
-    const dialog = s.page.locator('.qz-dialog-card', { hasText: 'Restore Failed' });
-    await dialog.waitFor({ timeout: patient(30_000) });
-    await expect(dialog.textContent()).resolves.toContain('Backup contains no active user accounts with PIN credentials. Restore aborted.');
-    expect(await shopRows()).toEqual(before);
+/** Every file of the backup folders with its bytes' length, and the vault's status record. */
+function backupFiles(): Record<string, string> {
+  const out: Record<string, string> = {};
+  for (const folder of [join(folders, 'ProgramData', 'Tarvenix Pro', 'ZidoviVuzav'), join(folders, 'profile', 'Documents', 'Tarvenix Pro Backups')]) {
+    for (const name of readdirSync(folder)) out[join(folder, name)] = name.endsWith('.json') ? readFileSync(join(folder, name), 'utf8') : String(readFileSync(join(folder, name)).length);
+  }
+  return out;
+}
+
+describe('a restored backup of older rows', () => {
+  // What older releases and an older secondary counter wrote: a bill's month twice, a paid bill and a
+  // paid purchase without their paid amounts, a customer's bill without its snapshot and a bill without
+  // its place of supply or interstate flag.
+  const FAULTS = [
+    `INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, paid_amount, status, created_at, customer_name,
+      place_of_supply, is_interstate) VALUES ('INV-202610202610-0002', 1, 'GST', 500, 24, 524, 0, 'Paid', '2026-10-03T05:10:00.000Z', NULL, NULL, NULL)`,
+    "INSERT INTO activity_logs (action, details) VALUES ('INVOICE_CREATED', 'Created INV-202610202610-0002')",
+    "INSERT INTO purchases (purchase_number, subtotal, tax_total, total, paid_amount, payment_status, created_at) VALUES ('PUR-1', 800, 0, 800, 0, 'Paid', '2026-10-01')",
+  ];
+  const repaired = async () => ({
+    bill: await sql(s, "SELECT invoice_number, paid_amount, customer_name, customer_phone, place_of_supply, is_interstate FROM invoices WHERE id = 2"),
+    log: await sql(s, "SELECT details FROM activity_logs WHERE action = 'INVOICE_CREATED'"),
+    purchase: await sql(s, 'SELECT paid_amount FROM purchases'),
+  });
+
+  test('is repaired at the next start as a first start on that file would, from an archive, a database file or a JSON export', async () => {
+    await firstStart(s);
+    await seedShop();
+    await write(s, "INSERT OR REPLACE INTO settings ([key], value) VALUES ('state', 'Maharashtra')");
+    await s.page.reload();
+    await s.page.getByText('Welcome Back').waitFor();
+    // This shop has had its starts; the faults come after them, and go into each kind of backup.
+    for (const fault of FAULTS) await write(s, fault);
+    const made = await s.harness.ipc<{ ok: boolean; message: string; file_name: string }>('create_safe_backup', { backupType: 'manual', customExportPath: null });
+    expect(made.value?.ok, made.value?.message).toBe(true);
+    const archive = join(folders, 'ProgramData', 'Tarvenix Pro', 'ZidoviVuzav', made.value!.file_name);
+    const databaseFile = join(s.harness.home, 'older-shop.db');
+    execFileSync('sqlite3', [dbFilePath(s), `VACUUM INTO '${databaseFile}'`]);
+    const exported = await buildExportFile({ select: (query: string) => sql(s, query) as never });
+    const json = join(s.harness.home, exported.fileName);
+    writeFileSync(json, exported.text);
+
+    for (const file of [archive, databaseFile, json]) {
+      await s.harness.queueDialog(file);
+      await s.page.getByRole('button', { name: 'Restore Account with Backup (.qzbackup / .json)' }).click();
+      // The reloaded page's start, whose repairs run before its PIN pad shows.
+      const reloaded = s.page.waitForEvent('load', { timeout: patient(30_000) });
+      await finishRestore();
+      await reloaded;
+      await s.page.getByText('Welcome Back').waitFor({ timeout: patient(20_000) });
+      expect(await repaired(), file).toEqual({
+        bill: [{ invoice_number: 'INV-202610-0002', paid_amount: 524, customer_name: 'Meena "Didi"', customer_phone: '9800000001', place_of_supply: '27', is_interstate: 0 }],
+        log: [{ details: 'Created INV-202610-0002' }],
+        purchase: [{ paid_amount: 800 }],
+      });
+    }
   });
 });

@@ -384,7 +384,7 @@ export class DatabaseService {
   // Migrations always run on the local file, also on a secondary counter.
   private async runMigrations(): Promise<void> {
     const connection = this.connection!;
-    await runMigrationSteps({ execute: (sql) => sqlExecute(connection, sql), select: (sql) => sqlSelect(connection, sql) });
+    await runMigrationSteps({ execute: (sql) => sqlExecute(connection, sql) });
   }
 
   /** The handle to use for screen calls: only once the schema is in place. */

@@ -1,6 +1,6 @@
 import initSqlJs from 'sql.js';
 import { describe, expect, it } from 'vitest';
-import { MIGRATIONS, MIGRATIONS_DONE_READ, runMigrationSteps, type MigrationTarget } from './migrations';
+import { MIGRATIONS, runMigrationSteps, type MigrationTarget } from './migrations';
 import { SCHEMA_SQL, SCHEMA_TABLES } from './schema';
 
 describe('schema text', () => {
@@ -9,9 +9,9 @@ describe('schema text', () => {
     expect(pieces.map((p) => /^CREATE TABLE IF NOT EXISTS (\w+) \(/.exec(p)?.[1])).toEqual([...SCHEMA_TABLES]);
   });
 
-  it('has 63 migration steps; all but the schema_version row stand alone', () => {
-    expect(MIGRATIONS).toHaveLength(63);
-    expect(MIGRATIONS.filter((m) => m.needsPrevious).map((m) => MIGRATIONS.indexOf(m) + 1)).toEqual([44]);
+  it('has 67 migration steps; all but the schema_version row stand alone', () => {
+    expect(MIGRATIONS).toHaveLength(67);
+    expect(MIGRATIONS.filter((m) => m.needsPrevious).map((m) => MIGRATIONS.indexOf(m) + 1)).toEqual([47]);
   });
 });
 
@@ -24,11 +24,18 @@ async function fileOf(sql: string) {
     const [result] = db.exec(query);
     return (result?.values ?? []).map((values) => Object.fromEntries(result.columns.map((c, i) => [c, values[i]])));
   };
-  const target: MigrationTarget = {
-    execute: async (query) => (sent.push(query), db.run(query)),
-    select: async (query) => (sent.push(query), rows(query)),
+  const changed: Record<string, number> = {};
+  // The page's connection, which reads as well as it writes.
+  const connection = {
+    execute: async (query: string) => {
+      sent.push(query);
+      db.run(query);
+      changed[query] = db.getRowsModified();
+    },
+    select: async (query: string) => (sent.push(query), rows(query)),
   };
-  return { db, sent, rows, target };
+  const target: MigrationTarget = connection;
+  return { db, sent, rows, target, changed };
 }
 
 // Every step on every start, as starts ran them before the repairs were kept.
@@ -79,33 +86,55 @@ describe('the repairs of old rows', () => {
     expect(after.rows('SELECT invoice_number, paid_amount FROM invoices WHERE id = 1')).toEqual([{ invoice_number: 'INV-202610-0001', paid_amount: 118 }]);
   });
 
-  it('a later start sends no repair and no statement that reads a table', async () => {
-    const file = await fileOf(EARLY_TABLES);
+  it('a start with nothing to repair changes no row and reads nothing but the repairs\' indexes', async () => {
+    // Besides the early rows: a paid bill of total 0 (paid in full by 0) and an old bill whose customer is gone.
+    const file = await fileOf(`${EARLY_TABLES}
+      INSERT INTO invoices (id, invoice_number, customer_id, type, subtotal, tax_total, total, status) VALUES
+        (4, 'INV-202610-0004', 0, 'NON_GST', 0, 0, 0, 'Paid'), (5, 'INV-202610-0005', 7, 'NON_GST', 10, 0, 10, 'Unpaid');`);
     await runMigrationSteps(file.target);
     file.sent.length = 0;
     await runMigrationSteps(file.target);
-    expect(file.sent.filter((sql) => /^(UPDATE|SELECT)/.test(sql))).toEqual([MIGRATIONS_DONE_READ]);
-    const plans = file.sent.flatMap((sql) => {
-      try {
-        return file.rows(`EXPLAIN QUERY PLAN ${sql}`).map((row) => `${sql}: ${/^(SCAN|SEARCH) \w+/.exec(String(row.detail))?.[0]}`);
-      } catch {
-        return []; // refused before it reads anything: a column that is already there
-      }
-    });
-    expect(plans).toEqual([`${MIGRATIONS_DONE_READ}: SCAN migrations_done`]);
+    const repairs = file.sent.filter((sql) => /^(UPDATE|SELECT)/.test(sql));
+    expect(repairs).toHaveLength(5);
+    expect(repairs.map((sql) => file.changed[sql])).toEqual([0, 0, 0, 0, 0]);
+    // Each plan's reads, once each: the table through its repair's index, a customer by id.
+    const reads = repairs.map((sql) => [
+      ...new Set(
+        file
+          .rows(`EXPLAIN QUERY PLAN ${sql}`)
+          .map((row) => /^(SCAN|SEARCH) \w+( USING [\w ]+)?/.exec(String(row.detail))?.[0].trim())
+          .filter(Boolean),
+      ),
+    ]);
+    expect(reads).toEqual([
+      ['SCAN invoices USING INDEX idx_invoices_month_twice'],
+      ['SCAN activity_logs USING INDEX idx_activity_logs_month_twice'],
+      ['SCAN invoices USING INDEX idx_invoices_paid_unset'],
+      ['SCAN purchases USING INDEX idx_purchases_paid_unset'],
+      // the old bill of the customer who is gone: looked up, not written
+      ['SCAN invoices USING INDEX idx_invoices_no_snapshot', 'SEARCH c USING INTEGER PRIMARY KEY'],
+    ]);
   });
 
-  it('a repair that failed runs again at the next start; one that succeeded does not', async () => {
-    const file = await fileOf('CREATE TABLE tally (n INTEGER); INSERT INTO tally VALUES (0);');
-    const steps = [
-      { sql: 'UPDATE tally SET n = n + 1;', once: 'count_once' },
-      { sql: 'UPDATE missing SET n = 1;', once: 'never_succeeds' },
-      ...MIGRATIONS.filter((step) => step.sql.includes('TABLE IF NOT EXISTS migrations_done')),
-    ];
-    await runMigrationSteps(file.target, steps);
-    await runMigrationSteps(file.target, steps);
-    expect(file.rows('SELECT n FROM tally')).toEqual([{ n: 1 }]);
-    expect(file.sent.filter((sql) => sql.includes('missing'))).toHaveLength(2);
-    expect(file.rows('SELECT name FROM migrations_done')).toEqual([{ name: 'count_once' }]);
+  it('a later start repairs rows a restore brought back exactly as a first start on that file does', async () => {
+    const firstStart = await fileOf(EARLY_TABLES);
+    await runMigrationSteps(firstStart.target);
+    // A shop that has had its starts, then a restore of the early file: its
+    // tables emptied and refilled with the backup's columns, the rest by default.
+    const live = await fileOf(SCHEMA_SQL);
+    await runMigrationSteps(live.target);
+    const backup = await fileOf(EARLY_TABLES);
+    for (const table of TABLES) {
+      live.db.run(`DELETE FROM ${table}`);
+      for (const row of backup.rows(`SELECT * FROM ${table}`)) {
+        const columns = Object.keys(row);
+        live.db.run(`INSERT INTO ${table} (${columns.join(', ')}) VALUES (${columns.map(() => '?').join(', ')})`, Object.values(row) as never);
+      }
+    }
+    await runMigrationSteps(live.target);
+    for (const table of TABLES) {
+      expect(live.rows(`SELECT * FROM ${table} ORDER BY id`), table).toEqual(firstStart.rows(`SELECT * FROM ${table} ORDER BY id`));
+    }
+    expect(live.rows('SELECT invoice_number, paid_amount FROM invoices WHERE id = 1')).toEqual([{ invoice_number: 'INV-202610-0001', paid_amount: 118 }]);
   });
 });

@@ -2,14 +2,26 @@
 // There is no stored counter that picks statements: every step runs on every
 // start, in this order, each on its own, and a failing step (adding a column
 // that is already there, creating the unique index while duplicates exist)
-// is skipped. So every step must be harmless to repeat. The exception is a
-// repair of old rows, which reads a whole table: once it has succeeded, its
-// name is kept in `migrations_done` and later starts pass it by, so a start
-// on a shop of a million bills does not scan them again for rows that only
-// an earlier release wrote.
+// is skipped. So every step must be harmless to repeat. The repairs of old
+// rows run on every start too, each over a partial index of only the rows it
+// changes (repairIndexes.ts): a file restored from an older backup, or rows
+// an older secondary counter wrote, are mended at the next start as on a
+// first start, and a start with nothing to repair reads only empty indexes.
 
 import { PERIOD_READ_INDEXES, undatedRows } from './dateBoundsData';
 import { FIGURE_INDEXES } from './figureIndexes';
+import {
+  ACTIVITY_LOG_REPAIR,
+  INVOICE_NUMBER_REPAIR,
+  INVOICE_PAID_REPAIR,
+  PLACE_MISSING_REPAIR,
+  PLACE_NEVER_WRITTEN_REPAIR,
+  PURCHASE_PAID_REPAIR,
+  repairIndex,
+  repairTable,
+  SNAPSHOT_REPAIR,
+  type RepairRows,
+} from './repairIndexes';
 
 export interface MigrationStep {
   sql: string;
@@ -17,8 +29,6 @@ export interface MigrationStep {
   needsPrevious?: boolean;
   /** Console text for a failure; other failures are expected on every start and stay quiet. */
   failureLog?: string;
-  /** A repair of old rows: it runs on the starts before it first succeeds, and is kept under this name. */
-  once?: string;
 }
 
 const addColumns = (table: string, columns: readonly string[]): MigrationStep[] =>
@@ -32,15 +42,25 @@ const SNAPSHOT_COLUMNS = [
   ['customer_address', 'address'],
 ] as const;
 
+/** A repair of old rows: the index of the rows it changes, and its UPDATE of them through it. */
+const repair = (r: RepairRows, set: string, failureLog?: string, also = ''): MigrationStep[] => [
+  { sql: repairIndex(r) },
+  { sql: `UPDATE ${repairTable(r)} SET ${set} WHERE ${r.condition}${also};`, failureLog },
+];
+
 // Invoices written before the customer snapshot existed take it from their
 // customer's row; an invoice that already has a snapshot name is left alone.
-const CUSTOMER_SNAPSHOT_FILL = `UPDATE invoices SET ${SNAPSHOT_COLUMNS.map(
-  ([own, customer]) =>
-    `${own} = COALESCE(${own}, (SELECT c.${customer} FROM customers c WHERE c.id = invoices.customer_id))`,
-).join(', ')} WHERE customer_name IS NULL AND customer_id IS NOT NULL AND customer_id > 0;`;
+// One whose customer is gone would change nothing: it is not written again at
+// every start.
+const SNAPSHOT_FILL = SNAPSHOT_COLUMNS.map(
+  ([own, customer]) => `${own} = COALESCE(${own}, (SELECT c.${customer} FROM customers c WHERE c.id = invoices.customer_id))`,
+).join(', ');
+const CUSTOMER_EXISTS = ' AND EXISTS (SELECT 1 FROM customers c WHERE c.id = invoices.customer_id)';
 
-// The repairs of old rows that have once succeeded (see `MigrationStep.once`).
-const MIGRATIONS_DONE_TABLE = 'CREATE TABLE IF NOT EXISTS migrations_done (name TEXT PRIMARY KEY, done_at TEXT NOT NULL);';
+// A paid bill without a paid amount was paid in full; any other bill without one has paid nothing.
+const paidAmountFill = (statusColumn: string) => `paid_amount = CASE WHEN ${statusColumn} = 'Paid' AND total <> 0 THEN total ELSE 0.0 END`;
+
+const REPLACE_MONTH_TWICE = (column: string) => `${column} = REPLACE(${column}, '202610202610', '202610')`;
 
 // Text defaults are written with single quotes: a double-quoted default only
 // works while the engine still accepts double-quoted strings in DDL.
@@ -70,14 +90,8 @@ export const MIGRATIONS: readonly MigrationStep[] = [
   ]),
   { sql: 'ALTER TABLE invoice_items ADD COLUMN cost_price REAL DEFAULT 0.0;' },
   // An earlier numbering wrote the month twice ("INV-202610202610-0001").
-  {
-    sql: "UPDATE invoices SET invoice_number = REPLACE(invoice_number, '202610202610', '202610') WHERE invoice_number LIKE '%202610202610%';",
-    once: 'invoice_number_month_twice',
-  },
-  {
-    sql: "UPDATE activity_logs SET details = REPLACE(details, '202610202610', '202610') WHERE details LIKE '%202610202610%';",
-    once: 'activity_log_month_twice',
-  },
+  ...repair(INVOICE_NUMBER_REPAIR, REPLACE_MONTH_TWICE('invoice_number')),
+  ...repair(ACTIVITY_LOG_REPAIR, REPLACE_MONTH_TWICE('details')),
   { sql: 'CREATE UNIQUE INDEX IF NOT EXISTS idx_invoice_number ON invoices(invoice_number);' },
   { sql: "INSERT OR IGNORE INTO settings ([key], value) VALUES ('businessType', 'general');" },
   { sql: "INSERT OR IGNORE INTO settings ([key], value) VALUES ('enforceStockOnPOS', 'true');" },
@@ -93,19 +107,10 @@ export const MIGRATIONS: readonly MigrationStep[] = [
   ]),
   { sql: 'ALTER TABLE invoices ADD COLUMN round_off REAL DEFAULT 0.0;' },
   { sql: 'ALTER TABLE invoices ADD COLUMN paid_amount REAL DEFAULT 0.0;' },
-  // A bill marked paid before the paid amount existed was paid in full.
-  {
-    sql: "UPDATE invoices SET paid_amount = total WHERE status = 'Paid' AND (paid_amount IS NULL OR paid_amount = 0);",
-    once: 'invoice_paid_amount_of_paid',
-  },
-  { sql: 'UPDATE invoices SET paid_amount = 0.0 WHERE paid_amount IS NULL;', once: 'invoice_paid_amount_empty' },
+  ...repair(INVOICE_PAID_REPAIR, paidAmountFill('status')),
   { sql: 'ALTER TABLE purchases ADD COLUMN paid_amount REAL DEFAULT 0.0;' },
-  {
-    sql: "UPDATE purchases SET paid_amount = total WHERE payment_status = 'Paid' AND (paid_amount IS NULL OR paid_amount = 0);",
-    once: 'purchase_paid_amount_of_paid',
-  },
-  { sql: 'UPDATE purchases SET paid_amount = 0.0 WHERE paid_amount IS NULL;', once: 'purchase_paid_amount_empty' },
-  { sql: CUSTOMER_SNAPSHOT_FILL, failureLog: '[DB] Backfill migration skipped:', once: 'invoice_customer_snapshot' },
+  ...repair(PURCHASE_PAID_REPAIR, paidAmountFill('payment_status')),
+  ...repair(SNAPSHOT_REPAIR, SNAPSHOT_FILL, '[DB] Backfill migration skipped:', CUSTOMER_EXISTS),
   // What a credit-ledger payment settled on which bill; older payments have none.
   { sql: 'ALTER TABLE udhar_ledger ADD COLUMN settled_bills TEXT;' },
   {
@@ -133,52 +138,31 @@ export const MIGRATIONS: readonly MigrationStep[] = [
   },
   { sql: 'CREATE INDEX IF NOT EXISTS idx_invoices_customer ON invoices(customer_id);' },
   ...FIGURE_INDEXES.map((sql) => ({ sql })),
-  { sql: MIGRATIONS_DONE_TABLE },
+  // The invoice repair's (billing/repair), read by its later starts.
+  { sql: repairIndex(PLACE_MISSING_REPAIR) },
+  { sql: repairIndex(PLACE_NEVER_WRITTEN_REPAIR) },
 ];
 
 /** The connection the steps run on: the page's, or a test's database. */
 export interface MigrationTarget {
   execute(sql: string): Promise<unknown>;
-  select(sql: string): Promise<Record<string, unknown>[]>;
 }
-
-export const MIGRATIONS_DONE_READ = 'SELECT name FROM migrations_done';
 
 /**
  * Runs `steps` in order on `db`: a failing step is skipped (and logged when
- * it says so), a step that needs the one before runs only after its success,
- * and a repair kept as done is passed by. The repairs that succeed are kept
- * at the end, in one statement. Never rejects.
+ * it says so), and a step that needs the one before runs only after its
+ * success. Never rejects.
  */
 export async function runMigrationSteps(db: MigrationTarget, steps: readonly MigrationStep[] = MIGRATIONS): Promise<void> {
-  let done = new Set<string>();
-  try {
-    done = new Set((await db.select(MIGRATIONS_DONE_READ)).map((row) => String(row.name)));
-  } catch {
-    // A file of an earlier release has no such table yet: every repair runs.
-  }
-  const finished: string[] = [];
   let previousSucceeded = true;
   for (const step of steps) {
     if (step.needsPrevious && !previousSucceeded) continue;
-    if (step.once && done.has(step.once)) {
-      previousSucceeded = true;
-      continue;
-    }
     try {
       await db.execute(step.sql);
       previousSucceeded = true;
-      if (step.once) finished.push(step.once);
     } catch (error) {
       previousSucceeded = false;
       if (step.failureLog) console.warn(step.failureLog, error);
     }
-  }
-  if (finished.length === 0) return;
-  try {
-    await db.execute(`INSERT OR IGNORE INTO migrations_done (name, done_at) VALUES ${finished.map((name) => `('${name}', datetime('now'))`).join(', ')};`);
-  } catch (error) {
-    // The repairs run again at the next start, as they did before there was a record of them.
-    console.warn('[DB] Could not record the finished repairs:', error);
   }
 }

@@ -1,5 +1,5 @@
-// The one-time repair of invoices written before the customer snapshot, the
-// place of supply and the interstate flag existed, as a pure rule: given an
+// The repair of invoices written before the customer snapshot, the place of
+// supply and the interstate flag existed, as a pure rule: given an
 // invoice row, its customer and the shop's state, the seven values the row
 // should hold, or null when it is right as it is. The pass that applies it is
 // in invoiceRepairData.ts.
@@ -51,13 +51,14 @@ const textOf = (v: Cell): string => (v === null || v === undefined ? '' : String
 
 /**
  * Decides one invoice: fills the snapshot's blanks from its customer, turns a
- * place-of-supply name into its code, fills a missing place of supply and
- * sets the flag from the states.
+ * place-of-supply name into its code (on the first pass over a file only),
+ * fills a missing place of supply and sets the flag from the states.
  */
 export function repairInvoice(
   invoice: RepairInvoiceRow,
   customer: RepairCustomerRow | undefined,
   shop: ShopState,
+  firstPass = true,
 ): RepairedFields | null {
   const posMissing = isBlank(invoice.place_of_supply);
   const flagMissing = invoice.is_interstate === null || invoice.is_interstate === undefined;
@@ -70,7 +71,7 @@ export function repairInvoice(
   let pos = invoice.place_of_supply;
   let flag = invoice.is_interstate;
 
-  if (!posMissing) {
+  if (firstPass && !posMissing) {
     const code = getGstStateCode('', textOf(pos).trim());
     if (code && code !== textOf(pos)) pos = code;
   }

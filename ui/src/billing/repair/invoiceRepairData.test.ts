@@ -1,6 +1,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { repairInvoice, type RepairCustomerRow, type RepairInvoiceRow } from './invoiceRepair';
-import { BACKFILL_FLAG_WRITE, REPAIR_BATCH, REPAIR_CANDIDATES_READ, repairHistoricalInvoices } from './invoiceRepairData';
+import {
+  BACKFILL_FLAG_WRITE,
+  MISSING_PLACE_READ,
+  NEVER_WRITTEN_PLACE_READ,
+  REPAIR_BATCH,
+  REPAIR_CANDIDATES_READ,
+  repairHistoricalInvoices,
+} from './invoiceRepairData';
 import { openMemoryDb, type MemoryDb } from '../../shell/testing/memoryDb';
 
 let memory: MemoryDb;
@@ -94,7 +101,12 @@ describe('the start-up repair of old invoices', () => {
     expect(written.at(-1)!.at(-1)!.query).toBe(BACKFILL_FLAG_WRITE);
   });
 
-  it('reads none of the bills the counter writes, and after it has finished reads nothing but its flag', async () => {
+  // The engine's reads of a statement: "SEARCH i USING INDEX ..." and the like.
+  const plan = (sql: string, values: unknown[]) =>
+    memory.rows(`EXPLAIN QUERY PLAN ${sql}`, values).map((row) => String(row.detail).trim());
+  const places = () => memory.rows('SELECT invoice_number, place_of_supply, is_interstate FROM invoices ORDER BY id');
+
+  it('reads none of the bills the counter writes; every later start gives a bill lacking its place the shop\'s, from their index alone', async () => {
     memory = await openMemoryDb();
     memory.run(`INSERT OR REPLACE INTO settings ([key], value) VALUES ('state', 'Maharashtra'); ${CUSTOMERS}`);
     memory.run(`INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, customer_name, customer_phone, customer_gstin,
@@ -103,14 +115,53 @@ describe('the start-up repair of old invoices', () => {
       ('B', 1, 'GST', 10, 0, 10, 'Sharma Traders', '9845012345', '29ABCDE1234F1Z5', 'Karnataka', 'MG Road', '29', 1),
       ('C', 2, 'GST', 10, 0, 10, 'Asha Patil', '', '', 'Maharashtra', '', '27', 0)`);
     expect(memory.rows(REPAIR_CANDIDATES_READ, [0, '27', '27', REPAIR_BATCH])).toEqual([]);
+    expect(await repairHistoricalInvoices(memory)).toBe(true);
 
-    await repairHistoricalInvoices(memory);
-    memory.run("UPDATE invoices SET place_of_supply = NULL, is_interstate = NULL WHERE invoice_number = 'A'");
+    // Bills an older secondary counter wrote after the first pass: no place, no flag; a blank place.
+    memory.run(`INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, customer_name, customer_gstin,
+      place_of_supply, is_interstate) VALUES ('D', 0, 'GST', 10, 0, 10, 'Walk-in', NULL, NULL, NULL),
+      ('E', 1, 'GST', 10, 0, 10, 'Sharma Traders', '29ABCDE1234F1Z5', ' ', 0)`);
     const select = vi.spyOn(memory, 'select');
     const transaction = vi.spyOn(memory, 'executeTransaction');
     expect(await repairHistoricalInvoices(memory)).toBe(false);
-    expect(select.mock.calls.map(([sql]) => sql)).toEqual(["SELECT value FROM settings WHERE [key] = 'historicalBackfillV101Done'"]);
+    expect(places()).toEqual([
+      { invoice_number: 'A', place_of_supply: '27', is_interstate: 0 },
+      { invoice_number: 'B', place_of_supply: '29', is_interstate: 1 },
+      { invoice_number: 'C', place_of_supply: '27', is_interstate: 0 },
+      { invoice_number: 'D', place_of_supply: '27', is_interstate: 0 },
+      { invoice_number: 'E', place_of_supply: '29', is_interstate: 1 },
+    ]);
+    expect(select.mock.calls.map(([sql]) => sql).slice(2)).toEqual([MISSING_PLACE_READ]);
+    expect(transaction.mock.calls.flatMap(([steps]) => steps).map((step) => step.query)).not.toContain(BACKFILL_FLAG_WRITE);
+    expect(plan(MISSING_PLACE_READ, [0, REPAIR_BATCH])[0]).toBe('SEARCH i USING INDEX idx_invoices_place_missing (id>?)');
+
+    // With nothing left to repair, the next start finds the index empty and writes nothing.
+    transaction.mockClear();
+    expect(await repairHistoricalInvoices(memory)).toBe(false);
     expect(transaction).not.toHaveBeenCalled();
+    expect(memory.rows(MISSING_PLACE_READ, [0, REPAIR_BATCH])).toEqual([]);
+  });
+
+  it('a shop without a state of its own reads only the bills whose place was never written, not those the counter wrote as ""', async () => {
+    memory = await openMemoryDb();
+    memory.run(`INSERT INTO settings ([key], value) VALUES ('historicalBackfillV101Done', '1')`);
+    memory.run(`INSERT INTO invoices (invoice_number, customer_id, type, subtotal, tax_total, total, customer_name, place_of_supply, is_interstate)
+      VALUES ('F', 0, 'NON_GST', 10, 0, 10, 'Walk-in', '', 0), ('G', 0, 'NON_GST', 10, 0, 10, 'Walk-in', NULL, NULL),
+             ('H', 0, 'NON_GST', 10, 0, 10, 'Walk-in', ' ', 1)`);
+    const select = vi.spyOn(memory, 'select');
+    expect(await repairHistoricalInvoices(memory)).toBe(false);
+    expect(select.mock.calls.map(([sql]) => sql).slice(2)).toEqual([NEVER_WRITTEN_PLACE_READ]);
+    expect((await select.mock.results[2].value).map((row: { id: number }) => row.id)).toEqual([2, 3]);
+    expect(places()).toEqual([
+      { invoice_number: 'F', place_of_supply: '', is_interstate: 0 },
+      { invoice_number: 'G', place_of_supply: '', is_interstate: 0 },
+      { invoice_number: 'H', place_of_supply: '', is_interstate: 1 },
+    ]);
+    expect(plan(NEVER_WRITTEN_PLACE_READ, [0, REPAIR_BATCH])[0]).toBe('SEARCH i USING INDEX idx_invoices_place_never_written (id>?)');
+    // Once the shop has a state, its bills without a place get it.
+    memory.run("INSERT INTO settings ([key], value) VALUES ('state', 'Gujarat')");
+    await repairHistoricalInvoices(memory);
+    expect(places().map((row) => [row.place_of_supply, row.is_interstate])).toEqual([['24', 0], ['24', 0], ['24', 0]]);
   });
 
   it('leaves a bill edited between its read and the write as its editor wrote it, and the rest of the pass stands', async () => {

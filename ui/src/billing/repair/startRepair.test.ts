@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DatabaseService } from '../../shell/dbService';
-import { MIGRATIONS, MIGRATIONS_DONE_READ } from '../../shell/migrations';
+import { MIGRATIONS } from '../../shell/migrations';
 import { fakeHost, mExecute, mInvoke, mSelect, resetHostTest } from '../../shell/testing/fakeHost';
-import { backfillHistoricalInvoices } from './invoiceRepairData';
+import { backfillHistoricalInvoices, MISSING_PLACE_READ } from './invoiceRepairData';
 
 vi.mock('../../shell/host', () => ({ invoke: vi.fn(), sqlLoad: vi.fn(), sqlExecute: vi.fn(), sqlSelect: vi.fn() }));
 
@@ -35,11 +35,10 @@ describe('invoice repair pass', () => {
     });
   }
 
-  // The start's own statements: the migrations, the read of the repairs they have finished and the record of them.
+  // The start's own statements: the migrations.
   const initStatements = new Set(MIGRATIONS.map((m) => m.sql));
-  const reads = () => mSelect.mock.calls.map((c) => c[1]).filter((sql) => sql !== MIGRATIONS_DONE_READ);
-  const writes = () =>
-    mExecute.mock.calls.filter((c) => !initStatements.has(c[1]) && !/^(PRAGMA|CREATE TABLE|INSERT OR IGNORE INTO migrations_done)/.test(c[1]));
+  const reads = () => mSelect.mock.calls.map((c) => c[1]);
+  const writes = () => mExecute.mock.calls.filter((c) => !initStatements.has(c[1]) && !/^(PRAGMA|CREATE TABLE)/.test(c[1]));
   const transactions = () =>
     mInvoke.mock.calls.filter((c) => c[0] === 'execute_db_transaction').map((c) => (c[1] as { steps: { query: string; values: unknown[] }[] }).steps);
 
@@ -57,11 +56,13 @@ describe('invoice repair pass', () => {
     expect(steps[1].query).toBe("INSERT OR REPLACE INTO settings ([key], value) VALUES ('historicalBackfillV101Done', '1')");
   });
 
-  it('once the pass has finished, a start reads nothing for it but its flag', async () => {
+  it('once the first pass has finished, a start gives a bill lacking its place the shop\'s code, and sets no flag', async () => {
     hostWith({ done: '1', state: 'Karnataka' }, [invoiceRow]);
     await withRepair().init();
-    expect(reads().filter((sql) => !sql.includes('historicalBackfillV101Done'))).toEqual([]);
-    expect(transactions()).toEqual([]);
+    expect(reads().filter((sql) => sql.includes('FROM invoices'))).toEqual([MISSING_PLACE_READ]);
+    expect(transactions().map((steps) => steps.map((step) => [step.query.split(' ')[0], step.values.slice(0, 8)]))).toEqual([
+      [['UPDATE', ['Walk-in', null, null, null, null, '29', 0, 9]]],
+    ]);
   });
 
   it('a secondary counter leaves the pass to the main counter, whose start runs it', async () => {

@@ -197,7 +197,7 @@ export async function openMemoryDb(): Promise<MemoryDb> {
   const db = new (await engine).Database();
   db.exec(SCHEMA_SQL);
   const memory = new Memory(db);
-  await runMigrationSteps({ execute: (sql) => memory.execute(sql), select: (sql) => memory.select(sql) });
+  await runMigrationSteps({ execute: (sql) => memory.execute(sql) });
   return memory;
 }
 
