@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap ui build run test test-cpp test-fuzz test-ui test-lint test-e2e test-smoke bench clean
+.PHONY: all bootstrap ui build run package test test-cpp test-fuzz test-ui test-lint test-e2e test-smoke bench clean
 
 all: build
 
@@ -33,6 +33,10 @@ build: ui $(BUILD)/CMakeCache.txt
 
 run: build
 	@scripts/run $(BUILD)
+
+# The Debian package, $(BUILD)/package/tarvenix-pro_<version>_<arch>.deb.
+package: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null && ls package/*.deb
 
 # The suites run under scripts/test-guard, which fails when they leave
 # anything outside their own folders. The machine's load is measured once,

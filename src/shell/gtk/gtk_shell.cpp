@@ -27,7 +27,12 @@ constexpr double kConservativeShare = 0.1;
 
 namespace {
 
-void start_toolkit() {
+// The program's name is its identifier whatever file started it (the
+// package's launcher is a link of another name): the window's class on X11
+// and its application id on Wayland then name the desktop entry,
+// <identifier>.desktop, which the desktop shows for the window.
+void start_toolkit(const AppConfig& config) {
+  g_set_prgname(config.identifier.c_str());
   init_toolkit_without_graphics_driver();
   keep_f10_for_the_page();
   start_trace("toolkit ready");
@@ -221,7 +226,7 @@ void show_window(Shell& shell) {
 
 int gtk_shell_run(const AppConfig& config, Invoker& invoker, TaskRuntime& runtime, const ShellHooks& hooks,
                   const std::function<void(DesktopBackend&, const AppHandlePtr&)>& add_plugins) {
-  start_toolkit();
+  start_toolkit(config);
 
   Shell shell(config, invoker);
   shell.state_file = window_state_file(config.identifier);
