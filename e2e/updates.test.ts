@@ -5,12 +5,13 @@
 // the pre-update backup, the download and the hand-over to the launcher.
 // Without a release service of the test's (see releaseService.ts) the host
 // cannot reach the maker's service from the test machine.
+import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { createServer, type Server } from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import type { Route } from 'playwright-core';
+import type { Locator, Route } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { openSession, sandboxFolders, type Session } from './harness';
 import { patient } from './patience';
@@ -84,8 +85,8 @@ async function pastStartupCheck(s: Session): Promise<void> {
 }
 
 /** A session whose host asks the test's release service, trusting only its certificate. */
-async function startWithService(env: Record<string, string> = {}): Promise<Session> {
-  service = await startReleaseService(() => manifest);
+async function startWithService(env: Record<string, string> = {}, installer?: { name: string; body: Buffer }): Promise<Session> {
+  service = await startReleaseService(() => manifest, installer);
   return start({ TARVENIX_HARNESS_UPDATE_SERVICE: service.origin, TARVENIX_HARNESS_UPDATE_CA: service.caFile, ...env });
 }
 
@@ -369,5 +370,116 @@ describe('the Settings card', () => {
     await button.click();
     await dialog.getByText('Tarvenix Pro Update Available').waitFor();
     expect(manifestRequests).toBe(asked);
+  });
+});
+
+describe('a Debian package from the test release service', () => {
+  // The release: a package the test builds, whose program (under a name of
+  // its own: the launcher stops every process of that name) leaves the
+  // version it is in a marker file when it starts. The system's installer
+  // is a stand-in pkexec on the PATH that unpacks the package into an
+  // install root of the test's, as apt-get would install it; the old
+  // version's program is already there.
+  const standIn = `tarvenix-stand-in-${randomBytes(6).toString('hex')}`;
+  const programIn = (root: string) => join(root, 'usr', 'lib', 'tarvenix-pro', standIn);
+
+  function buildPackage(marker: string): { name: string; body: Buffer } {
+    const tree = join(scratch, 'package-tree');
+    mkdirSync(join(tree, 'DEBIAN'), { recursive: true });
+    writeFileSync(join(tree, 'DEBIAN', 'control'),
+      'Package: tarvenix-pro\nVersion: 1.2.0\nArchitecture: all\nMaintainer: Tests <tests@vantorelli.example>\n' +
+      'Description: the release an update test installs\n');
+    mkdirSync(dirname(programIn(tree)), { recursive: true });
+    writeFileSync(programIn(tree), `#!/bin/sh\necho 1.2.0 >> '${marker}'\n`, { mode: 0o755 });
+    // Past the smallest installer's size, compressed or not.
+    mkdirSync(join(tree, 'usr', 'share', 'doc', 'tarvenix-pro'), { recursive: true });
+    writeFileSync(join(tree, 'usr', 'share', 'doc', 'tarvenix-pro', 'filler'), randomBytes(150_000));
+    const deb = join(scratch, 'tarvenix-pro_1.2.0_all.deb');
+    execFileSync('dpkg-deb', ['--root-owner-group', '--build', tree, deb], { stdio: 'ignore' });
+    return { name: 'tarvenix-pro_1.2.0_all.deb', body: readFileSync(deb) };
+  }
+
+  /** The old version in place, the package built, the stand-in pkexec given its last words. */
+  async function startWithPackage(pkexecEnd: string) {
+    const root = join(scratch, 'root');
+    const marker = join(scratch, 'started');
+    const ran = join(scratch, 'pkexec-ran');
+    mkdirSync(dirname(programIn(root)), { recursive: true });
+    writeFileSync(programIn(root), `#!/bin/sh\necho 1.0.1 >> '${marker}'\n`, { mode: 0o755 });
+    mkdirSync(join(scratch, 'bin'));
+    writeFileSync(join(scratch, 'bin', 'pkexec'), `#!/bin/sh\nprintf '%s\\n' "$@" > '${ran}'\n${pkexecEnd}\n`, { mode: 0o755 });
+    const s = await startWithService({
+      PATH: `${join(scratch, 'bin')}:${process.env.PATH ?? '/usr/bin:/bin'}`,
+      TARVENIX_HARNESS_RESTART_PROGRAM: programIn(root),
+      // The launcher reports in its log and on its output only: no window to close.
+      DISPLAY: '',
+      WAYLAND_DISPLAY: '',
+    }, buildPackage(marker));
+    manifest = { status: 200, body: release({ update_url: service!.installerUrl, sha256: service!.installer.sha256 }) };
+    await s.page.goto(s.harness.url + '/');
+    const dialog = s.page.getByRole('dialog');
+    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: patient(20_000) });
+    const updates = join(s.harness.home, 'Tarvenix_Updates');
+    return { s, dialog, root, marker, ran, updates, downloaded: join(updates, 'Tarvenix_Pro_1.2.0.deb') };
+  }
+
+  const started = (marker: string) => (existsSync(marker) ? readFileSync(marker, 'utf8') : '');
+
+  /** The host handed over and ended; a dialog that reports a failure instead ends the wait with its reason. */
+  async function handedOver(s: Session, dialog: Locator): Promise<void> {
+    const failed = dialog.getByText('Update Interrupted (Shop Data Safe)').waitFor({ timeout: patient(60_000) })
+      .then(async () => { throw new Error(`the update stopped: ${await s.page.locator('.update-error p').textContent()}`); });
+    await expect(Promise.race([s.harness.exited, failed])).resolves.toBe(0);
+  }
+
+  test('installs through pkexec and apt-get, and the new version starts', { timeout: patient(120_000) }, async () => {
+    const { s, dialog, root, marker, ran, updates, downloaded } =
+      await startWithPackage(`[ "$1 $2 $3" = "/usr/bin/apt-get install -y" ] || exit 2\nexec dpkg-deb -x "$4" '${join(scratch, 'root')}'`);
+    await dialog.getByRole('button', { name: 'Install v1.2.0 & Restart' }).click();
+    await handedOver(s, dialog);
+    await expect.poll(() => started(marker), { timeout: patient(20_000) }).toBe('1.2.0\n');
+    expect(readFileSync(ran, 'utf8')).toBe(`/usr/bin/apt-get\ninstall\n-y\n${downloaded}\n`);
+    expect(existsSync(join(root, 'usr', 'share', 'doc', 'tarvenix-pro', 'filler'))).toBe(true);
+    expect(readFileSync(join(updates, 'apply_update.log'), 'utf8')).toContain('Update installed! Restarting Tarvenix Pro...\n');
+    // Installed, the package's download goes; the update's record waits for the new version.
+    expect(existsSync(downloaded)).toBe(false);
+    expect(existsSync(join(vaultDir(), 'pending_update.json'))).toBe(true);
+  });
+
+  test('a refused install says why, keeps the package and starts the old version again', { timeout: patient(120_000) }, async () => {
+    const { s, dialog, marker, updates, downloaded } = await startWithPackage(
+      "printf 'Error executing command as another user: Not authorized\\n\\nThis incident has been reported.\\n' >&2\nexit 126");
+    await dialog.getByRole('button', { name: 'Install v1.2.0 & Restart' }).click();
+    await handedOver(s, dialog);
+    await expect.poll(() => started(marker), { timeout: patient(20_000) }).toBe('1.0.1\n');
+    expect(readFileSync(join(updates, 'apply_update.log'), 'utf8')).toContain(
+      'Update not installed: permission to install it was refused. Reopening Tarvenix Pro...\n');
+    expect(existsSync(downloaded)).toBe(true);
+    await s.close();
+    // The old version, started again, reports no update and drops the record.
+    const next = await start();
+    await expect(next.harness.ipc('consume_pending_update')).resolves.toMatchObject({ ok: true, value: { updated: false } });
+    expect(existsSync(join(vaultDir(), 'pending_update.json'))).toBe(false);
+  });
+
+  test('a download that fails says why: a missing file, a server that closes early', { timeout: patient(90_000) }, async () => {
+    const s = await startWithService();
+    manifest = { status: 200, body: release({ update_url: service!.installerUrl, sha256: service!.installer.sha256 }) };
+    await s.page.goto(s.harness.url + '/');
+    const dialog = s.page.getByRole('dialog');
+    await dialog.getByText('Tarvenix Pro Update Available').waitFor({ timeout: patient(20_000) });
+    const reasons: Array<[string, RegExp]> = [
+      ['missing', /^Update download failed: curl: \(22\) The requested URL returned error: 404$/],
+      ['closed early', /^Update download failed: curl: \(18\) /],
+    ];
+    for (const [how, reason] of reasons) {
+      service!.failNext(how as 'missing' | 'closed early');
+      const start = dialog.getByRole('button', { name: how === 'missing' ? 'Install v1.2.0 & Restart' : 'Retry Update' });
+      await start.click();
+      await dialog.getByText('Update Interrupted (Shop Data Safe)').waitFor({ timeout: patient(40_000) });
+      await expect(s.page.locator('.update-error p').textContent()).resolves.toMatch(reason);
+    }
+    await s.page.screenshot({ path: join(SHOTS, 'dialog-download-failed.png') });
+    expect(service!.downloads()).toBe(2);
   });
 });

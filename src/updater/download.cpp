@@ -76,11 +76,15 @@ class ProgressReporter {
   std::thread thread_;
 };
 
-// Runs the transfer and its fallback; the error text of the transfer, or nothing.
+// Runs the transfer and its fallback; the error text of the transfer, or
+// nothing. Where the fallback cannot fetch (this system's script host is the
+// program's own launcher, which refuses it without a word), the error says
+// why the transfer failed, in curl's words: a missing file, a server that
+// closed early.
 std::optional<std::string> transfer(const UpdateHost& host, const std::string& url, const fs::path& partial) {
   auto curl = platform::run_captured(
       host.programs.transfer,
-      transfer_args(host.programs, {"-fL", "--proto", "=https", "--max-redirs", "5", "--retry", "2", "--max-time",
+      transfer_args(host.programs, {"-fsSL", "--proto", "=https", "--max-redirs", "5", "--retry", "2", "--max-time",
                                     "300", "-A", kUpdateUserAgent, "-o", partial.string(), url}));
   if (!curl.start_error && curl.exit_code == 0) return std::nullopt;
   std::string script =
@@ -89,9 +93,22 @@ std::optional<std::string> transfer(const UpdateHost& host, const std::string& u
       "TarvenixPro/1.0'); $wc.DownloadFile('" +
       double_script_quotes(url) + "', '" + double_script_quotes(partial.string()) + "')";
   auto fallback = platform::run_captured(host.programs.script_host, script_host_command(script));
-  if (fallback.start_error) return "Failed starting download: " + *fallback.start_error;
-  if (fallback.exit_code != 0) return "Update download failed: " + utf8_lossy(fallback.err);
-  return std::nullopt;
+  if (!fallback.start_error && fallback.exit_code == 0) return std::nullopt;
+  std::string said = fallback.start_error ? "" : utf8_lossy(fallback.err);
+  if (platform::trim_unicode_space(said).empty()) return "Update download failed: " + transfer_failure(curl);
+  return "Update download failed: " + said;
+}
+
+// Whether `content` can be what the release offers: a Windows executable
+// ("MZ") or a Debian package (an ar archive whose first member is
+// "debian-binary"), of the smallest size an installer has.
+std::optional<std::string> not_an_installer(InstallerKind kind, const std::string& content) {
+  if (kind == InstallerKind::debian_package) {
+    if (content.size() >= kMinimumInstallerSize && content.starts_with("!<arch>\ndebian-binary")) return std::nullopt;
+    return "Downloaded file is not a valid Debian package (corrupted or HTML page).";
+  }
+  if (content.size() >= kMinimumInstallerSize && content.starts_with("MZ")) return std::nullopt;
+  return "Downloaded file is not a valid Windows installer package (corrupted or HTML page).";
 }
 
 }  // namespace
@@ -162,8 +179,9 @@ Result<DownloadResult> download_installer_file(const UpdateHost& host, const std
   const fs::path folder = update_dir();
   if (auto error = platform::ensure_own_folder(folder)) return Failure{"Failed creating update cache directory: " + *error};
   const std::string v = sanitize_version(version);
-  const fs::path final_path = folder / ("Tarvenix_Pro_" + v + "_setup.exe");
-  const fs::path partial = folder / ("Tarvenix_Pro_" + v + "_setup.exe.part");
+  const InstallerKind kind = installer_kind_of(url);
+  const fs::path final_path = folder / installer_file_name(kind, v);
+  const fs::path partial = folder / (installer_file_name(kind, v) + ".part");
   remove_quietly(partial);
 
   std::uint64_t total = probe_download_size(url, host.programs);
@@ -177,9 +195,9 @@ Result<DownloadResult> download_installer_file(const UpdateHost& host, const std
 
   std::string content;
   if (auto error = platform::read_file(partial, content)) return Failure{"Failed reading downloaded installer: " + *error};
-  if (content.size() < kMinimumInstallerSize || content.compare(0, 2, "MZ") != 0) {
+  if (auto wrong = not_an_installer(kind, content)) {
     remove_quietly(partial);
-    return Failure{"Downloaded file is not a valid Windows installer package (corrupted or HTML page)."};
+    return Failure{*wrong};
   }
   std::string computed = platform::sha256_hex(content);
   if (digest && normalised_digest(*digest) != computed) {

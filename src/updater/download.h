@@ -1,7 +1,8 @@
 #pragma once
 // The installer download: only the address the maker's manifest names, into
 // the user's own update folder, with progress events, checked to be a Windows
-// installer of the release's SHA-256 before it is staged for the hand-over.
+// installer or a Debian package of the release's SHA-256 before it is staged
+// for the hand-over.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -50,7 +51,8 @@ std::uint64_t probe_download_size(const std::string& url, const UpdatePrograms& 
 unsigned progress_percent(std::uint64_t downloaded, std::uint64_t total);
 
 // Downloads into the update folder and checks the file: at least 100,000
-// bytes, "MZ" first, the `digest` when one is given. On success the file is
+// bytes, "MZ" first (a Debian package's address, one ending in ".deb": an ar
+// archive of a package), the `digest` when one is given. On success the file is
 // renamed to its final name, staged and announced with a 100 % event.
 Result<DownloadResult> download_installer_file(const UpdateHost& host, const std::string& version,
                                                const std::string& url, const std::optional<std::string>& digest);

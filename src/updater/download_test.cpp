@@ -144,22 +144,37 @@ TEST_F(InstallerDownload, DigestChoice) {
 }
 
 TEST_F(InstallerDownload, SizeAndSignature) {
+  const std::string windows = "Downloaded file is not a valid Windows installer package (corrupted or HTML page).";
+  const std::string debian = "Downloaded file is not a valid Debian package (corrupted or HTML page).";
   struct Case {
+    const char* path;
     std::string body;
-    bool accepted;
+    std::string refusal;  // "": accepted
+    const char* file;
   };
   const Case cases[] = {
-      {installer_bytes(99999), false},
-      {installer_bytes(100000), true},
-      {std::string("ZM") + installer_bytes(150000).substr(2), false},
+      {"/setup.exe", installer_bytes(99999), windows, nullptr},
+      {"/setup.exe", installer_bytes(100000), "", "Tarvenix_Pro_1.2.0_setup.exe"},
+      {"/setup.exe", std::string("ZM") + installer_bytes(150000).substr(2), windows, nullptr},
+      {"/setup.exe", package_bytes(150000), windows, nullptr},
+      {"/tarvenix-pro.deb", package_bytes(100000), "", "Tarvenix_Pro_1.2.0.deb"},
+      {"/tarvenix-pro.deb", package_bytes(99999), debian, nullptr},
+      {"/tarvenix-pro.deb", installer_bytes(150000), debian, nullptr},
+      {"/tarvenix-pro.deb?build=7", package_bytes(150000), "", "Tarvenix_Pro_1.2.0.deb"},
   };
   for (const auto& c : cases) {
+    clear_staged_installer();
     server_.set_installer(c.body);
-    hold(server_.url("/setup.exe"), digest_of_installer());
-    auto r = download(server_.url("/setup.exe"));
-    EXPECT_EQ(r.ok(), c.accepted) << c.body.size() << " " << r.error();
-    if (!c.accepted) {
-      EXPECT_EQ(r.error(), "Downloaded file is not a valid Windows installer package (corrupted or HTML page).");
+    hold(server_.url(c.path), digest_of_installer());
+    auto r = download(server_.url(c.path));
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(r.ok()) << c.path << " " << c.body.size() << " " << r.error();
+      EXPECT_EQ(fs::path(r.value().installer_path).filename(), c.file);
+      EXPECT_EQ(staged_installer()->path, fs::canonical(r.value().installer_path));
+    } else {
+      ASSERT_FALSE(r.ok()) << c.path << " " << c.body.size();
+      EXPECT_EQ(r.error(), c.refusal) << c.path << " " << c.body.size();
+      EXPECT_FALSE(staged_installer());
     }
   }
 }
@@ -228,15 +243,33 @@ TEST_F(InstallerDownload, MismatchKeepsTheEarlierInstallerAndRecord) {
   EXPECT_EQ(staged_installer()->sha256, platform::sha256_hex(earlier));
 }
 
-TEST_F(InstallerDownload, FailedTransfers) {
-  // The redirect to plain http is not followed; nor is there a fallback to start.
-  hold(server_.url("/to-http.exe"), digest_of_installer());
-  auto r = download(server_.url("/to-http.exe"));
-  ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().starts_with("Failed starting download: ")) << r.error();
+TEST_F(InstallerDownload, FailedTransfersSayWhy) {
+  // Where the fallback cannot start, or ends without a word (the program's
+  // own launcher refuses such a script so), curl says why.
+  const std::string silent_host = write_stub(sandbox_.root() / "silent-host", "echo refused; exit 2").string();
+  struct Case {
+    const char* path;
+    std::string script_host;
+    std::string error_start;
+  };
+  const Case cases[] = {
+      {"/missing.exe", "/nonexistent/host", "Update download failed: curl: (22) The requested URL returned error: 404"},
+      {"/missing.exe", silent_host, "Update download failed: curl: (22) The requested URL returned error: 404"},
+      {"/cut.exe", silent_host, "Update download failed: curl: (18) "},
+      // The redirect to plain http is not followed.
+      {"/to-http.exe", "/nonexistent/host", "Update download failed: curl: (1) "},
+  };
+  for (const auto& c : cases) {
+    recorder_.host.programs.script_host = c.script_host;
+    hold(server_.url(c.path), digest_of_installer());
+    auto r = download(server_.url(c.path));
+    ASSERT_FALSE(r.ok()) << c.path;
+    EXPECT_TRUE(r.error().starts_with(c.error_start)) << c.path << ": " << r.error();
+    EXPECT_EQ(r.error().find('\n'), std::string::npos) << r.error();
+  }
 
-  // An error status makes the transfer fail; the fallback runs once and its
-  // error output is the message. The partial path's quotes reach its script doubled.
+  // A fallback that says why it failed is heard. The partial path's quotes
+  // reach its script doubled.
   const fs::path quoted_temp = sandbox_.root() / "o'brien\u2019s tmp";
   UpdateSandbox::set("TMPDIR", quoted_temp);
   const fs::path count = sandbox_.root() / "fallback.count";
@@ -249,7 +282,7 @@ TEST_F(InstallerDownload, FailedTransfers) {
     std::error_code ignored;
     fs::remove(count, ignored);
     hold(server_.url(path), digest_of_installer());
-    r = download(server_.url(path));
+    auto r = download(server_.url(path));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Update download failed: HTTP 404") << path;
     EXPECT_EQ(read_text(count), "run\n") << path;

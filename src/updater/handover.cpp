@@ -31,11 +31,13 @@ bool lies_inside(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
-bool has_exe_extension(const fs::path& file) {
+// A Windows installer's ".exe" or a Debian package's ".deb", in any case.
+bool has_installer_extension(const fs::path& file) {
   std::string name = file.filename().string();
   std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || !platform::valid_utf8(name)) return false;
-  return ascii_lower(std::string_view(name).substr(dot + 1)) == "exe";
+  std::string extension = ascii_lower(std::string_view(name).substr(dot + 1));
+  return extension == "exe" || extension == "deb";
 }
 
 // Where the Windows build fell back to "C:\Program Files\Tarvenix Pro\Tarvenix Pro.exe".
@@ -52,7 +54,7 @@ Result<fs::path> check_staged_installer(const std::string& installer_path, const
   fs::path installer = fs::canonical(installer_path, ec);
   if (ec) return Failure{"Downloaded installer file not found. Please download again."};
   if (!lies_inside(installer, folder) || installer == folder) return Failure{kOutsideFolder};
-  if (!has_exe_extension(installer)) return Failure{kOutsideFolder};
+  if (!has_installer_extension(installer)) return Failure{kOutsideFolder};
 
   std::optional<StagedInstaller> staged = staged_installer();
   if (!staged) return Failure{"Security error: No verified update installer is staged. Please download again."};

@@ -40,6 +40,8 @@ TEST_F(Handover, InstallerChecks) {
   write_text(sibling, read_text(installer_));
   write_text(sandbox_.updates() / "Tarvenix_Pro_1.2.0beta_setup.exe.part", "MZ");
   write_text(sandbox_.updates() / "Upper.EXE", read_text(installer_));
+  write_text(sandbox_.updates() / "Tarvenix_Pro_1.2.0beta.deb", package_bytes(100000));
+  write_text(sandbox_.updates() / "Tarvenix_Pro_1.2.0beta.deb.part", package_bytes(100000));
   fs::create_symlink(installer_, sandbox_.root() / "link.exe");
   struct Case {
     std::string path;
@@ -58,6 +60,11 @@ TEST_F(Handover, InstallerChecks) {
        "Security error: Installer path outside verified update directory."},
       {in, "1.2.0beta", "Security error: Installer path outside verified update directory."},
       {in + "/Upper.EXE", "1.2.0beta", "Security error: Installer path or version mismatch with staged download."},
+      // A Debian package is an installer too, but only the staged one is run.
+      {in + "/Tarvenix_Pro_1.2.0beta.deb", "1.2.0beta",
+       "Security error: Installer path or version mismatch with staged download."},
+      {in + "/Tarvenix_Pro_1.2.0beta.deb.part", "1.2.0beta",
+       "Security error: Installer path outside verified update directory."},
       {installer_.string(), "1.2.0", "Security error: Installer path or version mismatch with staged download."},
   };
   // A refused hand-over has written nothing: no backup of the database, no
@@ -77,6 +84,11 @@ TEST_F(Handover, InstallerChecks) {
     }
     EXPECT_EQ(refused_with(c.path, c.version), c.error) << c.path;
   }
+
+  const fs::path package = fs::canonical(sandbox_.updates() / "Tarvenix_Pro_1.2.0beta.deb");
+  stage_installer({package, "1.2.0beta", platform::sha256_hex(read_text(package))});
+  EXPECT_TRUE(check_staged_installer(package.string(), "1.2.0beta").ok());
+  stage_installer({fs::canonical(installer_), "1.2.0beta", platform::sha256_hex(read_text(installer_))});
 
   // The file changed after its download.
   write_text(installer_, installer_bytes(100000, 'z'));

@@ -5,11 +5,14 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/text.h"
+#include "updater/manifest.h"
 #include "updater/update_host.h"
 
 namespace tarvenix::updater {
@@ -44,6 +47,35 @@ std::vector<fs::path> restart_candidates(const std::string& program) {
   return out;
 }
 
+constexpr const char* kInstalled = "Update installed! Restarting Tarvenix Pro...";
+
+// Why a package was not installed, in the installer's words: pkexec's
+// refusal (its code 126: the user dismissed the request or was not allowed),
+// else apt's first error line ("E: ...", the cause; those after it follow
+// from it), else the first line of its error output, else its exit code. No
+// full stop at the end: the status line goes on.
+std::string install_failure(const platform::ProcessOutput& ran, bool through_pkexec) {
+  if (through_pkexec && ran.exit_code == 126) return "permission to install it was refused";
+  std::string first_error, first_line;
+  std::string text = utf8_lossy(ran.err);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line(platform::trim_unicode_space(std::string_view(text).substr(at, end - at)));
+    at = end + 1;
+    if (line.empty()) continue;
+    if (line.starts_with("E: ") && first_error.empty()) first_error = line.substr(3);
+    if (first_line.empty()) first_line = line;
+  }
+  std::string reason = !first_error.empty() ? first_error : first_line;
+  constexpr std::string_view kPkexec = "Error executing command as another user: ";
+  if (reason.starts_with(kPkexec)) reason.erase(0, kPkexec.size());
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+  if (reason.empty()) return "the installer ended with exit code " + std::to_string(ran.exit_code);
+  return reason;
+}
+
 }  // namespace
 
 std::vector<int> processes_named(const std::string& name) {
@@ -62,6 +94,29 @@ std::vector<int> processes_named(const std::string& name) {
   return out;
 }
 
+InstallOutcome install_release(const std::string& installer_path, const std::string& installer_runner) {
+  const std::string reopening = ". Reopening Tarvenix Pro...";
+  if (installer_kind_of(installer_path) == InstallerKind::windows_installer) {
+    std::optional<platform::ProcessOutput> ran;
+    if (!installer_runner.empty()) {
+      auto result = platform::run_captured(installer_runner, {installer_path, "/S"});
+      if (!result.start_error) ran = std::move(result);
+    }
+    if (!ran) return {false, "Update cancelled or skipped" + reopening};
+    if (ran->exit_code == 0) return {true, kInstalled};
+    return {false, "Installer exited with code " + std::to_string(ran->exit_code) + reopening};
+  }
+  const bool as_root = installer_runner.empty();
+  const std::string program = as_root ? "pkexec" : installer_runner;
+  const std::vector<std::string> args =
+      as_root ? std::vector<std::string>{"/usr/bin/apt-get", "install", "-y", installer_path} : std::vector<std::string>{installer_path};
+  auto ran = platform::run_captured(program, args);
+  if (ran.start_error)
+    return {false, "Update not installed: " + program + " could not be started (" + *ran.start_error + ")" + reopening};
+  if (ran.exit_code == 0) return {true, kInstalled};
+  return {false, "Update not installed: " + install_failure(ran, as_root) + reopening};
+}
+
 void run_handover(const HandoverValues& values, const LauncherSetup& setup) {
   setup.show_title("Installing Tarvenix Pro v" + values.version + "...");
   setup.show_status("Applying latest fixes and updates safely. Tarvenix Pro will restart automatically.");
@@ -74,20 +129,9 @@ void run_handover(const HandoverValues& values, const LauncherSetup& setup) {
   for (int pid : processes_named(values.process_name)) ::kill(pid, SIGKILL);
   pause_ms(400);
 
-  bool install_ok = false;
-  std::optional<platform::ProcessOutput> ran;
-  if (!setup.installer_runner.empty()) {
-    auto result = platform::run_captured(setup.installer_runner, {values.installer_path, "/S"});
-    if (!result.start_error) ran = std::move(result);
-  }
-  if (!ran) {
-    setup.show_status("Update cancelled or skipped. Reopening Tarvenix Pro...");
-  } else if (ran->exit_code == 0) {
-    install_ok = true;
-    setup.show_status("Update installed! Restarting Tarvenix Pro...");
-  } else {
-    setup.show_status("Installer exited with code " + std::to_string(ran->exit_code) + ". Reopening Tarvenix Pro...");
-  }
+  InstallOutcome outcome = install_release(values.installer_path, setup.installer_runner);
+  setup.show_status(outcome.status);
+  if (!outcome.installed) setup.keep_status_shown();
 
   pause_ms(600);
   for (const auto& candidate : restart_candidates(values.program_path)) {
@@ -96,7 +140,7 @@ void run_handover(const HandoverValues& values, const LauncherSetup& setup) {
     (void)platform::start_detached(candidate.string(), {});
     break;
   }
-  if (install_ok) remove_quietly(values.installer_path);
+  if (outcome.installed) remove_quietly(values.installer_path);
 }
 
 int launcher_main(const std::vector<std::string>& args, const LauncherSetup& setup) {
@@ -123,7 +167,21 @@ int launcher_main(const std::vector<std::string>& args, const LauncherSetup& set
     setup.show_status("Refused: " + script.string() + " is not a hand-over script of this program.");
     return 3;
   }
-  setup.present([&] { run_handover(*values, setup); });
+  LauncherSetup logged = setup;
+  const fs::path log = script.parent_path() / kLogFileName;
+  auto lines = std::make_shared<std::string>();
+  // The whole log is written again with each line: a few lines, each one
+  // in place as soon as it is shown.
+  auto also_logged = [log, lines](const std::function<void(const std::string&)>& show) {
+    return [log, lines, show](const std::string& line) {
+      show(line);
+      *lines += line + "\n";
+      (void)platform::write_file_atomically(log, *lines, 0600);
+    };
+  };
+  logged.show_title = also_logged(setup.show_title);
+  logged.show_status = also_logged(setup.show_status);
+  setup.present([&] { run_handover(*values, logged); });
   remove_quietly(script);
   return 0;
 }

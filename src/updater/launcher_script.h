@@ -18,6 +18,8 @@ struct HandoverValues {
 };
 
 inline constexpr const char* kScriptFileName = "apply_update.ps1";
+// The launcher's status lines of the last hand-over, beside the script.
+inline constexpr const char* kLogFileName = "apply_update.log";
 
 // The script: 70 lines, each ending in CR LF. Quote characters are dropped
 // from the version and doubled in the three other values. A value that is

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "platform/env.h"
 #include "platform/random.h"
 #include "updater/test_support.h"
 #include "testing/patience.h"
@@ -91,6 +92,65 @@ TEST_F(Launcher, InstallerOutcomes) {
     EXPECT_FALSE(fs::exists(script_)) << c.runner;
   }
   EXPECT_EQ(read_text(log), installer_.string() + "|/S|");
+}
+
+// A Debian package goes to pkexec and apt-get (stubs on the PATH here), or
+// to a named runner; a failed install says why, and either way the program
+// starts again.
+TEST_F(Launcher, DebianPackageOutcomes) {
+  const fs::path bin = sandbox_.root() / "bin";
+  const fs::path package = sandbox_.updates() / "Tarvenix_Pro_1.2.0.deb";
+  const fs::path log = sandbox_.root() / "installer.log";
+  const std::string saved_path = platform::env("PATH").value_or("/usr/bin:/bin");
+  const std::string records = "printf '%s|' \"$@\" > '" + log.string() + "'; ";
+  struct Case {
+    std::string pkexec;  // the stub's body; "": none on the PATH
+    std::string runner;
+    const char* status;
+    const char* arguments;  // what the installer was given, with the package as @
+  };
+  const Case cases[] = {
+      {records + "exit 0", "", "Update installed! Restarting Tarvenix Pro...", "/usr/bin/apt-get|install|-y|@|"},
+      {records + "printf 'Error executing command as another user: Not authorized\\n\\nThis incident has been reported.\\n' >&2; exit 126",
+       "", "Update not installed: permission to install it was refused. Reopening Tarvenix Pro...", nullptr},
+      {"printf 'Error executing command as another user: No authentication agent found.\\n' >&2; exit 127", "",
+       "Update not installed: No authentication agent found. Reopening Tarvenix Pro...", nullptr},
+      {"echo 'Reading package lists...'; printf 'E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by "
+       "process 4242 (apt)\\nE: Unable to acquire the dpkg frontend lock\\n' >&2; exit 100",
+       "", "Update not installed: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt). "
+       "Reopening Tarvenix Pro...", nullptr},
+      {"exit 3", "", "Update not installed: the installer ended with exit code 3. Reopening Tarvenix Pro...", nullptr},
+      {"", "", "Update not installed: pkexec could not be started (No such file or directory (os error 2)). Reopening "
+       "Tarvenix Pro...", nullptr},
+      {"exit 1", write_stub(sandbox_.root() / "runner", records + "exit 0").string(),
+       "Update installed! Restarting Tarvenix Pro...", "@|"},
+  };
+  for (const auto& c : cases) {
+    std::error_code ignored;
+    fs::remove_all(bin, ignored);
+    fs::create_directories(bin);
+    fs::remove(marker_, ignored);
+    fs::remove(log, ignored);
+    if (!c.pkexec.empty()) write_stub(bin / "pkexec", c.pkexec);
+    write_text(package, package_bytes(100000));
+    setenv("PATH", bin.c_str(), 1);
+    setenv("TARVENIX_TEST_INSTALLER_RUNNER", c.runner.c_str(), 1);
+    HandoverValues with_package = values();
+    with_package.installer_path = package.string();
+    auto ran = launch(args_for(write_script(with_package)));
+    setenv("PATH", saved_path.c_str(), 1);
+    EXPECT_EQ(ran.exit_code, 0) << c.status;
+    EXPECT_EQ(ran.out, kTitle + c.status + "\n");
+    EXPECT_EQ(read_text(sandbox_.updates() / kLogFileName), ran.out);
+    EXPECT_TRUE(marker_appears()) << c.status;
+    const bool installed = std::string(c.status).starts_with("Update installed");
+    EXPECT_EQ(fs::exists(package), !installed) << c.status;
+    if (c.arguments) {
+      std::string expected = c.arguments;
+      expected.replace(expected.find('@'), 1, package.string());
+      EXPECT_EQ(read_text(log), expected);
+    }
+  }
 }
 
 TEST_F(Launcher, StopsTheOldProgramFirst) {

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -10,12 +11,15 @@ namespace {
 
 struct Window {
   GtkWidget* window = nullptr;
+  GtkWidget* box = nullptr;
   GtkWidget* title = nullptr;
   GtkWidget* status = nullptr;
   GtkWidget* bar = nullptr;
 };
 
 Window* the_window = nullptr;
+// Set when a failed install's reason is to stay in view after the run.
+std::atomic<bool> keep_open{false};
 
 constexpr const char* kStyle =
     "window { background-color: #ffffff; }"
@@ -41,6 +45,7 @@ void build_window() {
   g_object_unref(css);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  w->box = box;
   gtk_container_set_border_width(GTK_CONTAINER(box), 22);
   w->title = gtk_label_new("");
   gtk_widget_set_name(w->title, "title");
@@ -81,6 +86,24 @@ void set_label_later(GtkWidget* label, const std::string& text) {
       new Change{label, text});
 }
 
+// The run is over: the window goes, or, after a failed install, its bar
+// gives way to a Close button and the reason stays until the user has read
+// it (the old version is already running again by then).
+gboolean end_of_run(gpointer) {
+  if (!keep_open) {
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }
+  gtk_widget_hide(the_window->bar);
+  GtkWidget* close = gtk_button_new_with_label("Close");
+  gtk_widget_set_halign(close, GTK_ALIGN_END);
+  g_signal_connect(close, "clicked", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk_box_pack_end(GTK_BOX(the_window->box), close, FALSE, FALSE, 0);
+  gtk_widget_show(close);
+  gtk_widget_grab_focus(close);
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 bool attach_progress_window(LauncherSetup& setup, int& argc, char**& argv) {
@@ -96,16 +119,12 @@ bool attach_progress_window(LauncherSetup& setup, int& argc, char**& argv) {
     print_status(line);
     if (the_window) set_label_later(the_window->status, line);
   };
+  setup.keep_status_shown = [] { keep_open = true; };
   setup.present = [](const std::function<void()>& run) {
     build_window();
     std::thread worker([&run] {
       run();
-      g_idle_add(
-          [](gpointer) -> gboolean {
-            gtk_main_quit();
-            return G_SOURCE_REMOVE;
-          },
-          nullptr);
+      g_idle_add(end_of_run, nullptr);
     });
     gtk_main();
     worker.join();

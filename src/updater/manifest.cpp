@@ -182,11 +182,6 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-namespace {
-
-// Why the transfer program brought no body: its own words when it wrote any
-// (with -sS curl names the failure, an HTTP status among them: "curl: (22)
-// The requested URL returned error: 404"), else what its exit code means.
 std::string transfer_failure(const platform::ProcessOutput& run) {
   if (run.start_error) return "the transfer program could not be started: " + *run.start_error;
   std::string said = trimmed(utf8_lossy(run.err));
@@ -196,6 +191,8 @@ std::string transfer_failure(const platform::ProcessOutput& run) {
     case 6:  // the server's name did not resolve
     case 7:  // no connection could be made
       return "no network connection";
+    case 18:
+      return "the update server closed the connection before the whole file arrived";
     case 22:
       return "the update server answered with an HTTP error status";
     case 28:
@@ -204,8 +201,6 @@ std::string transfer_failure(const platform::ProcessOutput& run) {
       return "the transfer program ended with exit code " + std::to_string(run.exit_code);
   }
 }
-
-}  // namespace
 
 Result<std::string> fetch_update_manifest(const std::string& url, const UpdatePrograms& programs) {
   // "--proto =https" keeps a redirect from taking the request to plain http.

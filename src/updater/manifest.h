@@ -10,6 +10,7 @@
 
 #include "core/result.h"
 #include "core/json.h"
+#include "platform/process.h"
 #include "updater/update_host.h"
 
 namespace tarvenix::updater {
@@ -53,6 +54,12 @@ std::optional<UpdateCheckResult> parse_update_manifest(std::string_view body, co
 // host when it cannot start or fails. Fails with the decoding error of a body
 // that is not UTF-8, or with the fallback's failure.
 Result<std::string> fetch_update_manifest(const std::string& url, const UpdatePrograms& programs);
+
+// Why a run of the transfer program brought nothing: its own words when it
+// wrote any (with -sS curl names the failure, an HTTP status or a connection
+// closed early among them: "curl: (22) The requested URL returned error:
+// 404"), else what its exit code means.
+std::string transfer_failure(const platform::ProcessOutput& run);
 
 // The command's work: fetch, parse, and on an accepted manifest keep the
 // record as the last verified release. Every failure is an "error" record.

@@ -64,6 +64,14 @@ inline std::string installer_bytes(std::size_t size, char fill = 'x') {
   return out;
 }
 
+// A Debian package's beginning (an ar archive whose first member is
+// "debian-binary"), `size` bytes in all.
+inline std::string package_bytes(std::size_t size) {
+  std::string out = "!<arch>\ndebian-binary   ";
+  out.resize(size, 'x');
+  return out;
+}
+
 // The backup sandbox plus what curl reads: an empty HOME and CURL_HOME, and
 // a certificate authority file holding only the loopback server's certificate.
 class UpdateSandbox : public backup::testing::BackupSandbox {
@@ -102,6 +110,8 @@ class UpdateSandbox : public backup::testing::BackupSandbox {
 //   /nohead.exe            the installer body; HEAD answered 405
 //   /page.exe              an HTML error page with status 200
 //   /missing.exe           404;  /busy.exe  503
+//   /cut.exe               half the installer body, then the connection closed
+//   /tarvenix-pro.deb      the installer body, at a Debian package's address
 //   /to-http.exe           a redirect to the same paths on a plain-http server
 class ReleaseServer {
  public:
@@ -133,6 +143,18 @@ class ReleaseServer {
     });
     server_.Get("/page.exe", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<html><body>Service unavailable</body></html>", "text/html");
+    });
+    server_.Get("/tarvenix-pro.deb", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(installer(), "application/vnd.debian.binary-package");
+    });
+    server_.Get("/cut.exe", [this](const httplib::Request&, httplib::Response& res) {
+      auto body = std::make_shared<std::string>(installer());
+      res.set_content_provider(body->size(), "application/octet-stream",
+                               [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) return false;  // ends the connection short of the length
+                                 sink.write(body->data(), body->size() / 2);
+                                 return true;
+                               });
     });
     server_.Get("/missing.exe", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     server_.Get("/busy.exe", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });

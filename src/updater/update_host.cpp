@@ -1,6 +1,7 @@
 #include "updater/update_host.h"
 
 #include "platform/known_folders.h"
+#include "updater/manifest.h"
 
 namespace tarvenix::updater {
 namespace {
@@ -31,6 +32,17 @@ std::string map_quotes(const std::string& text, bool keep, bool twice) {
 }
 
 }  // namespace
+
+InstallerKind installer_kind_of(std::string_view url_or_path) {
+  // An address's query and fragment are not part of its file name.
+  std::string_view name = url_or_path.substr(0, url_or_path.find_first_of("?#"));
+  return ascii_lower(name).ends_with(".deb") ? InstallerKind::debian_package : InstallerKind::windows_installer;
+}
+
+std::string installer_file_name(InstallerKind kind, const std::string& sanitised_version) {
+  if (kind == InstallerKind::debian_package) return "Tarvenix_Pro_" + sanitised_version + ".deb";
+  return "Tarvenix_Pro_" + sanitised_version + "_setup.exe";
+}
 
 std::filesystem::path update_dir() { return platform::user_temp_dir() / "Tarvenix_Updates"; }
 

@@ -42,6 +42,17 @@ struct UpdateHost {
 // "Tarvenix_Updates" in the user's own temporary folder (not created).
 std::filesystem::path update_dir();
 
+// What a release's download is, told by the file name its address or path
+// ends in: a Debian package (".deb", in any case), else a Windows installer.
+// On Debian the package is installed through the system's package manager;
+// a Windows installer only through a runner a build names.
+enum class InstallerKind { windows_installer, debian_package };
+InstallerKind installer_kind_of(std::string_view url_or_path);
+
+// The downloaded file's name in the update folder: "Tarvenix_Pro_<v>_setup.exe"
+// or "Tarvenix_Pro_<v>.deb", <v> the sanitised version.
+std::string installer_file_name(InstallerKind kind, const std::string& sanitised_version);
+
 // The User-Agent of every update request made with the transfer program.
 inline constexpr const char* kUpdateUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) TarvenixPro/1.0";
