@@ -269,6 +269,14 @@ describe('credit ledger', () => {
     expect(await sql(s, "SELECT action FROM activity_logs WHERE action = 'Udhar Entry Deleted'")).toEqual([]);
   });
 
+  test('a bill whose stored paid amount is not whole paise (33.333) takes a payment: it is compared in paise', async () => {
+    await shop(466.667, [['INV-A', 500, 33.333, 'Unpaid', 'Credit']]);
+    await openLedger();
+    await pay('466.67');
+    await notice('Payment Received: ₹466.67');
+    expect(await bills()).toEqual([{ status: 'Paid', paid_amount: 500 }]);
+  });
+
   test('a bill paid on another counter between the read and the save fails the whole entry', async () => {
     await shop();
     await openLedger();

@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { toPaise } from '../ui/src/shell/money';
 import { SCHEMA_SQL, SCHEMA_TABLES } from '../ui/src/shell/schema';
 import { openSession, type Session } from './harness';
 import { patient } from './patience';
@@ -205,5 +206,13 @@ describe('a damaged database file', () => {
     await s.page.getByText('Database Recovery Required').waitFor({ timeout: patient(20_000) });
     await expect(s.page.locator('.recovery-details').textContent()).resolves.toMatch(/^Details: Database integrity verification failed: /);
     expect(await s.violations()).toEqual([]);
+  });
+});
+
+describe('money in paise', () => {
+  test("the engine's ROUND(x * 100), which the guards compare, is the page's toPaise for amounts that do not round-trip", async () => {
+    const amounts = [33.333, 0.1 + 0.2, 1e-12, -1e-12, -0.004, 0.005, -0.005, 1.005, 2.675, 0.285, 1234567.89, -250.5];
+    const [read] = await sql(`SELECT ${amounts.map((_, i) => `ROUND(? * 100) AS p${i}`).join(', ')}`, amounts);
+    expect(Object.values(read)).toEqual(amounts.map(toPaise));
   });
 });

@@ -4,7 +4,7 @@
 
 import { normalizePhone, quickAddState } from '../billing';
 import { isValidGstin } from '../shell/gstStates';
-import { roundTo, safeNumber, toPaise } from '../shell/money';
+import { moneySign, roundTo, safeNumber, toPaise } from '../shell/money';
 
 /** A `customers` row as the register reads it. */
 export interface CustomerRecord {
@@ -123,7 +123,7 @@ export interface BalanceLedgerRow {
 export function balanceLedgerRow(next: number, editedFrom?: { balance?: unknown }): BalanceLedgerRow | null {
   const isNew = editedFrom === undefined;
   const change = isNew ? next : next - safeNumber(editedFrom.balance);
-  if (!(Math.abs(change) >= 0.01)) return null;
+  if (toPaise(change) === 0) return null;
   return {
     type: change > 0 ? 'CREDIT' : 'PAYMENT',
     amount: roundTo(Math.abs(change)),
@@ -140,11 +140,11 @@ export function filterCustomers<T extends CustomerRecord>(customers: readonly T[
 
 /** The "Outstanding" column: the absolute balance with Indian grouping, and Dr, Cr or nothing. */
 export function outstanding(balance: unknown): { amount: string; side: 'Dr' | 'Cr' | '' } {
-  // Rounded to paise first: float residue of relative updates reads as zero.
+  // In paise: float residue of relative updates reads as zero.
   const value = roundTo(balance);
   return {
     amount: `₹${Math.abs(value).toLocaleString('en-IN')}`,
-    side: value > 0 ? 'Dr' : value < 0 ? 'Cr' : '',
+    side: (['Cr', '', 'Dr'] as const)[moneySign(balance) + 1],
   };
 }
 

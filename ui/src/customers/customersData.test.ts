@@ -27,8 +27,8 @@ describe('customer saves', () => {
 
   it('an edit writes only while the stored balance is still the one the form opened with', () => {
     const [update, ledger] = editCustomerSteps(4, 500, values(200), balanceLedgerRow(200, { balance: 500 }), ctx);
-    expect(update.query).toMatch(/WHERE id=\? AND ABS\(COALESCE\(balance, 0\) - \?\) < 0\.005$/);
-    expect(update.values?.slice(-3)).toEqual([200, 4, 500]);
+    expect(update.query).toMatch(/WHERE id=\? AND ROUND\(COALESCE\(balance, 0\) \* 100\) = \?$/);
+    expect(update.values?.slice(-3)).toEqual([200, 4, 50000]);
     expect(update).toMatchObject({ assertMinChanges: 1, assertError: expect.stringContaining('"Ravi"') });
     expect(ledger.values).toEqual(['PAYMENT', 300, 'Balance Adjustment', ctx.now, 'Asha', null, 4]);
     expect(editCustomerSteps(4, 500, values(500), null, ctx)).toHaveLength(1);
@@ -80,9 +80,9 @@ describe('ledger entries with their bills', () => {
     expect(steps[1]).toMatchObject({ values: [-1500, 7], assertMinChanges: 1, assertError: 'Customer account not found.' });
     expect(steps.slice(2, 4).map((s) => [s.values, s.assertError])).toEqual([
       [[1000, 'Paid', 11, 0], 'Invoice INV-A changed concurrently. Please refresh and retry.'],
-      [[800, 'Paid', 12, 300], 'Invoice INV-B changed concurrently. Please refresh and retry.'],
+      [[800, 'Paid', 12, 30000], 'Invoice INV-B changed concurrently. Please refresh and retry.'],
     ]);
-    expect(steps[2].query).toContain("AND status = 'Unpaid' AND COALESCE(paid_amount, 0) = ?");
+    expect(steps[2].query).toContain("AND status = 'Unpaid' AND ROUND(COALESCE(paid_amount, 0) * 100) = ?");
     expect(steps[4].values).toEqual(['Udhar Ledger Entry', 'Ravi: PAYMENT ₹1500.00', ctx.now]);
   });
 
@@ -102,10 +102,10 @@ describe('ledger entries with their bills', () => {
     expect(steps[0]).toMatchObject({ values: [31], assertMinChanges: 1, assertError: 'Ledger entry was already deleted.' });
     expect(steps[1]).toMatchObject({ values: [1500, 7], assertMinChanges: 1, assertError: 'Customer account not found.' });
     expect(steps.slice(2, 4).map((s) => [s.values, s.assertError])).toEqual([
-      [[0, 'Unpaid', 12, 800], 'Invoice INV-B changed concurrently while reversing payment.'],
-      [[300, 'Unpaid', 11, 1000], 'Invoice INV-A changed concurrently while reversing payment.'],
+      [[0, 'Unpaid', 12, 80000], 'Invoice INV-B changed concurrently while reversing payment.'],
+      [[300, 'Unpaid', 11, 100000], 'Invoice INV-A changed concurrently while reversing payment.'],
     ]);
-    expect(steps[2].query).toContain("AND status != 'Cancelled' AND COALESCE(paid_amount, 0) = ?");
+    expect(steps[2].query).toContain("AND status != 'Cancelled' AND ROUND(COALESCE(paid_amount, 0) * 100) = ?");
     expect(steps[4].values).toEqual(['Udhar Entry Deleted', 'Ravi: reversed PAYMENT ₹1500.00', ctx.now]);
   });
 
@@ -212,6 +212,22 @@ describe('credit payments against the database', () => {
     await remove(entry(2));
     expect(bills()).toEqual([[300, 'Paid'], [0, 'Unpaid']]);
     expect(balance()).toBe(500);
+  });
+
+  it('a bill whose stored paid amount is not whole paise (33.333, as a JSON restore can leave) takes a payment and gives it back', async () => {
+    await shop(66.667, [['INV-A', 100, 33.333, 'Unpaid', 'Credit']]);
+    await pay(66.67);
+    expect(bills()).toEqual([[100, 'Paid']]);
+    await remove(entry(1));
+    expect(bills()).toEqual([[33.33, 'Unpaid']]);
+  });
+
+  it('a bill holding more paid than its total gives a deleted payment back, guarded on what it holds', async () => {
+    await shop(0, [['INV-A', 500, 600, 'Paid', 'Credit']]);
+    legacyPayment(100, '');
+    await remove(entry(1));
+    expect(bills()).toEqual([[400, 'Unpaid']]);
+    expect(balance()).toBe(100);
   });
 
   it('a bill cancelled since the payment gives nothing back; the balance still takes the payment back', async () => {

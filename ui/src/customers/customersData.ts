@@ -5,7 +5,7 @@
 
 import { allocatePaymentFifo, MARKED_UNPAID_NOTE, settlementRecord, type SettlementDocument, type SettlementUpdate } from '../billing';
 import { dbService, type Row, type TransactionStep } from '../shell/dbService';
-import { safeNumber } from '../shell/money';
+import { safeNumber, toPaise } from '../shell/money';
 import { readSettings } from '../shell/settings';
 import type { BalanceLedgerRow, CustomerRecord, CustomerValues, DeleteFacts } from './customerRules';
 import { movesBalance, paymentReversal } from './ledgerRules';
@@ -68,8 +68,8 @@ export function editCustomerSteps(
   const steps: TransactionStep[] = [
     {
       query:
-        'UPDATE customers SET name=?, email=?, phone=?, gstin=?, state=?, address=?, balance=? WHERE id=? AND ABS(COALESCE(balance, 0) - ?) < 0.005',
-      values: [...customerColumns(values), id, openedBalance],
+        'UPDATE customers SET name=?, email=?, phone=?, gstin=?, state=?, address=?, balance=? WHERE id=? AND ROUND(COALESCE(balance, 0) * 100) = ?',
+      values: [...customerColumns(values), id, toPaise(openedBalance)],
       assertMinChanges: 1,
       assertError: balanceChangedText(values.name),
     },
@@ -97,17 +97,16 @@ export const customerHeldText = (name: string): string =>
 export function deleteCustomerSteps(id: number, name: string, ctx: WriteContext): TransactionStep[] {
   return [
     {
-      query:
-        'DELETE FROM customers WHERE id = ? AND ROUND(COALESCE(balance, 0) * 100) = 0 AND NOT EXISTS (SELECT 1 FROM invoices WHERE customer_id = ?) AND NOT EXISTS (SELECT 1 FROM udhar_ledger WHERE customer_id = ?)',
-      values: [id, id, id],
+      ...activityStep('Customer Deleted', `${name} (#${id}) deleted by ${ctx.user}`, ctx.now),
       assertQuery: 'SELECT COUNT(*) FROM customers WHERE id = ?',
       assertValues: [id],
       assertError: `Customer "${name}" was already deleted.`,
     },
     {
-      ...activityStep('Customer Deleted', `${name} (#${id}) deleted by ${ctx.user}`, ctx.now),
-      assertQuery: 'SELECT COUNT(*) = 0 FROM customers WHERE id = ?',
-      assertValues: [id],
+      query:
+        'DELETE FROM customers WHERE id = ? AND ROUND(COALESCE(balance, 0) * 100) = 0 AND NOT EXISTS (SELECT 1 FROM invoices WHERE customer_id = ?) AND NOT EXISTS (SELECT 1 FROM udhar_ledger WHERE customer_id = ?)',
+      values: [id, id, id],
+      assertMinChanges: 1,
       assertError: customerHeldText(name),
     },
   ];
@@ -189,7 +188,7 @@ export interface NewEntry {
 
 /**
  * A ledger entry with its balance change and, for a payment, the bills it
- * settles, each guarded by the paid amount read; a payment's row records
+ * settles, each guarded by the paid amount read (in paise); a payment's row records
  * what it settled on which bill, so that its delete takes back only that.
  */
 export function entrySteps(entry: NewEntry, settles: readonly SettlementUpdate[], ctx: WriteContext): TransactionStep[] {
@@ -199,8 +198,8 @@ export function entrySteps(entry: NewEntry, settles: readonly SettlementUpdate[]
     ledgerRowStep({ customerId: entry.customerId, type: entry.type, amount: entry.amount, notes: entry.notes.trim(), date: ctx.now, user: ctx.user, settledBills: record }),
     { query: BALANCE_CHANGE, values: [change, entry.customerId], assertMinChanges: 1, assertError: 'Customer account not found.' },
     ...settles.map((u) => ({
-      query: "UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status = 'Unpaid' AND COALESCE(paid_amount, 0) = ?",
-      values: [u.nextPaid, u.nextStatus, u.id, u.prevPaid],
+      query: "UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status = 'Unpaid' AND ROUND(COALESCE(paid_amount, 0) * 100) = ?",
+      values: [u.nextPaid, u.nextStatus, u.id, toPaise(u.readPaid)],
       assertMinChanges: 1,
       assertError: `Invoice ${u.invoice_number} changed concurrently. Please refresh and retry.`,
     })),
@@ -224,8 +223,8 @@ export function entryDeleteSteps(
     { query: 'DELETE FROM udhar_ledger WHERE id = ?', values: [row.id], assertMinChanges: 1, assertError: 'Ledger entry was already deleted.' },
     { query: BALANCE_CHANGE, values: [change, customer.id], assertMinChanges: 1, assertError: 'Customer account not found.' },
     ...reopens.map((u) => ({
-      query: "UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status != 'Cancelled' AND COALESCE(paid_amount, 0) = ?",
-      values: [u.nextPaid, u.nextStatus, u.id, u.prevPaid],
+      query: "UPDATE invoices SET paid_amount = ?, status = ? WHERE id = ? AND status != 'Cancelled' AND ROUND(COALESCE(paid_amount, 0) * 100) = ?",
+      values: [u.nextPaid, u.nextStatus, u.id, toPaise(u.readPaid)],
       assertMinChanges: 1,
       assertError: `Invoice ${u.invoice_number} changed concurrently while reversing payment.`,
     })),

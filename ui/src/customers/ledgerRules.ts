@@ -214,10 +214,11 @@ export function ledgerFigures(inView: readonly LedgerRow[]): { creditGiven: numb
 
 /** The panel's badge of a balance. */
 export function balanceBadge(balance: unknown): { label: string; tone: 'due' | 'advance' | 'settled' } {
-  // Rounded to paise first: float residue of relative updates reads as settled.
+  // In paise: float residue of relative updates reads as settled.
   const value = roundTo(balance);
-  if (value > 0) return { label: `₹${value.toFixed(2)} Due`, tone: 'due' };
-  if (value < 0) return { label: `₹${Math.abs(value).toFixed(2)} Adv`, tone: 'advance' };
+  const sign = moneySign(balance);
+  if (sign > 0) return { label: `₹${value.toFixed(2)} Due`, tone: 'due' };
+  if (sign < 0) return { label: `₹${Math.abs(value).toFixed(2)} Adv`, tone: 'advance' };
   return { label: 'Settled', tone: 'settled' };
 }
 

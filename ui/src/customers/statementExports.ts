@@ -7,7 +7,7 @@
 // "paid or credited", since not every credit is a payment.
 
 import { formatDate } from '../shell/dates';
-import { formatCurrency, moneySign, roundTo, safeFixed } from '../shell/money';
+import { formatCurrency, moneySign, safeFixed } from '../shell/money';
 import { buildBrandedFilename, escapeHtml, sanitizeImageSrc, sanitizeSpreadsheetFormula } from '../shell/sanitize';
 import { drCr, localDay, periodBounds, type EntryKind, type LedgerStatement, type Period, type StatementEntry, type TypeFilter } from './ledgerRules';
 
@@ -47,8 +47,7 @@ export function letterheadFrom(settings: ReadonlyMap<string, string>, user?: { b
 const displayStore = (shop: ShopLetterhead): string => shop.storeName || 'My Store';
 
 export function balanceStatusText(amount: number): string {
-  const value = roundTo(amount);
-  return value > 0 ? 'Dr (Receivable)' : value < 0 ? 'Cr (Advance)' : 'Settled';
+  return ['Cr (Advance)', 'Settled', 'Dr (Receivable)'][moneySign(amount) + 1];
 }
 
 /** The period's days as the shared formatter writes them, each read as a local day. */

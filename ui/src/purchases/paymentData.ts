@@ -1,7 +1,9 @@
 // Paying suppliers: the history view's reads and the three payment
-// transactions. Each purchase update is guarded on the paid amount read, so a
-// payment recorded meanwhile by another counter fails the whole action.
+// transactions. Each purchase update is guarded on the paid amount read (in
+// paise), so a payment recorded meanwhile by another counter fails the whole
+// action.
 import { toDateInputValue } from '../shell/dates';
+import { toPaise } from '../shell/money';
 import type { TransactionResult, TransactionStep } from '../shell/dbService';
 import { afterPayment, allocateLumpSum, fullSettleDue, purchaseLabel, storedPaid, type PurchaseRow } from './paymentRules';
 import type { VendorRow } from './vendorRules';
@@ -11,9 +13,9 @@ export const VENDOR_READ = 'SELECT * FROM vendors WHERE id = ?';
 export const VENDOR_PURCHASES_READ = 'SELECT * FROM purchases WHERE vendor_id = ? ORDER BY id DESC';
 export const UNPAID_OLDEST_FIRST_READ = "SELECT * FROM purchases WHERE vendor_id = ? AND payment_status != 'Paid' ORDER BY id ASC";
 export const PAY_PURCHASE =
-  "UPDATE purchases SET paid_amount = ?, payment_status = ? WHERE id = ? AND payment_status != 'Paid' AND COALESCE(paid_amount, 0) = ?";
+  "UPDATE purchases SET paid_amount = ?, payment_status = ? WHERE id = ? AND payment_status != 'Paid' AND ROUND(COALESCE(paid_amount, 0) * 100) = ?";
 export const SETTLE_PURCHASE_FULLY =
-  "UPDATE purchases SET paid_amount = ?, payment_status = 'Paid' WHERE id = ? AND payment_status != 'Paid' AND COALESCE(paid_amount, 0) = ?";
+  "UPDATE purchases SET paid_amount = ?, payment_status = 'Paid' WHERE id = ? AND payment_status != 'Paid' AND ROUND(COALESCE(paid_amount, 0) * 100) = ?";
 export const LOWER_VENDOR_BALANCE = 'UPDATE vendors SET balance = COALESCE(balance, 0) - ? WHERE id = ?';
 export const INSERT_EXPENSE =
   'INSERT INTO expenses (category, description, amount, payment_mode, reference, expense_date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)';
@@ -56,7 +58,7 @@ export function paymentSteps(input: PaymentInput, when: When): TransactionStep[]
   const steps: TransactionStep[] = [
     {
       query: PAY_PURCHASE,
-      values: [next.paid, next.status, purchase.id, storedPaid(purchase)],
+      values: [next.paid, next.status, purchase.id, toPaise(storedPaid(purchase))],
       assertMinChanges: 1,
       assertError: `Purchase #${number} is already fully paid or changed concurrently. Please refresh and retry.`,
     },
@@ -81,7 +83,7 @@ export function fullSettleSteps(purchase: PurchaseRow, vendor: Pick<VendorRow, '
   const steps: TransactionStep[] = [
     {
       query: SETTLE_PURCHASE_FULLY,
-      values: [purchase.total, purchase.id, storedPaid(purchase)],
+      values: [purchase.total, purchase.id, toPaise(storedPaid(purchase))],
       assertMinChanges: 1,
       assertError: `Purchase #${number} is already settled or changed concurrently. Please refresh and retry.`,
     },
@@ -117,7 +119,7 @@ export function settlementSteps(input: SettlementInput, when: When): Transaction
   ];
   if (input.unpaid) {
     for (const a of allocateLumpSum(input.unpaid, amount).allocations) {
-      steps.push({ query: PAY_PURCHASE, values: [a.paid, a.status, a.id, a.readPaid], assertMinChanges: 1, assertError: changedText(a.number) });
+      steps.push({ query: PAY_PURCHASE, values: [a.paid, a.status, a.id, toPaise(a.readPaid)], assertMinChanges: 1, assertError: changedText(a.number) });
     }
   }
   if (input.recordExpense) {

@@ -1,7 +1,7 @@
 // Paying suppliers: the figures of a purchase, the checks of the two payment
 // forms, a single payment's result and the lump-sum allocation over the
 // oldest unpaid purchases.
-import { roundTo, safeNumber } from '../shell/money';
+import { roundTo, safeNumber, toPaise } from '../shell/money';
 import type { Refusal } from './receiptRules';
 
 export interface PurchaseRow {
@@ -27,7 +27,7 @@ export const storedPaid = (p: Pick<PurchaseRow, 'paid_amount'>): number => safeN
 /** Paid so far: the stored amount when not zero; the total of a "Paid" purchase without one; else 0. */
 export function paidSoFar(p: PurchaseRow): number {
   const stored = storedPaid(p);
-  if (stored !== 0) return stored;
+  if (toPaise(stored) !== 0) return stored;
   return p.payment_status === 'Paid' ? safeNumber(p.total) : 0;
 }
 

@@ -3,7 +3,7 @@
 // writes the purchase, its lines, the stock and its journal, the vendor's
 // payable balance, the payment made at once and the activity record.
 import { toDateInputValue } from '../shell/dates';
-import { roundTo } from '../shell/money';
+import { roundTo, toPaise } from '../shell/money';
 import type { TransactionResult, TransactionStep } from '../shell/dbService';
 import { hostErrorText } from '../shell/hostError';
 import {
@@ -129,7 +129,7 @@ export function buildReceiptSteps(input: ReceiptPlanInput): TransactionStep[] {
     );
   }
   const owed = roundTo(totals.total - paid);
-  if (Math.abs(owed) >= 0.01) {
+  if (toPaise(owed) !== 0) {
     steps.push({ query: RAISE_VENDOR_BALANCE, values: [owed, input.vendorId], assertMinChanges: 1, assertError: VENDOR_GONE_TEXT });
   }
   if (paid > 0) {

@@ -14,7 +14,7 @@ export const VENDOR_EXISTS = 'SELECT COUNT(*) FROM vendors WHERE id = ?';
 // The delete holds the screen's checks again inside the transaction: another
 // counter may have recorded a purchase or moved the balance since they were read.
 export const DELETE_VENDOR =
-  'DELETE FROM vendors WHERE id = ? AND ABS(COALESCE(balance, 0)) < 0.01 AND NOT EXISTS (SELECT 1 FROM purchases WHERE vendor_id = ?)';
+  'DELETE FROM vendors WHERE id = ? AND ROUND(COALESCE(balance, 0) * 100) = 0 AND NOT EXISTS (SELECT 1 FROM purchases WHERE vendor_id = ?)';
 
 export interface VendorDb {
   select<T = Record<string, unknown>>(query: string, values?: unknown[]): Promise<T[]>;

@@ -1,6 +1,6 @@
 // The vendor book's rules: the form's values, how a balance reads, and why a
 // vendor may not be deleted.
-import { formatCurrency, roundTo, safeNumber } from '../shell/money';
+import { formatCurrency, moneySign, roundTo, safeNumber, toPaise } from '../shell/money';
 import type { Refusal } from './receiptRules';
 
 export interface VendorRow {
@@ -58,8 +58,7 @@ export function outstanding(balance: unknown): { amount: string; word: string; t
 
 /** The history's "Outstanding Balance": the signed amount, "Payable" above ₹0.00, else "Cleared" (an advance too). */
 export function historyBalance(balance: unknown): { amount: number; payable: boolean } {
-  const amount = roundTo(balance);
-  return { amount, payable: amount > 0 };
+  return { amount: roundTo(balance), payable: moneySign(balance) > 0 };
 }
 
 export const vendorOptionLabel = (v: Pick<VendorRow, 'name' | 'gstin'>): string => (v.gstin ? `${v.name} (${v.gstin})` : v.name);
@@ -69,7 +68,7 @@ export const canDeleteVendors = (role: string | null | undefined): boolean => ro
 /** Why a vendor with this stored balance and purchase count cannot go, or null. */
 export function deleteRefusal(name: string, balance: unknown, purchases: number): Refusal | null {
   const b = safeNumber(balance);
-  if (Math.abs(b) >= 0.01) {
+  if (toPaise(b) !== 0) {
     return {
       title: 'Vendor Has Active Balance',
       message: `Cannot delete "${name}": active payable/advance balance is ₹${b.toFixed(2)}. Settle balance first.`,

@@ -1,5 +1,6 @@
-import { describe, expect, it, vi } from 'vitest';
-import { moneySign, roundTo, safeFixed, safeNumber, safePercent } from './money';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { openMemoryDb, type MemoryDb } from './testing/memoryDb';
+import { moneySign, roundTo, safeFixed, safeNumber, safePercent, toPaise } from './money';
 
 vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(() => false), saveDialog: vi.fn(), openUrl: vi.fn() }));
 
@@ -154,4 +155,45 @@ describe('number readers', () => {
     expect(safeFixed(value)).toBe(written);
     expect(moneySign(value)).toBe(sign);
   });
+});
+
+describe('toPaise: money compared in whole paise, as the guards\' ROUND(x * 100) compares it', () => {
+  // Values that do not round-trip through two decimals, and the edges of rounding.
+  const TABLE: [unknown, number][] = [
+    [33.333, 3333], // a stored paid amount after a JSON restore or an older counter's write
+    [0.1 + 0.2, 30],
+    [1e-12, 0], // float residue of relative updates
+    [-1e-12, 0], // never -0
+    [-0.004, 0],
+    [0.005, 1],
+    [-0.005, -1],
+    [1.005, 100], // the binary 1.00499…: the engine rounds the product, and so does the page
+    [2.675, 268], // the binary 2.67499…, whose product is 267.5
+    [1234567.89, 123456789],
+    [-250.5, -25050],
+    ['33.333', 3333],
+    [null, 0],
+    ['abc', 0],
+    [Infinity, 0],
+  ];
+
+  it.each(TABLE)('%s is %i paise', (value, paise) => {
+    expect(toPaise(value)).toBe(paise);
+  });
+
+  it('agrees with the database engine on every value of the table', async () => {
+    const numbers = TABLE.map(([value]) => value).filter((v): v is number => typeof v === 'number' && Number.isFinite(v));
+    const read = await db.select(`SELECT ${numbers.map((_, i) => `ROUND(? * 100) AS p${i}`).join(', ')}`, numbers);
+    expect(Object.values(read[0])).toEqual(numbers.map(toPaise));
+  });
+
+  it('gives the sign a badge shows', () => {
+    expect([33.333, 1e-12, -0.004, -0.005].map(moneySign)).toEqual([1, 0, 0, -1]);
+  });
+
+  let db: MemoryDb;
+  beforeAll(async () => {
+    db = await openMemoryDb();
+  });
+  afterAll(() => db.close());
 });

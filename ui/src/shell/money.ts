@@ -84,8 +84,7 @@ export function toPaise(value: unknown): number {
  * that must read as settled, never as payable or due.
  */
 export function moneySign(value: unknown): -1 | 0 | 1 {
-  const paise = roundTo(value);
-  return paise > 0 ? 1 : paise < 0 ? -1 : 0;
+  return Math.sign(toPaise(value)) as -1 | 0 | 1;
 }
 
 /**

@@ -2,7 +2,7 @@
 // last ten digits, the search matches, the quick-add form's prefill, its
 // duplicate-mobile guard and the state a new customer is stored with.
 
-import { roundTo } from '../../shell/money';
+import { moneySign, roundTo } from '../../shell/money';
 import { getStateCodeByName, getStateFromGstin } from '../../shell/gstStates';
 
 /** A `customers` row as the picker reads it. */
@@ -97,9 +97,10 @@ export function findCreatedCustomer(rows: readonly CustomerRow[], id: number | n
 
 /** "Due: ₹…" for money owed, "Adv: ₹…" for an advance, "" when settled. */
 export function balanceLabel(balance: unknown): string {
-  // Rounded to paise first: float residue of relative updates reads as settled.
+  // In paise: float residue of relative updates reads as settled.
   const value = roundTo(balance);
-  if (value > 0) return `Due: ₹${value.toFixed(2)}`;
-  if (value < 0) return `Adv: ₹${Math.abs(value).toFixed(2)}`;
+  const sign = moneySign(balance);
+  if (sign > 0) return `Due: ₹${value.toFixed(2)}`;
+  if (sign < 0) return `Adv: ₹${Math.abs(value).toFixed(2)}`;
   return '';
 }

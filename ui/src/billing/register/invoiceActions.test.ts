@@ -21,10 +21,11 @@ const paidByCustomer: CurrentState = { status: 'Paid', customer_id: 3, total: 10
 
 // The statements exactly as the database must receive them.
 const SQL = {
+  // The paid amount read is compared in paise.
   markStatus:
-    "UPDATE invoices SET status = ?, paid_amount = ? WHERE id = ? AND status = ? AND status != 'Cancelled' AND COALESCE(paid_amount, 0) = ?",
+    "UPDATE invoices SET status = ?, paid_amount = ? WHERE id = ? AND status = ? AND status != 'Cancelled' AND ROUND(COALESCE(paid_amount, 0) * 100) = ?",
   cancel:
-    "UPDATE invoices SET status = 'Cancelled', paid_amount = 0 WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ? AND status != 'Cancelled'",
+    "UPDATE invoices SET status = 'Cancelled', paid_amount = 0 WHERE id = ? AND status = ? AND ROUND(COALESCE(paid_amount, 0) * 100) = ? AND status != 'Cancelled'",
   balanceDown: 'UPDATE customers SET balance = COALESCE(balance, 0) - ? WHERE id = ?',
   balanceUp: 'UPDATE customers SET balance = COALESCE(balance, 0) + ? WHERE id = ?',
   // Written only for a customer that still exists.
@@ -34,7 +35,7 @@ const SQL = {
   movement:
     "INSERT INTO stock_movements (product_id, movement_type, quantity, previous_stock, new_stock, unit_cost, reference_type, reference_id, reason, created_by, created_at) SELECT id, 'SALE_CANCEL', ?, COALESCE(stock, 0), COALESCE(stock, 0) + ?, ?, 'INVOICE', ?, ?, ?, ? FROM products WHERE id = ?",
   deleteItems: 'DELETE FROM invoice_items WHERE invoice_id = ?',
-  deleteInvoice: 'DELETE FROM invoices WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ?',
+  deleteInvoice: 'DELETE FROM invoices WHERE id = ? AND status = ? AND ROUND(COALESCE(paid_amount, 0) * 100) = ?',
   activity: 'INSERT INTO activity_logs (action, details, created_at) VALUES (?, ?, ?)',
 };
 
@@ -48,7 +49,7 @@ describe('mark paid or unpaid', () => {
   it('guards on the status and paid amount it was computed from', () => {
     const [first] = buildMarkStatusSteps(target(), credit, 'Paid');
     expect(first.query).toBe(SQL.markStatus);
-    expect(first.values).toEqual(['Paid', 1000, 7, 'Unpaid', 400]);
+    expect(first.values).toEqual(['Paid', 1000, 7, 'Unpaid', 40000]);
     expect(first).toMatchObject({ assertMinChanges: 1, assertError: 'Invoice INV-2026090007 status changed concurrently. Refreshing list.' });
   });
 
@@ -66,7 +67,7 @@ describe('mark paid or unpaid', () => {
   it('marking a paid credit bill unpaid puts the whole total back on the balance', () => {
     const steps = buildMarkStatusSteps(target(), { ...credit, status: 'Paid', paid_amount: 1000 }, 'Unpaid');
     expect(brief(steps)).toEqual([
-      [SQL.markStatus, ['Unpaid', 0, 7, 'Paid', 1000]],
+      [SQL.markStatus, ['Unpaid', 0, 7, 'Paid', 100000]],
       [SQL.balanceUp, [1000, 3]],
       ledgerRow('CREDIT', 1000, 'Marked Unpaid: Bill #INV-2026090007'),
     ]);
@@ -123,7 +124,7 @@ describe('cancel', () => {
     const steps = buildCancelSteps(target(), current, twoUnits);
     expect(steps[0]).toMatchObject({ assertMinChanges: 1, assertError: 'Invoice INV-2026090007 is already cancelled or modified.' });
     expect(brief(steps)).toEqual([
-      [SQL.cancel, [7, 'Paid', current.paid_amount]],
+      [SQL.cancel, [7, 'Paid', current.paid_amount * 100]],
       [SQL.movement, [2, 2, 40, 'INV-2026090007', 'Bill #INV-2026090007 Cancelled', 'Asha', NOW, 1]],
       [SQL.stockBack, [2, 1]],
       [SQL.activity, ['Invoice Cancelled', 'INV-2026090007 marked cancelled & inventory restored', NOW]],
@@ -133,7 +134,7 @@ describe('cancel', () => {
   it('clears the due of a part-paid credit bill and records the part payment as a cash refund', () => {
     const steps = buildCancelSteps(target(), credit, []);
     expect(brief(steps)).toEqual([
-      [SQL.cancel, [7, 'Unpaid', 400]],
+      [SQL.cancel, [7, 'Unpaid', 40000]],
       [SQL.balanceDown, [600, 3]],
       ledgerRow('SALE_CANCEL', 600, 'Cancelled/Voided Bill #INV-2026090007'),
       ledgerRow('PAYMENT_REVERSAL', 400, 'Cash refund for Cancelled Bill #INV-2026090007'),
@@ -144,7 +145,7 @@ describe('cancel', () => {
   it('voids an estimate without stock, ledger or the inventory note', () => {
     const steps = buildCancelSteps(target('ESTIMATE', 'EST-2026090001'), credit, twoUnits);
     expect(brief(steps)).toEqual([
-      [SQL.cancel, [7, 'Unpaid', 400]],
+      [SQL.cancel, [7, 'Unpaid', 40000]],
       [SQL.activity, ['Invoice Cancelled', 'EST-2026090001 marked cancelled', NOW]],
     ]);
   });
@@ -169,7 +170,7 @@ describe('delete', () => {
       [SQL.movement, [2, 2, 40, 'INV-2026090007', 'Invoice #INV-2026090007 Deleted', 'Asha', NOW, 1]],
       [SQL.stockBack, [2, 1]],
       [SQL.deleteItems, [7]],
-      [SQL.deleteInvoice, [7, 'Paid', 1000]],
+      [SQL.deleteInvoice, [7, 'Paid', 100000]],
       [SQL.activity, ['Invoice Deleted', 'INV-2026090007 deleted (Paid) by Asha', NOW]],
     ]);
   });
@@ -183,7 +184,7 @@ describe('delete', () => {
       ledgerRow('SALE_CANCEL', 600, 'Deleted Bill #INV-2026090007'),
       ledgerRow('PAYMENT_REVERSAL', 400, 'Cash refund for Deleted Bill #INV-2026090007'),
       [SQL.deleteItems, [7]],
-      [SQL.deleteInvoice, [7, 'Unpaid', 400]],
+      [SQL.deleteInvoice, [7, 'Unpaid', 40000]],
       [SQL.activity, ['Invoice Deleted', 'INV-2026090007 deleted (Unpaid) by Asha', NOW]],
     ]);
   });

@@ -9,7 +9,7 @@
 // the status or the paid amount) and its whole transaction rolls back.
 
 import type { TransactionStep } from '../../shell/dbService';
-import { safeNumber } from '../../shell/money';
+import { safeNumber, toPaise } from '../../shell/money';
 import { isSaleDocument } from '../rules/billing';
 import { invoicePaymentState, settlementRecord, type PaymentState } from '../rules/settlement';
 import { activityStep } from '../../shell/activityLogData';
@@ -22,7 +22,7 @@ export interface CurrentState {
   status: string;
   customer_id: number;
   total: number;
-  /** Exactly as stored (COALESCE'd to 0): the guards compare it for equality. */
+  /** As stored (COALESCE'd to 0): the guards compare it in paise. */
   paid_amount: number;
 }
 
@@ -72,7 +72,7 @@ export function buildMarkStatusSteps(target: ActionTarget, current: CurrentState
   const steps: TransactionStep[] = [
     {
       query: MARK_STATUS_UPDATE,
-      values: [to, to === 'Paid' ? state.total : 0, target.id, current.status, current.paid_amount],
+      values: [to, to === 'Paid' ? state.total : 0, target.id, current.status, toPaise(current.paid_amount)],
       assertMinChanges: 1,
       assertError: concurrentChangeText(target.number),
     },
@@ -156,7 +156,7 @@ export function buildCancelSteps(target: ActionTarget, current: CurrentState, re
   return [
     {
       query: CANCEL_UPDATE,
-      values: [target.id, current.status, current.paid_amount],
+      values: [target.id, current.status, toPaise(current.paid_amount)],
       assertMinChanges: 1,
       assertError: `Invoice ${target.number} is already cancelled or modified.`,
     },
@@ -190,7 +190,7 @@ export function buildDeleteSteps(target: ActionTarget, current: CurrentState, re
     { query: ITEMS_DELETE, values: [target.id] },
     {
       query: INVOICE_DELETE,
-      values: [target.id, current.status, current.paid_amount],
+      values: [target.id, current.status, toPaise(current.paid_amount)],
       assertMinChanges: 1,
       assertError: `Invoice ${target.number} was already deleted.`,
     },

@@ -8,12 +8,13 @@ export const STATUS_REREAD_SQL = 'SELECT status, customer_id, total, COALESCE(pa
 export const SOLD_LINES_READ = 'SELECT product_id, quantity, cost_price FROM invoice_items WHERE invoice_id = ?';
 export const PRODUCT_STOCK_READ = 'SELECT stock, is_service FROM products WHERE id = ?';
 
+// The paid amount is compared in paise (the page binds `toPaise` of what it read).
 export const MARK_STATUS_UPDATE =
-  "UPDATE invoices SET status = ?, paid_amount = ? WHERE id = ? AND status = ? AND status != 'Cancelled' AND COALESCE(paid_amount, 0) = ?";
+  "UPDATE invoices SET status = ?, paid_amount = ? WHERE id = ? AND status = ? AND status != 'Cancelled' AND ROUND(COALESCE(paid_amount, 0) * 100) = ?";
 export const CANCEL_UPDATE =
-  "UPDATE invoices SET status = 'Cancelled', paid_amount = 0 WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ? AND status != 'Cancelled'";
+  "UPDATE invoices SET status = 'Cancelled', paid_amount = 0 WHERE id = ? AND status = ? AND ROUND(COALESCE(paid_amount, 0) * 100) = ? AND status != 'Cancelled'";
 export const ITEMS_DELETE = 'DELETE FROM invoice_items WHERE invoice_id = ?';
-export const INVOICE_DELETE = 'DELETE FROM invoices WHERE id = ? AND status = ? AND COALESCE(paid_amount, 0) = ?';
+export const INVOICE_DELETE = 'DELETE FROM invoices WHERE id = ? AND status = ? AND ROUND(COALESCE(paid_amount, 0) * 100) = ?';
 export const STOCK_BACK = 'UPDATE products SET stock = COALESCE(stock, 0) + ? WHERE id = ?';
 /**
  * The journal row of stock given back, from the stock as it is inside the

@@ -35,8 +35,8 @@ describe('allocatePaymentFifo', () => {
   it('pays the oldest documents first', () => {
     expect(allocatePaymentFifo(open, 700)).toEqual({
       updates: [
-        { id: 1, invoice_number: 'INV-1', prevPaid: 0, nextPaid: 500, delta: 500, nextStatus: 'Paid' },
-        { id: 2, invoice_number: 'INV-2', prevPaid: 100, nextPaid: 300, delta: 200, nextStatus: 'Unpaid' },
+        { id: 1, invoice_number: 'INV-1', readPaid: 0, prevPaid: 0, nextPaid: 500, delta: 500, nextStatus: 'Paid' },
+        { id: 2, invoice_number: 'INV-2', readPaid: 100, prevPaid: 100, nextPaid: 300, delta: 200, nextStatus: 'Unpaid' },
       ],
       totalApplied: 700,
       unappliedAdvance: 0,
@@ -58,7 +58,7 @@ describe('allocatePaymentFifo', () => {
 
   it('works in paise without drift and names unnumbered documents by id', () => {
     const result = allocatePaymentFifo([{ id: 9, invoice_number: '', total: 0.3, paid_amount: 0.1, status: 'Unpaid' }], 0.2);
-    expect(result.updates).toEqual([{ id: 9, invoice_number: '#9', prevPaid: 0.1, nextPaid: 0.3, delta: 0.2, nextStatus: 'Paid' }]);
+    expect(result.updates).toEqual([{ id: 9, invoice_number: '#9', readPaid: 0.1, prevPaid: 0.1, nextPaid: 0.3, delta: 0.2, nextStatus: 'Paid' }]);
   });
 
   it.each([0, -50, 'abc'])('an amount of %j changes nothing', (amount) => {
@@ -70,8 +70,8 @@ describe('reversePaymentNewestFirst', () => {
   it('takes the payment back from the newest documents first', () => {
     expect(reversePaymentNewestFirst([doc(2, 500, 200), doc(1, 500, 500, 'Paid')], 300)).toEqual({
       updates: [
-        { id: 2, invoice_number: 'INV-2', prevPaid: 200, nextPaid: 0, delta: 200, nextStatus: 'Unpaid' },
-        { id: 1, invoice_number: 'INV-1', prevPaid: 500, nextPaid: 400, delta: 100, nextStatus: 'Unpaid' },
+        { id: 2, invoice_number: 'INV-2', readPaid: 200, prevPaid: 200, nextPaid: 0, delta: 200, nextStatus: 'Unpaid' },
+        { id: 1, invoice_number: 'INV-1', readPaid: 500, prevPaid: 500, nextPaid: 400, delta: 100, nextStatus: 'Unpaid' },
       ],
       totalReversed: 300,
     });
@@ -79,13 +79,15 @@ describe('reversePaymentNewestFirst', () => {
 
   it('reads a Paid document without a paid amount as fully paid and skips cancelled ones', () => {
     const result = reversePaymentNewestFirst([doc(3, 400, 400, 'Cancelled'), doc(2, 400, null, 'Paid'), doc(1, 400, null)], 1000);
-    expect(result.updates).toEqual([{ id: 2, invoice_number: 'INV-2', prevPaid: 400, nextPaid: 0, delta: 400, nextStatus: 'Unpaid' }]);
+    // The guard reads the missing paid amount as 0, as COALESCE(paid_amount, 0) does.
+    expect(result.updates).toEqual([{ id: 2, invoice_number: 'INV-2', readPaid: 0, prevPaid: 400, nextPaid: 0, delta: 400, nextStatus: 'Unpaid' }]);
     expect(result.totalReversed).toBe(400);
   });
 
   it('stays Paid only while the paid amount still reaches a total above 0', () => {
     expect(reversePaymentNewestFirst([doc(1, 0, 50, 'Paid')], 10).updates).toEqual([]);
-    expect(reversePaymentNewestFirst([doc(1, 500, 800, 'Paid')], 0.01).updates[0]).toMatchObject({ prevPaid: 500, nextPaid: 499.99, nextStatus: 'Unpaid' });
+    // More paid than the total is taken as the total, but the write is guarded on what is stored.
+    expect(reversePaymentNewestFirst([doc(1, 500, 800, 'Paid')], 0.01).updates[0]).toMatchObject({ readPaid: 800, prevPaid: 500, nextPaid: 499.99, nextStatus: 'Unpaid' });
   });
 
   it.each([0, -1])('an amount of %j changes nothing', (amount) => {

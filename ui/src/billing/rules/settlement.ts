@@ -4,7 +4,7 @@
 // taking back of a deleted payment over the documents a credit payment could
 // have paid: by its record, or for a payment without one (or what its record
 // names beyond them) newest first.
-// Callers turn the updates into writes guarded by `prevPaid`.
+// Callers turn the updates into writes guarded by `readPaid`, in paise.
 
 import { roundTo, safeNumber } from '../../shell/money';
 
@@ -34,6 +34,12 @@ export interface PaymentState {
 export interface SettlementUpdate {
   id: number;
   invoice_number: string;
+  /**
+   * The paid amount as the document held it when read, unrounded and
+   * unclamped (a stored 33.333, or more than the total): what the write is
+   * guarded on, compared in paise as `toPaise` and `ROUND(x * 100)` read it.
+   */
+  readPaid: number;
   prevPaid: number;
   nextPaid: number;
   delta: number;
@@ -93,7 +99,7 @@ export function allocatePaymentFifo(documents: readonly SettlementDocument[], am
     left = roundTo(left - take);
     applied = roundTo(applied + take);
     updates.push({
-      id: Number(doc.id), invoice_number: documentLabel(doc), prevPaid, nextPaid, delta: take,
+      id: Number(doc.id), invoice_number: documentLabel(doc), readPaid: safeNumber(doc.paid_amount), prevPaid, nextPaid, delta: take,
       nextStatus: nextPaid >= total ? 'Paid' : 'Unpaid',
     });
   }
@@ -156,7 +162,7 @@ function takeBack(doc: SettlementDocument, wanted: number): SettlementUpdate | n
   const take = roundTo(Math.min(wanted, paid));
   const nextPaid = roundTo(Math.max(0, paid - take));
   return {
-    id: Number(doc.id), invoice_number: documentLabel(doc), prevPaid: paid, nextPaid, delta: take,
+    id: Number(doc.id), invoice_number: documentLabel(doc), readPaid: safeNumber(doc.paid_amount), prevPaid: paid, nextPaid, delta: take,
     nextStatus: nextPaid >= total && total > 0 ? 'Paid' : 'Unpaid',
   };
 }
@@ -196,7 +202,7 @@ function chained(first: ReversalResult, second: ReversalResult): ReversalResult 
   const updates = new Map(first.updates.map((u) => [u.id, u]));
   for (const u of second.updates) {
     const earlier = updates.get(u.id);
-    updates.set(u.id, earlier ? { ...u, prevPaid: earlier.prevPaid, delta: roundTo(earlier.delta + u.delta) } : u);
+    updates.set(u.id, earlier ? { ...u, readPaid: earlier.readPaid, prevPaid: earlier.prevPaid, delta: roundTo(earlier.delta + u.delta) } : u);
   }
   return { updates: [...updates.values()], totalReversed: roundTo(first.totalReversed + second.totalReversed) };
 }
