@@ -330,9 +330,19 @@ describe('the stock tab on a long list', () => {
 describe('dashboard', () => {
   test("an Owner sees the six figures and the week's sales chart", async () => {
     await shop();
+    // Two old bills alike in total and paid amount: each still owes its ₹500.
+    for (const number of ['BILL-OLD-1', 'BILL-OLD-2']) {
+      await write(
+        s,
+        "INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total, paid_amount, status, created_at, payment_method) VALUES (?, 'NON_GST', 500, 0, 500, 0, 'Unpaid', '2024-02-01T06:00:00.000Z', 'Credit')",
+        [number],
+      );
+    }
     await s.page.goto(s.harness.url + '/');
     await s.page.getByText('Welcome to Mehta Kirana Stores').waitFor({ timeout: patient(20_000) });
     await expect.poll(() => s.page.locator('.db-card', { hasText: "Today's Sales" }).locator('.db-card-value').textContent()).toBe('₹2,306.00');
+    // GST-2's ₹590 and the two ₹500 bills.
+    await expect.poll(() => s.page.locator('.db-card', { hasText: 'Outstanding' }).locator('.db-card-value').textContent()).toBe('₹1,590.00');
     expect(await s.page.locator('.db-card-label').allTextContents()).toEqual(["Today's Sales", 'Monthly Sales', 'Customers', 'Products', 'Outstanding', 'Low Stock']);
     await s.page.locator('.db-chart svg.recharts-surface path.recharts-area-area').waitFor();
     await expect(s.page.getByRole('button', { name: 'POS Billing' }).count()).resolves.toBe(2);

@@ -73,21 +73,42 @@ describe('the dashboard reads', () => {
 });
 
 describe('the outstanding card from the stored bills', () => {
-  it('counts what unpaid bills still owe: a bill of 1,000 with 900 paid owes 100', async () => {
+  /** Runs `check` on an in-memory store holding the given invoice rows. */
+  async function withBills(values: string, check: (memory: MemoryDb) => Promise<void>): Promise<void> {
     const memory = await openMemoryDb();
     try {
-      memory.run(`INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total, paid_amount, status, created_at) VALUES
-        ('A', 'GST', 1000, 0, 1000, 900, 'Unpaid', '2025-03-10T06:00:00.000Z'),
-        ('B', 'NON_GST', 500, 0, 500, 0, 'Unpaid', '2025-03-11T06:00:00.000Z'),
-        ('C', 'GST', 300, 0, 300, 300, 'Paid', '2025-03-12T06:00:00.000Z');`);
-      const { rows } = await loadDashboardRows((sql, values) => memory.select(sql, values));
-      const figures = computeDashboard(rows, new Date(2025, 2, 15, 12));
-      expect(figures.stats.outstanding).toBe(600);
-      expect(figures.insights).toContain('You have ₹600 in outstanding payments. Follow up with customers to improve cash flow.');
+      memory.run(`INSERT INTO invoices (invoice_number, type, subtotal, tax_total, total, paid_amount, status, created_at) VALUES ${values};`);
+      await check(memory);
     } finally {
       memory.close();
     }
-  });
+  }
+
+  it('counts what unpaid bills still owe: a bill of 1,000 with 900 paid owes 100', () =>
+    withBills(
+      `('A', 'GST', 1000, 0, 1000, 900, 'Unpaid', '2025-03-10T06:00:00.000Z'),
+        ('B', 'NON_GST', 500, 0, 500, 0, 'Unpaid', '2025-03-11T06:00:00.000Z'),
+        ('C', 'GST', 300, 0, 300, 300, 'Paid', '2025-03-12T06:00:00.000Z')`,
+      async (memory) => {
+        const { rows } = await loadDashboardRows((sql, values) => memory.select(sql, values));
+        const figures = computeDashboard(rows, new Date(2025, 2, 15, 12));
+        expect(figures.stats.outstanding).toBe(600);
+        expect(figures.insights).toContain('You have ₹600 in outstanding payments. Follow up with customers to improve cash flow.');
+      },
+    ));
+
+  it('counts each of two open bills with the same total and paid amount, which the start screen reads as one group', () =>
+    withBills(
+      `('A', 'NON_GST', 500, 0, 500, 0, 'Unpaid', '2025-03-10T06:00:00.000Z'),
+        ('B', 'NON_GST', 500, 0, 500, 0, 'Unpaid', '2025-03-11T06:00:00.000Z'),
+        ('C', 'GST', 300, 0, 300, 100, 'Unpaid', '2025-03-12T06:00:00.000Z')`,
+      async (memory) => {
+        const now = new Date(2025, 2, 15, 12);
+        const { reads } = await loadDashboard(now, (sql, values) => memory.select(sql, values));
+        expect(reads.outstanding).toHaveLength(2);
+        expect(computeDashboardFromReads(reads, now).stats.outstanding).toBe(1200);
+      },
+    ));
 });
 
 describe('the low-stock card from the stored catalogue', () => {
