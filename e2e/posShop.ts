@@ -47,6 +47,11 @@ export async function seedShop(s: Session, user: ShopUser = { name: 'Asha Mehta'
     await write(s, 'INSERT OR REPLACE INTO settings ([key], value) VALUES (?, ?)', [key, value]);
   }
   await seedUsers(s, [{ ...user, pin: '1234' }]);
+  await keepSignedIn(s, user);
+}
+
+/** Signs `user`, a user of the shop's database, in for this window. */
+export async function keepSignedIn(s: Session, user: ShopUser): Promise<void> {
   const id = (await sql(s, 'SELECT id FROM users WHERE name = ?', [user.name]))[0].id;
   const session = { isAuthenticated: true, currentUser: { id, email: '', name: user.name, business_name: 'Mehta Kirana Stores', phone: '', role: user.role } };
   await s.page.evaluate((record) => sessionStorage.setItem('tarvenix-auth-session', JSON.stringify(record)), session);
