@@ -51,7 +51,7 @@ const SCREENS: Screen[] = [
       ['SALES', 'Sales Report'], ['P&L', 'Profit & Loss'], ['EXPENSES', 'Expenses'], ['CUSTOMERS', 'Customer Balances'],
       ['STOCK', 'Stock / Inventory'], ['DAYBOOK', 'Day Book'], ['CASHFLOW', 'Cash Flow'],
     ] as const
-  ).map(([code, tab]): Screen => ({ name: code, target: { tab }, ready: code === 'P&L' || code === 'CASHFLOW' ? 'statement' : 'report', baseline: code })),
+  ).map(([code, tab]): Screen => ({ name: code, target: { tab }, ready: 'report', baseline: code })),
   // Back to the first tab: its load of this round is kept, so the tab is shown again without a read.
   { name: 'GST kept', target: { tab: 'GST Collection' }, ready: 'report', baseline: 'GST' },
 ];
@@ -98,7 +98,7 @@ async function openShop(invoices: number): Promise<Shop> {
 async function round(shop: Shop, run: number): Promise<void> {
   for (const screen of SCREENS) {
     const times: OpenTimes = await timeOpen(shop.s, screen.target, screen.ready, PRODUCTS);
-    const cards = await cardsShown(shop.s, screen.ready === 'dashboard' ? 'dashboard' : 'report');
+    const cards = await cardsShown(shop.s, screen.ready);
     const baseline = shop.baselines[screen.baseline];
     const timed = await shop.engine.time(baseline.sql, baseline.values, BASELINE_RUNS);
     const differences = figureDifferences(cards, baseline.figures(timed.rows));

@@ -2,7 +2,7 @@
 // screen showing its figures, and the figures its cards show.
 import type { Session } from '../harness';
 
-export type Ready = 'report' | 'statement' | 'dashboard';
+export type Ready = 'report' | 'dashboard';
 
 /** A sidebar link by its text, or a report tab by its label. */
 export type Target = { link: string } | { tab: string };
@@ -19,8 +19,8 @@ export interface OpenTimes {
  * both in the page, as the aggregates are timed: the driver's own round trips
  * (finding the element, the polling for the figures) are not the screen's
  * time. A tab is ready only once it is the one pressed (the screen may keep
- * the tab before it until the new one's reads are back) and nothing shows it
- * loading: then its cards hold its figures. The start screen is ready when
+ * the tab before it until the new one's reads are back) and its cards are no
+ * longer busy: they show its figures over its period. The start screen is ready when
  * its products figure (`products`, the shop's count) and its chart are drawn.
  * `whole` is when, ready, the screen has nothing busy left (the GST bills'
  * lines, a long list, a table's rows still being read).
@@ -38,9 +38,7 @@ export async function timeOpen(s: Session, target: Target, ready: Ready, product
         if (ready === 'dashboard') {
           return document.querySelector('.db-card:nth-child(4) .db-card-value')?.textContent === String(products) && !!document.querySelector('.db-chart svg');
         }
-        const loading = !!document.querySelector('.rp-loading');
-        if (ready === 'statement') return !loading && !/^₹?0(\.00)?$/.test(document.querySelector('.rpt-card-value')?.textContent?.trim() ?? '0');
-        return !loading && /^[0-9]+ of [1-9][0-9]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '');
+        return document.querySelector('.rpt-cards')?.getAttribute('aria-busy') === 'false';
       };
       // Clicked on a quiet page, as the aggregates are timed: what the screen before it still draws
       // (a chart laid out after its figures show) is that screen's work, not this one's.

@@ -132,9 +132,15 @@ export function FilterBar({ screen }: { screen: ReportScreen }) {
           <RotateCcw size={14} /> Reset
         </button>
       ) : null}
-      <span className="rp-count">
-        {screen.recordCount} of {screen.rowCount} records
-      </span>
+      {screen.rowCount === null ? (
+        <span className="rp-count" aria-busy="true">
+          Reading records...
+        </span>
+      ) : (
+        <span className="rp-count">
+          {screen.recordCount} of {screen.rowCount} records
+        </span>
+      )}
     </div>
   );
 }

@@ -33,9 +33,10 @@ export function ReportInsights({ view }: { view: ReportView }) {
   );
 }
 
-export function SummaryCards({ summary }: { summary: ReportView['summary'] }) {
+/** The figure cards; `busy` while they do not yet show the report's figures over its period. */
+export function SummaryCards({ summary, busy = false }: { summary: ReportView['summary']; busy?: boolean }) {
   return (
-    <section className="rpt-cards">
+    <section className="rpt-cards" aria-busy={busy}>
       {Object.entries(summary).map(([key, value]) => (
         <div className="rpt-card" key={key}>
           <span className="rpt-card-label">

@@ -273,7 +273,13 @@ export function ReportTable({ view, pageRows, onClearFilters }: ReportTableProps
           </tr>
         </thead>
         <tbody>
-          {pageRows.length === 0 ? (
+          {pageRows.length === 0 && view.listPending ? (
+            <tr>
+              <td colSpan={columns.headers.length} className="rpt-empty" role="status" aria-busy="true">
+                Reading the records...
+              </td>
+            </tr>
+          ) : pageRows.length === 0 ? (
             <tr>
               <td colSpan={columns.headers.length} className="rpt-empty">
                 No records found for the selected period or filters.

@@ -62,7 +62,7 @@ export default function Reports() {
       ) : (
         <ReportInsights view={view} />
       )}
-      <SummaryCards summary={view.summary} />
+      <SummaryCards summary={view.summary} busy={!screen.figuresIn} />
       <ReportChart view={view} />
       {report === 'GST' ? <GstTaxPanels view={view} /> : null}
       <PagedReportTable

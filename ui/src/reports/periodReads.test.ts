@@ -5,7 +5,7 @@
 // file byte for byte). Both run on the business database in memory.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
-import { fillRandomLedger, fillRandomShop, random, type Random } from '../shell/testing/randomShop';
+import { fillPlainShop, fillRandomLedger, fillRandomShop, random, type Random } from '../shell/testing/randomShop';
 import type { GstInvoiceRow, GstItemRow, ShopProfile } from '../billing/index';
 import { buildChartPoints } from './chartPoints';
 import { buildReportCsv, buildReportJson, buildReportXls } from './exportFiles';
@@ -15,8 +15,8 @@ import { buildReportInsights } from './insights';
 import type { ReportView } from './panelView';
 import { getRecordDateYmd, getReportPeriodLabel, getReportPeriodRange, periodTextBounds, REPORT_PERIODS, type CustomRange } from './periods';
 import { buildPrintDocument } from './printDocument';
-import { loadReportRows, type LoadedReport } from './reportData';
-import { buildReportFigures, type ScreenFilters } from './reportView';
+import { loadReportRows, loadReportSteps, type LoadedReport } from './reportData';
+import { buildReportFigures, pendingFiguresOf, type ScreenFilters } from './reportView';
 import { getReportGrandTotal, summarizeGst } from './summaries';
 import { safeNumber } from '../shell/money';
 
@@ -102,17 +102,36 @@ function expectSalesCardsToAddUp(figures: ReturnType<typeof buildReportFigures>)
   expect(paise(totalPaid) + paise(totalUnpaid)).toBe(paise(totalRevenue));
 }
 
-/** Each period of `report` read over the period shows what it shows read whole. */
-async function everyPeriodAsWhole(report: string, read: Read, r: Random, now: Date) {
+const NO_FILTERS: ScreenFilters = { search: '', statusFilter: 'ALL', taxTypeFilter: 'ALL', stockFilter: 'ALL', balanceFilter: 'ALL' };
+
+/**
+ * Each period of `report` read over the period shows what it shows read
+ * whole: read as the screen reads it (in its steps) and as one load. The
+ * figures of a step shown before the rows are those of the whole read too.
+ * With `summedEveryPeriod`, every period but all time has such a step, or
+ * P&L's statement made of the engine's figures alone. How many periods had
+ * it is given back.
+ */
+async function everyPeriodAsWhole(report: string, read: Read, r: Random, now: Date, summedEveryPeriod = false): Promise<void> {
   const whole = await loadReportRows(report, read);
   for (const { code } of REPORT_PERIODS) {
     const custom = { from: r.pick(['', '2026-02-27', '2026-03-31', '2026-04-02']), to: r.pick(['', '2026-03-01', '2026-03-31', '2026-04-01']) };
     const range = getReportPeriodRange(code, custom, now);
-    const part = await loadReportRows(report, read, periodTextBounds(range, code === 'ALL'));
+    const bounds = periodTextBounds(range, code === 'ALL');
+    const part = await loadReportRows(report, read, bounds);
     const filters = randomFilters(r);
     const expected = screenOutput(report, code, custom, now, whole, filters);
-    const actual = screenOutput(report, code, custom, now, part, filters);
-    expect(actual, `${report} ${code} ${JSON.stringify(custom)} ${JSON.stringify(filters)}`).toEqual(expected);
+    const context = `${report} ${code} ${JSON.stringify(custom)} ${JSON.stringify(filters)}`;
+    expect(screenOutput(report, code, custom, now, part, filters), context).toEqual(expected);
+    const steps = loadReportSteps(report, read, bounds);
+    const [first, stepped] = await Promise.all([steps.first, steps.whole]);
+    expect(screenOutput(report, code, custom, now, stepped, filters), `${context}, in steps`).toEqual(expected);
+    if (first?.figureRows) {
+      const reference = buildReportFigures(report, whole, range, code === 'ALL', STORE, NO_FILTERS).summary;
+      expect(JSON.stringify(pendingFiguresOf(report, first, STORE)), `${context}, the engine's figures`).toBe(JSON.stringify(reference));
+    }
+    const engineSummed = first?.figureRows !== undefined || stepped.figureRows !== undefined;
+    if (summedEveryPeriod && code !== 'ALL' && ['SALES', 'GST', 'P&L'].includes(report)) expect(engineSummed, `${context}, summed by the engine`).toBe(true);
   }
 }
 
@@ -157,6 +176,12 @@ describe.each(Array.from({ length: SHOPS }, (_, i) => 2000 + i))('shop %i with a
   });
 
   it.each(['DAYBOOK', 'CASHFLOW'])('%s', (report) => everyPeriodAsWhole(report, read, r, now));
+});
+
+describe.each(Array.from({ length: SHOPS }, (_, i) => 4000 + i))('shop %i as the program writes it: each report over each period, its figures summed by the engine', (seed) => {
+  const { r, now, read } = randomShopOf(seed, fillPlainShop);
+
+  it.each(REPORTS)('%s', (report) => everyPeriodAsWhole(report, read, r, now, true));
 });
 
 /**

@@ -156,7 +156,44 @@ export function areFiltersActive(state: FilterState): boolean {
 }
 
 
-/** The text bounds of the stored dates around a period (see dateTextBounds); all time is not bounded. */
-export function periodTextBounds(range: PeriodRange, isAllTime: boolean): DateTextBounds | null {
-  return isAllTime ? null : dateTextBounds(range.startYmd, range.endYmd);
+/** The stored instants a period's local days run between: the first instant of its first day, and of the day after its last. */
+export interface PeriodInstants {
+  start: string;
+  end: string;
+}
+
+/** The bounds of a period's reads: the texts around its stored dates, and the instants of its local days when they can be written. */
+export interface PeriodBounds extends DateTextBounds {
+  instants: PeriodInstants | null;
+  /** The period's first and last day. */
+  days: PeriodRange;
+}
+
+const INSTANT_TEXT = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/;
+
+/** The first instant of the local day `days` after `ymd`, as the counter writes instants; null outside years 0 to 9999. */
+function firstInstantOf(ymd: string, days: number): string | null {
+  const [y, m, d] = ymd.split('-').map(Number);
+  const date = new Date(2000, 0, 1);
+  date.setFullYear(y, m - 1, d + days); // years below 100 stay as written
+  date.setHours(0, 0, 0, 0); // a day that begins later than midnight (a clock moved on) begins there
+  const text = Number.isNaN(date.getTime()) ? '' : date.toISOString();
+  return INSTANT_TEXT.test(text) ? text : null;
+}
+
+/**
+ * The instants that bound a period's local days: a record whose time is an
+ * instant falls on a day of the period exactly when its instant lies from
+ * `start` up to (not including) `end`. Null when either cannot be written.
+ */
+export function periodInstants(range: PeriodRange): PeriodInstants | null {
+  if (!YMD.test(range.startYmd) || !YMD.test(range.endYmd)) return null;
+  const [start, end] = [firstInstantOf(range.startYmd, 0), firstInstantOf(range.endYmd, 1)];
+  return start && end ? { start, end } : null;
+}
+
+/** The bounds of the stored dates around a period (see dateTextBounds) and its instants; all time is not bounded. */
+export function periodTextBounds(range: PeriodRange, isAllTime: boolean): PeriodBounds | null {
+  const bounds = isAllTime ? null : dateTextBounds(range.startYmd, range.endYmd);
+  return bounds ? { ...bounds, instants: periodInstants(range), days: { startYmd: range.startYmd, endYmd: range.endYmd } } : null;
 }

@@ -56,6 +56,17 @@ function overheadsByCategory(overheads: readonly ReportRow[]): [string, number][
 const unitCost = (line: ReportRow): number =>
   safeNumber(line.cost_price) > 0 ? safeNumber(line.cost_price) : safeNumber(line.purchase_price);
 
+/** What the statement is made of: each sum as the statement rounds it, the overheads by category largest first. */
+export interface ProfitAndLossSums {
+  grossSales: number;
+  discounts: number;
+  cogs: number;
+  gstCollected: number;
+  overheads: readonly (readonly [string, number])[];
+  totalOverheads: number;
+  vendorMemo: number;
+}
+
 export function buildProfitAndLoss(input: ProfitAndLossInput) {
   const inPeriod = periodTest(input);
   const sales = input.invoices.filter(
@@ -68,18 +79,24 @@ export function buildProfitAndLoss(input: ProfitAndLossInput) {
   const expenses = input.expenses.filter((expense) => inPeriod(expenseDateOf(expense)));
   const vendorPayments = expenses.filter((e) => e.category === VENDOR_PAYMENT);
   const overheads = expenses.filter((e) => e.category !== VENDOR_PAYMENT);
+  return profitAndLossStatement({
+    vendorMemo: roundedSum(vendorPayments, (e) => safeNumber(e.amount)),
+    grossSales: roundedSum(sales, (b) => safeNumber(b.subtotal)),
+    discounts: roundedSum(sales, (b) => safeNumber(b.discount)),
+    // Each line's cost stays unrounded (a loose quantity times a unit cost in paise), the sum is rounded once.
+    cogs: roundTo(costLines.reduce((sum, line) => sum + safeNumber(line.quantity) * unitCost(line), 0)),
+    gstCollected: roundedSum(sales, (b) => safeNumber(b.tax_total)),
+    overheads: overheadsByCategory(overheads),
+    totalOverheads: roundedSum(overheads, (e) => safeNumber(e.amount)),
+  });
+}
 
-  const vendorMemo = roundedSum(vendorPayments, (e) => safeNumber(e.amount));
-  const grossSales = roundedSum(sales, (b) => safeNumber(b.subtotal));
-  const discounts = roundedSum(sales, (b) => safeNumber(b.discount));
+/** The statement's rows and summary from its sums. */
+export function profitAndLossStatement(sums: ProfitAndLossSums) {
+  const { grossSales, discounts, cogs, gstCollected, totalOverheads, vendorMemo } = sums;
   const netSales = roundTo(grossSales - discounts);
-  // Each line's cost stays unrounded (a loose quantity times a unit cost in paise), the sum is rounded once.
-  const cogs = roundTo(costLines.reduce((sum, line) => sum + safeNumber(line.quantity) * unitCost(line), 0));
   const grossProfit = roundTo(netSales - cogs);
-  const gstCollected = roundedSum(sales, (b) => safeNumber(b.tax_total));
-  const totalOverheads = roundedSum(overheads, (e) => safeNumber(e.amount));
   const netProfit = roundTo(grossProfit - totalOverheads);
-
   const rows: StatementRow[] = [
     { label: 'Gross Sales Turnover', amount: grossSales, type: 'income' },
     { label: 'Less: Customer Discounts Allowed', amount: negate(discounts), type: 'deduction' },
@@ -87,7 +104,7 @@ export function buildProfitAndLoss(input: ProfitAndLossInput) {
     { label: 'Less: Cost of Goods Sold (COGS)', amount: negate(cogs), type: 'deduction' },
     { label: 'GROSS TRADING PROFIT', amount: grossProfit, type: 'subtotal' },
     SEPARATOR,
-    ...overheadsByCategory(overheads).map(([category, sum]): StatementRow => ({
+    ...sums.overheads.map(([category, sum]): StatementRow => ({
       label: `Operating Overhead: ${category}`,
       amount: negate(sum),
       type: 'expense',

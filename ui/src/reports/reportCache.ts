@@ -57,7 +57,7 @@ export function keptReportLoads({ load, mark }: ReportLoaders) {
       keep(key, now, data);
       return data;
     });
-    return { first: steps.first, whole };
+    return { ...steps, whole };
   }
 
   /** The steps of `report` over `bounds`, the whole load kept when nothing was written meanwhile; `settled` once that is known. */
@@ -73,7 +73,7 @@ export function keptReportLoads({ load, mark }: ReportLoaders) {
       });
       const whole = again.then((steps) => (steps ? steps.whole : hit.data));
       void whole.then(settled, settled);
-      return { first: again.then((steps) => (steps ? steps.first : null)), whole };
+      return { first: again.then((steps) => (steps ? steps.first : null)), next: again.then((steps) => (steps?.next ?? null)), whole };
     }
     // Nothing to compare: the rows are read at once, without waiting for a
     // mark. When none is known yet, the mark is asked for first, in the same
@@ -98,7 +98,7 @@ export function keptReportLoads({ load, mark }: ReportLoaders) {
       return data;
     });
     void whole.catch(settled);
-    return { first: steps.first, whole };
+    return { ...steps, whole };
   }
 
   // A load asked for again while it is still being read, or read and not yet

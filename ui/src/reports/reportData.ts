@@ -11,6 +11,9 @@ import { COUNTED_GST_BILL, ODD_STOCK_PRODUCT } from '../shell/figureIndexes';
 import { isValidGstin } from '../shell/gstStates';
 import { paidWithoutMethod } from './dayBook';
 import { extractCancelledRefundBillNumber, extractPaidBillNumber, extractUnpaidBillNumber } from './ledgerNotes';
+import { gstFiguresComplete, profitAndLossFiguresOf, salesFiguresOf } from './periodFigures';
+import { hasPeriodFigures, loadPeriodFigureRows, PERIOD_FIGURE_STATEMENTS } from './periodFiguresData';
+import type { PeriodBounds } from './periods';
 import type { ReportRow } from './recordFilters';
 
 const BILL_CUSTOMER = (column: string, customerColumn: string) =>
@@ -183,6 +186,7 @@ export const REPORT_STATEMENTS: readonly string[] = [
   STOCK_SQL, STOCK_OPENING_SQL, DAYBOOK_BILLS_SQL, DAYBOOK_BILLS_PERIOD_SQL, CASHFLOW_BILLS_SQL, CASHFLOW_BILLS_PERIOD_SQL, CASH_EXPENSES_SQL,
   CASH_EXPENSES_PERIOD_SQL, DAYBOOK_LEDGER_SQL, CASHFLOW_LEDGER_SQL, DAYBOOK_LEDGER_PERIOD_SQL, CASHFLOW_LEDGER_PERIOD_SQL,
   DAYBOOK_BILLS_NAMED_SQL, CASHFLOW_BILLS_NAMED_SQL, DAYBOOK_LEDGER_NAMED_SQL, CASHFLOW_LEDGER_NAMED_SQL, SETTINGS_SQL,
+  ...PERIOD_FIGURE_STATEMENTS,
 ];
 
 type Select = (query: string, values?: unknown[]) => Promise<ReportRow[]>;
@@ -222,14 +226,23 @@ export interface LoadedReport {
   opening?: ReportRow;
   /** When the GST bills are in and their lines still being read: the rate slabs, and what is saved or printed, wait for them. */
   linesPending?: true;
+  /** The engine's sums of the report's figures over the period (periodFigures.ts); of P&L, all its statement is made of. */
+  figureRows?: ReportRow[];
+  /** When only `figureRows` are in: the period's rows are still being read. */
+  rowsPending?: true;
 }
 
 /** The long lists that show an opening (their figures and first rows) while they are read whole. */
 const OPENS_FIRST: ReadonlySet<string> = new Set(['STOCK']);
 
-/** A load in two steps: what the screen may show first (null when nothing comes before the whole), then the whole load. */
+/**
+ * A load in steps: what the screen may show first (null when nothing comes
+ * before the whole), what it may show next (the GST bills before their lines,
+ * after their figures), then the whole load.
+ */
 export interface ReportSteps {
   first: Promise<LoadedReport | null>;
+  next?: Promise<LoadedReport | null>;
   whole: Promise<LoadedReport>;
 }
 
@@ -442,11 +455,41 @@ function gstSteps(read: Select, bounds: DateTextBounds | null): ReportSteps {
  * may be answered in any order (the harness takes each on its own
  * connection), and a whole list taken in first holds its opening up behind it.
  */
-export function loadReportSteps(report: string, read: Select = select, bounds: DateTextBounds | null = null): ReportSteps {
+export function loadReportSteps(report: string, read: Select = select, bounds: DateTextBounds | PeriodBounds | null = null): ReportSteps {
+  if (bounds && 'instants' in bounds && hasPeriodFigures(report)) return periodSteps(report, read, bounds);
   if (report === 'GST') return gstSteps(read, bounds);
   const first = loadReportOpening(report, read);
   if (!OPENS_FIRST.has(report)) return { first, whole: loadReportRows(report, read, bounds) };
   return { first, whole: first.catch(() => null).then(() => loadReportRows(report, read, bounds)) };
+}
+
+/** Whether the engine's figure rows make the report's figures, exactly as the page would make them of the period's rows. */
+function figuresComplete(report: string, rows: readonly ReportRow[]): boolean {
+  if (report === 'SALES') return salesFiguresOf(rows) !== null;
+  if (report === 'GST') return gstFiguresComplete(rows);
+  return profitAndLossFiguresOf(rows) !== null;
+}
+
+/**
+ * A report over a period whose figures the engine sums: those first (the
+ * cards show them while the rows are read), then the period's rows, asked for
+ * once the figures are in; P&L's statement is made of its figures alone. A
+ * period they cannot be summed for (an odd bill about it, a failed read) has
+ * no first step and reads its rows as before.
+ */
+function periodSteps(report: string, read: Select, bounds: PeriodBounds): ReportSteps {
+  const figures = loadPeriodFigureRows(report, read, bounds)
+    .catch(() => null)
+    .then((rows) => (rows && figuresComplete(report, rows) ? rows : null));
+  if (report === 'P&L') {
+    return { first: Promise.resolve(null), whole: figures.then((rows) => (rows ? { ...EMPTY_LOAD, figureRows: rows } : loadReportRows(report, read, bounds))) };
+  }
+  const first = figures.then((rows): LoadedReport | null => (rows ? { ...EMPTY_LOAD, figureRows: rows, rowsPending: true } : null));
+  if (report !== 'GST') return { first, whole: figures.then(() => loadReportRows(report, read, bounds)) };
+  const bills = figures.then(() => gstSteps(read, bounds));
+  const next = bills.then((steps) => steps.first);
+  next.catch(() => undefined); // the whole load fails the same way
+  return { first, next, whole: bills.then((steps) => steps.whole) };
 }
 
 /**

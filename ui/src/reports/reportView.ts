@@ -7,10 +7,11 @@ import { buildCashFlow, buildDayBookAndCashFlow } from './dayBook';
 import { groupItemsByInvoice } from '../billing/index';
 import { billKey, gstBillParts, gstSlabLines, sumGstParts, type GstBillParts, type GstSlabLines, type StoreGst } from './gstBreakdown';
 import { getRecordDateYmd, recordDateReader, type PeriodRange } from './periods';
+import { gstFiguresOf, profitAndLossFiguresOf, salesFiguresOf } from './periodFigures';
 import { buildProfitAndLoss } from './profitAndLoss';
 import { countTaxTypes, filterPeriodRecords, limitToPeriod, type ReportRow } from './recordFilters';
 import type { LoadedReport, TaxTypeCounts } from './reportData';
-import { summarizeCustomers, summarizeDayBook, summarizeExpenses, summarizeGst, summarizeSales, summarizeStock } from './summaries';
+import { stockSummaryOf, summarizeCustomers, summarizeDayBook, summarizeExpenses, summarizeGst, summarizeSales, summarizeStock } from './summaries';
 
 export type Summary = Record<string, number>;
 
@@ -25,7 +26,8 @@ export interface ReportBase {
 export function buildReportBase(report: string, loaded: LoadedReport, range: PeriodRange, isAllTime: boolean): ReportBase {
   const period = { isAllTime, startYmd: range.startYmd, endYmd: range.endYmd, getRecordDateYmd: recordDateReader() };
   if (report === 'P&L') {
-    const { summary, rows } = buildProfitAndLoss({ ...period, invoices: loaded.rows, cogsItems: loaded.cogsItems, expenses: loaded.pnlExpenses });
+    const { summary, rows } = (loaded.figureRows && profitAndLossFiguresOf(loaded.figureRows)) ||
+      buildProfitAndLoss({ ...period, invoices: loaded.rows, cogsItems: loaded.cogsItems, expenses: loaded.pnlExpenses });
     return { rows: rows as unknown as ReportRow[], statementSummary: summary };
   }
   if (report === 'DAYBOOK' || report === 'CASHFLOW') {
@@ -103,6 +105,17 @@ export function figuresOfRecords(report: string, records: readonly ReportRow[], 
   const { parts, lines } = gstPartsOfLoad(loaded, store);
   const { summary, classification, slabs } = sumGstParts(records, parts, lines);
   return { summary: summary as Summary, gst: { classification, slabs } };
+}
+
+/**
+ * The figures of a load that holds only the engine's sums (a list's opening,
+ * a period's figures) as the cards show them; none where they are not known.
+ */
+export function pendingFiguresOf(report: string, loaded: LoadedReport, store: StoreGst): Summary {
+  if (loaded.opening) return stockSummaryOf(loaded.opening) ?? {};
+  const rows = loaded.figureRows ?? [];
+  const figures = report === 'SALES' ? salesFiguresOf(rows) : report === 'GST' ? gstFiguresOf(rows, store) : null;
+  return figures ?? {};
 }
 
 /** How many rows the screen counts its records out of: the whole list's, also when only a period's were read. */

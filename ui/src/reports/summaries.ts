@@ -88,7 +88,7 @@ const EPSILON = 2 ** -52;
  * of each other; the engine's figure counts only when it lies further than
  * that (twice over, and with the rounding's own error) from a half paisa.
  */
-function roundedAsThePage(sum: unknown, size: unknown, terms: number): number | null {
+export function roundedAsThePage(sum: unknown, size: unknown, terms: number): number | null {
   if (typeof sum !== 'number' || typeof size !== 'number' || !Number.isFinite(sum) || !Number.isFinite(size)) return null;
   const paise = Math.abs(sum) * 100;
   const fromHalf = Math.abs(paise - Math.floor(paise) - 0.5) / 100;

@@ -15,8 +15,7 @@ import { filterPeriodRecords, limitToPeriod } from './recordFilters';
 import type { FilterKey } from './reportCatalogue';
 import { keptReportLoads, keptValues } from './reportCache';
 import { EMPTY_LOAD, loadDataMark, loadReportSteps, loadSettingsMap, type LoadedReport, type ReportSteps } from './reportData';
-import { stockSummaryOf } from './summaries';
-import { buildReportBase, figuresOfRecords, listedCountOf, taxTypeCountsOf } from './reportView';
+import { buildReportBase, figuresOfRecords, listedCountOf, pendingFiguresOf, taxTypeCountsOf } from './reportView';
 
 export const DEFAULT_LOGO = '/favicon.png';
 export const FIRST_PAGE_SIZE = 20;
@@ -56,7 +55,8 @@ function useShopProfile(): ShopProfile {
 }
 
 type ReportLoad = ReturnType<typeof keptReportLoads>;
-type Shown = { report: string; range: PeriodRange; data: LoadedReport };
+/** A load shown, and its step: 1 the first, 2 the next, 3 the whole. */
+type Shown = { report: string; range: PeriodRange; data: LoadedReport; step: number };
 
 /**
  * How long a click on a tab may wait for the tab's reads before the screen
@@ -66,7 +66,7 @@ type Shown = { report: string; range: PeriodRange; data: LoadedReport };
  */
 export const TAB_WAIT_MS = 150;
 
-const isWhole = (data: LoadedReport): boolean => data.opening === undefined && data.linesPending === undefined;
+const WHOLE_STEP = 3;
 
 /** The reads of a report over a period, asked for before the screen changes to it. */
 type Asked = ReportSteps & { report: string; range: PeriodRange };
@@ -75,17 +75,22 @@ const ask = (load: ReportLoad, report: string, range: PeriodRange, isAllTime: bo
   report, range, ...load(report, periodTextBounds(range, isAllTime)),
 });
 
+/** The steps of a load, each with its number; a step that fails or brings nothing is never given. */
+function stepsOf(reads: ReportSteps): [number, Promise<LoadedReport | null>][] {
+  return [[1, reads.first], [2, reads.next ?? Promise.resolve(null)], [WHOLE_STEP, reads.whole]];
+}
+
 /**
  * The rows of the current report, read on every change of report or period:
  * over a period only the rows about it, over all time every row (the screen
  * shows it loading meanwhile). A report and period already read while the
  * screen is open is shown again without reading, unless the file was written
- * since. `open` changes the report once its rows are back, or after
- * `TAB_WAIT_MS` if they are not: a tab whose reads are quick appears with its
- * figures, without an empty screen drawn before them. A report read in two
- * steps (a long list's opening, the GST bills before their lines) shows its
- * first step while the rest is read (the rest is asked for once the first is in),
- * and the whole load then replaces it.
+ * since. `open` changes the report once its first step is back, or after
+ * `TAB_WAIT_MS` if none is: a tab whose reads are quick appears with its
+ * figures, without an empty screen drawn before them. A report read in steps
+ * (its figures before its rows, a long list's opening, the GST bills before
+ * their lines) shows each step as it comes, unless a later one came first,
+ * and the whole load then replaces them.
  */
 function useLoadedReport(load: ReportLoad, report: string, range: PeriodRange, isAllTime: boolean) {
   const [loaded, setLoaded] = useState<Shown | null>(null);
@@ -108,56 +113,46 @@ function useLoadedReport(load: ReportLoad, report: string, range: PeriodRange, i
     const steps = asked.current?.report === report && asked.current.range === range ? asked.current : null;
     brought.current = null;
     asked.current = null;
-    const broughtHere = given?.report === report && given.range === range;
-    if (broughtHere && isWhole(given.data)) {
+    let shownStep = given?.report === report && given.range === range ? given.step : 0;
+    if (shownStep === WHOLE_STEP) {
       setLoading(false);
       return;
     }
-    let wholeIn = false;
-    const show = (data: LoadedReport) => {
-      if (request === latest.current) setLoaded({ report, range, data });
-    };
     const reads = steps ?? load(report, periodTextBounds(range, isAllTime));
-    if (!broughtHere) {
-      setLoading(true);
-      reads.first
+    if (shownStep === 0) setLoading(true);
+    for (const [step, read] of stepsOf(reads)) {
+      read
         .then((data) => {
-          if (data && !wholeIn && request === latest.current) {
-            show(data);
+          if (!data || step <= shownStep || request !== latest.current) return;
+          shownStep = step;
+          setLoaded({ report, range, data, step });
+          setLoading(false);
+        })
+        .catch((error) => {
+          if (step !== WHOLE_STEP) return; // the whole load still comes
+          console.error('Error generating report:', error);
+          // A step before the whole is never left standing for a load that will not come.
+          if (request === latest.current) {
+            if (shownStep > 0) setLoaded(null);
             setLoading(false);
           }
-        })
-        .catch(() => {}); // the whole list still comes
+        });
     }
-    reads.whole
-      .then((data) => {
-        wholeIn = true;
-        show(data);
-      })
-      .catch((error) => {
-        console.error('Error generating report:', error);
-        // An opening is never left standing for a list that will not come.
-        if (request === latest.current) setLoaded(null);
-      })
-      .finally(() => {
-        if (request === latest.current) setLoading(false);
-      });
   }, [report, range, isAllTime, load]);
   const open = useCallback(
     (code: string, change: () => void) => {
       const click = ++clicks.current;
       if (code === report) return; // back to the tab shown: a tab clicked before it is not opened
       asked.current = ask(load, code, range, isAllTime);
-      const first = asked.current.first.catch(() => null);
-      const reading = asked.current.whole.catch(() => null);
       const waited = new Promise<null>((resolve) => setTimeout(resolve, TAB_WAIT_MS, null));
-      // Whichever is back first within the wait, the whole list or its opening; a failed read is never first.
-      const never = new Promise<null>(() => {});
-      const got = (read: Promise<LoadedReport | null>) => read.then((data) => data ?? never);
-      void Promise.race([got(reading), got(first), waited]).then((data) => {
+      // Whichever step is back first within the wait; a failed read, or a step that brings nothing, is never first.
+      const never = new Promise<never>(() => {});
+      const got = ([step, read]: [number, Promise<LoadedReport | null>]) =>
+        read.then((data) => (data ? { data, step } : never), () => never);
+      void Promise.race([...stepsOf(asked.current).map(got), waited]).then((came) => {
         if (click !== clicks.current) return; // another tab was clicked meanwhile
-        if (data) {
-          brought.current = { report: code, range, data };
+        if (came) {
+          brought.current = { report: code, range, ...came };
           setLoaded(brought.current);
         } else {
           // Drawn loading from its first frame, not first as an empty tab that looks read.
@@ -186,8 +181,9 @@ export function useReportScreen() {
   const isAllTime = period === 'ALL';
   const [load] = useState(() => keptReportLoads({ load: (code, bounds) => loadReportSteps(code, undefined, bounds), mark: loadDataMark }));
   const { data, loading, open } = useLoadedReport(load, report, range, isAllTime);
-  // While only a list's opening is in, the screen shows its first page and the engine's figures; the rest waits for the whole list.
-  const listPending = data.opening !== undefined;
+  // While only a list's opening or a period's figures are in, the screen shows the engine's figures (and a list's
+  // first page); the rest waits for the whole list.
+  const listPending = data.opening !== undefined || data.rowsPending === true;
   // While the GST bills' lines are read, the screen shows the bills and their figures; the rate slabs wait for the lines.
   const linesPending = data.linesPending === true;
   const store = useMemo(() => ({ gstin: profile.gstin, state: profile.state }), [profile.gstin, profile.state]);
@@ -208,19 +204,19 @@ export function useReportScreen() {
   // A search typed while a long list is still being read is kept in its box and applied once the list is in.
   const records = useMemo(
     () =>
-      data.opening
+      listPending
         ? periodRows
         : kept(periodRows, `${report}\n${searched}\n${JSON.stringify(filters)}`, () => filterPeriodRecords(report, periodRows, { search: searched, ...filters })),
-    [kept, data, periodRows, report, searched, filters],
+    [kept, listPending, periodRows, report, searched, filters],
   );
   // The GST bills shown before their lines and the whole load are one list, and over all time so are
   // their records (no period is applied): the figures are kept apart for the two, the slabs only in the second.
   const { summary, gst } = useMemo(
     () =>
-      data.opening
-        ? { summary: stockSummaryOf(data.opening) ?? {}, gst: null }
+      listPending
+        ? { summary: pendingFiguresOf(report, data, store), gst: null }
         : kept(records, `${report}\n${store.gstin}\n${store.state}\n${String(linesPending)}`, () => figuresOfRecords(report, records, base, store, data)),
-    [kept, records, report, base, store, data, linesPending],
+    [kept, listPending, records, report, base, store, data, linesPending],
   );
   const taxTypeCounts = useMemo(() => taxTypeCountsOf(report, data), [report, data]);
 
@@ -245,12 +241,15 @@ export function useReportScreen() {
     isAllTime,
     periodLabel: getReportPeriodLabel(period, range),
     rows: base.rows,
-    rowCount: listedCountOf(data, base),
+    /** How many records the whole list holds; null while that is still being read. */
+    rowCount: listPending && data.listedCount === undefined ? null : listedCountOf(data, base),
     records,
     /** How many records the filters keep: all of the list's while only its opening is in. */
     recordCount: listPending ? listedCountOf(data, base) : records.length,
     listPending,
     linesPending,
+    /** The cards show this report's figures over this period: nothing of it is loading. */
+    figuresIn: !loading && data !== EMPTY_LOAD,
     summary,
     gst,
     taxTypeCounts,

@@ -25,6 +25,28 @@ export const ODD_STOCK_PRODUCT = `NOT (${PLAIN_STOCK_VALUES})`;
  */
 export const COUNTED_GST_BILL = "type = 'GST' AND NOT status = 'Cancelled'";
 
+// A stored time as the counter writes it: a real UTC instant in milliseconds,
+// which the engine reads back to the same text. Such a text orders as its
+// instant, so the first instants of local days bound a period exactly.
+// (julianday first: strftime alone keeps an impossible day or hour as written.)
+const COUNTER_TIME = (column: string) => `strftime('%Y-%m-%dT%H:%M:%fZ', julianday(${column})) = ${column}`;
+// An amount the page reads as the engine holds it and rounds to itself, in
+// whole paise (empty is 0 to both), small enough that a period's sum in paise
+// stays an exact number: summed in any order, it is what the page's rounded
+// steps give.
+const PAISE_AMOUNT = (column: string) =>
+  `(${column} IS NULL OR (typeof(${column}) IN ('integer', 'real') AND abs(${column}) < 1e9 AND ROUND(${column} * 100) / 100 = ${column}))`;
+const BILL_AMOUNTS = ['subtotal', 'discount', 'tax_total', 'total', 'paid_amount'];
+
+/**
+ * A bill the reports' figures of a period cannot sum in the engine: its time
+ * is not the counter's UTC instant, an amount is not whole paise of a plain
+ * number, or its status is none of the three the counter writes. A shop's
+ * file holds none or a handful (old or imported bills), kept in an index of
+ * only them: a period holding one is summed by the page from its rows.
+ */
+export const ODD_BILL = `NOT COALESCE(${COUNTER_TIME('created_at')} AND ${BILL_AMOUNTS.map(PAISE_AMOUNT).join(' AND ')} AND status IN ('Paid', 'Unpaid', 'Cancelled'), 0)`;
+
 /** The indexes the reports' figures over whole tables read instead of the rows. */
 export const FIGURE_INDEXES: readonly string[] = [
   // The stock list's order (kind, stock, then id, which every index ends with): its first page is read
@@ -33,4 +55,6 @@ export const FIGURE_INDEXES: readonly string[] = [
   `CREATE INDEX IF NOT EXISTS idx_products_odd_stock ON products(id) WHERE ${ODD_STOCK_PRODUCT};`,
   // Holds what the counts read, so they never read a bill; and only the bills they count.
   `CREATE INDEX IF NOT EXISTS idx_invoices_counted_gst ON invoices(customer_gstin, customer_id, type, status) WHERE ${COUNTED_GST_BILL};`,
+  // By their time, so that the odd bills about a period are found in it.
+  `CREATE INDEX IF NOT EXISTS idx_invoices_odd ON invoices(created_at) WHERE ${ODD_BILL};`,
 ];

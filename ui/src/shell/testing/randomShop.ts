@@ -123,3 +123,73 @@ export async function fillRandomLedger(db: MemoryDb, r: Random, base: Date, coun
 export function clearShop(db: MemoryDb): void {
   db.run('DELETE FROM invoice_items; DELETE FROM invoices; DELETE FROM expenses; DELETE FROM udhar_ledger; DELETE FROM customers; DELETE FROM products;');
 }
+
+/**
+ * A counter's UTC instant in milliseconds about `base`, within 40 days
+ * either side; times gather near India's midnight, where the UTC date and the
+ * local day differ, and at the turn of a month.
+ */
+function counterTime(r: Random, base: Date): string {
+  const day = new Date(base.getTime() + (r.int(80) - 40) * 86_400_000);
+  if (r.int(6) === 0) day.setUTCDate(1);
+  const midnight = Date.UTC(day.getUTCFullYear(), day.getUTCMonth(), day.getUTCDate()) - 330 * 60_000;
+  const ms = r.next() < 0.5 ? r.int(40) * 60_000 - 20 * 60_000 + r.int(1000) : r.int(86_400_000);
+  return new Date(midnight + ms).toISOString();
+}
+
+/** An amount in whole paise, now and then 0 or below it. */
+const paiseAmount = (r: Random, most: number): number => (r.int(12) === 0 ? r.pick([0, -25.5]) : Math.round(r.next() * most * 100) / 100);
+
+/**
+ * A shop as the program writes it, filled at random about `base`: bills at
+ * the counter's UTC instants with amounts in whole paise (part paid, overpaid,
+ * cancelled, estimates, within and across the state by code, by name or only
+ * by the stored flag), their lines with and without a cost of their own,
+ * expenses dated YYYY-MM-DD (vendor payments, categories that share a sum or
+ * a name). Every figure of a period of it can be summed by the engine (a
+ * line's cost times a loose quantity stays in whole paise, so no cost sum
+ * lies on a half paisa).
+ */
+export async function fillPlainShop(db: MemoryDb, r: Random, base: Date): Promise<void> {
+  for (let id = 1; id <= 8; id++) {
+    await db.execute('INSERT INTO customers (id, name, phone, gstin, state, balance) VALUES (?, ?, ?, ?, ?, ?)', [
+      id, `Customer ${id}`, `98${id}`, r.pick(GSTINS), r.pick(['Maharashtra', 'Karnataka', '']), r.pick([0, 250.5, -40]),
+    ]);
+  }
+  for (let id = 1; id <= 10; id++) {
+    await db.execute('INSERT INTO products (id, name, purchase_price, selling_price, stock, gst_rate) VALUES (?, ?, ?, ?, ?, ?)', [
+      id, `Product ${id}`, r.pick([0, 12.5, 70, 33.34]), 100, r.int(30), r.pick([0, 5, 18]),
+    ]);
+  }
+  const invoices = 80 + r.int(60);
+  for (let id = 1; id <= invoices; id++) {
+    const type = r.pick(TYPES);
+    const subtotal = paiseAmount(r, 30_000);
+    const discount = r.int(4) === 0 ? paiseAmount(r, 50) : r.pick([0, null]);
+    const tax = type === 'GST' ? r.pick([Math.round(subtotal * 18) / 100, 0.01, 0.05, 0]) : 0;
+    const total = Math.round((subtotal - (discount ?? 0) + tax) * 100) / 100;
+    const status = r.pick(['Paid', 'Paid', 'Unpaid', 'Unpaid', 'Cancelled']);
+    const paid = status === 'Paid' ? r.pick([total, 0]) : r.pick([0, Math.round(total * 50) / 100, total + 10, -5, null]);
+    await db.execute(
+      'INSERT INTO invoices (id, invoice_number, customer_id, type, subtotal, tax_total, discount, total, paid_amount, status, created_by, created_at, customer_name, customer_gstin, customer_state, place_of_supply, is_interstate, payment_method) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+      [
+        id, `INV-202603${pad(id, 4)}`, r.int(9), type, subtotal, tax, discount, total, paid, status, 'Asha', counterTime(r, base),
+        r.pick(['', `Buyer ${id}`]), r.pick(GSTINS), r.pick(['Maharashtra', 'Karnataka']), r.pick(['27', '27', '29', 'Karnataka', '07']), r.int(2),
+        r.pick(['Cash', 'Credit', 'UPI']),
+      ],
+    );
+    for (let line = 0; line < r.int(4); line++) {
+      await db.execute(
+        'INSERT INTO invoice_items (invoice_id, product_id, name, quantity, price, cost_price, tax_rate, tax_amount, total) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)',
+        [id, 1 + r.int(12), `Line ${line}`, r.pick([1, 2, 0.5, 0]), 50, r.pick([0, 0, 7.5, 33.34, -2, null]), 18, 9, 59],
+      );
+    }
+  }
+  for (let id = 1; id <= 40; id++) {
+    const day = new Date(base.getTime() + (r.int(80) - 40) * 86_400_000 + 330 * 60_000).toISOString().slice(0, 10);
+    await db.execute('INSERT INTO expenses (category, description, amount, payment_mode, reference, expense_date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)', [
+      r.pick(['Rent', 'Vendor Payment', 'Salary', '', 'Miscellaneous']), `Expense ${id}`, r.pick([500, 250.75, 1000, 0.05]), 'Cash', '', day,
+      counterTime(r, base),
+    ]);
+  }
+}
