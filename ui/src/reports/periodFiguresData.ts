@@ -21,8 +21,15 @@ const paise = (column: string) => `ROUND(COALESCE(${column}, 0) * 100)`;
 const BILLS_IN = 'created_at >= ? AND created_at < ?';
 const SALE = "status != 'Cancelled' AND +type IN ('GST', 'NON_GST')";
 
-/** How many odd bills are about the period: within its text bounds, or of a date that is not a date. Bound: the text bounds. */
-const ODD_BILLS_ABOUT = `SELECT COUNT(*) FROM invoices WHERE ${ODD_BILL} AND (created_at >= ? AND created_at < ? OR ${undatedRows('created_at')})`;
+/**
+ * Whether odd bills are about the period (0 when none): within its text
+ * bounds, through the index of only odd bills, or of a date that is not a
+ * date, through the index of only those (one OR of both would scan all the
+ * odd bills). Bound: the text bounds.
+ */
+const ODD_BILLS_ABOUT =
+  `SELECT (SELECT COUNT(*) FROM invoices WHERE ${ODD_BILL} AND created_at >= ? AND created_at < ?) + ` +
+  `(SELECT COUNT(*) FROM invoices WHERE ${ODD_BILL} AND ${undatedRows('created_at')})`;
 
 /**
  * The sales cards: how many bills, their subtotals, totals and discounts in

@@ -9,6 +9,7 @@ import { SCHEMA_SQL } from '../shell/schema';
 import { openMemoryDb, type MemoryDb } from '../shell/testing/memoryDb';
 import { random } from '../shell/testing/randomShop';
 import { extractCancelledRefundBillNumber, extractPaidBillNumber, extractUnpaidBillNumber } from './ledgerNotes';
+import { PERIOD_FIGURE_STATEMENTS } from './periodFiguresData';
 import * as reads from './reportData';
 import type { ReportRow } from './recordFilters';
 import {
@@ -123,6 +124,16 @@ describe('the figures over whole tables, on a file written before their indexes'
 
   it('counts the GST bills by their GSTIN from the index of only the counted ones', () => {
     expect(plan(GST_GSTIN_COUNTS_SQL)).toMatch(/SCAN invoices USING COVERING INDEX idx_invoices_counted_gst/);
+  });
+
+  // A period's figures cost what the period holds: its bills from the date index, their lines by the bill,
+  // the products by id, and the odd bills from the index of only them; never a scan of a table or of all the odd bills.
+  it.each(PERIOD_FIGURE_STATEMENTS.map((sql) => [sql.slice(0, 60), sql]))('sums %s… over the period from its indexes', (_, sql) => {
+    const lines = plan(sql).split('\n').filter((line) => /SCAN|SEARCH/.test(line));
+    expect(lines.some((line) => /SEARCH invoices USING (COVERING )?INDEX idx_invoices_date\w* \(created_at>\? AND created_at<\?\)/.test(line))).toBe(true);
+    expect(lines.some((line) => /SEARCH invoices USING (COVERING )?INDEX idx_invoices_odd \(created_at>\? AND created_at<\?\)/.test(line))).toBe(true);
+    const scans = lines.filter((line) => /SCAN (?!\(subquery|CONSTANT ROW)/.test(line));
+    expect(scans.filter((line) => !/USING (COVERING )?INDEX idx_\w+_(undated|undated_ids)$/.test(line.trim()))).toEqual([]);
   });
 });
 

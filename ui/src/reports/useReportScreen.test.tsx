@@ -11,6 +11,8 @@ const reads = new Map<string, Array<(rows: ReportRow[]) => void>>();
 const failures = new Map<string, Array<(error: unknown) => void>>();
 // The reports whose loads come in two steps here, the GST bills before their lines ("GST lines").
 const stepped = new Set<string>();
+// The reports whose period's figures come from the engine before its rows.
+const figured = new Set<string>();
 vi.mock('./reportData', async (actual) => {
   const waiting = <T,>(key: string, made: (rows: ReportRow[]) => T) =>
     new Promise<T>((resolve, reject) => {
@@ -31,6 +33,13 @@ vi.mock('./reportData', async (actual) => {
     loadReportRows,
     loadReportOpening,
     loadReportSteps: vi.fn((report: string) => {
+      if (figured.has(report)) {
+        // The engine's figures first ("SALES figures"), then the rows; the GST bills before their lines.
+        const first = waiting(`${report} figures`, (figureRows) => ({ ...EMPTY, figureRows, rowsPending: true as const }));
+        if (report !== 'GST') return { first, whole: first.then(() => waiting(report, (rows) => ({ ...EMPTY, rows }))) };
+        const next = first.then(() => waiting(report, (rows) => ({ ...EMPTY, rows, linesPending: true as const })));
+        return { first, next, whole: next.then((bills) => waiting(`${report} lines`, (gstItems) => ({ ...bills, linesPending: undefined, gstItems }))) };
+      }
       if (!stepped.has(report)) return { first: loadReportOpening(report), whole: loadReportRows(report) };
       const first = waiting(report, (rows) => ({ ...EMPTY, rows, linesPending: true as const }));
       const lines = waiting(`${report} lines`, (gstItems) => gstItems);
@@ -48,6 +57,7 @@ afterEach(() => {
   reads.clear();
   failures.clear();
   stepped.clear();
+  figured.clear();
 });
 
 /** Answers the oldest read of the report still waiting. */
@@ -269,6 +279,56 @@ describe('the GST report', () => {
     expect(result.current.summary).toEqual(opened);
     expect(result.current.gst?.slabs.rows.find((row) => row.rate === 18)).toMatchObject({ taxable: 150, cgst: 13.5, sgst: 13.5, tax: 27, invoiceCount: 2 });
     expect(result.current.gst?.slabs.totals).toMatchObject({ taxable: 150, tax: 27 });
+  });
+});
+
+describe("a month's figures summed by the engine", () => {
+  const now = new Date().toISOString();
+  const bills = [
+    { id: 1, invoice_number: 'G1', subtotal: 100, discount: 0, tax_total: 18, total: 118, paid_amount: 118, status: 'Paid', created_at: now, place_of_supply: '27' },
+    { id: 2, invoice_number: 'G2', subtotal: 50, discount: 0, tax_total: 9, total: 59, paid_amount: 0, status: 'Unpaid', created_at: now, place_of_supply: '27' },
+  ];
+
+  it('are on the cards before the rows, which follow with the same figures, the count unknown until then', async () => {
+    figured.add('SALES');
+    const { result } = await openScreen();
+    act(() => result.current.selectReport('SALES'));
+    await answer('SALES figures', [{ odd: 0, n: 2, subtotal: 15000, total: 17700, discount: 0, due: 5900 }]);
+    await waitFor(() => expect(result.current.report).toBe('SALES'));
+    expect([result.current.loading, result.current.figuresIn, result.current.listPending]).toEqual([false, true, true]);
+    expect(result.current.records).toEqual([]);
+    expect(result.current.rowCount).toBeNull();
+    const figures = result.current.summary;
+    expect(figures).toEqual({ totalSubtotal: 150, totalRevenue: 177, totalPaid: 118, totalUnpaid: 59, totalDiscount: 0, totalInvoices: 2 });
+    await answer('SALES', bills);
+    await waitFor(() => expect(result.current.listPending).toBe(false));
+    expect(result.current.records).toHaveLength(2);
+    expect(result.current.rowCount).toBe(2);
+    expect(result.current.summary).toEqual(figures);
+  });
+
+  it('GST: then the bills with the same figures, then their lines and the rate slabs', async () => {
+    figured.add('GST');
+    const { result } = renderHook(() => useReportScreen());
+    await answer('GST figures', [
+      { odd: 0, place: '27', flag: 0, n: 2, taxable: 15000, tax: 2700, cgst: 1350, gross: 17700 },
+      { odd: 1, n: 0 },
+    ]);
+    await waitFor(() => expect(result.current.figuresIn).toBe(true));
+    expect(result.current.listPending).toBe(true);
+    const figures = result.current.summary;
+    expect(figures).toMatchObject({ gstInvoices: 2, totalTaxableSales: 150, cgstCollected: 13.5, sgstCollected: 13.5, igstCollected: 0 });
+    await answer('GST', bills);
+    await waitFor(() => expect(result.current.records).toHaveLength(2));
+    expect([result.current.listPending, result.current.linesPending]).toEqual([false, true]);
+    expect(result.current.summary).toEqual(figures);
+    await answer('GST lines', [
+      { id: 1, invoice_id: 1, quantity: 1, price: 100, tax_rate: 18, tax_amount: 18, total: 118 },
+      { id: 2, invoice_id: 2, quantity: 1, price: 50, tax_rate: 5, tax_amount: 9, total: 59 },
+    ]);
+    await waitFor(() => expect(result.current.linesPending).toBe(false));
+    expect(result.current.gst?.slabs.rows.find((row) => row.rate === 18)).toMatchObject({ taxable: 100, invoiceCount: 1 });
+    expect(result.current.summary).toEqual(figures);
   });
 });
 
