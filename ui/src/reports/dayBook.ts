@@ -91,7 +91,18 @@ class Totals {
   }
 }
 
-function cashFlowRows(t: Totals, inflow: number, outflow: number, net: number): CashFlowRow[] {
+/** The cash book's sums: money in from sales at the counter and ledger recoveries, out to overheads, suppliers and reversals. */
+export type CashTotals = Pick<Totals, 'sales' | 'recoveries' | 'overheads' | 'suppliers' | 'reversals'>;
+
+/** The cash-flow statement of the cash book's sums: its summary and its rows. */
+export function cashFlowStatement(t: CashTotals) {
+  const totalInflow = roundTo(t.sales + t.recoveries);
+  const totalOutflow = roundTo(t.overheads + t.suppliers + t.reversals);
+  const netCashFlow = roundTo(totalInflow - totalOutflow);
+  return { cashflowSummary: { totalInflow, totalOutflow, netCashFlow }, cashflowRows: cashFlowRows(t, totalInflow, totalOutflow, netCashFlow) };
+}
+
+function cashFlowRows(t: CashTotals, inflow: number, outflow: number, net: number): CashFlowRow[] {
   const separator: CashFlowRow = { particulars: '', amount: 0, type: 'separator' };
   return [
     { particulars: 'Customer Sales Collections (Paid Bills)', amount: t.sales, type: 'inflow' },
@@ -212,14 +223,7 @@ function countCashBook(input: DayBookInput) {
     });
   }
 
-  const totalInflow = roundTo(totals.sales + totals.recoveries);
-  const totalOutflow = roundTo(totals.overheads + totals.suppliers + totals.reversals);
-  const netCashFlow = roundTo(totalInflow - totalOutflow);
-  return {
-    cashflowSummary: { totalInflow, totalOutflow, netCashFlow },
-    cashflowRows: cashFlowRows(totals, totalInflow, totalOutflow, netCashFlow),
-    entries: rows,
-  };
+  return { ...cashFlowStatement(totals), entries: rows };
 }
 
 /** The cash-flow statement alone: the day book's entries are counted but not put in order. */

@@ -5,6 +5,7 @@
 // the customer, a sum too large to be exact, a cost too near a half paisa).
 
 import { isInterstateBetween } from '../billing/index';
+import { cashFlowStatement, type CashTotals } from './dayBook';
 import { getGstStateCode, resolveStateText } from '../shell/gstStates';
 import { safeNumber } from '../shell/money';
 import type { StoreGst } from './gstBreakdown';
@@ -137,4 +138,64 @@ export function profitAndLossFiguresOf(rows: readonly ReportRow[]): ReturnType<t
     totalOverheads: rupees(totalOverheads),
     vendorMemo: rupees(vendorMemo),
   });
+}
+
+/** The text of a stored value as the day book reads it. */
+const textOf = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
+
+// Rupees whose sum in any order rounds to the exact sum: the error of a sum of n doubles is below n * 2^-53
+// times the sum of their sizes, kept here under a tenth of a paisa.
+const sumsExactly = (terms: number, sizePaise: number): boolean => terms * (sizePaise / 100) * 2 ** -53 < 0.001;
+
+/**
+ * The cash book's sums over a period and its day book entries, as the day
+ * book counts them of the period's rows; null when a row about the period
+ * must be read (an odd bill or entry, a paid bill without a method, a
+ * payment naming a cancelled bill, a cancelled bill whose number the page
+ * reads otherwise, an odd expense) or a sum could come out otherwise.
+ */
+function cashBookOf(rows: readonly ReportRow[]): { totals: CashTotals; entries: number; sizePaise: number } | null {
+  const part = (name: string) => rows.filter((row) => row.part === name);
+  if (['odd', 'oddLedger', 'oddNumbers', 'oddExpenses'].some((name) => part(name).some((row) => countOf(row.n) !== 0))) return null;
+  const [ledger] = part('ledger');
+  const [expenses] = part('expenses');
+  if (!ledger || !expenses || countOf(ledger.d) !== 0) return null;
+  let sales = 0;
+  let entries = 0;
+  for (const row of part('sales')) {
+    const method = textOf(row.key).trim();
+    if (method === '') return null; // paid without a method: the ledger says whether at the counter
+    if (method === 'Credit') continue;
+    const paise = paiseOf(row.a);
+    if (paise === null) return null;
+    sales += paise;
+    entries += countOf(row.n);
+  }
+  const ledgerSums = paiseSums(ledger, ['a', 'b'] as const);
+  const spent = paiseSums(expenses, ['a', 'b'] as const);
+  if (!ledgerSums || !spent) return null;
+  entries += countOf(ledger.n) + countOf(ledger.c) + countOf(expenses.n);
+  const sizePaise = sales + ledgerSums.a + ledgerSums.b + spent.a + spent.b;
+  if (entries > MOST_BILLS || !Number.isSafeInteger(sizePaise)) return null;
+  const totals = { sales: rupees(sales), recoveries: rupees(ledgerSums.a), overheads: rupees(spent.a), suppliers: rupees(spent.b), reversals: rupees(ledgerSums.b) };
+  return { totals, entries, sizePaise };
+}
+
+/** The cash-flow statement (its summary and rows), as `buildCashFlow` makes it of the period's rows. */
+export function cashFlowFiguresOf(rows: readonly ReportRow[]): ReturnType<typeof cashFlowStatement> | null {
+  const book = cashBookOf(rows);
+  return book && cashFlowStatement(book.totals);
+}
+
+/** The day book's cards, as `summarizeDayBook` sums them of its entries; null as the cash book's sums, or when its sum of them could round otherwise. */
+export function dayBookFiguresOf(rows: readonly ReportRow[]): Summary | null {
+  const book = cashBookOf(rows);
+  if (!book || !sumsExactly(book.entries, book.sizePaise)) return null;
+  const { cashflowSummary } = cashFlowStatement(book.totals);
+  return {
+    totalInflow: cashflowSummary.totalInflow,
+    totalOutflow: cashflowSummary.totalOutflow,
+    netPosition: cashflowSummary.netCashFlow,
+    daybookEntries: book.entries,
+  };
 }

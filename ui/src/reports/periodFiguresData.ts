@@ -8,8 +8,8 @@
 // (ODD_BILL, through the index of only such bills), and a period holding any
 // is summed by the page from its rows, as before.
 
-import { EXPENSE_DATE, idsInDateBounds, undatedRows } from '../shell/dateBoundsData';
-import { ODD_BILL } from '../shell/figureIndexes';
+import { EXPENSE_DATE, IRREGULAR_BILL_NUMBER, LEDGER_NOTE_BILL, idsInDateBounds, undatedRows } from '../shell/dateBoundsData';
+import { ODD_BILL, ODD_LEDGER_ENTRY } from '../shell/figureIndexes';
 import type { PeriodBounds, PeriodInstants } from './periods';
 import type { ReportRow } from './recordFilters';
 
@@ -24,12 +24,13 @@ const SALE = "status != 'Cancelled' AND +type IN ('GST', 'NON_GST')";
 /**
  * Whether odd bills are about the period (0 when none): within its text
  * bounds, through the index of only odd bills, or of a date that is not a
- * date, through the index of only those (one OR of both would scan all the
- * odd bills). Bound: the text bounds.
+ * date, looked up from the index of only those (one OR of both, or the
+ * second read from the index of odd bills, would read all the odd bills).
+ * Bound: the text bounds.
  */
 const ODD_BILLS_ABOUT =
   `SELECT (SELECT COUNT(*) FROM invoices WHERE ${ODD_BILL} AND created_at >= ? AND created_at < ?) + ` +
-  `(SELECT COUNT(*) FROM invoices WHERE ${ODD_BILL} AND ${undatedRows('created_at')})`;
+  `(SELECT COUNT(*) FROM invoices WHERE ${ODD_BILL} AND id IN (SELECT id FROM invoices WHERE ${undatedRows('created_at')}))`;
 
 /**
  * The sales cards: how many bills, their subtotals, totals and discounts in
@@ -75,6 +76,9 @@ const PLAIN_EXPENSE =
   `${EXPENSE_DATE} GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND (amount IS NULL OR (typeof(amount) IN ('integer', 'real') ` +
   'AND abs(amount) < 1e9 AND ROUND(amount * 100) / 100 = amount))';
 
+// The expenses about a period that the page must read: dated within its text bounds or undated. Bound: the text bounds.
+const ODD_EXPENSE_IN = `id IN (${idsInDateBounds('expenses', EXPENSE_DATE)}) AND NOT (${PLAIN_EXPENSE})`;
+
 /**
  * The profit and loss statement's sums, one row each `part`: the period's
  * sales (how many; subtotals `a`, discounts `b` and tax `c` in paise), the
@@ -93,9 +97,55 @@ export const PNL_FIGURES_SQL =
   `FROM (${COST_LINES}) ` +
   `UNION ALL SELECT 'expenses', COALESCE(NULLIF(CAST(category AS TEXT), ''), 'Miscellaneous'), COUNT(*), SUM(${paise('amount')}), NULL, MIN(id) ` +
   `FROM expenses WHERE ${EXPENSE_DATE} BETWEEN ? AND ? AND ${PLAIN_EXPENSE} GROUP BY 2 ` +
-  `UNION ALL SELECT 'oddExpenses', NULL, COUNT(*), NULL, NULL, NULL FROM expenses WHERE id IN (${idsInDateBounds('expenses', EXPENSE_DATE)}) AND NOT (${PLAIN_EXPENSE})`;
+  `UNION ALL SELECT 'oddExpenses', NULL, COUNT(*), NULL, NULL, NULL FROM expenses WHERE ${ODD_EXPENSE_IN}`;
 
-export const PERIOD_FIGURE_STATEMENTS: readonly string[] = [SALES_FIGURES_SQL, GST_FIGURES_SQL, PNL_FIGURES_SQL];
+const SALE_BILL = "+type IN ('GST', 'NON_GST')";
+
+// The period's payments (`p`) that move cash, with the bill each note names (`bill`) and the note's start
+// in lower case (`head`), each worked out once for each entry (LIMIT -1 keeps the engine from working them
+// out again in every test and sum that uses them). Not moving cash: an opening balance, a balance edit, a
+// voided or deleted bill's due.
+const PAYMENTS_IN =
+  `SELECT amount, ${LEDGER_NOTE_BILL} AS bill, lower(ltrim(COALESCE(notes, ''))) AS head FROM udhar_ledger ` +
+  "WHERE date >= ? AND date < ? AND +type = 'PAYMENT' AND amount != 0 LIMIT -1";
+const MOVES_CASH =
+  "NOT (head GLOB 'cancelled/voided bill*' OR head GLOB 'deleted bill*' OR head GLOB 'opening balance*' OR head GLOB 'balance adjustment*')";
+// A payment whose note names a cancelled bill: the page counts none of it, and what it counts of the bill's
+// refunds turns on it. The number is compared as written: a cancelled bill whose number begins with "#" (the
+// page keeps one "#" of some notes' numbers) or that the page trims is counted apart.
+const NAMES_CANCELLED = "EXISTS (SELECT 1 FROM invoices c WHERE c.invoice_number = p.bill AND c.status = 'Cancelled' AND +c.type IN ('GST', 'NON_GST'))";
+const CANCELLED_SALE = `status = 'Cancelled' AND ${SALE_BILL}`;
+const ODD_NUMBERS =
+  `(SELECT COUNT(*) FROM invoices WHERE ${IRREGULAR_BILL_NUMBER} AND ${CANCELLED_SALE}) + ` +
+  `(SELECT COUNT(*) FROM invoices WHERE invoice_number >= '#' AND invoice_number < '$' AND ${CANCELLED_SALE})`;
+
+/**
+ * The day book's and the cash flow's sums, one row each `part` (and `key`):
+ * the period's paid bills by their payment method as stored (`n` how many,
+ * `a` their totals in paise; the page reads which were paid at the counter),
+ * the odd bills about it, its ledger's payments that move cash (`a` those
+ * received, `b` those taken back, `n` and `c` how many of each, `d` those
+ * that name a cancelled bill), the odd entries about it, the cancelled bills
+ * whose number the page may read otherwise (`n`), and its expenses (`a`
+ * overheads, `b` supplier payments) and the odd ones about it. Bound: the
+ * instants, the text bounds, the instants, the text bounds, the first and last
+ * day, the text bounds.
+ */
+export const CASHBOOK_FIGURES_SQL =
+  `SELECT 'sales' AS part, payment_method AS key, COUNT(*) AS n, SUM(${paise('total')}) AS a, NULL AS b, NULL AS c, NULL AS d ` +
+  `FROM invoices WHERE ${BILLS_IN} AND status = 'Paid' AND ${SALE_BILL} GROUP BY payment_method ` +
+  `UNION ALL SELECT 'odd', NULL, (${ODD_BILLS_ABOUT}), NULL, NULL, NULL, NULL ` +
+  `UNION ALL SELECT 'ledger', NULL, COUNT(CASE WHEN amount > 0 THEN 1 END), SUM(CASE WHEN amount > 0 THEN ${paise('amount')} END), ` +
+  `SUM(CASE WHEN amount < 0 THEN -${paise('amount')} END), COUNT(CASE WHEN amount < 0 THEN 1 END), COUNT(CASE WHEN ${NAMES_CANCELLED} THEN 1 END) ` +
+  `FROM (${PAYMENTS_IN}) p WHERE ${MOVES_CASH} ` +
+  `UNION ALL SELECT 'oddLedger', NULL, (SELECT COUNT(*) FROM udhar_ledger WHERE ${ODD_LEDGER_ENTRY} AND date >= ? AND date < ?) + ` +
+  `(SELECT COUNT(*) FROM udhar_ledger WHERE ${ODD_LEDGER_ENTRY} AND id IN (SELECT id FROM udhar_ledger WHERE ${undatedRows('date')})), NULL, NULL, NULL, NULL ` +
+  `UNION ALL SELECT 'oddNumbers', NULL, ${ODD_NUMBERS}, NULL, NULL, NULL, NULL ` +
+  `UNION ALL SELECT 'expenses', NULL, COUNT(*), SUM(CASE WHEN category = 'Vendor Payment' THEN 0 ELSE ${paise('amount')} END), ` +
+  `SUM(CASE WHEN category = 'Vendor Payment' THEN ${paise('amount')} ELSE 0 END), NULL, NULL FROM expenses WHERE ${EXPENSE_DATE} BETWEEN ? AND ? AND ${PLAIN_EXPENSE} ` +
+  `UNION ALL SELECT 'oddExpenses', NULL, COUNT(*), NULL, NULL, NULL, NULL FROM expenses WHERE ${ODD_EXPENSE_IN}`;
+
+export const PERIOD_FIGURE_STATEMENTS: readonly string[] = [SALES_FIGURES_SQL, GST_FIGURES_SQL, PNL_FIGURES_SQL, CASHBOOK_FIGURES_SQL];
 
 type Select = (query: string, values?: unknown[]) => Promise<ReportRow[]>;
 
@@ -107,10 +157,13 @@ function figureValues(report: string, bounds: PeriodBounds, instants: PeriodInst
   if (report === 'SALES') return [...text, ...range];
   if (report === 'GST') return [...range, ...text];
   if (report === 'P&L') return [...range, ...text, ...range, days.startYmd, days.endYmd, ...text];
+  if (report === 'DAYBOOK' || report === 'CASHFLOW') return [...range, ...text, ...range, ...text, days.startYmd, days.endYmd, ...text];
   return null;
 }
 
-const FIGURE_SQL: Readonly<Record<string, string>> = { SALES: SALES_FIGURES_SQL, GST: GST_FIGURES_SQL, 'P&L': PNL_FIGURES_SQL };
+const FIGURE_SQL: Readonly<Record<string, string>> = {
+  SALES: SALES_FIGURES_SQL, GST: GST_FIGURES_SQL, 'P&L': PNL_FIGURES_SQL, DAYBOOK: CASHBOOK_FIGURES_SQL, CASHFLOW: CASHBOOK_FIGURES_SQL,
+};
 
 /** Whether the report's figures over a period can be summed in the engine. */
 export const hasPeriodFigures = (report: string): boolean => report in FIGURE_SQL;

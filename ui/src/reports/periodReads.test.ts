@@ -131,7 +131,7 @@ async function everyPeriodAsWhole(report: string, read: Read, r: Random, now: Da
       expect(JSON.stringify(pendingFiguresOf(report, first, STORE)), `${context}, the engine's figures`).toBe(JSON.stringify(reference));
     }
     const engineSummed = first?.figureRows !== undefined || stepped.figureRows !== undefined;
-    if (summedEveryPeriod && code !== 'ALL' && ['SALES', 'GST', 'P&L'].includes(report)) expect(engineSummed, `${context}, summed by the engine`).toBe(true);
+    if (summedEveryPeriod && code !== 'ALL' && ['SALES', 'GST', 'P&L', 'DAYBOOK', 'CASHFLOW'].includes(report)) expect(engineSummed, `${context}, summed by the engine`).toBe(true);
   }
 }
 

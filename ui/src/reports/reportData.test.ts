@@ -126,14 +126,16 @@ describe('the figures over whole tables, on a file written before their indexes'
     expect(plan(GST_GSTIN_COUNTS_SQL)).toMatch(/SCAN invoices USING COVERING INDEX idx_invoices_counted_gst/);
   });
 
-  // A period's figures cost what the period holds: its bills from the date index, their lines by the bill,
-  // the products by id, and the odd bills from the index of only them; never a scan of a table or of all the odd bills.
+  // A period's figures cost what the period holds: its bills and ledger entries from the date indexes, their
+  // lines by the bill, the products and the named bills by key, and the odd bills and entries from the index
+  // of only them; never a scan of a table or of all the odd bills (only of the undated rows' and the irregular
+  // bill numbers' indexes).
   it.each(PERIOD_FIGURE_STATEMENTS.map((sql) => [sql.slice(0, 60), sql]))('sums %s… over the period from its indexes', (_, sql) => {
     const lines = plan(sql).split('\n').filter((line) => /SCAN|SEARCH/.test(line));
     expect(lines.some((line) => /SEARCH invoices USING (COVERING )?INDEX idx_invoices_date\w* \(created_at>\? AND created_at<\?\)/.test(line))).toBe(true);
     expect(lines.some((line) => /SEARCH invoices USING (COVERING )?INDEX idx_invoices_odd \(created_at>\? AND created_at<\?\)/.test(line))).toBe(true);
-    const scans = lines.filter((line) => /SCAN (?!\(subquery|CONSTANT ROW)/.test(line));
-    expect(scans.filter((line) => !/USING (COVERING )?INDEX idx_\w+_(undated|undated_ids)$/.test(line.trim()))).toEqual([]);
+    const scans = lines.filter((line) => /SCAN (?!\(subquery|CONSTANT ROW|p$)/.test(line));
+    expect(scans.filter((line) => !/USING (COVERING )?INDEX idx_\w+_(undated|undated_ids|irregular_number)$/.test(line.trim()))).toEqual([]);
   });
 });
 

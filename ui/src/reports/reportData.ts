@@ -11,7 +11,7 @@ import { COUNTED_GST_BILL, ODD_STOCK_PRODUCT } from '../shell/figureIndexes';
 import { isValidGstin } from '../shell/gstStates';
 import { paidWithoutMethod } from './dayBook';
 import { extractCancelledRefundBillNumber, extractPaidBillNumber, extractUnpaidBillNumber } from './ledgerNotes';
-import { gstFiguresComplete, profitAndLossFiguresOf, salesFiguresOf } from './periodFigures';
+import { cashFlowFiguresOf, dayBookFiguresOf, gstFiguresComplete, profitAndLossFiguresOf, salesFiguresOf } from './periodFigures';
 import { hasPeriodFigures, loadPeriodFigureRows, PERIOD_FIGURE_STATEMENTS } from './periodFiguresData';
 import type { PeriodBounds } from './periods';
 import type { ReportRow } from './recordFilters';
@@ -467,13 +467,18 @@ export function loadReportSteps(report: string, read: Select = select, bounds: D
 function figuresComplete(report: string, rows: readonly ReportRow[]): boolean {
   if (report === 'SALES') return salesFiguresOf(rows) !== null;
   if (report === 'GST') return gstFiguresComplete(rows);
+  if (report === 'DAYBOOK') return dayBookFiguresOf(rows) !== null;
+  if (report === 'CASHFLOW') return cashFlowFiguresOf(rows) !== null;
   return profitAndLossFiguresOf(rows) !== null;
 }
+
+/** The reports whose whole load over a period is their figures: their statement is made of them alone. */
+const STATEMENT_OF_FIGURES = new Set(['P&L', 'CASHFLOW']);
 
 /**
  * A report over a period whose figures the engine sums: those first (the
  * cards show them while the rows are read), then the period's rows, asked for
- * once the figures are in; P&L's statement is made of its figures alone. A
+ * once the figures are in; the P&L and cash-flow statements are made of their figures alone. A
  * period they cannot be summed for (an odd bill about it, a failed read) has
  * no first step and reads its rows as before.
  */
@@ -481,7 +486,7 @@ function periodSteps(report: string, read: Select, bounds: PeriodBounds): Report
   const figures = loadPeriodFigureRows(report, read, bounds)
     .catch(() => null)
     .then((rows) => (rows && figuresComplete(report, rows) ? rows : null));
-  if (report === 'P&L') {
+  if (STATEMENT_OF_FIGURES.has(report)) {
     return { first: Promise.resolve(null), whole: figures.then((rows) => (rows ? { ...EMPTY_LOAD, figureRows: rows } : loadReportRows(report, read, bounds))) };
   }
   const first = figures.then((rows): LoadedReport | null => (rows ? { ...EMPTY_LOAD, figureRows: rows, rowsPending: true } : null));

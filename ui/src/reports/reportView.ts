@@ -7,7 +7,7 @@ import { buildCashFlow, buildDayBookAndCashFlow } from './dayBook';
 import { groupItemsByInvoice } from '../billing/index';
 import { billKey, gstBillParts, gstSlabLines, sumGstParts, type GstBillParts, type GstSlabLines, type StoreGst } from './gstBreakdown';
 import { getRecordDateYmd, recordDateReader, type PeriodRange } from './periods';
-import { gstFiguresOf, profitAndLossFiguresOf, salesFiguresOf } from './periodFigures';
+import { cashFlowFiguresOf, dayBookFiguresOf, gstFiguresOf, profitAndLossFiguresOf, salesFiguresOf } from './periodFigures';
 import { buildProfitAndLoss } from './profitAndLoss';
 import { countTaxTypes, filterPeriodRecords, limitToPeriod, type ReportRow } from './recordFilters';
 import type { LoadedReport, TaxTypeCounts } from './reportData';
@@ -39,7 +39,7 @@ export function buildReportBase(report: string, loaded: LoadedReport, range: Per
       udharEntries: loaded.ledger,
     };
     if (report === 'DAYBOOK') return { rows: buildDayBookAndCashFlow(input).daybookRows as unknown as ReportRow[], statementSummary: null };
-    const built = buildCashFlow(input);
+    const built = (loaded.figureRows && cashFlowFiguresOf(loaded.figureRows)) || buildCashFlow(input);
     return { rows: built.cashflowRows as unknown as ReportRow[], statementSummary: built.cashflowSummary };
   }
   return { rows: loaded.rows, statementSummary: null };
@@ -114,7 +114,7 @@ export function figuresOfRecords(report: string, records: readonly ReportRow[], 
 export function pendingFiguresOf(report: string, loaded: LoadedReport, store: StoreGst): Summary {
   if (loaded.opening) return stockSummaryOf(loaded.opening) ?? {};
   const rows = loaded.figureRows ?? [];
-  const figures = report === 'SALES' ? salesFiguresOf(rows) : report === 'GST' ? gstFiguresOf(rows, store) : null;
+  const figures = report === 'SALES' ? salesFiguresOf(rows) : report === 'GST' ? gstFiguresOf(rows, store) : report === 'DAYBOOK' ? dayBookFiguresOf(rows) : null;
   return figures ?? {};
 }
 

@@ -47,6 +47,20 @@ const BILL_AMOUNTS = ['subtotal', 'discount', 'tax_total', 'total', 'paid_amount
  */
 export const ODD_BILL = `NOT COALESCE(${COUNTER_TIME('created_at')} AND ${BILL_AMOUNTS.map(PAISE_AMOUNT).join(' AND ')} AND status IN ('Paid', 'Unpaid', 'Cancelled'), 0)`;
 
+/**
+ * A credit-ledger entry the day book's figures of a period cannot sum in the
+ * engine: its time is not the counter's UTC instant, its amount not whole
+ * paise, its note not plain printable ASCII (the engine may read the bill it
+ * names otherwise than the page), or it is none of the plain kinds: a sale on
+ * credit, a payment, a cancelled bill's due. A paid bill marked unpaid again
+ * (a credit entry whose note begins "Marked") and a refund are odd too: what
+ * they count turns on the ledger's other entries about the bill. A shop's
+ * file holds a handful, kept in an index of only them.
+ */
+export const ODD_LEDGER_ENTRY =
+  `NOT COALESCE(${COUNTER_TIME('date')} AND ${PAISE_AMOUNT('amount')} AND COALESCE(notes, '') NOT GLOB '*[^ -~]*' ` +
+  "AND type IN ('CREDIT', 'PAYMENT', 'SALE_CANCEL') AND NOT (type = 'CREDIT' AND lower(ltrim(notes)) GLOB 'marked*'), 0)";
+
 /** The indexes the reports' figures over whole tables read instead of the rows. */
 export const FIGURE_INDEXES: readonly string[] = [
   // The stock list's order (kind, stock, then id, which every index ends with): its first page is read
@@ -57,4 +71,5 @@ export const FIGURE_INDEXES: readonly string[] = [
   `CREATE INDEX IF NOT EXISTS idx_invoices_counted_gst ON invoices(customer_gstin, customer_id, type, status) WHERE ${COUNTED_GST_BILL};`,
   // By their time, so that the odd bills about a period are found in it.
   `CREATE INDEX IF NOT EXISTS idx_invoices_odd ON invoices(created_at) WHERE ${ODD_BILL};`,
+  `CREATE INDEX IF NOT EXISTS idx_udhar_ledger_odd ON udhar_ledger(date) WHERE ${ODD_LEDGER_ENTRY};`,
 ];

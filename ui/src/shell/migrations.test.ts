@@ -9,8 +9,8 @@ describe('schema text', () => {
     expect(pieces.map((p) => /^CREATE TABLE IF NOT EXISTS (\w+) \(/.exec(p)?.[1])).toEqual([...SCHEMA_TABLES]);
   });
 
-  it('has 67 migration steps; all but the schema_version row stand alone', () => {
-    expect(MIGRATIONS).toHaveLength(67);
+  it('has 69 migration steps; all but the schema_version row stand alone', () => {
+    expect(MIGRATIONS).toHaveLength(69);
     expect(MIGRATIONS.filter((m) => m.needsPrevious).map((m) => MIGRATIONS.indexOf(m) + 1)).toEqual([47]);
   });
 });

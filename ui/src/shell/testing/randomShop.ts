@@ -146,7 +146,8 @@ const paiseAmount = (r: Random, most: number): number => (r.int(12) === 0 ? r.pi
  * cancelled, estimates, within and across the state by code, by name or only
  * by the stored flag), their lines with and without a cost of their own,
  * expenses dated YYYY-MM-DD (vendor payments, categories that share a sum or
- * a name). Every figure of a period of it can be summed by the engine (a
+ * a name), credit given on the credit bills and the ledger's payments, part
+ * of them taken back or moving no cash. Every figure of a period of it can be summed by the engine (a
  * line's cost times a loose quantity stays in whole paise, so no cost sum
  * lies on a half paisa).
  */
@@ -162,6 +163,7 @@ export async function fillPlainShop(db: MemoryDb, r: Random, base: Date): Promis
     ]);
   }
   const invoices = 80 + r.int(60);
+  const named: string[] = [];
   for (let id = 1; id <= invoices; id++) {
     const type = r.pick(TYPES);
     const subtotal = paiseAmount(r, 30_000);
@@ -170,14 +172,17 @@ export async function fillPlainShop(db: MemoryDb, r: Random, base: Date): Promis
     const total = Math.round((subtotal - (discount ?? 0) + tax) * 100) / 100;
     const status = r.pick(['Paid', 'Paid', 'Unpaid', 'Unpaid', 'Cancelled']);
     const paid = status === 'Paid' ? r.pick([total, 0]) : r.pick([0, Math.round(total * 50) / 100, total + 10, -5, null]);
+    const method = r.pick(['Cash', 'Credit', 'UPI', 'Card']);
     await db.execute(
       'INSERT INTO invoices (id, invoice_number, customer_id, type, subtotal, tax_total, discount, total, paid_amount, status, created_by, created_at, customer_name, customer_gstin, customer_state, place_of_supply, is_interstate, payment_method) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
       [
         id, `INV-202603${pad(id, 4)}`, r.int(9), type, subtotal, tax, discount, total, paid, status, 'Asha', counterTime(r, base),
         r.pick(['', `Buyer ${id}`]), r.pick(GSTINS), r.pick(['Maharashtra', 'Karnataka']), r.pick(['27', '27', '29', 'Karnataka', '07']), r.int(2),
-        r.pick(['Cash', 'Credit', 'UPI']),
+        method,
       ],
     );
+    if (status !== 'Cancelled') named.push(`INV-202603${pad(id, 4)}`);
+    if (method === 'Credit') await plainEntry(db, 'CREDIT', total, `Bill #INV-202603${pad(id, 4)}`, counterTime(r, base));
     for (let line = 0; line < r.int(4); line++) {
       await db.execute(
         'INSERT INTO invoice_items (invoice_id, product_id, name, quantity, price, cost_price, tax_rate, tax_amount, total) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)',
@@ -192,4 +197,17 @@ export async function fillPlainShop(db: MemoryDb, r: Random, base: Date): Promis
       counterTime(r, base),
     ]);
   }
+  // The ledger's payments as the customer and bill screens write them, naming bills that stand, and what moves no cash.
+  for (let id = 1; id <= 60; id++) {
+    const bill = r.pick(named);
+    const [type, note] = r.pick([
+      ['PAYMENT', `Payment for Bill #${bill}`], ['PAYMENT', `Invoice ${bill} marked Paid`], ['PAYMENT', 'Cash received'],
+      ['PAYMENT', `Remaining balance payment for Bill #${bill}`], ['PAYMENT', 'Opening balance'], ['PAYMENT', 'Balance adjustment'],
+      ['SALE_CANCEL', `Cancelled/Voided Bill #${bill}`], ['CREDIT', `Credit for Bill #${bill}`], ['PAYMENT', null],
+    ] as const);
+    await plainEntry(db, type, r.pick([100, 236.5, 0.01, -50, 0]), note, counterTime(r, base));
+  }
 }
+
+const plainEntry = (db: MemoryDb, type: string, amount: number, notes: string | null, date: string) =>
+  db.execute('INSERT INTO udhar_ledger (customer_id, type, amount, notes, date) VALUES (?, ?, ?, ?, ?)', [1, type, amount, notes, date]);
