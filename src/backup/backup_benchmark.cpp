@@ -1,7 +1,9 @@
 // Times one backup of a shop database of about 100 MB (every table of the
 // page's schema filled with varied rows) to three folders, against what the
 // same machine needs for the bare minimum of that work: "VACUUM INTO" of the
-// same database plus "gzip -6" of the snapshot. With "restore", times instead
+// same database plus "gzip -6" of the snapshot on one core, and "pigz -6" of it
+// on all cores (as the backup compresses), where pigz is installed. With
+// "restore", times instead
 // the restore of a shop of that many invoices from its archive over the live
 // database, against gzip -d of the archive's payload plus the sqlite3 shell's
 // ".restore" of the result, with the safety backup timed apart.
@@ -17,6 +19,7 @@
 #include <stdexcept>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -157,8 +160,9 @@ double cpu_seconds(int who) {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// VACUUM INTO on a connection with the engine's defaults, then gzip -6 of the snapshot.
-double baseline_once(const std::filesystem::path& db_file, const std::filesystem::path& folder) {
+// VACUUM INTO on a connection with the engine's defaults, then `compressor` (gzip -6 on one core, or
+// pigz -6 on all of them) of the snapshot.
+double baseline_once(const std::filesystem::path& db_file, const std::filesystem::path& folder, const std::string& compressor) {
   std::filesystem::path snapshot = folder / "baseline.db";
   std::filesystem::remove(snapshot);
   std::filesystem::remove(folder / "baseline.db.gz");
@@ -167,9 +171,9 @@ double baseline_once(const std::filesystem::path& db_file, const std::filesystem
     TestConnection db(db_file);
     db.exec("VACUUM INTO '" + snapshot.string() + "'");
   }
-  std::string command = "gzip -6 -c '" + snapshot.string() + "' > '" + snapshot.string() + ".gz'";
+  std::string command = compressor + " -6 -c '" + snapshot.string() + "' > '" + snapshot.string() + ".gz'";
   if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "gzip failed\n");
+    std::fprintf(stderr, "%s failed\n", compressor.c_str());
     std::exit(1);
   }
   double took = seconds_since(start);
@@ -296,7 +300,9 @@ int main(int argc, char** argv) {
   const auto baseline_folder = sandbox.root() / "baseline";
   std::filesystem::create_directories(baseline_folder);
 
-  std::vector<double> ours, baseline;
+  // pigz compresses on every core, as the backup does; without it only gzip's one core is timed.
+  const bool has_pigz = shell("command -v pigz > /dev/null 2>&1");
+  std::vector<double> ours, baseline, parallel;
   std::uint64_t archive_size = 0;
   for (int run = 0; run <= runs; ++run) {  // run 0 warms the caches
     auto start = Clock::now();
@@ -307,10 +313,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     archive_size = result.size_bytes;
-    double bare = baseline_once(sandbox.db_file(), baseline_folder);
+    double bare = baseline_once(sandbox.db_file(), baseline_folder, "gzip");
+    double bare_parallel = has_pigz ? baseline_once(sandbox.db_file(), baseline_folder, "pigz") : 0;
     if (run == 0) continue;
     ours.push_back(took);
     baseline.push_back(bare);
+    parallel.push_back(bare_parallel);
   }
 
   TestConnection db(sandbox.db_file());
@@ -322,7 +330,11 @@ int main(int argc, char** argv) {
   std::printf("archive: %.1f MB, written to 3 folders\n", archive_size / 1048576.0);
   std::printf("runs timed: %d\n", runs);
   std::printf("backup median: %.3f s\n", median(ours));
-  std::printf("VACUUM INTO + gzip -6 median: %.3f s\n", median(baseline));
-  std::printf("ratio: %.2f (goal: at most 1.30)\n", median(ours) / median(baseline));
+  std::printf("VACUUM INTO + gzip -6 (one core) median: %.3f s\n", median(baseline));
+  if (has_pigz) std::printf("VACUUM INTO + pigz -6 (%u cores) median: %.3f s\n", std::thread::hardware_concurrency(), median(parallel));
+  std::printf("ratio: %.2f to VACUUM INTO + gzip on one core", median(ours) / median(baseline));
+  if (has_pigz) std::printf(", %.2f to VACUUM INTO + pigz on all cores", median(ours) / median(parallel));
+  else std::printf(" (pigz is not installed: the baseline on all cores was not timed)");
+  std::printf(" (goal: at most 1.30)\n");
   return 0;
 }
