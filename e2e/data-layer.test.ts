@@ -68,6 +68,8 @@ const READ_INDEXES = [
   'idx_invoices_date', 'idx_invoices_date_sales', 'idx_invoices_gstin_kind', 'idx_invoices_irregular_number', 'idx_invoices_open_sales',
   'idx_invoices_undated', 'idx_invoices_undated_ids', 'idx_products_kind_stock', 'idx_products_odd_stock', 'idx_udhar_ledger_bill',
   'idx_udhar_ledger_date', 'idx_udhar_ledger_irregular_notes', 'idx_udhar_ledger_undated',
+  // the bills and ledger entries a period's figures leave to the page, by their time
+  'idx_invoices_odd', 'idx_udhar_ledger_odd',
   // and the start's repairs read only the rows they mend, each kind from an index of only those
   'idx_activity_logs_month_twice', 'idx_invoices_month_twice', 'idx_invoices_no_snapshot', 'idx_invoices_paid_unset',
   'idx_invoices_place_missing', 'idx_invoices_place_never_written', 'idx_purchases_paid_unset',
