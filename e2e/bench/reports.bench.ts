@@ -11,7 +11,10 @@
 // the page's heap. BENCH_LARGE=1 runs a shop of a million invoices beside the
 // 100,000, their rounds taken in turn, and prints each screen's time at a
 // million over its time at 100,000 for the same month's bills; BENCH_INVOICES
-// sets one size alone. Times are printed, never asserted.
+// sets one size alone. BENCH_TRACE=1 prints, for each screen of the last
+// round, the requests it sent after the click (when, how long, how large) and
+// each statement's time in the engine: where its time went (the wrapper that
+// records them adds to every time). Times are printed, never asserted.
 import { loadavg } from 'node:os';
 import { readFileSync } from 'node:fs';
 import { test } from 'vitest';
@@ -20,12 +23,14 @@ import { dbFilePath, sql } from '../workspace';
 import { openBenchShop, type ShopShape } from './benchShop';
 import { openEngineTimer, type EngineTimer } from './engineTimer';
 import { figureDifferences, reportBaselines, type Baseline } from './reportBaselines';
+import { traceRequests, tracedRequests } from './requestTrace';
 import { cardsShown, timeOpen, type OpenTimes, type Ready, type Target } from './screenTiming';
 
 const SIZES = process.env.BENCH_INVOICES ? [Number(process.env.BENCH_INVOICES)] : process.env.BENCH_LARGE ? [100_000, 1_000_000] : [100_000];
 const PRODUCTS = 20_000;
 const CUSTOMERS = 5_000;
 const RUNS = Number(process.env.BENCH_RUNS ?? 8);
+const TRACE = Boolean(process.env.BENCH_TRACE);
 /** Each baseline's runs in a round: its time there is their median. */
 const BASELINE_RUNS = 5;
 
@@ -82,6 +87,7 @@ async function openShop(invoices: number): Promise<Shop> {
   await s.page.goto(s.harness.url + '/expenses');
   await s.page.getByRole('heading', { name: 'Expense Manager' }).waitFor({ timeout: 120_000 });
   await s.page.waitForLoadState('networkidle'); // the start's own reads, the repair of old bills among them
+  if (TRACE) await traceRequests(s);
   const cdp = await s.page.context().newCDPSession(s.page);
   return {
     invoices, s, engine: openEngineTimer(dbFilePath(s)), baselines: reportBaselines(new Date()),
@@ -96,9 +102,11 @@ async function openShop(invoices: number): Promise<Shop> {
 
 /** One round of every screen on `shop`, each followed by its baseline; throws when a screen's figures are not its baseline's. */
 async function round(shop: Shop, run: number): Promise<void> {
+  const traced: string[] = [];
   for (const screen of SCREENS) {
     const times: OpenTimes = await timeOpen(shop.s, screen.target, screen.ready, PRODUCTS);
     const cards = await cardsShown(shop.s, screen.ready);
+    if (TRACE && run === RUNS - 1) traced.push(`${screen.name}, shown at ${times.shown.toFixed(0)} ms:`, ...(await tracedRequests(shop.s, shop.engine)));
     const baseline = shop.baselines[screen.baseline];
     const timed = await shop.engine.time(baseline.sql, baseline.values, BASELINE_RUNS);
     const differences = figureDifferences(cards, baseline.figures(timed.rows));
@@ -116,6 +124,7 @@ async function round(shop: Shop, run: number): Promise<void> {
     return `${name} ${shown.toFixed(0)}${whole - shown >= 1 ? `/${whole.toFixed(0)}` : ''} ms (${shop.baselineMs[name][run].toFixed(1)})`;
   });
   console.log(`${shop.invoices} invoices, run ${run + 1}, load ${load()}: ${text.join(', ')}; host ${shop.hostMb[run].toFixed(0)} MB, page heap ${shop.pageMb[run].toFixed(0)} MB`);
+  if (traced.length > 0) console.log(`${shop.invoices} invoices, the requests of each screen after its click:\n${traced.join('\n')}`);
 }
 
 /** The median over the rounds of each round's own ratio: a machine whose speed drifts moves both sides alike. */
