@@ -12,6 +12,7 @@
 #include "db/transaction_engine.h"
 #include "lan/lan_commands.h"
 #include "lan/lan_server.h"
+#include "lan/session_store.h"
 #include "shell/plugins/desktop_plugins.h"
 #include "shell/plugins/sql.h"
 #include "build_settings.h"
@@ -64,6 +65,7 @@ void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfi
   table.add("get_local_ip", CommandMode::Sync, lan::get_local_ip_command);
   table.add("get_lan_connection_info", CommandMode::Sync, lan::get_lan_connection_info_command);
   table.add("regenerate_lan_token", CommandMode::Sync, lan::regenerate_lan_token_command);
+  table.add("end_lan_sessions", CommandMode::Sync, lan::end_lan_sessions_command);
   table.add("save_file_to_path", CommandMode::Sync, save_file_to_path_command);
   table.add("set_custom_backup_dir", CommandMode::Sync, set_custom_backup_dir_command);
   table.add("detect_backup_locations", CommandMode::Sync, [](const Json&) { return detect_backup_locations_command(); });
@@ -77,7 +79,12 @@ void register_commands(CommandTable& table, TaskRuntime& runtime, const AppConfi
   table.add("copy_backup_file_to", CommandMode::Async,
             [&runtime](const Json& args) { return copy_backup_file_to_command(args, runtime); });
   table.add("restore_safe_backup", CommandMode::Async, [&runtime, &config](const Json& args) {
-    return restore_safe_backup_command(args, runtime, config.version_text);
+    Reply reply = restore_safe_backup_command(args, runtime, config.version_text);
+    // The data the other counters' sessions were opened on is gone.
+    if (reply.ok && reply.value.is_object() && reply.value.value("ok", false)) {
+      lan::shared_session_store().end_all(lan::kSessionEndedRestored);
+    }
+    return reply;
   });
   table.add("check_update_manifest", CommandMode::Async, [&runtime, &config, target](const Json&) {
     return check_update_manifest_command(update_host(config, target), runtime);

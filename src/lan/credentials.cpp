@@ -222,7 +222,7 @@ std::string create_session_token(std::string_view secret, std::string_view acces
          sign_session(secret, access_code, user_id, cleaned, expires_at);
 }
 
-std::optional<std::string> check_session_token(std::string_view header_value, std::string_view access_code,
+std::optional<SessionToken> read_session_token(std::string_view header_value, std::string_view access_code,
                                                std::string_view secret, std::optional<std::uint64_t> now_seconds) {
   auto parts = split_at_dots(platform::trim_unicode_space(header_value));
   if (parts.size() != 4) return std::nullopt;
@@ -236,7 +236,14 @@ std::optional<std::string> check_session_token(std::string_view header_value, st
   if (now_seconds && *now_seconds > *expires_at) return std::nullopt;
   std::string expected = sign_session(secret, access_code, *user_id, role, *expires_at);
   if (!platform::constant_time_equal(expected, signature)) return std::nullopt;
-  return std::string(role);
+  return SessionToken{*user_id, std::string(role), *expires_at, std::move(expected)};
+}
+
+std::optional<std::string> check_session_token(std::string_view header_value, std::string_view access_code,
+                                               std::string_view secret, std::optional<std::uint64_t> now_seconds) {
+  auto token = read_session_token(header_value, access_code, secret, now_seconds);
+  if (!token) return std::nullopt;
+  return std::move(token->role);
 }
 
 }  // namespace tarvenix::lan

@@ -67,9 +67,21 @@ std::string sign_session(std::string_view secret, std::string_view access_code, 
 std::string create_session_token(std::string_view secret, std::string_view access_code, std::int64_t user_id,
                                  std::string_view role, std::uint64_t now_seconds);
 
-// The role of a well-formed, unexpired token signed with `secret` and
+// What a token that passed its checks says.
+struct SessionToken {
+  std::int64_t user_id = 0;
+  std::string role;
+  std::uint64_t expires_at = 0;
+  std::string signature;  // names the session: no two tokens share one
+};
+
+// The parts of a well-formed, unexpired token signed with `secret` and
 // `access_code`; nothing otherwise (an empty code accepts no token). With
 // `now_seconds` absent (a clock before 1970) the expiry is not checked.
+std::optional<SessionToken> read_session_token(std::string_view header_value, std::string_view access_code,
+                                               std::string_view secret, std::optional<std::uint64_t> now_seconds);
+
+// The role of such a token.
 std::optional<std::string> check_session_token(std::string_view header_value, std::string_view access_code,
                                                std::string_view secret, std::optional<std::uint64_t> now_seconds);
 

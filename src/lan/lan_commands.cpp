@@ -1,7 +1,9 @@
 #include "lan/lan_commands.h"
 
+#include "core/command_args.h"
 #include "lan/credentials.h"
 #include "lan/lan_server.h"
+#include "lan/session_store.h"
 #include "platform/local_address.h"
 
 namespace tarvenix::lan {
@@ -18,6 +20,15 @@ Reply regenerate_lan_token_command(const Json&) {
   auto code = regenerate_lan_token();
   if (!code.ok()) return Reply::failure(code.error());
   return Reply::success(std::move(code).value());
+}
+
+Reply end_lan_sessions_command(const Json& args) {
+  CommandArgs reader("end_lan_sessions", args);
+  auto reason = reader.required_text("reason");
+  if (!reason) return Reply::failure(reason.error);
+  if (*reason != "reset") return Reply::failure(reader.invalid("reason", "unknown variant `" + *reason + "`, expected `reset`"));
+  shared_session_store().end_all(kSessionEndedReset);
+  return Reply::success();
 }
 
 }  // namespace tarvenix::lan

@@ -1,6 +1,6 @@
 #pragma once
-// The page's commands of the local-network panel; all three are synchronous
-// and read no arguments.
+// The page's commands of the local-network panel, and the end of the network
+// sessions after the page emptied the shop's data; all are synchronous.
 #include "core/json.h"
 #include "core/reply.h"
 
@@ -16,5 +16,10 @@ Reply get_lan_connection_info_command(const Json& args);
 
 // The new host access code, or the error of storing it.
 Reply regenerate_lan_token_command(const Json& args);
+
+// {"reason": "reset"}: the factory reset has emptied the shop's data, so
+// every network session ends, and the counters that held one are told so.
+// Replies null, or the argument's error.
+Reply end_lan_sessions_command(const Json& args);
 
 }  // namespace tarvenix::lan

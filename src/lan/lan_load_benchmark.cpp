@@ -24,11 +24,13 @@ using Clock = std::chrono::steady_clock;
 
 int run(int clients, int seconds) {
   testing::LanDataHome data;
+  data.db.exec("INSERT INTO users (id, name, pin_hash, role) VALUES (1, 'Kabir', 'h', 'Cashier')");
   std::string code = get_or_create_lan_token().value();
-  std::string session = create_session_token(session_secret(), code, 1, "Cashier", unix_seconds_now());
+  std::string session = shared_session_store().issue(code, 1, "Cashier", unix_seconds_now());
 
   LanServices services;
   services.login_gate = &shared_login_gate();
+  services.sessions = &shared_session_store();
   services.now_ms = unix_millis_now;
   LanServer server(services, LanServerOptions{"127.0.0.1", 0, 8});
   if (auto bound = server.bind(); !bound.ok()) {

@@ -227,6 +227,7 @@ void start_lan_host_server(const HostHandlePtr& app) {
     if (app) (void)app->emit_event(event, payload);  // a page that cannot take it misses one scan
   };
   services.login_gate = &shared_login_gate();
+  services.sessions = &shared_session_store();
   services.now_ms = unix_millis_now;
   if (page_statements_recorded()) services.page_statement = record_page_statement;
   LanServerOptions options;

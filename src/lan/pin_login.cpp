@@ -293,7 +293,7 @@ LoginReply network_pin_login(std::string_view body, const LoginContext& context)
   write_ignoring_failure(connection, "DELETE FROM settings WHERE [key] IN ('pinLockoutUntil', 'failedPinAttempts')", {});
   context.gate->accounts.clear(user->name);
 
-  std::string token = create_session_token(session_secret(), context.access_code, user->id, user->role, now / 1000);
+  std::string token = context.sessions->issue(context.access_code, user->id, user->role, now / 1000);
   return reply(200, SortedJson{{"ok", true}, {"sessionToken", token}, {"user", user_json(*user)}});
 }
 

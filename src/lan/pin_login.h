@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "lan/session_store.h"
+
 namespace tarvenix::lan {
 
 // Lowercase hexadecimal SHA-256 of the fixed prefix "qzpinmx_" and the PIN,
@@ -85,6 +87,7 @@ struct LoginContext {
   std::string access_code;  // the host access code this request proved
   std::function<std::uint64_t()> now_ms;  // unix milliseconds, 0 before 1970
   LoginGate* gate = nullptr;
+  SessionStore* sessions = nullptr;  // where the session handed out is kept
 };
 
 // A reply of the login route: its status and compact JSON body, which always

@@ -32,7 +32,7 @@ class PinLogin : public ::testing::Test {
   }
 
   SortedJson login(const std::string& body, const std::string& peer = "192.168.1.21") {
-    LoginContext context{peer, kCode, [this] { return now.load(); }, &gate};
+    LoginContext context{peer, kCode, [this] { return now.load(); }, &gate, &sessions};
     LoginReply reply = network_pin_login(body, context);
     SortedJson parsed = SortedJson::parse(reply.body);
     parsed["status"] = reply.status;  // folded in for the checks
@@ -49,6 +49,7 @@ class PinLogin : public ::testing::Test {
 
   LanDataHome data;
   LoginGate gate;
+  SessionStore sessions;
   std::atomic<std::uint64_t> now{kStart};
 };
 
@@ -125,6 +126,10 @@ TEST_F(PinLogin, Success) {
                                    {"is_active", 1}, {"name", "Anu"}, {"phone", "9800000002"},
                                    {"profile_pic", "data:x"}, {"role", "Owner"}}));
   EXPECT_EQ(check_session_token(r["sessionToken"].get<std::string>(), kCode, session_secret(), kStart / 1000), "Owner");
+  // the session is the store's: the data routes take it as live
+  SessionState live = sessions.find(r["sessionToken"].get<std::string>(), kCode, kStart / 1000);
+  EXPECT_EQ(live.kind, SessionState::Live);
+  EXPECT_EQ(live.user_id, 1);
   EXPECT_EQ(r.dump().find("pin_hash"), std::string::npos);
 
   SortedJson bala = pin("2222");
@@ -295,7 +300,7 @@ TEST_F(PinLogin, ParallelWrongPinsAreAllCounted) {
   std::atomic<int> refused{0};
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&, i] {
-      LoginContext context{"10.0.0." + std::to_string(i + 1), kCode, clock, &gate};
+      LoginContext context{"10.0.0." + std::to_string(i + 1), kCode, clock, &gate, &sessions};
       LoginReply reply = network_pin_login(R"({"pin":"0000"})", context);
       if (reply.status == 401 || reply.status == 429) ++refused;
     });

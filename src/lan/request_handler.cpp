@@ -112,7 +112,8 @@ struct Caller {
   HeaderList cors;
   std::string expected_code;  // empty when the code store failed: matches nothing
   bool code_valid = false;
-  std::optional<std::string> role;  // the session's, when it carries a valid one
+  SessionState session;             // what its session header names
+  std::optional<std::string> role;  // the session's, when it is live
   const LanServices* services = nullptr;
   std::string peer;
   bool from_page = false;  // the request carries the page's X-Tarvenix-Client header
@@ -129,6 +130,12 @@ LanResponse json_reply(const Caller& caller, int status, const SortedJson& body)
 
 LanResponse error_reply(const Caller& caller, int status, std::string_view error) {
   return json_reply(caller, status, SortedJson{{"error", error}});
+}
+
+// A request whose session has ended: the counter that sent it goes back to
+// its sign-in and shows why.
+LanResponse session_ended(const Caller& caller, std::string_view because) {
+  return json_reply(caller, 401, SortedJson{{"error", because}, {"sessionEnded", true}});
 }
 
 // A refusal of the guard or the authorizer: on the write routes 401 when the
@@ -151,14 +158,13 @@ std::optional<std::string> provided_code(const HeaderList& headers) {
   return std::nullopt;
 }
 
-std::optional<std::string> session_role(const HeaderList& headers, const std::string& expected_code) {
+SessionState find_session(const HeaderList& headers, const std::string& expected_code, SessionStore& sessions) {
   for (const auto& [key, value] : headers) {
     if (!same_ascii_letters(key, "X-Tarvenix-Session") || platform::trim_unicode_space(value).empty()) continue;
     std::uint64_t now = unix_seconds_now();
-    return check_session_token(value, expected_code, session_secret(),
-                               now > 0 ? std::optional<std::uint64_t>(now) : std::nullopt);
+    return sessions.find(value, expected_code, now > 0 ? std::optional<std::uint64_t>(now) : std::nullopt);
   }
-  return std::nullopt;
+  return {};
 }
 
 SortedJson column_json(sqlite3_stmt* statement, int column) {
@@ -190,13 +196,19 @@ struct GuardedConnection {
 };
 
 // Opens the database for a network request: {policy, connection}, or the
-// 500 reply with the open's failure text.
+// 500 reply with the open's failure text. A session is confirmed on the
+// connection first: its account must stand as it was at the login.
 // `open_settings`: the statement was found to read only the settings a
 // counter without a session may read.
 std::variant<std::unique_ptr<GuardedConnection>, LanResponse> open_guarded(const Caller& caller, SqlMode mode,
                                                                           bool open_settings = false) {
   auto db = open_lan_database();
   if (!db.ok()) return error_reply(caller, 500, db.error());
+  if (caller.session.kind == SessionState::Live) {
+    auto ended = caller.services->sessions->confirm(db.value().get(), caller.session);
+    if (!ended.ok()) return error_reply(caller, 500, ended.error());
+    if (ended.value()) return session_ended(caller, *ended.value());
+  }
   auto guarded = std::make_unique<GuardedConnection>(GuardedConnection{
       NetworkStatementPolicy(mode, caller.role, caller.services->statement_budget), std::move(db).value()});
   if (open_settings) guarded->policy.open_settings_read();
@@ -382,7 +394,8 @@ LanResponse route_scan(const Caller& caller, const std::string& body) {
 }
 
 LanResponse route_login(const Caller& caller, const std::string& body) {
-  LoginContext context{caller.peer, caller.expected_code, caller.services->now_ms, caller.services->login_gate};
+  LoginContext context{caller.peer, caller.expected_code, caller.services->now_ms, caller.services->login_gate,
+                       caller.services->sessions};
   LoginReply reply = network_pin_login(body, context);
   return LanResponse{reply.status, std::move(reply.body), "application/json", caller.cors};
 }
@@ -394,6 +407,8 @@ LanResponse route(const LanRequest& request, const Caller& caller, std::string_v
   }
   if (method == "GET" && path == "/api/info") return route_info(caller);
   if (method == "POST") {
+    bool data_route = path == "/api/query" || path == "/api/execute" || path == "/api/transaction";
+    if (data_route && caller.session.kind == SessionState::Ended) return session_ended(caller, caller.session.ended_because);
     if (path == "/scan") return route_scan(caller, request.body);
     if (path == "/api/query") return route_query(caller, request.body);
     if (path == "/api/execute") return route_execute(caller, request.body);
@@ -422,7 +437,8 @@ LanResponse handle(const LanRequest& request, const LanServices& services) {
   if (!caller.code_valid && std::ranges::find(kCodePaths, path) != kCodePaths.end()) {
     return error_reply(caller, 401, kUnauthorized);
   }
-  caller.role = session_role(request.headers, caller.expected_code);
+  caller.session = find_session(request.headers, caller.expected_code, *services.sessions);
+  if (caller.session.kind == SessionState::Live) caller.role = caller.session.role;
   return route(request, caller, path);
 }
 

@@ -15,6 +15,7 @@
 #include "core/json.h"
 #include "lan/lan_authorizer.h"
 #include "lan/pin_login.h"
+#include "lan/session_store.h"
 
 namespace tarvenix::lan {
 
@@ -40,6 +41,7 @@ struct LanResponse {
 struct LanServices {
   std::function<void(const std::string& event, const Json& payload)> emit_event;
   LoginGate* login_gate = nullptr;
+  SessionStore* sessions = nullptr;  // the sessions the login hands out and the data routes accept
   std::function<std::uint64_t()> now_ms;  // unix milliseconds, 0 before 1970
   std::chrono::milliseconds statement_budget = kStatementBudget;  // for each request's statements
   // When set, told every statement a page sends (requests that carry the

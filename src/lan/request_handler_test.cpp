@@ -23,15 +23,21 @@ class Requests : public ::testing::Test {
       events.push_back(event + " " + dump_compact(payload));
     };
     services.login_gate = &gate;
+    services.sessions = &sessions;
     services.now_ms = unix_millis_now;
     code = get_or_create_lan_token().value();
     data.db.exec("INSERT INTO users (name, email, pin_hash, role, is_active) VALUES "
                  "('Anu', 'anu@example.in', 'stored-hash-of-anu', 'Owner', 1), "
-                 "('Bala', NULL, 'stored-hash-of-bala', 'Cashier', 0)");
+                 "('Bala', NULL, 'stored-hash-of-bala', 'Cashier', 0), "
+                 "('Chitra', NULL, 'stored-hash-of-chitra', 'Cashier', 1), "
+                 "('Dev', NULL, 'stored-hash-of-dev', 'Staff', 1)");
   }
 
+  // A session as the login hands it out, for the first active account of the role.
   std::string session(const std::string& role) {
-    return create_session_token(session_secret(), code, 1, role, unix_seconds_now());
+    std::int64_t id = data.db.integer("SELECT COALESCE(MIN(id), 0) FROM users WHERE role = '" + role + "' AND is_active = 1");
+    EXPECT_NE(id, 0) << "no active " << role;
+    return sessions.issue(code, id, role, unix_seconds_now());
   }
 
   LanResponse send(const std::string& method, const std::string& target, HeaderList headers = {},
@@ -67,6 +73,7 @@ class Requests : public ::testing::Test {
 
   LanDataHome data;
   LoginGate gate;
+  SessionStore sessions;
   LanServices services;
   std::vector<std::string> events;
   std::string code;
@@ -183,7 +190,7 @@ TEST_F(Requests, Info) {
       "LAN multi-counter traffic uses HTTP on your local Wi-Fi. Use only on a trusted private store network.";
   EXPECT_EQ(send("GET", "/api/info", with_code).body,
             R"({"securityWarning":")" + warning +
-                R"(","status":"ok","storeName":"Tarvenix Pro Store","usersCount":1,"version":"1.0.1"})");
+                R"(","status":"ok","storeName":"Tarvenix Pro Store","usersCount":3,"version":"1.0.1"})");
   data.db.exec("INSERT INTO settings VALUES ('businessName', ' \u00a0 ')");
   EXPECT_EQ(SortedJson::parse(send("GET", "/api/info", with_code).body)["storeName"], "Tarvenix Pro Store");
   data.db.exec("UPDATE settings SET value = ' Sri Ganesh Kirana ' WHERE [key] = 'businessName'");
@@ -222,7 +229,7 @@ TEST_F(Requests, QueryRows) {
   LanResponse users = query("SELECT * FROM users ORDER BY id", "Staff");
   ASSERT_EQ(users.status, 200) << users.body;
   SortedJson rows = SortedJson::parse(users.body)["rows"];
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 4u);
   EXPECT_FALSE(rows[0].contains("pin_hash"));
   EXPECT_EQ(rows[0]["email"], "anu@example.in");
   EXPECT_EQ(users.body.find("stored-hash"), std::string::npos);
@@ -497,6 +504,58 @@ TEST_F(Requests, LoginRoute) {
   EXPECT_EQ(read.body, R"({"rows":[{"n":2}]})");
   EXPECT_EQ(send("POST", "/api/auth/login", {}, R"({"pin":"1234"})").body,
             R"({"error":"Unauthorized: invalid or missing Host Access Code"})");
+}
+
+// A session ends with its account (removed, switched off, another role) and
+// with the shop's data (emptied by a factory reset, replaced by a restore):
+// every data route then answers why, nothing it asked for runs, and undoing
+// the change does not bring the session back.
+TEST_F(Requests, ASessionEndsWithItsAccountAndWithTheData) {
+  struct Case {
+    const char* change;  // on the account ? (its id), or on the whole store when empty
+    std::string because;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"UPDATE users SET is_active = 0 WHERE id = ?", kSessionEndedDeactivated},
+           {"UPDATE users SET role = 'Staff' WHERE id = ?", session_ended_role_changed("Staff")},
+           {"DELETE FROM users WHERE id = ?", kSessionEndedRemoved},
+           {"DELETE FROM users WHERE ? > 0", kSessionEndedReset},
+           {"", kSessionEndedRestored},
+       }) {
+    std::optional<std::string> owner = data.db.integer("SELECT COUNT(*) FROM users WHERE role = 'Owner'") > 0
+                                           ? std::optional<std::string>(session("Owner"))
+                                           : std::nullopt;
+    data.db.exec("INSERT INTO users (name, pin_hash, role) VALUES ('Kabir', 'h', 'Cashier')");
+    std::string id = data.db.text("SELECT MAX(id) FROM users");
+    HeaderList headers = {{"X-Tarvenix-Token", code}, {"X-Tarvenix-Session", sessions.issue(code, std::stoll(id), "Cashier", unix_seconds_now())}};
+    const std::string read = R"({"query":"SELECT COUNT(*) AS n FROM products"})";
+    ASSERT_EQ(send("POST", "/api/query", headers, read).status, 200);
+
+    std::string change = c.change;
+    if (change.empty()) {
+      sessions.end_all(kSessionEndedRestored);
+    } else {
+      data.db.exec(change.replace(change.find('?'), 1, id));
+    }
+    const std::string ended = dump_compact(SortedJson{{"error", c.because}, {"sessionEnded", true}});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_EQ(send("POST", "/api/query", headers, read).body, ended) << c.change;
+      LanResponse write = send("POST", "/api/execute", headers, R"({"query":"UPDATE products SET stock = 0"})");
+      EXPECT_EQ(write.status, 401);
+      EXPECT_EQ(write.body, ended) << c.change;
+      EXPECT_EQ(send("POST", "/api/transaction", headers, R"({"steps":[{"query":"UPDATE products SET stock = 0"}]})").body,
+                ended);
+      // undone, the account is as it was: the session stays over
+      data.db.exec("INSERT OR REPLACE INTO users (id, name, pin_hash, role, is_active) VALUES (" + id + ", 'Kabir', 'h', 'Cashier', 1)");
+    }
+    EXPECT_EQ(data.db.integer("SELECT MIN(stock) FROM products"), 5) << "nothing ran";
+    // the login screen's reads need no session, and do not carry the ended one
+    EXPECT_EQ(query("SELECT id, name FROM users WHERE id = " + id).status, 200);
+    // another account's session lives on when only this account changed
+    if (owner && c.because != kSessionEndedReset && c.because != kSessionEndedRestored) {
+      EXPECT_EQ(send("POST", "/api/query", {{"X-Tarvenix-Token", code}, {"X-Tarvenix-Session", *owner}}, read).status, 200);
+    }
+  }
 }
 
 }  // namespace

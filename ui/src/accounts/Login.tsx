@@ -13,7 +13,7 @@ import { OwnerSetup } from './OwnerSetup';
 import { EMPTY_PIN, EyeButton, PinBoxes, type PinBoxesHandle } from './PinBoxes';
 import { checkPin, clearLockout, currentLockout, hasBusinessProfile, readWorkspace, type LoginAccount } from './pinLogin';
 import type { MainCounterJoined } from './HostConnectDialog';
-import { runStandalone, SecondaryCounterCard, StoreBadge, UnreachableCard } from './MainCounterCards';
+import { runStandalone, SecondaryCounterCard, SignedOutCard, StoreBadge, UnreachableCard } from './MainCounterCards';
 import { AccountsBackdrop, FormError, useFormFeedback } from './formParts';
 
 type Mode = 'loading' | 'setup' | 'pin';
@@ -99,6 +99,7 @@ function PinPad({ accounts, storeName, initialError, unreachable, onConnect }: P
   const [focusRequest, setFocusRequest] = useState(0);
   const boxes = useRef<PinBoxesHandle>(null);
   const restore = useLoginRestore();
+  const signedOutBecause = useAppStore((s) => s.signedOutBecause);
 
   const seconds = lockout ? Math.ceil((lockout.until - now) / 1000) : 0;
 
@@ -175,6 +176,7 @@ function PinPad({ accounts, storeName, initialError, unreachable, onConnect }: P
         <EyeButton show={show} onToggle={() => setShow((s) => !s)} />
       </p>
 
+      {signedOutBecause && <SignedOutCard text={signedOutBecause} />}
       {unreachable && (
         <UnreachableCard text={unreachable} onChangeHost={onConnect} onStandalone={() => runStandalone(dbService)} />
       )}

@@ -1,7 +1,7 @@
 // The login screen's cards of a secondary counter: the main counter that does
 // not answer, the one this PC works on, the way to connect to one, and the
 // first-run form's offer to join an existing main counter.
-import { Link2, MonitorSmartphone, RefreshCw, Server, Store, Unplug, WifiOff } from 'lucide-react';
+import { Link2, LogOut, MonitorSmartphone, RefreshCw, Server, Store, Unplug, WifiOff } from 'lucide-react';
 
 /** Forgets the main counter (address, code and session) and starts again on this PC's own database. */
 export function runStandalone(db: { setRemoteHost(address: null): void }, reload: () => void = () => window.location.reload()): void {
@@ -27,6 +27,18 @@ export function UnreachableCard({ text, onChangeHost, onStandalone }: { text: st
           Run Standalone
         </button>
       </div>
+    </div>
+  );
+}
+
+/** Why the last login ended without its user logging out: an account or a shop's data changed. */
+export function SignedOutCard({ text }: { text: string }) {
+  return (
+    <div className="main-counter-card signed-out" role="alert">
+      <div className="mc-title">
+        <LogOut size={16} aria-hidden="true" /> Signed out
+      </div>
+      <p>{text}</p>
     </div>
   );
 }

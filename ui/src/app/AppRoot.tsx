@@ -40,10 +40,17 @@ async function refreshProfileFlag(db: DatabaseService): Promise<void> {
   }
 }
 
+export const ACCOUNT_REMOVED_TEXT = 'Your account was removed.';
+export const ACCOUNT_DEACTIVATED_TEXT = 'Your account was deactivated. Contact your admin.';
+/** How often a login is checked against its account while the window is open. */
+export const ACCOUNT_CHECK_MS = 30_000;
+
 // A login remembered for this window is checked against the users table: an
-// account removed or switched off meanwhile is logged out.
-async function refreshRememberedUser(db: DatabaseService): Promise<void> {
-  const { currentUser, isAuthenticated, setCurrentUser, logout } = useAppStore.getState();
+// account removed or switched off meanwhile is logged out. On a secondary
+// counter the main counter checks the session first, and a session it has
+// ended ends the login with its reason (the store hears of it).
+export async function refreshRememberedUser(db: DatabaseService): Promise<void> {
+  const { currentUser, isAuthenticated, setCurrentUser, endSession } = useAppStore.getState();
   if (!currentUser || !isAuthenticated) return;
   let rows: Row[];
   try {
@@ -51,9 +58,11 @@ async function refreshRememberedUser(db: DatabaseService): Promise<void> {
   } catch {
     return;
   }
+  // Logged out, or in as someone else, while the read ran.
+  if (useAppStore.getState().currentUser?.id !== currentUser.id) return;
   const row = rows[0];
   if (!row || Number(row.is_active ?? 1) !== 1) {
-    logout();
+    endSession(row ? ACCOUNT_DEACTIVATED_TEXT : ACCOUNT_REMOVED_TEXT);
     return;
   }
   setCurrentUser({
@@ -128,6 +137,20 @@ export function AppRoot() {
     return () => window.clearTimeout(timer);
   }, [ready]);
   useEffect(() => (ready ? onReloadedAfterFault(() => useAppStore.getState().addToast('warning', RELOADED_AFTER_FAULT_TEXT)) : undefined), [ready]);
+
+  // The login is checked against its account now and then and whenever the
+  // window comes back, so that one ended elsewhere does not stay open.
+  const opened = outcome !== null && !outcome.hasError;
+  useEffect(() => {
+    if (!opened) return undefined;
+    const check = () => void refreshRememberedUser(dbService);
+    const timer = window.setInterval(check, ACCOUNT_CHECK_MS);
+    window.addEventListener('focus', check);
+    return () => {
+      window.clearInterval(timer);
+      window.removeEventListener('focus', check);
+    };
+  }, [opened]);
 
   const retry = async () => {
     setOutcome(null);

@@ -62,7 +62,7 @@ describe('runFactoryReset', () => {
   const SAVED: SafetyBackupAnswer = { ok: true, message: 'Safe verified backup created across 2 location(s).', file_name: 'Tarvenix_pre_reset_2026-05-04_10-00-00.qzbackup' };
   const saved = () => vi.fn(async () => SAVED);
 
-  it('runs the transaction for the right PIN, hashed or bare, after the safety backup', async () => {
+  it('runs the transaction for the right PIN, hashed or bare, after the safety backup, then ends the network sessions', async () => {
     for (const stored of [await hashPin('1234'), '1234']) {
       const { db, ran } = shop({ id: 1, pin_hash: stored, role: 'Owner' });
       const backup = vi.fn(async () => {
@@ -70,18 +70,25 @@ describe('runFactoryReset', () => {
         expect(ran).toHaveLength(0);
         return SAVED;
       });
-      expect(await runFactoryReset(db, owner, '1234', backup)).toEqual({ outcome: 'done', detail: SAVED.file_name });
+      const endSessions = vi.fn(async () => expect(ran).toHaveLength(1));
+      expect(await runFactoryReset(db, owner, '1234', backup, endSessions)).toEqual({ outcome: 'done', detail: SAVED.file_name });
       expect(backup).toHaveBeenCalledTimes(1);
       expect(ran).toHaveLength(1);
       expect(ran[0]).toHaveLength(14);
+      expect(endSessions).toHaveBeenCalledTimes(1);
     }
+    // the reset stands when the sessions cannot be ended
+    const { db } = shop({ id: 1, pin_hash: '1234', role: 'Owner' });
+    vi.spyOn(console, 'error').mockImplementationOnce(() => {});
+    const refused = () => Promise.reject('Command end_lan_sessions not found');
+    expect(await runFactoryReset(db, owner, '1234', saved(), refused)).toEqual({ outcome: 'done', detail: SAVED.file_name });
   });
 
   it('a copy saved to some folders only still resets, and says which folder it is missing from', async () => {
     const { db, ran } = shop({ id: 1, pin_hash: '1234', role: 'Owner' });
     const message = 'Backup saved locally, but secondary location had an issue: Documents Folder failed: No space left on device';
     const partial = vi.fn(async () => ({ ...SAVED, message, failed_targets: ['Documents Folder failed: No space left on device'] }));
-    expect(await runFactoryReset(db, owner, '1234', partial)).toEqual({ outcome: 'done', detail: SAVED.file_name, warning: message });
+    expect(await runFactoryReset(db, owner, '1234', partial, async () => {})).toEqual({ outcome: 'done', detail: SAVED.file_name, warning: message });
     expect(ran).toHaveLength(1);
   });
 
@@ -130,6 +137,8 @@ describe('runFactoryReset', () => {
   ])('%s', async (_, hostError, outcome) => {
     const { db } = shop({ id: 1, pin_hash: '1234', role: 'Owner' }, false, hostError);
     vi.spyOn(console, 'error').mockImplementationOnce(() => {});
-    expect(await runFactoryReset(db, owner, '1234', saved())).toEqual({ outcome });
+    const endSessions = vi.fn(async () => {});
+    expect(await runFactoryReset(db, owner, '1234', saved(), endSessions)).toEqual({ outcome });
+    expect(endSessions).not.toHaveBeenCalled();
   });
 });

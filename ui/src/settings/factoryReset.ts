@@ -2,7 +2,8 @@
 // counter works on the main counter's data), confirmed with the Owner's PIN,
 // preceded by a verified safety backup of everything it is about to delete,
 // and one transaction that empties every table, so it happens whole or not
-// at all.
+// at all. The secondary counters' sessions end with it.
+import { invoke } from '../shell/host';
 import { hostErrorText } from '../shell/hostError';
 import { hashPin } from '../shell/pinHash';
 import type { Row, TransactionResult, TransactionStep } from '../shell/dbService';
@@ -110,11 +111,15 @@ async function takeSafetyBackup(backup: () => Promise<SafetyBackupAnswer | null>
   }
 }
 
+/** Ends every secondary counter's session on this main counter: each is told that the shop's data was reset. */
+export const endNetworkSessions = (): Promise<unknown> => invoke('end_lan_sessions', { reason: 'reset' });
+
 export async function runFactoryReset(
   db: ResetDb,
   user: { id: number; role: string } | null,
   pin: string,
   backup: () => Promise<SafetyBackupAnswer | null>,
+  endSessions: () => Promise<unknown> = endNetworkSessions,
 ): Promise<ResetResult> {
   if (pin === '' || db.isRemote || !user || user.role !== 'Owner' || !user.id) return { outcome: 'ignored' };
   try {
@@ -126,6 +131,8 @@ export async function runFactoryReset(
     const saved = await takeSafetyBackup(backup);
     if ('error' in saved) return { outcome: 'no_backup', detail: saved.error };
     await db.executeTransaction(factoryResetSteps(user.id, pin, hash));
+    // The data is gone whether or not the counters can be told.
+    await endSessions().catch((error: unknown) => console.error('Ending the network sessions failed:', error));
     return saved.warning ? { outcome: 'done', detail: saved.file, warning: saved.warning } : { outcome: 'done', detail: saved.file };
   } catch (error) {
     if (error === RESET_INVALID_PIN || (error instanceof Error && error.message === RESET_INVALID_PIN)) return { outcome: 'invalid' };

@@ -16,6 +16,7 @@ import {
   loginOnHost,
   normalizeHostAddress,
   selectOnHost,
+  SessionEndedError,
   testConnection,
   transactionOnHost,
   type HostConnectionResult,
@@ -106,7 +107,13 @@ function writeStored(area: StorageArea, key: string, value: string | null): void
   }
 }
 
-export { completeHostAddress, normalizeHostAddress, type HostConnectionResult, type RemoteLoginResult } from './hostClient';
+export {
+  completeHostAddress,
+  normalizeHostAddress,
+  SessionEndedError,
+  type HostConnectionResult,
+  type RemoteLoginResult,
+} from './hostClient';
 
 export class DatabaseService {
   private connection: string | null = null;
@@ -118,6 +125,7 @@ export class DatabaseService {
   remoteSessionToken: string | null = null;
 
   private readonly modeListeners = new Set<() => void>();
+  private readonly sessionEndListeners = new Set<(because: string) => void>();
   private readonly startRepairs: StartRepair[] = [];
 
   /** Why the database could not be opened after every attempt. */
@@ -189,7 +197,8 @@ export class DatabaseService {
    */
   async executeTransaction(steps?: readonly TransactionStep[]): Promise<TransactionResult> {
     if (!Array.isArray(steps) || steps.length === 0) throw new Error('Transaction cannot be empty');
-    if (this.remoteHostUrl) return transactionOnHost<TransactionResult>(this.remoteHostUrl, this.getRemoteHeaders(), steps);
+    const host = this.remoteHostUrl;
+    if (host) return this.onHost(() => transactionOnHost<TransactionResult>(host, this.getRemoteHeaders(), steps));
     return invoke<TransactionResult>('execute_db_transaction', { steps });
   }
 
@@ -227,6 +236,31 @@ export class DatabaseService {
   setRemoteHost(address?: string | null, code?: string | null): void {
     this.rememberHost(address, code);
     for (const listener of this.modeListeners) listener();
+  }
+
+  /**
+   * Calls the listener, with the main counter's reason, when the main counter
+   * ends the session this counter's requests carry; the session is forgotten
+   * first. Answers the function that stops it.
+   */
+  subscribeSessionEnd = (listener: (because: string) => void): (() => void) => {
+    this.sessionEndListeners.add(listener);
+    return () => this.sessionEndListeners.delete(listener);
+  };
+
+  /** A call to the main counter; the session it carried is forgotten, and its end told, when it has ended. */
+  private async onHost<T>(call: () => Promise<T>): Promise<T> {
+    const session = this.remoteSessionToken;
+    try {
+      return await call();
+    } catch (error) {
+      // A reply about a session since replaced (a new login) ends nothing.
+      if (error instanceof SessionEndedError && session !== null && this.remoteSessionToken === session) {
+        this.setRemoteSession(null);
+        for (const listener of this.sessionEndListeners) listener(error.message);
+      }
+      throw error;
+    }
   }
 
   /** Calls the listener whenever the main counter changes; answers the function that stops it. */
@@ -273,14 +307,16 @@ export class DatabaseService {
 
   /** `select` on the main counter. */
   async remoteSelect<T = Row>(query: string, values: unknown[] = []): Promise<T[]> {
-    if (!this.remoteHostUrl) return [];
-    return selectOnHost<T>(this.remoteHostUrl, this.getRemoteHeaders(), query, values);
+    const host = this.remoteHostUrl;
+    if (!host) return [];
+    return this.onHost(() => selectOnHost<T>(host, this.getRemoteHeaders(), query, values));
   }
 
   /** `execute` on the main counter. */
   async remoteExecute(query: string, values: unknown[] = []): Promise<SqlExecuteResult> {
-    if (!this.remoteHostUrl) return { lastInsertId: 0, rowsAffected: 0 };
-    return executeOnHost(this.remoteHostUrl, this.getRemoteHeaders(), query, values);
+    const host = this.remoteHostUrl;
+    if (!host) return { lastInsertId: 0, rowsAffected: 0 };
+    return this.onHost(() => executeOnHost(host, this.getRemoteHeaders(), query, values));
   }
 
   /** Runs a schema text statement by statement; a failing statement is logged and the rest still run. */

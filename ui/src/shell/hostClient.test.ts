@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DatabaseService } from './dbService';
-import { BAD_CODE_ERROR, completeHostAddress, TIMEOUT_ERROR } from './hostClient';
+import { BAD_CODE_ERROR, completeHostAddress, SESSION_UNKNOWN_TEXT, SessionEndedError, TIMEOUT_ERROR } from './hostClient';
 
 vi.mock('./host', () => ({ invoke: vi.fn(), sqlLoad: vi.fn(), sqlExecute: vi.fn(), sqlSelect: vi.fn() }));
 
@@ -232,6 +232,57 @@ describe('data calls on a secondary counter', () => {
   ])('a failed transaction: %s', async (_, reply, message) => {
     mainCounter(reply);
     await expect(secondary().executeTransaction([{ query: 'DELETE FROM products' }])).rejects.toThrow(message);
+  });
+
+  it('a session the main counter ended is forgotten and its end told once, with the reason, on every data call', async () => {
+    const because = 'Your account was deactivated on the main counter. Contact your admin.';
+    const calls: [string, (db: DatabaseService) => Promise<unknown>][] = [
+      ['select', (db) => db.select('SELECT id FROM products')],
+      ['execute', (db) => db.execute('UPDATE products SET stock = 1')],
+      ['transaction', (db) => db.executeTransaction([{ query: 'UPDATE products SET stock = 1' }])],
+    ];
+    for (const [name, call] of calls) {
+      const db = secondary('s.1');
+      const told: string[] = [];
+      db.subscribeSessionEnd((reason) => told.push(reason));
+      mainCounter(json(401, { error: because, sessionEnded: true }));
+      const failed = await Promise.allSettled([call(db), call(db)]);
+      expect(failed.map((f) => f.status === 'rejected' && (f.reason as Error).message), name).toEqual([because, because]);
+      expect((failed[0] as PromiseRejectedResult).reason).toBeInstanceOf(SessionEndedError);
+      expect(told).toEqual([because]);
+      expect([db.remoteSessionToken, sessionStorage.getItem('tarvenix_host_session')]).toEqual([null, null]);
+    }
+  });
+
+  it.each<[string, Reply, string | null, string | null]>([
+    // a main counter that restarted, or a token past its twelve hours: taken as without a session
+    ['a read refused for want of a session', json(403, { error: 'Authenticated user session (X-Tarvenix-Session) required for business queries' }), 's.1', SESSION_UNKNOWN_TEXT],
+    ['a write refused for want of a session', json(401, { error: 'User authentication (X-Tarvenix-Session) is required before executing writes over LAN' }), 's.1', SESSION_UNKNOWN_TEXT],
+    ['the same without a session sent', json(403, { error: 'Authenticated user session (X-Tarvenix-Session) required for business queries' }), null, null],
+    ['a refusal of the statement', json(403, { error: "Role 'Cashier' cannot perform DELETE operations over LAN" }), 's.1', null],
+  ])('%s', async (_, reply, session, ended) => {
+    const db = secondary(session ?? undefined);
+    const told: string[] = [];
+    db.subscribeSessionEnd((reason) => told.push(reason));
+    mainCounter(reply);
+    const error = await db.select('SELECT id FROM products').catch((e: unknown) => e);
+    expect(error instanceof SessionEndedError ? error.message : null).toBe(ended);
+    expect(told).toEqual(ended ? [ended] : []);
+    expect(db.remoteSessionToken).toBe(ended ? null : session);
+  });
+
+  it('a session replaced by a new login is not ended by the late reply about the old one', async () => {
+    const db = secondary('old.1');
+    let answer: (r: Response) => void = () => {};
+    mainCounter(() => new Promise<Response>((resolve) => (answer = resolve)));
+    const told: string[] = [];
+    db.subscribeSessionEnd((reason) => told.push(reason));
+    const late = db.select('SELECT id FROM products').catch(() => undefined);
+    db.setRemoteSession('new.2');
+    answer(json(401, { error: 'Your account was removed on the main counter.', sessionEnded: true }));
+    await late;
+    expect(told).toEqual([]);
+    expect(db.remoteSessionToken).toBe('new.2');
   });
 
   it('a transaction that gets no answer fails with the failure itself, unlogged; an empty one sends nothing', async () => {

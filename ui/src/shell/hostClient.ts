@@ -21,6 +21,42 @@ export const BAD_CODE_ERROR =
   'Invalid or missing Host Access Code. Copy the Access Code from Settings → LAN Multi-Counter on your Main Counter PC.';
 export const TIMEOUT_ERROR = 'Connection timed out. Check IP, Port 8765, and Wi-Fi network.';
 export const NO_HOST_ERROR = 'Host server URL is not configured.';
+export const SESSION_UNKNOWN_TEXT =
+  'The main counter no longer knows this sign-in (it was restarted, or 12 hours have passed). Sign in again.';
+
+/** The main counter has ended this counter's session, or no longer knows it: its user must sign in again. */
+export class SessionEndedError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'SessionEndedError';
+  }
+}
+
+// What the main counter's guard answers a request it takes as without a session.
+const NO_SESSION_REFUSALS: readonly string[] = [
+  'Authenticated user session (X-Tarvenix-Session) required for business queries',
+  'User authentication (X-Tarvenix-Session) is required before executing writes over LAN',
+  'Authenticated user session required to read full user profiles',
+];
+
+/**
+ * The end of the session that a refused request carried, when the reply tells
+ * of one: the main counter's word on why it ended, or its guard refusing the
+ * request as one without a session.
+ */
+function endedSession(headers: Headers, text: string): SessionEndedError | null {
+  if (!headers['X-Tarvenix-Session']) return null;
+  let body: unknown;
+  try {
+    body = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (body === null || typeof body !== 'object') return null;
+  const { error, sessionEnded } = body as { error?: unknown; sessionEnded?: unknown };
+  if (sessionEnded === true) return new SessionEndedError(typeof error === 'string' && error ? error : SESSION_UNKNOWN_TEXT);
+  return typeof error === 'string' && NO_SESSION_REFUSALS.includes(error) ? new SessionEndedError(SESSION_UNKNOWN_TEXT) : null;
+}
 
 const hasScheme = (text: string) => /^https?:\/\//i.test(text);
 
@@ -124,7 +160,7 @@ export async function selectOnHost<T>(base: string, headers: Headers, query: str
   try {
     const reply = await post(`${base}/api/query`, headers, { query, values });
     const text = await reply.text();
-    if (!isSuccess(reply.status)) throw new Error(`Host query error (${reply.status}): ${text}`);
+    if (!isSuccess(reply.status)) throw endedSession(headers, text) ?? new Error(`Host query error (${reply.status}): ${text}`);
     const rows = (JSON.parse(text) as { rows?: T[] } | null)?.rows;
     return Array.isArray(rows) ? rows : [];
   } catch (error) {
@@ -138,7 +174,7 @@ export async function executeOnHost(base: string, headers: Headers, query: strin
   try {
     const reply = await post(`${base}/api/execute`, headers, { query, values });
     const text = await reply.text();
-    if (!isSuccess(reply.status)) throw new Error(`Host execute error (${reply.status}): ${text}`);
+    if (!isSuccess(reply.status)) throw endedSession(headers, text) ?? new Error(`Host execute error (${reply.status}): ${text}`);
     const result = (JSON.parse(text) ?? {}) as Partial<SqlExecuteResult>;
     return { lastInsertId: Number(result.lastInsertId ?? 0) || 0, rowsAffected: Number(result.rowsAffected ?? 0) || 0 };
   } catch (error) {
@@ -150,12 +186,15 @@ export async function executeOnHost(base: string, headers: Headers, query: strin
 /**
  * A transaction on the main counter. A refusal carries the engine's own text
  * (a 409 clash on a document number included), so screens match on it just
- * as they do on the local command's error.
+ * as they do on the local command's error. The three data calls reject with
+ * a SessionEndedError when the main counter no longer takes the session.
  */
 export async function transactionOnHost<T>(base: string, headers: Headers, steps: readonly unknown[]): Promise<T> {
   const reply = await post(`${base}/api/transaction`, headers, { steps });
   const text = await reply.text();
   if (!isSuccess(reply.status)) {
+    const ended = endedSession(headers, text);
+    if (ended) throw ended;
     let message = '';
     try {
       const error = (JSON.parse(text) as { error?: unknown } | null)?.error;

@@ -123,6 +123,24 @@ describe('login in the store and the session record', () => {
     expect(sessionStorage.getItem('tarvenix_host_session')).toBeNull();
     expect(dbService.remoteSessionToken).toBeNull();
   });
+
+  it('a session the main counter ended logs out and keeps why until the next login', async () => {
+    localStorage.setItem('tarvenix_host_server', 'http://192.168.1.20:8765');
+    sessionStorage.setItem('tarvenix-auth-session', JSON.stringify({ isAuthenticated: true, currentUser: owner }));
+    sessionStorage.setItem('tarvenix_host_session', '1.Owner.1700000000.sig');
+    const store = await loadStore();
+    const { dbService } = await import('./dbService');
+    const because = 'The shop\'s data was restored from a backup on the main counter. Sign in again.';
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(JSON.stringify({ error: because, sessionEnded: true }), { status: 401 })));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await expect(dbService.select('SELECT id FROM products')).rejects.toThrow(because);
+    expect(store.getState()).toMatchObject({ isAuthenticated: false, currentUser: null, signedOutBecause: because });
+    expect(sessionRecord()).toBeNull();
+    store.getState().setCurrentUser(owner);
+    store.getState().setAuthenticated(true);
+    expect(store.getState().signedOutBecause).toBeNull();
+    vi.unstubAllGlobals();
+  });
 });
 
 describe('read notifications', () => {

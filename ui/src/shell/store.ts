@@ -1,6 +1,8 @@
 // The page's shared state: sidebar, login, business-profile flag, read
 // notifications and notices. The login lives in session storage (it ends with
 // the window); the profile flag and the read notifications in local storage.
+// A login the main counter (or this PC's own account check) ended goes back
+// to the sign-in with why.
 import { create } from 'zustand';
 import { createJSONStorage, persist, type StateStorage } from 'zustand/middleware';
 import { dbService } from './dbService';
@@ -30,6 +32,8 @@ export interface AppState {
   sidebarOpen: boolean;
   isAuthenticated: boolean;
   currentUser: SessionUser | null;
+  /** Why the last login was ended from outside (the sign-in shows it), null after a logout of one's own or a new login. */
+  signedOutBecause: string | null;
   businessProfileComplete: boolean;
   readNotifications: NotificationId[];
   toasts: Toast[];
@@ -41,6 +45,8 @@ export interface AppState {
   addToast(type: ToastType, message: string): void;
   removeToast(id: number): void;
   logout(): void;
+  /** Logs out because the login may not go on, and says why on the sign-in. */
+  endSession(because: string): void;
 }
 
 type PersistedState = Pick<AppState, 'businessProfileComplete' | 'readNotifications'>;
@@ -130,6 +136,7 @@ export const useAppStore = create<AppState>()(
     (set, get) => ({
       sidebarOpen: true,
       ...readSession(),
+      signedOutBecause: null,
       businessProfileComplete: false,
       readNotifications: [],
       toasts: [],
@@ -139,7 +146,7 @@ export const useAppStore = create<AppState>()(
       setAuthenticated(flag) {
         const user = flag ? normalizeSessionUser(get().currentUser) : null;
         writeSession(user);
-        set({ isAuthenticated: Boolean(flag) });
+        set(flag ? { isAuthenticated: true, signedOutBecause: null } : { isAuthenticated: false });
       },
 
       setCurrentUser(raw) {
@@ -168,8 +175,14 @@ export const useAppStore = create<AppState>()(
 
       logout() {
         writeSession(null);
-        set({ isAuthenticated: false, currentUser: null });
+        set({ isAuthenticated: false, currentUser: null, signedOutBecause: null });
         dbService.setRemoteSession(null);
+      },
+
+      endSession(because) {
+        if (!get().isAuthenticated) return;
+        get().logout();
+        set({ signedOutBecause: because });
       },
     }),
     {
@@ -199,3 +212,6 @@ export const useAppStore = create<AppState>()(
     },
   ),
 );
+
+// The main counter ending this counter's session ends its login here.
+dbService.subscribeSessionEnd((because) => useAppStore.getState().endSession(because));
