@@ -26,7 +26,9 @@ Reply end_lan_sessions_command(const Json& args) {
   CommandArgs reader("end_lan_sessions", args);
   auto reason = reader.required_text("reason");
   if (!reason) return Reply::failure(reason.error);
-  if (*reason != "reset") return Reply::failure(reader.invalid("reason", "unknown variant `" + *reason + "`, expected `reset`"));
+  if (*reason != "reset") {
+    return Reply::failure(reader.invalid("reason", "unknown variant `" + *reason + "`, expected `reset`"));
+  }
   shared_session_store().end_all(kSessionEndedReset);
   return Reply::success();
 }

@@ -408,7 +408,9 @@ LanResponse route(const LanRequest& request, const Caller& caller, std::string_v
   if (method == "GET" && path == "/api/info") return route_info(caller);
   if (method == "POST") {
     bool data_route = path == "/api/query" || path == "/api/execute" || path == "/api/transaction";
-    if (data_route && caller.session.kind == SessionState::Ended) return session_ended(caller, caller.session.ended_because);
+    if (data_route && caller.session.kind == SessionState::Ended) {
+      return session_ended(caller, caller.session.ended_because);
+    }
     if (path == "/scan") return route_scan(caller, request.body);
     if (path == "/api/query") return route_query(caller, request.body);
     if (path == "/api/execute") return route_execute(caller, request.body);

@@ -527,7 +527,8 @@ TEST_F(Requests, ASessionEndsWithItsAccountAndWithTheData) {
                                            : std::nullopt;
     data.db.exec("INSERT INTO users (name, pin_hash, role) VALUES ('Kabir', 'h', 'Cashier')");
     std::string id = data.db.text("SELECT MAX(id) FROM users");
-    HeaderList headers = {{"X-Tarvenix-Token", code}, {"X-Tarvenix-Session", sessions.issue(code, std::stoll(id), "Cashier", unix_seconds_now())}};
+    std::string token = sessions.issue(code, std::stoll(id), "Cashier", unix_seconds_now());
+    HeaderList headers = {{"X-Tarvenix-Token", code}, {"X-Tarvenix-Session", token}};
     const std::string read = R"({"query":"SELECT COUNT(*) AS n FROM products"})";
     ASSERT_EQ(send("POST", "/api/query", headers, read).status, 200);
 
@@ -546,7 +547,8 @@ TEST_F(Requests, ASessionEndsWithItsAccountAndWithTheData) {
       EXPECT_EQ(send("POST", "/api/transaction", headers, R"({"steps":[{"query":"UPDATE products SET stock = 0"}]})").body,
                 ended);
       // undone, the account is as it was: the session stays over
-      data.db.exec("INSERT OR REPLACE INTO users (id, name, pin_hash, role, is_active) VALUES (" + id + ", 'Kabir', 'h', 'Cashier', 1)");
+      data.db.exec("INSERT OR REPLACE INTO users (id, name, pin_hash, role, is_active) VALUES (" + id +
+                   ", 'Kabir', 'h', 'Cashier', 1)");
     }
     EXPECT_EQ(data.db.integer("SELECT MIN(stock) FROM products"), 5) << "nothing ran";
     // the login screen's reads need no session, and do not carry the ended one

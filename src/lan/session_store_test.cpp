@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lan/credentials.h"
+#include "lan/lan_commands.h"
 #include "lan/test_fixture.h"
 
 namespace tarvenix::lan {
@@ -26,9 +27,10 @@ TEST(SessionStore, OnlyItsOwnTokensAreSessions) {
   // signed by this process but not handed out by this store, expired, for
   // another access code, or not a token
   SessionStore other;
+  std::string unissued = create_session_token(session_secret(), kCode, 8, "Owner", kNow);
   for (const SessionState& none : {other.find(token, kCode, kNow), store.find(token, kCode, kNow + 43'201),
                                    store.find(token, "QZ-ZZZZ-ZZZZ-ZZZZ", kNow), store.find("7.Cashier", kCode, kNow),
-                                   store.find(create_session_token(session_secret(), kCode, 8, "Owner", kNow), kCode, kNow)}) {
+                                   store.find(unissued, kCode, kNow)}) {
     EXPECT_EQ(none.kind, SessionState::None);
   }
   EXPECT_EQ(store.find(token, kCode, std::nullopt).kind, SessionState::Live) << "a clock before 1970";
@@ -71,7 +73,9 @@ TEST(SessionStore, ConfirmFindsTheAccountChanged) {
            {nullptr, "Cashier", kSessionEndedReset},
        }) {
     LanDataHome data;
-    if (c.account) data.db.exec(std::string("INSERT INTO users (id, name, pin_hash, role, is_active) VALUES ") + c.account);
+    if (c.account) {
+      data.db.exec(std::string("INSERT INTO users (id, name, pin_hash, role, is_active) VALUES ") + c.account);
+    }
     SessionStore store;
     std::string token = store.issue(kCode, 5, c.role, kNow);
     SessionState session = store.find(token, kCode, kNow);
@@ -92,6 +96,18 @@ TEST(SessionStore, AnAccountThatCannotBeReadEndsNothing) {
   auto found = store.confirm(data.db.get(), store.find(token, kCode, kNow));
   EXPECT_FALSE(found.ok());
   EXPECT_EQ(store.find(token, kCode, kNow).kind, SessionState::Live);
+}
+
+// The page's word after a factory reset ends the process's sessions.
+TEST(SessionStore, TheResetCommandEndsEverySession) {
+  SessionStore& shared = shared_session_store();
+  std::string token = shared.issue(kCode, 5, "Cashier", kNow);
+  EXPECT_EQ(end_lan_sessions_command(Json{{"reason", "restore"}}).error,
+            "invalid args `reason` for command `end_lan_sessions`: unknown variant `restore`, expected `reset`");
+  EXPECT_EQ(end_lan_sessions_command(Json::object()).error, "command end_lan_sessions missing required key reason");
+  EXPECT_EQ(shared.find(token, kCode, kNow).kind, SessionState::Live);
+  EXPECT_TRUE(end_lan_sessions_command(Json{{"reason", "reset"}}).ok);
+  EXPECT_EQ(shared.find(token, kCode, kNow).ended_because, kSessionEndedReset);
 }
 
 }  // namespace

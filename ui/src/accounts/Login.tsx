@@ -253,6 +253,8 @@ export default function Login() {
 
   useEffect(() => {
     let live = true;
+    // A login the main counter ended held back the calls of its screens; the sign-in's own go out.
+    dbService.resumeSignIn();
     void readWorkspace(dbService).then((found) => {
       if (!live) return;
       if (found.mode === 'setup') {

@@ -126,6 +126,12 @@ export class DatabaseService {
 
   private readonly modeListeners = new Set<() => void>();
   private readonly sessionEndListeners = new Set<(because: string) => void>();
+  /**
+   * Why the main counter ended the last session, until the sign-in opens or
+   * a new session begins: the screens of the ended login may still be
+   * finishing their work, which would go out without a session.
+   */
+  private endedBecause: string | null = null;
   private readonly startRepairs: StartRepair[] = [];
 
   /** Why the database could not be opened after every attempt. */
@@ -225,7 +231,13 @@ export class DatabaseService {
   setRemoteSession(token?: string | null): void {
     const trimmed = typeof token === 'string' ? token.trim() : '';
     this.remoteSessionToken = trimmed || null;
+    if (this.remoteSessionToken) this.endedBecause = null;
     writeStored('sessionStorage', HOST_SESSION_KEY, this.remoteSessionToken);
+  }
+
+  /** The sign-in is open: its reads, which need no session, may go to the main counter again after a session ended. */
+  resumeSignIn(): void {
+    this.endedBecause = null;
   }
 
   /**
@@ -250,6 +262,7 @@ export class DatabaseService {
 
   /** A call to the main counter; the session it carried is forgotten, and its end told, when it has ended. */
   private async onHost<T>(call: () => Promise<T>): Promise<T> {
+    if (this.endedBecause !== null) throw new SessionEndedError(this.endedBecause);
     const session = this.remoteSessionToken;
     try {
       return await call();
@@ -257,6 +270,7 @@ export class DatabaseService {
       // A reply about a session since replaced (a new login) ends nothing.
       if (error instanceof SessionEndedError && session !== null && this.remoteSessionToken === session) {
         this.setRemoteSession(null);
+        this.endedBecause = error.message;
         for (const listener of this.sessionEndListeners) listener(error.message);
       }
       throw error;

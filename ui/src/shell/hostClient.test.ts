@@ -251,6 +251,13 @@ describe('data calls on a secondary counter', () => {
       expect((failed[0] as PromiseRejectedResult).reason).toBeInstanceOf(SessionEndedError);
       expect(told).toEqual([because]);
       expect([db.remoteSessionToken, sessionStorage.getItem('tarvenix_host_session')]).toEqual([null, null]);
+      // what the ended login's screens still ask stays here until the sign-in opens
+      sent = [];
+      await expect(call(db)).rejects.toThrow(because);
+      expect(sent).toEqual([]);
+      db.resumeSignIn();
+      await call(db).catch(() => undefined);
+      expect(sent).toHaveLength(1);
     }
   });
 
