@@ -109,6 +109,19 @@
     return `${el.tagName.toLowerCase()}${kind}${el.className && typeof el.className === 'string' ? '.' + el.className.trim().split(/\s+/).join('.') : ''} "${name}"`;
   };
 
+  // Brings the element up within each box that scrolls it up and down (to the
+  // box's middle, clear of sticky heads), never sideways: what a box cuts at
+  // its side stays cut.
+  const bringUp = (el) => {
+    for (let p = el.parentElement; p; p = p.parentElement) {
+      if (!/auto|scroll/.test(getComputedStyle(p).overflowY) || p.scrollHeight <= p.clientHeight + 1) continue;
+      const r = el.getBoundingClientRect();
+      const c = p.getBoundingClientRect();
+      const top = c.top + p.clientTop;
+      if (r.top < top + 72 || r.bottom > top + p.clientHeight - 8) p.scrollTop += r.top + r.height / 2 - (top + p.clientHeight / 2);
+    }
+  };
+
   // Whether the whole element is on screen: inside the window, not cut off by
   // a scrolling or clipping ancestor, and not covered at its middle.
   const visibleProblem = (el) => {
@@ -130,6 +143,84 @@
     const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
     if (hit && hit !== el && !el.contains(hit) && !hit.contains(el)) return `is covered by ${describe(hit)}`;
     return null;
+  };
+
+  // Whether each corner and the middle of the element show the element itself.
+  const coveredBy = (el) => {
+    const r = el.getBoundingClientRect();
+    const inset = Math.min(3, r.width / 4, r.height / 4);
+    for (const [x, y] of [[r.left + r.width / 2, r.top + r.height / 2], [r.left + inset, r.top + inset], [r.right - inset, r.top + inset], [r.left + inset, r.bottom - inset], [r.right - inset, r.bottom - inset]]) {
+      const hit = document.elementFromPoint(x, y);
+      // A notice floats above the frame for a moment, by design.
+      if (hit && hit !== el && !el.contains(hit) && !hit.contains(el) && !hit.closest('.toast-container')) return hit;
+    }
+    return null;
+  };
+
+  // A box that clips or scrolls sideways and is narrower than what it holds
+  // cuts it (a table whose last columns need a sideways scroll, a button
+  // whose words run past it): some element of it lies past its side. What
+  // only decorates (a glow drawn past a card's corner) is no element; texts
+  // cut with an ellipsis are looked at below.
+  const frameBoxes = (el) => el === document.documentElement || el === document.body || el.matches('.app-column, .app-main, .app-content');
+  const shown = (el) => {
+    const r = el.getBoundingClientRect();
+    return r.width > 1 && r.height > 1 && getComputedStyle(el).visibility !== 'hidden';
+  };
+  const cutSideways = () =>
+    qa('body *').flatMap((box) => {
+      if (frameBoxes(box) || box.matches('input, textarea, select, option') || box.closest('.barcode-print-grid')) return [];
+      if (box.clientWidth === 0 || box.scrollWidth <= box.clientWidth + 1) return [];
+      const s = getComputedStyle(box);
+      if (s.overflowX === 'visible' || (s.textOverflow === 'ellipsis' && box.children.length === 0)) return [];
+      const left = box.getBoundingClientRect().left + box.clientLeft;
+      const past = qa('*', box).filter((e) => e instanceof HTMLElement && shown(e) && (e.getBoundingClientRect().right > left + box.clientWidth + 1 || e.getBoundingClientRect().left < left - 1));
+      return past.length > 0 ? [[box, past[past.length - 1]]] : [];
+    });
+
+  // The screen's frame and the counter's bar are read whole: no word there is
+  // cut (an ellipsis, a name squeezed to nothing), whatever it says on hover.
+  const HEADS = '.app-header, .pos-header, .screen-head';
+  const cutInHeads = () =>
+    qa(HEADS).flatMap((head) =>
+      qa('*', head).filter((el) => {
+        if (![...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== '')) return false;
+        if (el.matches('input, textarea, select, option') || el.getClientRects().length === 0) return false;
+        const s = getComputedStyle(el);
+        if (s.visibility === 'hidden' || (s.position === 'absolute' && s.clip !== 'auto')) return false;
+        // Glyphs may reach a pixel or two past a tight line box; a clamped line is more.
+        return el.clientWidth < 2 || el.scrollWidth > el.clientWidth + 1 || (s.overflowY !== 'visible' && el.scrollHeight > el.clientHeight + 4);
+      }),
+    );
+
+  // What stays put while the screen scrolls under it (the frame's header, a
+  // sticky bar) hides what passes beneath: no row shows through it, and
+  // nothing of the screen is drawn over its controls.
+  const opaque = (el) => {
+    const m = /rgba?\(([^)]+)\)/.exec(getComputedStyle(el).backgroundColor);
+    const alpha = m ? m[1].split(/[ ,/]+/).filter(Boolean)[3] : undefined;
+    return m && (alpha === undefined || Number(alpha) >= 0.999);
+  };
+  const stuck = () => qa('body *').filter((el) => getComputedStyle(el).position === 'sticky' && el.getClientRects().length > 0);
+  const headControls = () =>
+    qa('.app-header :is(button, input, a[href], .header-user-name, .header-user-role)').filter((el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden');
+  const frameHeadProblems = (view) => {
+    for (const el of stuck()) if (!opaque(el)) fail(view, `the screen shows through ${describe(el)}: its background is ${getComputedStyle(el).backgroundColor}`);
+    const column = q('.app-column');
+    // A dialog or the counter covers the frame on purpose.
+    if (!column || !q('.app-header') || q(dialogSel) || q('.pos-terminal')) return;
+    const reported = new Set();
+    const room = column.scrollHeight - column.clientHeight;
+    for (const at of [0, 0.25, 0.5, 0.75, 1].map((f) => Math.round(room * f))) {
+      column.scrollTop = at;
+      for (const el of headControls()) {
+        const hit = coveredBy(el);
+        if (!hit || reported.has(el)) continue;
+        reported.add(el);
+        fail(view, `the header's ${describe(el)} is drawn over by ${describe(hit)} with the screen scrolled ${at} px`);
+      }
+    }
+    column.scrollTop = 0;
   };
 
   // Texts cut with an ellipsis must carry their whole text on hover; a label's
@@ -210,15 +301,16 @@
         continue;
       }
       for (const el of els) {
-        // A page may scroll up and down: what lies below the fold is brought up first.
-        const column = q('.app-column');
-        const r = el.getBoundingClientRect();
-        if (column && column.contains(el) && r.bottom > innerHeight) column.scrollTop += r.bottom - innerHeight + 8;
+        // A page or a list may scroll up and down: what lies below its fold is brought up first.
+        bringUp(el);
         const problem = visibleProblem(el);
         if (problem) fail(view, `"${name}" ${describe(el)} ${problem}`);
       }
     }
     q('.app-column')?.scrollTo(0, 0);
+    for (const [box, past] of cutSideways().slice(0, 5)) fail(view, `${describe(box)} cuts what it holds: ${box.scrollWidth} px wide in ${box.clientWidth} px, past its side: ${describe(past)}`);
+    for (const el of cutInHeads().slice(0, 5)) fail(view, `the header cuts ${describe(el)} (${el.scrollWidth}x${el.scrollHeight} px shown in ${el.clientWidth}x${el.clientHeight})`);
+    frameHeadProblems(view);
     for (const el of cutTexts(document.body).slice(0, 5)) fail(view, `text cut without its whole text on hover: ${describe(el)}`);
     for (const el of cutSelects(document.body).slice(0, 5)) fail(view, `a select cuts its choice "${el.selectedOptions[0].text.trim()}" in ${el.clientWidth} px`);
     if (failures === before) say(`[Layout] ok ${view} ${size}`);
@@ -279,13 +371,31 @@
   // Of dialogs over each other, the top one's.
   const inTop = (sel) => () => qa(sel, qa(dialogSel).at(-1));
 
-  const firstRow = (sel) => () => q(sel);
   const counter = async () => {
     await go('/invoices', '.invoices-create');
     q('.invoices-create').click();
     await until('the counter', () => q('.pos-total'));
     await check('counter', [['total', '.pos-total'], ['bill discount', '.pos-sum-row.discount'], ['bill buttons', '.pos-actions button']]);
     await dialog('counter-quick-add', () => q('.pos-customer .pos-btn.ghost.small').click(), [['Save & Select', inTop('button[type="submit"]')]], closeBy('.pos-modal-foot .pos-btn.ghost'));
+    // A long bill: a line of each product the cards offer, beside the cards and in the grid.
+    byText('.pos-view-toggle button', 'Catalog Cards').click();
+    await until('the catalogue cards', () => q('.pos-card'));
+    for (const card of qa('.pos-card:not(:disabled)').slice(0, 10)) card.click();
+    await until('the long bill', () => qa('.pos-cart-list li').length >= 8);
+    const lineActions = (table) => [
+      ['total', '.pos-total'],
+      ['bill buttons', '.pos-actions button'],
+      ['line buttons', `${table} button`],
+      ['line fields', `${table} input`],
+    ];
+    await check('counter-cards-long-bill', [['cards', '.pos-card'], ...lineActions('.pos-cart-list').slice(0, 3)]);
+    byText('.pos-view-toggle button', 'ERP Grid').click();
+    await until('the grid', () => qa('.pos-cart tbody tr').length >= 8);
+    await check('counter-long-bill', lineActions('.pos-cart'));
+    // Saved, the number carries its mark: the bar still shows every word.
+    await ask('keys F5');
+    await until('the bill saved', () => q('.pos-docno.saved'));
+    await check('counter-saved', [['total', '.pos-total'], ['bill buttons', '.pos-actions button']]);
     q('.pos-back').click();
     await until('the register again', () => !q('.pos-total') && q('.invoices-create'));
   };
@@ -294,14 +404,16 @@
     await check('dashboard', [['shop actions', '.db-action'], ['header buttons', '.db-head .btn, .dashboard-head .btn']].filter(([, s]) => qa(s).length || s === '.db-action'));
 
     await go('/customers', '.cust-row-btn');
-    await check('customers', [['Add Customer', '.cust-add'], ['edit', firstRow('.cust-row-btn.edit')], ['delete', firstRow('.cust-row-btn.delete')]]);
+    await check('customers', [['Add Customer', '.cust-add'], ['edit', '.cust-row-btn.edit'], ['delete', '.cust-row-btn.delete']]);
     await dialog('customer-form', () => q('.cust-add').click(), [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.cust-ghost, .btn.ghost'));
 
     await go('/vendors', '.ls-row-action');
-    const rowActions = () => qa('tbody tr:first-child .ls-row-action');
+    const rowActions = () => qa('tbody tr .ls-row-action');
     await check('vendors', [['header buttons', '.ls-head .btn, header .btn'], ['row actions', rowActions]]);
     await dialog('receipt-form', () => q('.ls-row-action.labelled').click(), [['Save', '[role="dialog"] .fm-foot button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
-    const history = () => q('tbody tr:first-child .ls-row-action[aria-label="View Purchase Bills History"]').click();
+    // A vendor the shop owes, with bills paid, part paid and unpaid.
+    const owed = () => qa('tbody tr').find((tr) => tr.textContent.includes('(Payable)'));
+    const history = () => q('.ls-row-action[aria-label="View Purchase Bills History"]', owed()).click();
     await dialog('vendor-history', history, [['Settle Balance', '[role="dialog"] .settle-card button'], ['Close', '[role="dialog"] .fm-foot .btn.ghost'], ['close cross', inTop('[aria-label="Close"]')], ['bill status', inTop('tbody .ls-chip')]], closeBy('.fm-foot .btn.ghost'));
     history();
     const historyBox = await until('the purchase history', () => q(dialogSel));
@@ -314,7 +426,7 @@
     await until('the purchase history closed', () => !q(dialogSel));
 
     await go('/products', '.cat-row-action');
-    await check('products', [['Add Product', '.cat-add'], ['row actions', () => qa('tbody tr:first-child .cat-row-action')]]);
+    await check('products', [['Add Product', '.cat-add'], ['row actions', () => qa('tbody tr .cat-row-action')]]);
     await dialog('product-form', () => q('.cat-add').click(), [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
     // The kinds with panels of their own.
     for (const [kind, label] of [['medicine', 'Medicine & Pharmacy'], ['jewellery', 'Jewelry & Anti-Tarnish'], ['clothing', 'Clothing & Apparel']]) {
@@ -327,7 +439,7 @@
     await dialog('stock-adjustment', () => q('tbody tr:first-child .cat-row-action.adjust').click(), [['Save', '[role="dialog"] button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
 
     await go('/invoices', 'tbody tr:first-child .row-action');
-    await check('invoices', [['Create Invoice', '.invoices-create'], ['row actions', () => qa('tbody tr:first-child .row-action')]]);
+    await check('invoices', [['Create Invoice', '.invoices-create'], ['row actions', () => qa('tbody tr .row-action')]]);
     // A walk-in bill cannot go on credit: marking it unpaid is refused in a dialog.
     const walkInRow = () => qa('tbody tr').find((tr) => tr.textContent.includes('INV-1002'));
     await dialog('mark-unpaid-walk-in', () => q('.row-action[aria-label="Mark as Unpaid"]', walkInRow()).click(), [['OK', inTop('[data-result="confirm"]')]], closeBy('[data-result="confirm"]'));
@@ -341,17 +453,21 @@
     await check('companion-app', [['Download', '.cmp-download-btn']]);
 
     await go('/expenses', '.ls-row-action');
-    await check('expenses', [['Add Expense', 'main .btn.primary'], ['row actions', () => qa('tbody tr:first-child .ls-row-action')]]);
+    await check('expenses', [['Add Expense', 'main .btn.primary'], ['row actions', () => qa('tbody tr .ls-row-action')]]);
 
     await go('/udhar', '.udhar-customer');
     q('.udhar-customer').click();
     await check('udhar', [['customers', '.udhar-customer']]);
 
     await go('/reports', '.rp-chip');
-    await check('reports', [['periods', '.rp-chip']]);
+    for (const tab of qa('.rp-tab')) {
+      tab.click();
+      await until(`the report ${tab.textContent}`, () => tab.classList.contains('active') && !q('.rp-loading') && !q('[aria-busy="true"]') && q('.rpt-main tbody tr'));
+      await check(`reports-${tab.textContent.trim().toLowerCase().replace(/[^a-z]+/g, '-')}`, [['periods', '.rp-chip'], ['reports', '.rp-tab']]);
+    }
 
     await go('/settings', '.set-bar-item');
-    await check('settings', [['sections', '.set-bar-item']]);
+    await check('settings', [['sections', '.set-bar-item'], ['user role', '#user-accounts select'], ['Create Account', () => byText('#user-accounts button', 'Create Account')]]);
     for (const item of qa('.set-bar-item').slice(1)) {
       item.click();
       await settle();
