@@ -160,8 +160,8 @@
   // A box that clips or scrolls sideways and is narrower than what it holds
   // cuts it (a table whose last columns need a sideways scroll, a button
   // whose words run past it): some element of it lies past its side. What
-  // only decorates (a glow drawn past a card's corner) is no element; texts
-  // cut with an ellipsis are looked at below.
+  // only decorates (a glow drawn past a card's corner) is no element; a text
+  // cut with an ellipsis is looked at below.
   const frameBoxes = (el) => el === document.documentElement || el === document.body || el.matches('.app-column, .app-main, .app-content');
   const shown = (el) => {
     const r = el.getBoundingClientRect();
@@ -172,7 +172,7 @@
       if (frameBoxes(box) || box.matches('input, textarea, select, option') || box.closest('.barcode-print-grid')) return [];
       if (box.clientWidth === 0 || box.scrollWidth <= box.clientWidth + 1) return [];
       const s = getComputedStyle(box);
-      if (s.overflowX === 'visible' || (s.textOverflow === 'ellipsis' && box.children.length === 0)) return [];
+      if (s.overflowX === 'visible' || s.textOverflow === 'ellipsis') return [];
       const left = box.getBoundingClientRect().left + box.clientLeft;
       const past = qa('*', box).filter((e) => e instanceof HTMLElement && shown(e) && (e.getBoundingClientRect().right > left + box.clientWidth + 1 || e.getBoundingClientRect().left < left - 1));
       return past.length > 0 ? [[box, past[past.length - 1]]] : [];
@@ -227,9 +227,9 @@
   // 1:1 preview shows what the printed label cuts.
   const cutTexts = (root) =>
     qa('*', root).filter((el) => {
-      if (!el.firstChild || el.children.length > 0 || el.closest('.barcode-print-grid')) return false;
+      if (!el.firstChild || el.closest('.barcode-print-grid')) return false;
       const s = getComputedStyle(el);
-      if (s.textOverflow !== 'ellipsis' || el.scrollWidth <= el.clientWidth + 1) return false;
+      if (s.textOverflow !== 'ellipsis' || s.overflowX === 'visible' || el.scrollWidth <= el.clientWidth + 1) return false;
       const text = el.textContent.trim();
       for (let p = el; p; p = p.parentElement) if (p.title && p.title.includes(text)) return false;
       return true;
