@@ -178,6 +178,22 @@
       return past.length > 0 ? [[box, past[past.length - 1]]] : [];
     });
 
+  // What a box does not clip still may not run past its side: a table wider
+  // than its card is drawn over the card beside it. Each element is held to
+  // its parent's box; what is placed on its own (absolutely, fixed) is not.
+  const runsPast = () =>
+    qa('body *').flatMap((el) => {
+      const parent = el.parentElement;
+      if (!(el instanceof HTMLElement) || !parent || frameBoxes(parent) || !shown(el)) return [];
+      const s = getComputedStyle(el);
+      const ps = getComputedStyle(parent);
+      if (/absolute|fixed/.test(s.position) || ps.display === 'inline' || ps.display === 'contents' || ps.overflowX !== 'visible' || el.closest('svg, .barcode-print-grid')) return [];
+      const box = parent.getBoundingClientRect();
+      const right = box.left + parent.clientLeft + parent.clientWidth;
+      const over = el.getBoundingClientRect().right - right;
+      return over > 1.5 && parent.clientWidth > 0 ? [[el, parent, Math.round(over)]] : [];
+    });
+
   // The screen's frame and the counter's bar are read whole: no word there is
   // cut (an ellipsis, a name squeezed to nothing), whatever it says on hover.
   const HEADS = '.app-header, .pos-header, .screen-head';
@@ -189,7 +205,7 @@
         const s = getComputedStyle(el);
         if (s.visibility === 'hidden' || (s.position === 'absolute' && s.clip !== 'auto')) return false;
         // Glyphs may reach a pixel or two past a tight line box; a clamped line is more.
-        return el.clientWidth < 2 || el.scrollWidth > el.clientWidth + 1 || (s.overflowY !== 'visible' && el.scrollHeight > el.clientHeight + 4);
+        return (el.clientWidth < 2 && el.clientHeight >= 2) || el.scrollWidth > el.clientWidth + 1 || (s.overflowY !== 'visible' && el.scrollHeight > el.clientHeight + 4);
       }),
     );
 
@@ -308,6 +324,7 @@
       }
     }
     q('.app-column')?.scrollTo(0, 0);
+    for (const [el, parent, over] of runsPast().slice(0, 5)) fail(view, `${describe(el)} runs ${over} px past the side of ${describe(parent)}`);
     for (const [box, past] of cutSideways().slice(0, 5)) fail(view, `${describe(box)} cuts what it holds: ${box.scrollWidth} px wide in ${box.clientWidth} px, past its side: ${describe(past)}`);
     for (const el of cutInHeads().slice(0, 5)) fail(view, `the header cuts ${describe(el)} (${el.scrollWidth}x${el.scrollHeight} px shown in ${el.clientWidth}x${el.clientHeight})`);
     frameHeadProblems(view);
@@ -315,6 +332,17 @@
     for (const el of cutSelects(document.body).slice(0, 5)) fail(view, `a select cuts its choice "${el.selectedOptions[0].text.trim()}" in ${el.clientWidth} px`);
     if (failures === before) say(`[Layout] ok ${view} ${size}`);
     if (PROBE_SHOTS && shot) await ask(`shot ${view.replace(/[^a-z0-9-]+/gi, '-')}-${size}`);
+  };
+
+  // With screenshots asked for, one more of the view with the element at the top of the screen's column.
+  const shotAt = async (name, sel) => {
+    const el = q(sel);
+    const column = q('.app-column');
+    if (!PROBE_SHOTS || !el || !column) return;
+    column.scrollTop += el.getBoundingClientRect().top - (q('.app-header')?.getBoundingClientRect().bottom ?? 0) - 12;
+    await settle();
+    await ask(`shot ${name}-${size}`);
+    column.scrollTo(0, 0);
   };
 
   const go = async (path, ready) => {
@@ -409,7 +437,7 @@
 
     await go('/vendors', '.ls-row-action');
     const rowActions = () => qa('tbody tr .ls-row-action');
-    await check('vendors', [['header buttons', '.ls-head .btn, header .btn'], ['row actions', rowActions]]);
+    await check('vendors', [['header buttons', '.screen-head .btn'], ['row actions', rowActions]]);
     await dialog('receipt-form', () => q('.ls-row-action.labelled').click(), [['Save', '[role="dialog"] .fm-foot button[type="submit"]']], closeBy('.fm-foot .btn.ghost'));
     // A vendor the shop owes, with bills paid, part paid and unpaid.
     const owed = () => qa('tbody tr').find((tr) => tr.textContent.includes('(Payable)'));
@@ -463,11 +491,14 @@
     for (const tab of qa('.rp-tab')) {
       tab.click();
       await until(`the report ${tab.textContent}`, () => tab.classList.contains('active') && !q('.rp-loading') && !q('[aria-busy="true"]') && q('.rpt-main tbody tr'));
-      await check(`reports-${tab.textContent.trim().toLowerCase().replace(/[^a-z]+/g, '-')}`, [['periods', '.rp-chip'], ['reports', '.rp-tab']]);
+      const view = `reports-${tab.textContent.trim().toLowerCase().replace(/[^a-z]+/g, '-')}`;
+      await check(view, [['periods', '.rp-chip'], ['reports', '.rp-tab']]);
+      await shotAt(`${view}-table`, '.rpt-table-card');
     }
 
     await go('/settings', '.set-bar-item');
     await check('settings', [['sections', '.set-bar-item'], ['user role', '#user-accounts select'], ['Create Account', () => byText('#user-accounts button', 'Create Account')]]);
+    await shotAt('settings-users', '#user-accounts');
     for (const item of qa('.set-bar-item').slice(1)) {
       item.click();
       await settle();

@@ -7,6 +7,7 @@ import { FileText, Plus, ShieldCheck } from 'lucide-react';
 import { lazy, Suspense, useEffect, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { useAppStore } from '../shell/store';
+import { ScreenHeader } from '../shell/ScreenHeader';
 import { InvoiceRegister } from './register/InvoiceRegister';
 import './invoices.css';
 
@@ -39,14 +40,7 @@ export default function Invoices() {
 
   return (
     <div className="invoices-screen">
-      <header className="invoices-head">
-        <span className="invoices-icon">
-          <FileText size={22} />
-        </span>
-        <div className="invoices-title">
-          <h1>Invoices</h1>
-          <p>Manage your sales, GST bills, and estimates.</p>
-        </div>
+      <ScreenHeader icon={FileText} title="Invoices" line="Manage your sales, GST bills, and estimates.">
         {isAccountant ? (
           <span className="invoices-audit">
             <ShieldCheck size={16} /> Accounting &amp; Audit View (Read-Only)
@@ -56,7 +50,7 @@ export default function Invoices() {
             <Plus size={18} /> Create Invoice
           </button>
         )}
-      </header>
+      </ScreenHeader>
       <InvoiceRegister />
     </div>
   );

@@ -12,6 +12,8 @@ import { dbService } from '../shell/dbService';
 import { showConfirm, showError } from '../shell/dialogs';
 import { Pagination } from '../shell/Pagination';
 import { useAppStore } from '../shell/store';
+import { countOf } from '../shell/counts';
+import { ScreenHeader } from '../shell/ScreenHeader';
 import { loadBusinessType, loadCatalogue, loadVendors, type Vendor } from './catalogueData';
 import type { CatalogueProduct } from './catalogueProduct';
 import { canDeleteProducts, createProductActions } from './productActions';
@@ -132,20 +134,13 @@ export default function Products() {
 
   return (
     <div className="cat-screen">
-      <header className="cat-head">
-        <span className="cat-head-icon">
-          <Package size={22} />
-        </span>
-        <div className="cat-head-title">
-          <h1>Products</h1>
-          <p>Manage inventory, pricing, and stock. {shown.length} items</p>
-        </div>
+      <ScreenHeader icon={Package} title="Products" line={`Manage inventory, pricing, and stock. ${countOf(shown.length, 'item')}`}>
         {isAccountant ? (
           <span className="cat-audit-badge">
             <ShieldCheck size={16} /> Inventory &amp; Stock Audit (Read-Only)
           </span>
         ) : (
-          <div className="cat-head-actions">
+          <>
             <button
               type="button"
               role="switch"
@@ -163,9 +158,9 @@ export default function Products() {
             <button type="button" className="cat-add" onClick={() => openForm(null)}>
               <Plus size={18} /> Add Product
             </button>
-          </div>
+          </>
         )}
-      </header>
+      </ScreenHeader>
 
       <div className="cat-card">
         <div className="cat-toolbar">

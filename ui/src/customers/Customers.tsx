@@ -8,11 +8,12 @@ import { showConfirm, showError } from '../shell/dialogs';
 import { hostErrorText } from '../shell/hostError';
 import { Pagination } from '../shell/Pagination';
 import { useAppStore } from '../shell/store';
+import { ScreenHeader } from '../shell/ScreenHeader';
 import { CustomerForm } from './CustomerForm';
 import { deleteName, deleteRefusal, filterCustomers, outstanding, type CustomerRecord } from './customerRules';
 import { db, deleteCustomerSteps, loadCustomers, readDeleteFacts } from './customersData';
 import { shownPage } from './ledgerRules';
-import { ScreenHead, SearchBox } from './screenParts';
+import { SearchBox } from './screenParts';
 import './customers.css';
 
 const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
@@ -74,13 +75,13 @@ export default function Customers() {
 
   return (
     <div className="cust-screen">
-      <ScreenHead icon={Users} title="Customers" line="Manage your clients and their ledgers.">
+      <ScreenHeader icon={Users} title="Customers" line="Manage your clients and their ledgers.">
         {role === 'Accountant' ? null : (
           <button type="button" className="cust-add" onClick={() => setDialog({})}>
             <Plus size={18} /> Add Customer
           </button>
         )}
-      </ScreenHead>
+      </ScreenHeader>
 
       <section className="cust-card">
         <div className="cust-toolbar">
@@ -145,7 +146,7 @@ function CustomerRow({ customer: c, onEdit, onDelete }: { customer: CustomerReco
       </td>
       <td>
         <div>{text(c.phone)}</div>
-        {c.email ? <div className="cust-sub">{c.email}</div> : null}
+        {c.email ? <div className="cust-sub email">{c.email}</div> : null}
       </td>
       <td className="cust-gstin">{text(c.gstin) || 'N/A'}</td>
       <td className="num cust-owed">

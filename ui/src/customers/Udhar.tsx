@@ -7,7 +7,7 @@
 import { BookOpen } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { buildLedgerStatement, ledgerFigures, type TypeFilter } from './ledgerRules';
-import { ScreenHead } from './screenParts';
+import { ScreenHeader } from '../shell/ScreenHeader';
 import { BalanceCards, EntryForm, LedgerHead, NoCustomerChosen, PeriodFilter } from './udharParts';
 import { UdharEntries } from './UdharEntries';
 import { UdharPanel } from './UdharPanel';
@@ -31,7 +31,7 @@ export default function Udhar() {
 
   return (
     <div className="cust-screen udhar-screen">
-      <ScreenHead icon={BookOpen} title="Udhar (Credit Ledger)" line="Track credit given and payments received per customer." />
+      <ScreenHeader icon={BookOpen} title="Udhar (Credit Ledger)" line="Track credit given and payments received per customer." />
       <div className="udhar-layout">
         <UdharPanel customers={ledger.customers} selectedId={selectedId} onSelect={ledger.choose} />
         {selected ? (

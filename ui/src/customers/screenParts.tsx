@@ -1,23 +1,6 @@
-// The pieces both screens of this folder draw alike: the heading with its
-// icon, and the search field.
+// The search field both screens of this folder draw alike.
 
-import { Search, type LucideIcon } from 'lucide-react';
-import type { ReactNode } from 'react';
-
-export function ScreenHead({ icon: Icon, title, line, children }: { icon: LucideIcon; title: string; line: string; children?: ReactNode }) {
-  return (
-    <header className="cust-head">
-      <span className="cust-head-icon">
-        <Icon size={22} />
-      </span>
-      <div className="cust-title">
-        <h1>{title}</h1>
-        <p>{line}</p>
-      </div>
-      {children}
-    </header>
-  );
-}
+import { Search } from 'lucide-react';
 
 /** A search field; every change also sends the list back to its first page. */
 export function SearchBox({ value, placeholder, onChange }: { value: string; placeholder: string; onChange(text: string): void }) {

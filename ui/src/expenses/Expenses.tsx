@@ -10,6 +10,7 @@ import { Pagination } from '../shell/Pagination';
 import { useAppStore } from '../shell/store';
 import { usePagedRows } from '../shell/usePagedRows';
 import '../shell/listScreen.css';
+import { ScreenHeader } from '../shell/ScreenHeader';
 import { deleteExpense, loadExpenses } from './expenseData';
 import { ExpenseFormModal } from './ExpenseFormModal';
 import { CARD_CATEGORIES, deleteQuestion, expenseFigures, isVendorPayment, plainAmount, type ExpenseRow } from './expenseRules';
@@ -46,20 +47,13 @@ export default function Expenses() {
 
   return (
     <div className="ls-screen">
-      <header className="ls-head">
-        <span className="ls-head-icon">
-          <Receipt size={22} />
-        </span>
-        <div className="ls-title">
-          <h1>Expense Manager</h1>
-          <p>Track and manage business expenses. {plainAmount(figures.total)} total</p>
-        </div>
+      <ScreenHeader icon={Receipt} title="Expense Manager" line={`Track and manage business expenses. ${plainAmount(figures.total)} total`}>
         {readOnly ? null : (
           <button type="button" className="btn primary" onClick={() => setEditing('new')}>
             <Plus size={17} /> Add Expense
           </button>
         )}
-      </header>
+      </ScreenHeader>
       <div className="ls-cards">
         {CARD_CATEGORIES.map((c) => (
           <div key={c} className="ls-card">

@@ -10,6 +10,7 @@ import { parseBusinessType } from '../accounts';
 import { dbService } from '../shell/dbService';
 import { printFailureText } from '../shell/printOutcome';
 import { useAppStore } from '../shell/store';
+import { ScreenHeader } from '../shell/ScreenHeader';
 import { JewelryDesigner } from './JewelryDesigner';
 import { LabelPrintSetupModal } from './LabelPrintSetupModal';
 import { normalizeLabelProduct, type LabelMode } from './labelFields';
@@ -98,14 +99,7 @@ export default function BarcodeGenerator({ initialMode }: { initialMode?: string
 
   return (
     <div className="ls-screen">
-      <header className="ls-head">
-        <span className="ls-head-icon">
-          <Barcode size={22} />
-        </span>
-        <div className="ls-head-title">
-          <h1>Barcode &amp; Label Studio</h1>
-          <p>{MODE_LINES[state.mode]}</p>
-        </div>
+      <ScreenHeader icon={Barcode} title="Barcode & Label Studio" line={MODE_LINES[state.mode]}>
         {modes.length > 1 && (
           <div className="ls-modes" role="group" aria-label="Label mode">
             {MODE_BUTTONS.filter(([m]) => modes.includes(m)).map(([m, text]) => (
@@ -116,7 +110,7 @@ export default function BarcodeGenerator({ initialMode }: { initialMode?: string
             ))}
           </div>
         )}
-      </header>
+      </ScreenHeader>
 
       <div className="ls-body">
         <ProductPicker products={state.products} mode={state.mode} selectedId={state.selected?.id ?? null} onPick={(p) => update((s) => pickProduct(s, p))} />

@@ -5,6 +5,7 @@ import QRCode from 'qrcode';
 import { useEffect, useRef, useState } from 'react';
 import { openExternalUrl } from '../shell/externalLinks';
 import { useAppStore } from '../shell/store';
+import { ScreenHeader } from '../shell/ScreenHeader';
 import { fetchCompanionRelease, loadLanInfo, type CompanionRelease } from './lanData';
 import { LAN_PORT, LOOPBACK_ADDRESS, pairingPayload } from './pairing';
 import './lan.css';
@@ -103,17 +104,15 @@ export function CompanionApp() {
   const payload = pairingPayload(ip, token, businessName, port);
   return (
     <div className="cmp-page">
-      <header className="cmp-head">
-        <span className="cmp-head-icon">
-          <Smartphone size={22} aria-hidden="true" />
-        </span>
-        <div>
-          <h1>
+      <ScreenHeader
+        icon={Smartphone}
+        title={
+          <>
             Android Companion App <span className="cmp-badge">Beta Coming Soon</span>
-          </h1>
-          <p>Turn your Android phone into a wireless barcode scanner for Tarvenix Pro. {BETA_LINE}</p>
-        </div>
-      </header>
+          </>
+        }
+        line={`Turn your Android phone into a wireless barcode scanner for Tarvenix Pro. ${BETA_LINE}`}
+      />
 
       <div className="cmp-grid">
         <section className="cmp-card" aria-labelledby="cmp-connect">

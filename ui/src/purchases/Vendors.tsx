@@ -9,6 +9,7 @@ import { Pagination } from '../shell/Pagination';
 import { useAppStore } from '../shell/store';
 import { usePagedRows } from '../shell/usePagedRows';
 import '../shell/listScreen.css';
+import { ScreenHeader } from '../shell/ScreenHeader';
 import './purchases.css';
 import { deleteVendor, loadVendors, readVendorDependencies } from './vendorData';
 import { VendorForm } from './VendorForm';
@@ -70,25 +71,18 @@ export default function Vendors() {
 
   return (
     <div className="ls-screen">
-      <header className="ls-head">
-        <span className="ls-head-icon">
-          <Truck size={22} />
-        </span>
-        <div className="ls-title">
-          <h1>Vendors &amp; Suppliers</h1>
-          <p>Manage suppliers, record purchase stock-in deliveries, and audit payables.</p>
-        </div>
+      <ScreenHeader icon={Truck} title="Vendors & Suppliers" line="Manage suppliers, record purchase stock-in deliveries, and audit payables.">
         {canRecord ? (
-          <div className="ls-actions">
+          <>
             <button type="button" className="btn soft" onClick={() => setOpen({ kind: 'receipt', vendor: rows[0] ?? null })}>
               <PackagePlus size={17} /> Record Purchase / Stock-In
             </button>
             <button type="button" className="btn primary" onClick={() => setOpen({ kind: 'vendor', vendor: null })}>
               <Plus size={17} /> Add Vendor
             </button>
-          </div>
+          </>
         ) : null}
-      </header>
+      </ScreenHeader>
       <section className="ls-table-card">
         <div className="ls-toolbar">
           <label className="ls-search">
@@ -173,13 +167,17 @@ function VendorLine({ vendor: v, canRecord, onReceipt, onHistory, onEdit, onDele
           <span className="vendor-tile">{(v.name || '?').charAt(0).toUpperCase()}</span>
           <div>
             <div className="ls-strong">{v.name}</div>
-            {v.address ? <div className="ls-sub one-line">{v.address}</div> : null}
+            {v.address ? (
+              <div className="ls-sub one-line" title={v.address}>
+                {v.address}
+              </div>
+            ) : null}
           </div>
         </div>
       </td>
       <td>
         <div>{v.phone || '-'}</div>
-        {v.email ? <div className="ls-sub">{v.email}</div> : null}
+        {v.email ? <div className="ls-sub email">{v.email}</div> : null}
       </td>
       <td>
         <div>{v.gstin || 'Unregistered'}</div>
@@ -187,7 +185,7 @@ function VendorLine({ vendor: v, canRecord, onReceipt, onHistory, onEdit, onDele
       </td>
       <td className="num">
         <span className={`ls-${owed.tone}`}>
-          {owed.amount}
+          <span className="owed-amount">{owed.amount}</span>
           {owed.word ? ` ${owed.word}` : ''}
         </span>
       </td>

@@ -1,60 +1,25 @@
 // The report's table: the current page of the filtered records with each
 // report's cells, a footer over all filtered records, and the empty row.
 
-import { Building2 } from 'lucide-react';
 import type { ReactNode } from 'react';
-import type { GstInvoiceRow } from '../billing/index';
+import { countOf } from '../shell/counts';
 import { formatDate } from '../shell/dates';
 import { formatCurrency, safeNumber } from '../shell/money';
 import { Pagination } from '../shell/Pagination';
+import { useFoldWhenCut } from '../shell/useFoldWhenCut';
 import { expenseDateText } from './exportTable';
-import { getBillGstBreakdown } from './gstBreakdown';
 import { balanceOf, stockThreshold, type ReportRow } from './recordFilters';
 import { formatSignedCurrency } from './reportFormats';
-import { storeGstOf, textOf, type ReportView } from './panelView';
+import { GST_FOLDED_HEADERS, GST_HEADERS, gstCells, gstFooter, Num } from './ReportGstCells';
+import { textOf, type ReportView } from './panelView';
 import './reportPanels.css';
 
 const money = formatCurrency;
 const dashOr = (value: unknown): string => (safeNumber(value) === 0 ? '—' : money(value));
-const Num = ({ children, tone }: { children: ReactNode; tone?: string }) => <td className={`rpt-num${tone ? ` rpt-${tone}` : ''}`}>{children}</td>;
 
 function StatusBadge({ status }: { status: unknown }) {
   const text = textOf(status) || 'Unpaid';
   return <span className={`rpt-pill ${text === 'Paid' ? 'rpt-pill-green' : 'rpt-pill-amber'}`}>{text}</span>;
-}
-
-function GstCustomer({ row, view }: { row: ReportRow; view: ReportView }) {
-  const b = getBillGstBreakdown(row as GstInvoiceRow, storeGstOf(view.profile));
-  const where = `(POS: ${b.placeCode} - ${b.stateName})`;
-  return (
-    <td>
-      <div>
-        {textOf(row.customer_name) || 'Walk-in'}
-        {b.interState ? (
-          <span className="rpt-chip rpt-chip-blue" title={`Inter-State Supply ${where}`}>IGST ({b.placeCode || '—'})</span>
-        ) : b.placeCode ? (
-          <span className="rpt-chip rpt-chip-grey" title={`Intra-State Supply ${where}`}>POS: {b.placeCode}</span>
-        ) : null}
-      </div>
-      {textOf(row.customer_phone) && <div className="rpt-muted">{textOf(row.customer_phone)}</div>}
-    </td>
-  );
-}
-
-function GstinCell({ gstin, state }: { gstin: string; state: string }) {
-  if (state === 'valid')
-    return (
-      <td className="rpt-mono rpt-green">
-        <Building2 size={12} aria-hidden="true" /> {gstin}
-      </td>
-    );
-  if (state === 'invalid')
-    return (
-      <td className="rpt-mono rpt-red" title="Invalid GSTIN format/checksum — treated as B2C until corrected">
-        Invalid GSTIN: {gstin}
-      </td>
-    );
-  return <td className="rpt-muted">Unregistered (B2C)</td>;
 }
 
 const STATEMENT_CLASS: Readonly<Record<string, string>> = {
@@ -108,27 +73,7 @@ const COLUMNS: Readonly<Record<string, Columns>> = {
       </>
     ),
   },
-  GST: {
-    headers: ['Date', 'Invoice #', 'Customer', 'Customer GSTIN', 'Taxable Turnover', 'CGST', 'SGST', 'IGST', 'Total GST', 'Gross Total'],
-    numeric: [4, 5, 6, 7, 8, 9],
-    cells: (r, v) => {
-      const b = getBillGstBreakdown(r as GstInvoiceRow, storeGstOf(v.profile));
-      return (
-        <>
-          <td>{formatDate(textOf(r.created_at))}</td>
-          <td className="rpt-mono">{textOf(r.invoice_number)}</td>
-          <GstCustomer row={r} view={v} />
-          <GstinCell gstin={textOf(r.customer_gstin).trim()} state={b.gstinState} />
-          <Num>{money(b.taxable)}</Num>
-          <Num>{dashOr(b.cgst)}</Num>
-          <Num>{dashOr(b.sgst)}</Num>
-          <Num>{dashOr(b.igst)}</Num>
-          <Num>{money(r.tax_total)}</Num>
-          <Num>{money(r.total)}</Num>
-        </>
-      );
-    },
-  },
+  GST: { headers: GST_HEADERS, numeric: [4, 5, 6, 7, 8, 9], cells: (r, v) => gstCells(r, v, false) },
   EXPENSES: {
     headers: ['Date', 'Category', 'Description', 'Mode', 'Amount'],
     numeric: [4],
@@ -215,19 +160,10 @@ function footer(view: ReportView): ReactNode {
     case 'P&L':
     case 'CASHFLOW':
       return null;
-    case 'GST':
-      return (
-        <>
-          <td colSpan={4}>Grand Total ({n} GST Bills)</td>
-          {[s.totalTaxableSales, s.cgstCollected, s.sgstCollected, s.igstCollected, s.totalGSTCollected, s.totalGross].map((x, i) => (
-            <Num key={i}>{money(x)}</Num>
-          ))}
-        </>
-      );
     case 'DAYBOOK':
       return (
         <>
-          <td colSpan={4}>Day Book Totals ({n} Records)</td>
+          <td colSpan={4}>Day Book Totals ({countOf(n, 'Record')})</td>
           <Num tone="red">{money(s.totalOutflow)}</Num>
           <Num tone="green">{money(s.totalInflow)}</Num>
         </>
@@ -237,7 +173,7 @@ function footer(view: ReportView): ReactNode {
       const label = view.report === 'STOCK' ? 6 : 4;
       return (
         <>
-          <td colSpan={label}>Grand Total ({n} Records)</td>
+          <td colSpan={label}>Grand Total ({countOf(n, 'Record')})</td>
           <td className="rpt-num" colSpan={Math.max(1, columns - label)}>
             {money(view.grandTotal)}
           </td>
@@ -254,15 +190,20 @@ export interface ReportTableProps {
   onClearFilters(): void;
 }
 
+const GST_FOLDED: Columns = { headers: GST_FOLDED_HEADERS, numeric: [2, 3, 4, 5], cells: (r, v) => gstCells(r, v, true) };
+
 export function ReportTable({ view, pageRows, onClearFilters }: ReportTableProps) {
-  const columns = COLUMNS[view.report];
+  // Too wide for its frame, the GST table folds its ten columns into six.
+  const { frame, folded } = useFoldWhenCut(`${view.report}:${pageRows.length}:${textOf(pageRows[0]?.id)}`);
+  const gstFolded = folded && view.report === 'GST';
+  const columns = gstFolded ? GST_FOLDED : COLUMNS[view.report];
   if (!columns) return null;
   const statement = view.report === 'P&L' || view.report === 'CASHFLOW';
   // The footer sums every record: none while only the first page is in.
-  const foot = view.records.length > 0 && !view.listPending ? footer(view) : null;
+  const foot = view.records.length > 0 && !view.listPending ? (view.report === 'GST' ? gstFooter(view, gstFolded) : footer(view)) : null;
   return (
-    <div className="rpt-table-wrap">
-      <table className={`rpt-table rpt-main${statement ? ' rpt-statement' : ''}`}>
+    <div className="rpt-table-wrap" ref={frame}>
+      <table className={`rpt-table rpt-main${statement ? ' rpt-statement' : ''}${gstFolded ? ' rpt-folded' : ''}`}>
         <thead>
           <tr>
             {columns.headers.map((h, i) => (

@@ -4,6 +4,7 @@ import { ChartColumn, Loader2 } from 'lucide-react';
 import { useMemo } from 'react';
 import '../shell/formModal.css';
 import '../shell/listScreen.css';
+import { ScreenHeader } from '../shell/ScreenHeader';
 import './reports.css';
 import type { ReportView } from './panelView';
 import { ReportActions } from './ReportActions';
@@ -34,18 +35,9 @@ export default function Reports() {
   );
   return (
     <div className="ls-screen rp-screen">
-      <header className="ls-head">
-        <span className="ls-head-icon">
-          <ChartColumn size={22} />
-        </span>
-        <div className="ls-title">
-          <h1>Reports &amp; Financial Analytics</h1>
-          <p>Real-time tax audits, GST reconciliation, and executive A4 document exports</p>
-        </div>
-        <div className="ls-actions">
-          <ReportActions screen={screen} view={view} />
-        </div>
-      </header>
+      <ScreenHeader icon={ChartColumn} title="Reports & Financial Analytics" line="Real-time tax audits, GST reconciliation, and executive A4 document exports">
+        <ReportActions screen={screen} view={view} />
+      </ScreenHeader>
       <ReportTabs screen={screen} />
       <ReportGuide report={screen.report} />
       <PeriodBar screen={screen} />

@@ -19,6 +19,7 @@ import { loadUsers, type UserAccount } from '../accounts';
 import { BACKUP_UPDATED_EVENT, BackupPanel } from '../backup';
 import { ReleaseCard } from '../updates';
 import { dbService } from '../shell/dbService';
+import { ScreenHeader } from '../shell/ScreenHeader';
 
 export { LABEL_PRESET_GROUPS } from './printerSettings';
 
@@ -119,18 +120,9 @@ export function Settings() {
 
   return (
     <div className="set-page" ref={page} aria-busy={reading}>
-      <header className="set-head">
-        <span className="set-head-icon">
-          <SettingsIcon size={22} aria-hidden="true" />
-        </span>
-        <div className="set-head-title">
-          <h1>Settings</h1>
-          <p>Configure business profile, security, and user accounts.</p>
-        </div>
-        <div className="set-release-slot">
-          <ReleaseCard />
-        </div>
-      </header>
+      <ScreenHeader icon={SettingsIcon} title="Settings" line="Configure business profile, security, and user accounts.">
+        <ReleaseCard />
+      </ScreenHeader>
 
       <nav className="set-bar" aria-label="Settings sections">
         {links.map(({ id, label, icon: Icon }) => (

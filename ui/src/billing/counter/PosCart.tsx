@@ -4,6 +4,7 @@
 import { Minus, PackageOpen, Plus, ScanBarcode, Trash } from 'lucide-react';
 import { memo } from 'react';
 import { formatCurrency, roundTo } from '../../shell/money';
+import { useFoldWhenCut } from '../../shell/useFoldWhenCut';
 import type { BillLineResult } from '../rules/billing';
 import type { CartLine } from './posCart';
 import type { LineField as LineFieldName, PosTerminal } from './posTerminal';
@@ -72,10 +73,28 @@ interface CartRowProps {
   lineTotal: number;
   isGst: boolean;
   locked: boolean;
+  /** The narrow grid: the price under the quantity, the tax under the amount. */
+  folded: boolean;
 }
 
+function Price({ line }: { line: CartLine }) {
+  return (
+    <>
+      {formatCurrency(line.price)}
+      {line.product.mrp > line.price ? <div className="pos-mrp">MRP {formatCurrency(line.product.mrp)}</div> : null}
+    </>
+  );
+}
+
+const Tax = ({ taxAmt, rate }: { taxAmt: number; rate: number }) => (
+  <>
+    {formatCurrency(taxAmt)}
+    <div className="pos-mrp">{rate}%</div>
+  </>
+);
+
 /** One line of the grid; it draws again only when its own values change, so a long bill stays quick to scan into. */
-const CartRow = memo(function CartRow({ terminal: t, line, position, isLast, taxAmt, lineTotal, isGst, locked }: CartRowProps) {
+const CartRow = memo(function CartRow({ terminal: t, line, position, isLast, taxAmt, lineTotal, isGst, locked, folded }: CartRowProps) {
   const p = line.product;
   const low = !p.is_service && p.stock <= (p.low_stock_alert ?? 5);
   return (
@@ -106,11 +125,17 @@ const CartRow = memo(function CartRow({ terminal: t, line, position, isLast, tax
             <Plus size={14} />
           </button>
         </div>
+        {folded ? (
+          <div className="pos-folded-price">
+            <Price line={line} />
+          </div>
+        ) : null}
       </td>
-      <td className="c-num">
-        {formatCurrency(line.price)}
-        {p.mrp > line.price ? <div className="pos-mrp">MRP {formatCurrency(p.mrp)}</div> : null}
-      </td>
+      {folded ? null : (
+        <td className="c-num">
+          <Price line={line} />
+        </td>
+      )}
       <td className="c-disc">
         <div className="pos-disc">
           <LineField terminal={t} productId={p.id} field="discount" value={line.discount} label={`Discount on ${p.name}`} disabled={locked} />
@@ -119,13 +144,19 @@ const CartRow = memo(function CartRow({ terminal: t, line, position, isLast, tax
           </button>
         </div>
       </td>
-      {isGst ? (
+      {isGst && !folded ? (
         <td className="c-num">
-          {formatCurrency(taxAmt)}
-          <div className="pos-mrp">{p.gst_rate}%</div>
+          <Tax taxAmt={taxAmt} rate={p.gst_rate} />
         </td>
       ) : null}
-      <td className="c-num strong">{formatCurrency(lineTotal)}</td>
+      <td className="c-num strong">
+        {formatCurrency(lineTotal)}
+        {isGst && folded ? (
+          <div className="pos-mrp">
+            GST {formatCurrency(taxAmt)} ({p.gst_rate}%)
+          </div>
+        ) : null}
+      </td>
       <td className="c-act">
         <button type="button" className="pos-icon-btn danger" aria-label={`Remove ${p.name}`} disabled={locked} onClick={() => t.removeLine(p.id)}>
           <Trash size={15} />
@@ -136,6 +167,9 @@ const CartRow = memo(function CartRow({ terminal: t, line, position, isLast, tax
 });
 
 export function CartTable({ terminal: t, cart, lines, isGst, locked }: CartViewProps) {
+  // Too wide for the cart's side of a narrow window, the grid folds its price
+  // and tax columns into the quantity and the amount.
+  const { frame, folded } = useFoldWhenCut(isGst);
   if (cart.length === 0) {
     return (
       <div className="pos-cart-empty">
@@ -148,19 +182,20 @@ export function CartTable({ terminal: t, cart, lines, isGst, locked }: CartViewP
     );
   }
   const pieces = roundTo(cart.reduce((sum, l) => sum + l.quantity, 0), 3);
+  const last = cart[cart.length - 1].product.name;
   return (
     <>
-      <div className="pos-cart-scroll">
-        <table className="pos-cart">
+      <div className="pos-cart-scroll" ref={frame}>
+        <table className={`pos-cart${folded ? ' folded' : ''}`}>
           <thead>
             <tr>
               <th className="c-no">#</th>
               <th>Item</th>
-              <th className="c-qty">Qty</th>
-              <th className="c-num">Price</th>
+              <th className="c-qty">{folded ? 'Qty × Price' : 'Qty'}</th>
+              {folded ? null : <th className="c-num">Price</th>}
               <th className="c-disc">Discount</th>
-              {isGst ? <th className="c-num">GST</th> : null}
-              <th className="c-num">Amount</th>
+              {isGst && !folded ? <th className="c-num">GST</th> : null}
+              <th className="c-num">{isGst && folded ? 'Amount / GST' : 'Amount'}</th>
               <th className="c-act" aria-label="Remove" />
             </tr>
           </thead>
@@ -176,6 +211,7 @@ export function CartTable({ terminal: t, cart, lines, isGst, locked }: CartViewP
                 lineTotal={lines[i]?.lineTotal ?? 0}
                 isGst={isGst}
                 locked={locked}
+                folded={folded}
               />
             ))}
           </tbody>
@@ -188,8 +224,8 @@ export function CartTable({ terminal: t, cart, lines, isGst, locked }: CartViewP
         <span>
           Qty <b>{pieces}</b>
         </span>
-        <span className="last-item">
-          Last: <b>{cart[cart.length - 1].product.name}</b>
+        <span className="last-item" title={`Last: ${last}`}>
+          Last: <b>{last}</b>
         </span>
       </div>
     </>
@@ -209,7 +245,9 @@ export function CartList({ terminal: t, cart, lines, locked }: CartViewProps) {
     <ul className="pos-cart-list">
       {cart.map((line, i) => (
         <li key={line.product.id}>
-          <span className="pos-item-name">{line.product.name}</span>
+          <span className="pos-item-name" title={line.product.name}>
+            {line.product.name}
+          </span>
           <span className="pos-stepper small">
             <button type="button" aria-label={`Less ${line.product.name}`} disabled={locked} onClick={() => t.stepLine(line.product.id, -1)}>
               <Minus size={12} />

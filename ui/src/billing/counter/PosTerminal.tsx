@@ -304,7 +304,7 @@ function TerminalHeader({ terminal: t }: { terminal: Terminal }) {
       <button type="button" className="pos-back" title="Back (Esc)" aria-label="Back (Esc)" onClick={() => void t.requestLeave()}>
         <ArrowLeft size={20} />
       </button>
-      {/* Narrow windows cut the words beside the mark; its hover names them. */}
+      {/* A shop's name longer than two lines is cut; the hover names it. */}
       <div className="pos-brand" title={`POS Terminal • ${shopName || 'Tarvenix Pro'}`}>
         <span className="pos-brand-mark">
           <Store size={18} />
@@ -329,12 +329,12 @@ function TerminalHeader({ terminal: t }: { terminal: Terminal }) {
         ) : null}
       </div>
       <span className="grow" />
-      <span className={`pos-scanner ${scanner}`}>
+      <span className={`pos-scanner ${scanner}`} title={SCANNER_TEXT[scanner]}>
         <span className="dot" />
-        {SCANNER_TEXT[scanner]}
+        <span className="pos-head-text">{SCANNER_TEXT[scanner]}</span>
       </span>
       <button type="button" className={`pos-head-btn${heldCount ? ' has' : ''}`} title="Parked Bills" onClick={t.toggleParked}>
-        <CirclePause size={16} /> Parked <b>{heldCount}</b>
+        <CirclePause size={16} /> <span className="pos-head-text">Parked</span> <b>{heldCount}</b>
       </button>
       <div className="pos-view-toggle" role="group" aria-label="View">
         <button type="button" className={view === 'terminal' ? 'active' : undefined} onClick={() => t.setView('terminal')}>
@@ -345,8 +345,8 @@ function TerminalHeader({ terminal: t }: { terminal: Terminal }) {
         </button>
       </div>
       {userName ? (
-        <span className="pos-user">
-          <UserRound size={15} /> {userName}
+        <span className="pos-user" title={userName}>
+          <UserRound size={15} /> <span>{userName}</span>
         </span>
       ) : null}
     </header>
