@@ -114,7 +114,7 @@ test('by keyboard: Enter on a customer puts the focus in the entry form; Tab rea
 });
 
 describe('customer register', () => {
-  test('a new customer with opening balance -250 gets one PAYMENT row and shows ₹250 Cr', async () => {
+  test('a new customer with opening balance -250 gets one PAYMENT row and shows ₹250.00 Cr', async () => {
     await shop();
     await openCustomers();
     await s.page.getByRole('button', { name: 'Add Customer' }).click();
@@ -122,7 +122,7 @@ describe('customer register', () => {
     await s.page.getByPlaceholder('Enter 10-digit mobile number').fill('+91 91234 56789');
     await s.page.getByPlaceholder('Use negative for Credit (Advance)').fill('-250');
     await s.page.getByRole('button', { name: 'Save Customer' }).click();
-    await expect.poll(() => row('Meena Stores').locator('.cust-owed').textContent()).toBe('₹250 Cr');
+    await expect.poll(() => row('Meena Stores').locator('.cust-owed').textContent()).toBe('₹250.00 Cr');
     const customer = await one("SELECT id, balance, phone FROM customers WHERE name = 'Meena Stores'");
     expect(customer).toMatchObject({ balance: -250, phone: '+91 91234 56789' });
     expect(await sql(s, 'SELECT customer_id, type, amount, notes FROM udhar_ledger')).toEqual([
@@ -149,7 +149,7 @@ describe('customer register', () => {
     await openCustomers();
     await row('Ravi Traders').getByRole('button', { name: 'Delete Ravi Traders' }).click();
     await s.page.getByText('Customer Has Active Balance').waitFor();
-    await s.page.getByText('Cannot delete "Ravi Traders": outstanding Udhar balance is ₹1500.00. Settle or adjust balance to ₹0 first.').waitFor();
+    await s.page.getByText('Cannot delete "Ravi Traders": outstanding Udhar balance is ₹1,500.00. Settle or adjust balance to ₹0.00 first.').waitFor();
     await dialogButton('OK');
 
     await row('Walk Away').getByRole('button', { name: 'Delete Walk Away' }).click();
@@ -336,7 +336,7 @@ describe('credit ledger', () => {
     const text = bytes.toString('utf8');
     expect(text).toContain('\r\n');
     expect(text).toContain(",'=cmd,Asha Mehta");
-    expect(text).toContain('CLOSING TOTAL,1 Entries,1500.00,0.00,1500.00,Dr (Receivable),All Time (Till Date),');
+    expect(text).toContain('CLOSING TOTAL,1 Entry,1500.00,0.00,1500.00,Dr (Receivable),All Time (Till Date),');
   });
 
   test('"Print / PDF" prints the statement alone on A4 under the page policy', async () => {

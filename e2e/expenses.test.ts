@@ -33,7 +33,7 @@ async function register(): Promise<void> {
 describe('expense register', () => {
   test('records an expense and counts every row in the total and cards', async () => {
     await register();
-    await expect.poll(() => s.page.locator('.ls-title p').textContent()).toBe('Track and manage business expenses. ₹13,050 total');
+    await expect.poll(() => s.page.locator('.screen-head p').textContent()).toBe('Track and manage business expenses. ₹13,050.00 total');
     await s.page.getByRole('button', { name: 'Add Expense' }).click();
     await s.page.getByLabel('Category *').selectOption('Utilities');
     await s.page.getByLabel('Amount (₹) *').fill('1499.5');
@@ -44,7 +44,7 @@ describe('expense register', () => {
       { category: 'Utilities', description: 'Electricity bill for June', amount: 1499.5, payment_mode: 'Cash' },
     ]);
     expect(await sql(s, "SELECT details FROM activity_logs WHERE action = 'Expense Added'")).toEqual([{ details: 'Utilities — ₹1499.50' }]);
-    await expect.poll(() => s.page.locator('.ls-card', { hasText: 'Utilities' }).textContent()).toBe('Utilities₹1,499.5');
+    await expect.poll(() => s.page.locator('.ls-card', { hasText: 'Utilities' }).textContent()).toBe('Utilities₹1,499.50');
   });
 
   test('a supplier payment has no edit button and its delete warns that the payment stays', async () => {

@@ -69,7 +69,7 @@ async function shopAfterDailyBackup(): Promise<void> {
 async function confirmReset(): Promise<void> {
   await s.page.locator('#security-protection').getByRole('button', { name: 'Factory Reset' }).click();
   const question = s.page.locator('.qz-dialog-card', { hasText: 'Factory Reset' });
-  await expect(question.textContent()).resolves.toContain('a verified pre-reset safety backup (Tarvenix_pre_reset_<date>_<time>.qzbackup)');
+  await expect(question.textContent()).resolves.toMatch(/a verified pre-reset safety backup of all of it is saved .* \(now it would be Tarvenix_pre_reset_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.qzbackup\)/);
   await question.getByRole('button', { name: 'Yes' }).click();
   const dialog = s.page.getByRole('dialog', { name: 'Confirm Factory Reset' });
   await dialog.getByLabel('Current PIN (4 Digits) digit 1', { exact: true }).click();

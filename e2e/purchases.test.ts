@@ -172,7 +172,7 @@ describe('purchase receipts', () => {
       await route.continue();
     });
     await s.page.getByRole('button', { name: 'Confirm Stock-In & Save' }).click();
-    await notice(s, `Purchase #PUR-${month}0002 recorded! Stock successfully added to inventory (1 items).`);
+    await notice(s, `Purchase #PUR-${month}0002 recorded! Stock successfully added to inventory (1 item).`);
     expect(await sql(s, 'SELECT purchase_number, payment_status FROM purchases ORDER BY id')).toEqual([
       { purchase_number: `PUR-${month}0001`, payment_status: 'Unpaid' },
       { purchase_number: `PUR-${month}0002`, payment_status: 'Unpaid' },
@@ -227,8 +227,8 @@ describe('paying suppliers', () => {
     ]);
     await s.page.getByRole('button', { name: 'Settle Balance' }).click();
     await s.page.getByLabel('Settlement Amount (₹) *').fill('2000');
-    await s.page.getByRole('button', { name: 'Settle ₹2000.00' }).click();
-    await notice(s, 'Settled ₹2000.00 for Ravi Traders! Outstanding balance updated.');
+    await s.page.getByRole('button', { name: 'Settle ₹2,000.00' }).click();
+    await notice(s, 'Settled ₹2,000.00 for Ravi Traders! Outstanding balance updated.');
     expect(await balance()).toBe(-800);
     expect(await sql(s, 'SELECT paid_amount, payment_status FROM purchases ORDER BY id')).toEqual([
       { paid_amount: 1000, payment_status: 'Paid' },
@@ -236,7 +236,7 @@ describe('paying suppliers', () => {
     ]);
     expect(await sql(s, 'SELECT amount, reference FROM expenses')).toEqual([{ amount: 2000, reference: 'Lump-sum Vendor Settlement' }]);
     const figure = s.page.locator('.ls-card', { hasText: 'Outstanding Balance' });
-    await expect.poll(() => figure.textContent()).toBe('Outstanding Balance₹-800.00Cleared');
+    await expect.poll(() => figure.textContent()).toBe('Outstanding Balance₹800.00Advance');
     await s.page.locator('.fm-foot').getByRole('button', { name: 'Close' }).click();
     await expect.poll(() => vendorRow('Ravi Traders').locator('td.num').textContent()).toBe('₹800.00 (Advance)');
   });
@@ -254,7 +254,7 @@ describe('paying suppliers', () => {
       }
       await route.continue();
     });
-    await s.page.getByRole('button', { name: 'Settle ₹1500.00' }).click();
+    await s.page.getByRole('button', { name: 'Settle ₹1,500.00' }).click();
     await dialog().getByText('Settlement Failed').waitFor();
     await dialog().getByText('Purchase #PUR-2026060002 changed concurrently. Please refresh and retry.').waitFor();
     expect(await balance()).toBe(1800);
@@ -284,7 +284,7 @@ describe('the vendor book', () => {
     await historyWith(0, [[500, 500, 'Paid']]);
     await s.page.locator('.fm-foot').getByRole('button', { name: 'Close' }).click();
     await vendorRow('Ravi Traders').getByRole('button', { name: 'Delete Vendor' }).click();
-    await dialog().getByText('Cannot delete "Ravi Traders": vendor has 1 recorded purchase receipt(s).').waitFor();
+    await dialog().getByText('Cannot delete "Ravi Traders": vendor has 1 recorded purchase receipt.').waitFor();
     await ok();
 
     await s.page.getByRole('button', { name: 'Add Vendor' }).click();

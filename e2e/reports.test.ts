@@ -293,7 +293,7 @@ describe('the stock tab on a long list', () => {
         new Promise<{ busy: boolean; cards: string[]; saveOff: boolean; searchBusy: boolean; footer: boolean; rows: string[] }[]>((resolve) => {
           const drawings: { busy: boolean; cards: string[]; saveOff: boolean; searchBusy: boolean; footer: boolean; rows: string[] }[] = [];
           const look = () => {
-            if (!/^[0-9]+ of [1-9][0-9]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '')) return;
+            if (!/^[0-9,]+ of [1-9][0-9,]* records$/.test(document.querySelector('.rp-count')?.textContent ?? '')) return;
             if (document.querySelector('.rp-loading') || !document.querySelector('.rp-tab.active')?.textContent?.includes('Stock')) return;
             const busy = document.querySelector('[aria-busy="true"]') !== null;
             drawings.push({
@@ -323,7 +323,7 @@ describe('the stock tab on a long list', () => {
       expect(drawn).toMatchObject({ cards: whole.cards, saveOff: true, searchBusy: true, footer: false, rows: whole.rows });
     }
     expect(whole).toMatchObject({ saveOff: false, searchBusy: false, footer: true });
-    expect(await s.page.locator('.rp-count').textContent()).toBe('12001 of 12001 records');
+    expect(await s.page.locator('.rp-count').textContent()).toBe('12,001 of 12,001 records');
   });
 });
 

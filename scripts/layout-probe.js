@@ -275,6 +275,35 @@
       ...qa(`${dialogSel}, ${dialogSel} *`).filter((el) => /auto|scroll/.test(getComputedStyle(el).overflowX)),
     ].filter((el) => el.scrollWidth > el.clientWidth + 1);
 
+  // Amounts read as the one money helper writes them, "₹" and the amount in
+  // Indian digit grouping with two decimals (₹12,34,567.50), never "Rs." or
+  // "₹-"; and a count of one takes the singular ("1 Invoice"). A label's
+  // preview shows the printed label's own forms, a chart's ticks are short
+  // (drawn in the chart's svg, and measured in a span off the page).
+  const COUNTED_NOUNS = ['bill', 'invoice', 'item', 'entrie', 'record', 'user', 'customer', 'product', 'vendor', 'receipt', 'payment', 'line', 'unit',
+    'day', 'backup', 'label', 'copie', 'partie', 'account', 'transaction', 'sale', 'purchase', 'expense', 'document', 'file', 'location', 'hour',
+    'minute', 'month', 'year', 'week', 'row', 'result', 'page', 'categorie'];
+  // "1", at most two words in capitals or brackets ("B2C (Retail)"), then the noun's plural.
+  const COUNTED = new RegExp(
+    `(?:^|[^\\d.,])1 ((?:(?:[A-Z][A-Za-z0-9]*|\\([A-Za-z0-9 ]+\\)) ){0,2}(?:${COUNTED_NOUNS.map((n) => `[${n[0].toUpperCase()}${n[0]}]${n.slice(1)}`).join('|')})s)\\b`,
+  );
+  const INDIAN_AMOUNT = /^(?:\d{1,2}(?:,\d{2})*,\d{3}|\d{1,3})\.\d{2}$/;
+  const ownTexts = () =>
+    qa('body *')
+      .filter((el) => shown(el) && !el.closest('svg, script, style, #recharts_measurement_span, .barcode-print-grid, .ls-preview-stage, .lps-sticker'))
+      .map((el) => [el, [...el.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.textContent).join('').replace(/\s+/g, ' ')])
+      .filter(([, text]) => text.trim() !== '');
+  const textFaults = () =>
+    ownTexts().flatMap(([el, text]) => {
+      const faults = [];
+      for (const [, sign, amount] of text.matchAll(/₹\s?(-?)([\d,]*\d(?:\.\d+)?)/g))
+        if (sign || !INDIAN_AMOUNT.test(amount)) faults.push(`the amount "₹${sign}${amount}"`);
+      if (/\bRs\.?\s?\d/.test(text)) faults.push(`the amount in "${text.trim().slice(0, 40)}"`);
+      const one = COUNTED.exec(text);
+      if (one) faults.push(`"1 ${one[1]}"`);
+      return faults.map((f) => `${describe(el)} writes ${f}`);
+    });
+
   // Checks the view as it stands; `actions` are [name, selector or element-returning function].
   const check = async (view, actions, { shot = true } = {}) => {
     await settle();
@@ -328,6 +357,7 @@
     for (const [box, past] of cutSideways().slice(0, 5)) fail(view, `${describe(box)} cuts what it holds: ${box.scrollWidth} px wide in ${box.clientWidth} px, past its side: ${describe(past)}`);
     for (const el of cutInHeads().slice(0, 5)) fail(view, `the header cuts ${describe(el)} (${el.scrollWidth}x${el.scrollHeight} px shown in ${el.clientWidth}x${el.clientHeight})`);
     frameHeadProblems(view);
+    for (const fault of [...new Set(textFaults())].slice(0, 5)) fail(view, fault);
     for (const el of cutTexts(document.body).slice(0, 5)) fail(view, `text cut without its whole text on hover: ${describe(el)}`);
     for (const el of cutSelects(document.body).slice(0, 5)) fail(view, `a select cuts its choice "${el.selectedOptions[0].text.trim()}" in ${el.clientWidth} px`);
     if (failures === before) say(`[Layout] ok ${view} ${size}`);

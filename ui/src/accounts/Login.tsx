@@ -15,6 +15,7 @@ import { checkPin, clearLockout, currentLockout, hasBusinessProfile, readWorkspa
 import type { MainCounterJoined } from './HostConnectDialog';
 import { runStandalone, SecondaryCounterCard, SignedOutCard, StoreBadge, UnreachableCard } from './MainCounterCards';
 import { AccountsBackdrop, FormError, useFormFeedback } from './formParts';
+import { countOf } from '../shell/counts';
 
 type Mode = 'loading' | 'setup' | 'pin';
 
@@ -37,7 +38,7 @@ function AccountList({
   return (
     <div className="account-picker">
       <button type="button" className="link-button" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
-        {open ? 'Hide' : 'Show'} Account List ({accounts.length} users)
+        {open ? 'Hide' : 'Show'} Account List ({countOf(accounts.length, 'user')})
         <ChevronDown size={14} className={open ? 'flip' : ''} aria-hidden="true" />
       </button>
       {open && (

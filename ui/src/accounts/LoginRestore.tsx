@@ -17,6 +17,7 @@ import {
   type RestoreSurroundings,
   type Source,
 } from './loginRestore';
+import { countOf } from '../shell/counts';
 
 const surroundings: RestoreSurroundings = {
   db: dbService,
@@ -147,7 +148,7 @@ export function PreviousBackupCard({ backup, restore }: { backup: BackupEntry; r
         <History size={16} aria-hidden="true" /> Previous Shop Backup Found on This PC
       </div>
       <div className="previous-backup-line">
-        {backup.business_name ?? ''} • {backup.invoices_count ?? 0} Invoices • {backup.local_date ?? ''}
+        {backup.business_name ?? ''} • {countOf(Number(backup.invoices_count) || 0, 'Invoice')} • {backup.local_date ?? ''}
       </div>
       <div className="previous-backup-line muted">Saved in: {backup.location_label ?? ''}</div>
       <button type="button" className="primary-button" disabled={restore.restoring} onClick={() => void restore.restore(backup.file_path)}>

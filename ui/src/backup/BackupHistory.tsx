@@ -3,6 +3,7 @@
 import { Download, RotateCcw } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { clampPage, historyPage, pageCount, sizeInKb, type BackupEntry } from './backupRules';
+import { countOf } from '../shell/counts';
 
 interface Props {
   entries: readonly BackupEntry[];
@@ -42,7 +43,7 @@ export function BackupHistory({ entries, syncing, restoring, onDownload, onResto
                   <span className="backup-badge type">{entry.backup_type}</span>
                 </div>
                 <div className="backup-hint">
-                  {sizeInKb(entry)} KB • {entry.invoices_count ?? 0} Bills • {entry.location_label}
+                  {sizeInKb(entry)} KB • {countOf(Number(entry.invoices_count) || 0, 'Bill')} • {entry.location_label}
                 </div>
               </div>
               <div className="backup-entry-actions">

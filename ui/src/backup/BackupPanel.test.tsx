@@ -85,7 +85,7 @@ describe('backup panel', { timeout: 20_000 }, () => {
     expect(entries()).toHaveLength(5);
     expect(entries()[0]).toContain('LATEST');
     expect(entries().filter((t) => t.includes('LATEST'))).toHaveLength(1);
-    expect(entries()[0]).toContain('20 KB • 1 Bills • System ZidoviVuzav');
+    expect(entries()[0]).toContain('20 KB • 1 Bill • System ZidoviVuzav');
     expect(screen.getByText('Page 1 of 3')).toBeTruthy();
     expect((screen.getByRole('button', { name: 'Prev' }) as HTMLButtonElement).disabled).toBe(true);
 

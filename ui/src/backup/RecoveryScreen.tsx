@@ -11,6 +11,7 @@ import './recovery.css';
 import { SESSION_KEY, STORE_KEY, useAppStore } from '../shell/store';
 import { safetyCopyLine } from './backupRules';
 import { restoreWithSafetyCopy } from './safeRestore';
+import { countOf } from '../shell/counts';
 
 /** The fields of a backup-overview entry that this screen shows. */
 export interface BackupEntry {
@@ -125,7 +126,7 @@ export function RecoveryScreen({ reason, backups, onRetry }: { reason: string; b
                       {textOf(backup.business_name)} • {textOf(backup.local_date)}
                     </div>
                     <div className="backup-sub">
-                      {textOf(backup.location_label)} • {textOf(backup.invoices_count)} Bills •{' '}
+                      {textOf(backup.location_label)} • {countOf(Number(backup.invoices_count) || 0, 'Bill')} •{' '}
                       {Math.round((Number(backup.size_bytes) || 0) / 1024)} KB
                     </div>
                   </div>

@@ -2,6 +2,8 @@
 // panel's state badge and warning, the history pages, and the texts of its
 // questions. Pure, so every rule is tested without a window.
 
+import { countOf } from '../shell/counts';
+
 /** One backup as the host's overview lists it. */
 export interface BackupEntry {
   id?: unknown;
@@ -114,7 +116,7 @@ export const fileNameOf = (path: string): string => path.split(/[\\/]/).pop() ??
 
 /** What a restore question names: a listed backup by date and bills, a chosen file by its name. */
 export function restoreSubject(choice: { entry: BackupEntry } | { path: string }): string {
-  if ('entry' in choice) return `${choice.entry.local_date ?? ''} (${choice.entry.invoices_count ?? 0} Bills)`;
+  if ('entry' in choice) return `${choice.entry.local_date ?? ''} (${countOf(Number(choice.entry.invoices_count) || 0, 'Bill')})`;
   return `"${fileNameOf(choice.path)}"`;
 }
 

@@ -15,6 +15,7 @@ import {
   parseClothingSpec,
   parseMedicineSpec,
   profitFigures,
+  profitTexts,
   readFormScan,
   setService,
   shopFlags,
@@ -253,6 +254,13 @@ describe('hints', () => {
     [{ purchase_price: '0', selling_price: '100', mrp: '' }, null],
   ])('profit of %j', (values, expected) => {
     expect(profitFigures(values)).toEqual(expected);
+  });
+
+  it.each([
+    [{ profit: 2450.5, margin: 24.5, discount: 1250 }, 'Gross Profit: ₹2,450.50/unit (24.5% margin)', 'Customer Discount: ₹1,250.00 off MRP'],
+    [{ profit: -12, margin: -13.6, discount: null }, 'Gross Profit: -₹12.00/unit (-13.6% margin)', null],
+  ])('writes the profit of %j', (figures, profit, discount) => {
+    expect(profitTexts(figures)).toEqual({ profit, discount });
   });
 
   it('names another product with the same code, trimmed and ignoring case, never the edited one or a blank code', () => {

@@ -3,7 +3,7 @@
 // choosing an item kind changes, and what a suggestion or a scanned label
 // fills in. Field values are kept as the inputs hold them (texts).
 
-import { roundTo } from '../shell/money';
+import { formatCurrency, formatSignedCurrency, roundTo } from '../shell/money';
 import type { CatalogueProduct } from './catalogueProduct';
 import { isItemKind } from './productOptions';
 import type { CatalogSuggestion } from './suggestCatalogItems';
@@ -432,6 +432,14 @@ export function profitFigures(values: Pick<ProductFormValues, 'purchase_price' |
   const profit = roundTo(selling - purchase, 2);
   const mrp = Number(values.mrp);
   return { profit, margin: roundTo((profit / selling) * 100, 1), discount: mrp > selling ? roundTo(mrp - selling, 2) : null };
+}
+
+/** The form's profit line and the discount off the M.R.P., as the form writes them. */
+export function profitTexts(figures: ProfitFigures): { profit: string; discount: string | null } {
+  return {
+    profit: `Gross Profit: ${formatSignedCurrency(figures.profit)}/unit (${figures.margin.toFixed(1)}% margin)`,
+    discount: figures.discount === null ? null : `Customer Discount: ${formatCurrency(figures.discount)} off MRP`,
+  };
 }
 
 /** Another product that already carries this barcode or SKU (trimmed, case ignored), if any. */

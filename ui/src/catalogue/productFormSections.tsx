@@ -6,7 +6,7 @@ import { Briefcase, Package, ScanBarcode } from 'lucide-react';
 import type { Vendor } from './catalogueData';
 import type { CatalogueProduct } from './catalogueProduct';
 import { Field } from './CatalogueModal';
-import { duplicateOf, kindChoices, profitFigures, type ProductFormValues, type ShopFlags } from './productForm';
+import { duplicateOf, kindChoices, profitFigures, profitTexts, type ProductFormValues, type ShopFlags } from './productForm';
 import { GST_SLAB_OPTIONS, itemKindLabel, UNIT_OPTIONS, withCurrent, type Option } from './productOptions';
 import { ProductSuggestions } from './ProductSuggestions';
 import type { NameSuggestions, ProductValues } from './useProductForm';
@@ -122,8 +122,8 @@ export function PricingAndTax({ form, vendors }: { form: ProductValues; vendors:
       </div>
       {profit && (
         <div className={`cat-profit ${profit.profit >= 0 ? 'gain' : 'loss'}`}>
-          Gross Profit: ₹{profit.profit.toFixed(2)}/unit ({profit.margin.toFixed(1)}% margin)
-          {profit.discount !== null && <span className="cat-profit-discount">Customer Discount: ₹{profit.discount.toFixed(2)} off MRP</span>}
+          {profitTexts(profit).profit}
+          {profit.discount !== null && <span className="cat-profit-discount">{profitTexts(profit).discount}</span>}
         </div>
       )}
       <div className="cat-grid">

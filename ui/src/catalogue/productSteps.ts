@@ -21,6 +21,7 @@ import type { CatalogueProduct } from './catalogueProduct';
 import { isMedicineSpec, type ProductFormValues } from './productForm';
 import { fieldNumber, nonNegative } from './productValidation';
 import { activityStep } from '../shell/activityLogData';
+import { countOf } from '../shell/counts';
 
 /** A product as its row stores it, in the columns' order. */
 export interface ProductRecord {
@@ -171,7 +172,7 @@ export function deleteQuestion(product: { name: string; stock: number; isService
   if (!product.isService && product.stock > 0) {
     return {
       title: 'Product Still In Stock',
-      message: `"${product.name}" still has ${product.stock} units in stock. Deleting it permanently removes those stock assets from inventory valuation. Continue?`,
+      message: `"${product.name}" still has ${countOf(product.stock, 'unit')} in stock. Deleting it permanently removes those stock assets from inventory valuation. Continue?`,
     };
   }
   return { title: 'Delete Product', message: 'Are you sure you want to delete this product?' };

@@ -6,6 +6,7 @@
 import { ArrowDownLeft, ArrowUpRight, RotateCcw, Trash2 } from 'lucide-react';
 import { useState } from 'react';
 import { formatCurrency } from '../shell/money';
+import { countOf } from '../shell/counts';
 import { Pagination } from '../shell/Pagination';
 import { drCr, shownPage, type StatementEntry, type TypeFilter } from './ledgerRules';
 import { entryDateText } from './statementExports';
@@ -16,8 +17,13 @@ const FILTERS: readonly [TypeFilter, string][] = [
   ['PAYMENT', 'Payments'],
 ];
 
-const countText = (n: number, filter: TypeFilter): string =>
-  filter === 'CREDIT' ? `(${n} credit entries)` : filter === 'PAYMENT' ? `(${n} payment entries)` : `(${n} entries)`;
+const ENTRY_WORDS: Record<TypeFilter, [string, string]> = {
+  ALL: ['entry', 'entries'],
+  CREDIT: ['credit entry', 'credit entries'],
+  PAYMENT: ['payment entry', 'payment entries'],
+};
+
+const countText = (n: number, filter: TypeFilter): string => `(${countOf(n, ...ENTRY_WORDS[filter])})`;
 
 export interface UdharEntriesProps {
   entries: readonly StatementEntry[];

@@ -2,6 +2,7 @@
 // with its balance badge.
 
 import { useMemo, useState } from 'react';
+import { countOf } from '../shell/counts';
 import type { PanelCustomer } from './customersData';
 import { balanceBadge, matchPanelCustomer, shownPage } from './ledgerRules';
 import { SearchBox } from './screenParts';
@@ -48,7 +49,7 @@ export function UdharPanel({ customers, selectedId, onSelect }: { customers: rea
       </ul>
       {matches.length > PANEL_PAGE ? (
         <footer className="udhar-panel-foot">
-          <span>{matches.length} customers</span>
+          <span>{countOf(matches.length, 'customer')}</span>
           <button type="button" disabled={current <= 1} onClick={() => setPage(current - 1)}>
             Prev
           </button>

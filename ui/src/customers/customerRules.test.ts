@@ -95,18 +95,18 @@ describe('delete checks', () => {
     [
       'balance 0.005 reads ₹0.01 and is refused',
       { balance: 0.005, name: 'Anu', invoices: 0, ledgerRows: 0 },
-      { title: 'Customer Has Active Balance', message: 'Cannot delete "Anu": outstanding Udhar balance is ₹0.01. Settle or adjust balance to ₹0 first.' },
+      { title: 'Customer Has Active Balance', message: 'Cannot delete "Anu": outstanding Udhar balance is ₹0.01. Settle or adjust balance to ₹0.00 first.' },
     ],
     ['nothing read counts as 0', { balance: null, name: null, invoices: undefined, ledgerRows: undefined }, null],
     [
       'balance -0.01 is refused',
       { balance: -0.01, name: 'Anu', invoices: 0, ledgerRows: 0 },
-      { title: 'Customer Has Active Balance', message: 'Cannot delete "Anu": outstanding Udhar balance is ₹-0.01. Settle or adjust balance to ₹0 first.' },
+      { title: 'Customer Has Active Balance', message: 'Cannot delete "Anu": advance held for the customer is ₹0.01. Settle or adjust balance to ₹0.00 first.' },
     ],
     [
       'one ledger row holds a settled customer',
       { balance: 0, name: '', invoices: 0, ledgerRows: 1 },
-      { title: 'Customer Referenced in Records', message: 'Cannot delete "Customer": customer has 0 linked invoice(s) and 1 ledger record(s).' },
+      { title: 'Customer Referenced in Records', message: 'Cannot delete "Customer": customer has 0 linked invoices and 1 ledger record.' },
     ],
   ])('%s', (_, facts, refusal) => {
     expect(deleteRefusal(facts)).toEqual(refusal);
@@ -122,12 +122,12 @@ describe('list', () => {
   });
 
   it.each([
-    [-250, '₹250', 'Cr'],
-    [123456.5, '₹1,23,456.5', 'Dr'],
-    [null, '₹0', ''],
-    [1.82e-12, '₹0', ''], // float residue of relative updates
-    [-1.82e-12, '₹0', ''],
-    [1234.5000000001, '₹1,234.5', 'Dr'],
+    [-250, '₹250.00', 'Cr'],
+    [123456.5, '₹1,23,456.50', 'Dr'],
+    [null, '₹0.00', ''],
+    [1.82e-12, '₹0.00', ''], // float residue of relative updates
+    [-1.82e-12, '₹0.00', ''],
+    [1234.5000000001, '₹1,234.50', 'Dr'],
   ])('shows %s as %s %s', (balance, amount, side) => {
     expect(outstanding(balance)).toEqual({ amount, side });
   });

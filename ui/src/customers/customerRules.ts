@@ -4,7 +4,8 @@
 
 import { normalizePhone, quickAddState } from '../billing';
 import { isValidGstin } from '../shell/gstStates';
-import { moneySign, roundTo, safeNumber, toPaise } from '../shell/money';
+import { countOf } from '../shell/counts';
+import { formatCurrency, moneySign, roundTo, safeNumber, toPaise } from '../shell/money';
 
 /** A `customers` row as the register reads it. */
 export interface CustomerRecord {
@@ -138,12 +139,12 @@ export function filterCustomers<T extends CustomerRecord>(customers: readonly T[
   return customers.filter((c) => [c.name, c.phone, c.gstin].some((field) => text(field).toLowerCase().includes(needle)));
 }
 
-/** The "Outstanding" column: the absolute balance with Indian grouping, and Dr, Cr or nothing. */
+/** The "Outstanding" column: the absolute balance as money text, and Dr, Cr or nothing. */
 export function outstanding(balance: unknown): { amount: string; side: 'Dr' | 'Cr' | '' } {
   // In paise: float residue of relative updates reads as zero.
   const value = roundTo(balance);
   return {
-    amount: `₹${Math.abs(value).toLocaleString('en-IN')}`,
+    amount: formatCurrency(Math.abs(value)),
     side: (['Cr', '', 'Dr'] as const)[moneySign(balance) + 1],
   };
 }
@@ -166,7 +167,7 @@ export function deleteRefusal(facts: DeleteFacts): Refusal | null {
   if (toPaise(balance) !== 0) {
     return {
       title: 'Customer Has Active Balance',
-      message: `Cannot delete "${name}": outstanding Udhar balance is ₹${balance.toFixed(2)}. Settle or adjust balance to ₹0 first.`,
+      message: `Cannot delete "${name}": ${balance > 0 ? 'outstanding Udhar balance' : 'advance held for the customer'} is ${formatCurrency(Math.abs(roundTo(balance)))}. Settle or adjust balance to ₹0.00 first.`,
     };
   }
   const invoices = safeNumber(facts.invoices);
@@ -174,7 +175,7 @@ export function deleteRefusal(facts: DeleteFacts): Refusal | null {
   if (invoices > 0 || rows > 0) {
     return {
       title: 'Customer Referenced in Records',
-      message: `Cannot delete "${name}": customer has ${invoices} linked invoice(s) and ${rows} ledger record(s).`,
+      message: `Cannot delete "${name}": customer has ${countOf(invoices, 'linked invoice')} and ${countOf(rows, 'ledger record')}.`,
     };
   }
   return null;

@@ -147,6 +147,8 @@ describe('screen details', () => {
     [-0.004, 'Settled', 'settled', ''],
     [0.005, '₹0.01 Due', 'due', 'Dr'],
     [-250, '₹250.00 Adv', 'advance', 'Cr'],
+    [7090, '₹7,090.00 Due', 'due', 'Dr'],
+    [-128450.5, '₹1,28,450.50 Adv', 'advance', 'Cr'],
   ])('a balance of %s has the badge %s (%s) and the side %j', (balance, label, tone, side) => {
     expect(balanceBadge(balance)).toEqual({ label, tone });
     expect(drCr(balance)).toBe(side);

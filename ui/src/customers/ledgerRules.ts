@@ -16,7 +16,7 @@ import {
   type SettlementUpdate,
 } from '../billing';
 import { toDateInputValue } from '../shell/dates';
-import { moneySign, roundTo, safeNumber } from '../shell/money';
+import { formatCurrency, moneySign, roundTo, safeNumber } from '../shell/money';
 import { BALANCE_ROW_NOTES } from './customerRules';
 import type { LedgerRow } from './customersData';
 
@@ -217,8 +217,8 @@ export function balanceBadge(balance: unknown): { label: string; tone: 'due' | '
   // In paise: float residue of relative updates reads as settled.
   const value = roundTo(balance);
   const sign = moneySign(balance);
-  if (sign > 0) return { label: `₹${value.toFixed(2)} Due`, tone: 'due' };
-  if (sign < 0) return { label: `₹${Math.abs(value).toFixed(2)} Adv`, tone: 'advance' };
+  if (sign > 0) return { label: `${formatCurrency(value)} Due`, tone: 'due' };
+  if (sign < 0) return { label: `${formatCurrency(Math.abs(value))} Adv`, tone: 'advance' };
   return { label: 'Settled', tone: 'settled' };
 }
 

@@ -67,7 +67,7 @@ describe('CSV statement', () => {
     expect(lines(text)).toEqual([
       CSV_HEADERS.join(','),
       `"${entryDateText('2025-06-10T06:00:00.000Z')}",Opening Balance,500.00,0.00,500.00,Dr (Receivable),Opening Balance,Asha`,
-      'CLOSING TOTAL,1 Entries,500.00,0.00,500.00,Dr (Receivable),All Time (Till Date),',
+      'CLOSING TOTAL,1 Entry,500.00,0.00,500.00,Dr (Receivable),All Time (Till Date),',
     ]);
   });
 
@@ -87,7 +87,7 @@ describe('CSV statement', () => {
   ] as const)('filter %s: no opening row, totals of the kept rows', (filter, suffix) => {
     const rows = lines(csv(input([row(1, 'CREDIT', 1000), row(2, 'PAYMENT', 1300, '=HYPERLINK("x")')], -300, filter, JUNE)));
     expect(rows).toHaveLength(3);
-    expect(rows[2]).toMatch(new RegExp(`^CLOSING TOTAL,1 Entries${suffix.replace(/[()]/g, '\\$&')},`));
+    expect(rows[2]).toMatch(new RegExp(`^CLOSING TOTAL,1 Entry${suffix.replace(/[()]/g, '\\$&')},`));
     expect(rows[2]).toContain(',300.00,Cr (Advance),01 Jun 2025 to 30 Jun 2025,');
     if (filter === 'PAYMENT') expect(rows[1]).toContain(`,"'=HYPERLINK(""x"")",Admin`);
   });

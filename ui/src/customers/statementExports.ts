@@ -8,6 +8,7 @@
 
 import { formatDate } from '../shell/dates';
 import { formatCurrency, moneySign, safeFixed } from '../shell/money';
+import { countOf } from '../shell/counts';
 import { buildBrandedFilename, escapeHtml, sanitizeImageSrc, sanitizeSpreadsheetFormula } from '../shell/sanitize';
 import { drCr, localDay, periodBounds, type EntryKind, type LedgerStatement, type Period, type StatementEntry, type TypeFilter } from './ledgerRules';
 
@@ -85,7 +86,7 @@ const noteText = (e: StatementEntry): string => {
   return notes ? `${what}. ${notes}` : what;
 };
 const recorder = (e: StatementEntry): string => text(e.created_by) || 'Admin';
-const entriesText = (s: LedgerStatement): string => `${s.chronologicalFiltered.length} Entries`;
+const entriesText = (s: LedgerStatement): string => countOf(s.chronologicalFiltered.length, 'Entry', 'Entries');
 
 // ---- CSV -------------------------------------------------------------------------------
 

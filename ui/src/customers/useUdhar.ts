@@ -119,7 +119,7 @@ export function useLedgerEntries(selected: PanelCustomer | null, reload: () => P
     void exclusive(async (customer) => {
       const value = entryAmount(amount);
       if (value === null) {
-        notify('error', 'Enter a valid amount greater than ₹0');
+        notify('error', 'Enter a valid amount greater than ₹0.00');
         return false;
       }
       try {

@@ -93,7 +93,7 @@ describe('the outstanding card from the stored bills', () => {
         const { rows } = await loadDashboardRows((sql, values) => memory.select(sql, values));
         const figures = computeDashboard(rows, new Date(2025, 2, 15, 12));
         expect(figures.stats.outstanding).toBe(600);
-        expect(figures.insights).toContain('You have ₹600 in outstanding payments. Follow up with customers to improve cash flow.');
+        expect(figures.insights).toContain('You have ₹600.00 in outstanding payments. Follow up with customers to improve cash flow.');
       },
     ));
 

@@ -81,7 +81,7 @@ describe('computeDashboard', () => {
     const figures = computeDashboard({ customers: [], products: [], expenses: [], invoices: [sale('2025-03-15', 1000, bill)] }, now);
     expect(figures.stats.outstanding).toBe(due);
     const line = figures.insights.find((l) => l.includes('outstanding payments'));
-    expect(line).toBe(due > 0 ? `You have ₹${due.toLocaleString()} in outstanding payments. Follow up with customers to improve cash flow.` : undefined);
+    expect(line).toBe(due > 0 ? `You have ₹${due === 1000 ? '1,000' : due}.00 in outstanding payments. Follow up with customers to improve cash flow.` : undefined);
   });
 
   it('lists goods at or below their own threshold, lowest stock first', () => {
@@ -97,9 +97,9 @@ describe('dashboardInsights', () => {
   it('writes the lines in order, each only when it holds', () => {
     expect(dashboardInsights(stats, 250, true, at(2025, 3, 10))).toEqual([
       '1 product is running low on stock. Restock soon to avoid missed sales.',
-      'You have ₹1,500 in outstanding payments. Follow up with customers to improve cash flow.',
+      'You have ₹1,500.00 in outstanding payments. Follow up with customers to improve cash flow.',
       "Today's sales are above your daily average. Keep up the momentum!",
-      'Average revenue per customer this month: ₹333',
+      'Average revenue per customer this month: ₹333.33',
       'Your net profit margin this month is 75.0% (Monthly Sales - Monthly Expenses).',
     ]);
     expect(dashboardInsights({ ...stats, lowStockItems: 12 }, 0, true, at(2025, 3, 10))[0]).toBe(

@@ -5,7 +5,7 @@
 
 import { invoicePaymentState } from '../billing/index';
 import { dateFormat, toDateInputValue } from '../shell/dates';
-import { roundTo, safeNumber } from '../shell/money';
+import { formatCurrency, roundTo, safeNumber } from '../shell/money';
 
 export type Row = Record<string, unknown>;
 
@@ -235,14 +235,14 @@ export function dashboardInsights(stats: DashboardStats, monthExpenses: number, 
     lines.push(`${low} ${low === 1 ? 'product is' : 'products are'} running low on stock. Restock soon to avoid missed sales.`);
   }
   if (stats.outstanding > 0) {
-    lines.push(`You have ₹${stats.outstanding.toLocaleString()} in outstanding payments. Follow up with customers to improve cash flow.`);
+    lines.push(`You have ${formatCurrency(stats.outstanding)} in outstanding payments. Follow up with customers to improve cash flow.`);
   }
   const dailyAverage = stats.monthlySales / Math.max(1, now.getDate());
   if (stats.todaySales > 0 && stats.todaySales > 1.2 * dailyAverage) {
     lines.push("Today's sales are above your daily average. Keep up the momentum!");
   }
   if (stats.totalCustomers > 0 && hasDocuments) {
-    lines.push(`Average revenue per customer this month: ₹${(stats.monthlySales / stats.totalCustomers).toFixed(0)}`);
+    lines.push(`Average revenue per customer this month: ${formatCurrency(stats.monthlySales / stats.totalCustomers)}`);
   }
   if (monthExpenses > 0 && stats.monthlySales > 0) {
     const margin = ((stats.monthlySales - monthExpenses) / stats.monthlySales) * 100;

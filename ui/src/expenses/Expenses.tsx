@@ -6,6 +6,7 @@ import { formatDate } from '../shell/dates';
 import { dbService } from '../shell/dbService';
 import { showConfirm, showError } from '../shell/dialogs';
 import { hostErrorText } from '../shell/hostError';
+import { formatCurrency } from '../shell/money';
 import { Pagination } from '../shell/Pagination';
 import { useAppStore } from '../shell/store';
 import { usePagedRows } from '../shell/usePagedRows';
@@ -13,7 +14,7 @@ import '../shell/listScreen.css';
 import { ScreenHeader } from '../shell/ScreenHeader';
 import { deleteExpense, loadExpenses } from './expenseData';
 import { ExpenseFormModal } from './ExpenseFormModal';
-import { CARD_CATEGORIES, deleteQuestion, expenseFigures, isVendorPayment, plainAmount, type ExpenseRow } from './expenseRules';
+import { CARD_CATEGORIES, deleteQuestion, expenseFigures, isVendorPayment, type ExpenseRow } from './expenseRules';
 
 export default function Expenses() {
   const role = useAppStore((s) => s.currentUser?.role);
@@ -47,7 +48,7 @@ export default function Expenses() {
 
   return (
     <div className="ls-screen">
-      <ScreenHeader icon={Receipt} title="Expense Manager" line={`Track and manage business expenses. ${plainAmount(figures.total)} total`}>
+      <ScreenHeader icon={Receipt} title="Expense Manager" line={`Track and manage business expenses. ${formatCurrency(figures.total)} total`}>
         {readOnly ? null : (
           <button type="button" className="btn primary" onClick={() => setEditing('new')}>
             <Plus size={17} /> Add Expense
@@ -58,7 +59,7 @@ export default function Expenses() {
         {CARD_CATEGORIES.map((c) => (
           <div key={c} className="ls-card">
             <span>{c}</span>
-            <strong>{plainAmount(figures.byCard[c])}</strong>
+            <strong>{formatCurrency(figures.byCard[c])}</strong>
           </div>
         ))}
       </div>
@@ -115,7 +116,7 @@ function ExpenseLine({ row, readOnly, onEdit, onDelete }: ExpenseLineProps) {
         <div className="ls-strong">{row.description || '—'}</div>
         {row.reference ? <div className="ls-sub">Ref: {row.reference}</div> : null}
       </td>
-      <td className="num ls-strong">{plainAmount(row.amount)}</td>
+      <td className="num ls-strong">{formatCurrency(row.amount)}</td>
       <td>{row.payment_mode}</td>
       <td>{formatDate(row.expense_date)}</td>
       <td className="actions">

@@ -47,7 +47,7 @@ export interface ExpenseForm {
 
 export const INVALID_AMOUNT = {
   title: 'Invalid Amount',
-  message: 'Please enter a valid positive expense amount greater than ₹0.',
+  message: 'Please enter a valid positive expense amount greater than ₹0.00.',
 } as const;
 
 /** The typed amount as rupees, or null when it is not a finite number above 0. */
@@ -60,9 +60,6 @@ export function parseExpenseAmount(text: string): number | null {
 
 /** "<category> — ₹<amount with 2 decimals>", the activity record's details. */
 export const expenseDetails = (category: string, amount: unknown): string => `${category} — ₹${safeNumber(amount).toFixed(2)}`;
-
-/** An amount as this screen shows it: the interface's own grouping, no fixed decimals. */
-export const plainAmount = (amount: unknown): string => `₹${safeNumber(amount).toLocaleString()}`;
 
 export interface ExpenseFigures {
   total: number;

@@ -3,6 +3,7 @@
 
 import { Search } from 'lucide-react';
 import { useMemo, useState } from 'react';
+import { formatCurrency } from '../shell/money';
 import type { LabelMode, LabelProduct } from './labelFields';
 import { pickerBadge, pickerHeading, pickerProducts } from './studioRules';
 
@@ -41,7 +42,7 @@ export function ProductPicker({ products, mode, selectedId, onPick }: Props) {
                 <span className="ls-product-meta">
                   {badge && <em className="ls-badge">{badge}</em>}
                   <code>{p.sku || p.barcode || `ID: ${p.id}`}</code>
-                  <strong>₹{p.selling_price}</strong>
+                  <strong>{formatCurrency(p.selling_price)}</strong>
                 </span>
               </button>
             </li>

@@ -2,6 +2,7 @@
 // in a shop with a pharmacy trade the medicine details, with the dosage,
 // locator and bottle fields of the formats that print them.
 
+import { formatCurrency } from '../shell/money';
 import { DOSAGE_CHOICES, FOOD_TIMING_CHOICES, SCHEDULE_CHOICES, type LabelFields, type LabelFormat } from './labelFields';
 import { ChoiceField, NumberField, Panel, Switch, TextField } from './studioParts';
 
@@ -32,7 +33,7 @@ export function RetailFields({ fields: f, format, pharmacyShop, onChange }: Prop
           <div className="ls-savings">
             <Switch on={f.showSaveTag} onChange={set('showSaveTag')} label="Show 'Save' Tag" />
             <span>
-              Customer Savings: ₹{save.toFixed(2)} ({Math.round((save / f.mrp) * 100)}% OFF)
+              Customer Savings: {formatCurrency(save)} ({Math.round((save / f.mrp) * 100)}% OFF)
             </span>
           </div>
         )}

@@ -80,6 +80,12 @@ describe('buildLabelPdf', () => {
     expect(pdf.text).toContain('SHREE STORE');
   });
 
+  it('writes the M.R.P. in the same grouping as the price beside it', () => {
+    const pdf = written({ width: 75, height: 50, data: { productName: 'Kashmiri Saffron 5g', price: 1499, mrp: 1899 } });
+    expect(pdf.text).toContain('Rs. 1,499');
+    expect(pdf.text).toContain('MRP: Rs. 1,899');
+  });
+
   it('keeps the sides of a tall label and draws an A4 sheet portrait', () => {
     expect(written({ width: 25, height: 50 }).size).toBe('70.9 x 141.7');
     expect(written({ width: 210, height: 297, labelType: 'a4' }).size).toBe('595.3 x 841.9');

@@ -180,7 +180,7 @@ function drawLabelPage(doc: jsPDF, input: LabelPdfInput, area: { t: number; l: n
   const slate: Rgb = [71, 85, 105];
   if (data.mrp !== undefined && data.mrp > (data.price ?? 0)) {
     const grey: Rgb = [100, 116, 139];
-    const mrp = `MRP: Rs. ${plainNumber(data.mrp)}`;
+    const mrp = `MRP: ${money(data.mrp)}`;
     p.font('helvetica', 'normal', Math.min(6.5, 0.75 * z), grey);
     p.text(mrp, l + 1.5, v);
     doc.setDrawColor(...grey);

@@ -1,6 +1,6 @@
 // Paying one purchase in part or in full.
 import { Wallet } from 'lucide-react';
-import { safeNumber } from '../shell/money';
+import { formatCurrency } from '../shell/money';
 import { dbService } from '../shell/dbService';
 import { FormButtons, FormModal } from '../shell/FormModal';
 import { PaymentFields } from './PaymentFields';
@@ -25,7 +25,7 @@ export function PurchasePaymentForm({ purchase, vendor, onClose, onSuccess }: Pu
     {
       check: (typed) => checkPayment(typed, due),
       record: (entry) => recordPayment(dbService, { purchase, vendor, ...entry }),
-      recorded: (amount) => `Payment of ₹${amount.toFixed(2)} recorded for ${number}! Status: ${afterPayment(purchase, amount).status}`,
+      recorded: (amount) => `Payment of ${formatCurrency(amount)} recorded for ${number}! Status: ${afterPayment(purchase, amount).status}`,
       failed: { log: 'Failed to settle purchase payment', text: 'Could not record purchase payment. Please try again.', title: 'Payment Failed' },
     },
     onSuccess,
@@ -38,29 +38,29 @@ export function PurchasePaymentForm({ purchase, vendor, onClose, onSuccess }: Pu
       subtitle={`Purchase #${number} • Supplier: ${vendor.name}`}
       onClose={onClose}
       onSubmit={() => void form.submit()}
-      footer={<FormButtons onCancel={onClose} saving={form.saving} label={`Confirm Payment (₹${form.typed.toFixed(2)})`} savingLabel="Recording..." />}
+      footer={<FormButtons onCancel={onClose} saving={form.saving} label={`Confirm Payment (${formatCurrency(form.typed)})`} savingLabel="Recording..." />}
     >
       <div className="ls-cards pay-figures">
         <div className="ls-card">
           <span>Bill Total</span>
-          <strong>₹{safeNumber(purchase.total).toFixed(2)}</strong>
+          <strong>{formatCurrency(purchase.total)}</strong>
         </div>
         <div className="ls-card">
           <span>Paid So Far</span>
-          <strong>₹{paidSoFar(purchase).toFixed(2)}</strong>
+          <strong>{formatCurrency(paidSoFar(purchase))}</strong>
         </div>
         <div className="ls-card payable">
           <span>Remaining Due</span>
-          <strong>₹{due.toFixed(2)}</strong>
+          <strong>{formatCurrency(due)}</strong>
         </div>
       </div>
       <div className="pay-quick">
         <button type="button" className="btn soft small" onClick={() => form.setAmount(String(fullDueAmount(purchase)))}>
-          Pay Full Due (₹{due.toFixed(2)})
+          Pay Full Due ({formatCurrency(due)})
         </button>
         {half !== null ? (
           <button type="button" className="btn ghost small" onClick={() => form.setAmount(String(half))}>
-            50% (₹{half})
+            50% ({formatCurrency(half)})
           </button>
         ) : null}
       </div>

@@ -14,6 +14,7 @@ import { loadGoods, saveReceipt } from './receiptData';
 import { ReceiptLines } from './ReceiptLines';
 import { blankLine, checkReceipt, chooseProduct, paidAtReceipt, quickAdd, receiptTotals, type LineChange, type PaymentStatus, type PickerProduct, type ReceiptLine } from './receiptRules';
 import { ReceiptSettlement } from './ReceiptSettlement';
+import { countOf } from '../shell/counts';
 import { vendorOptionLabel, type VendorRow } from './vendorRules';
 
 export interface PurchaseReceiptFormProps {
@@ -82,7 +83,7 @@ export default function PurchaseReceiptForm({ initialVendor, vendors, onClose, o
         createdBy: user?.name || 'Admin',
       });
       if (outcome.status === 'saved') {
-        notify('success', `Purchase #${outcome.number} recorded! Stock successfully added to inventory (${outcome.lines} items).`);
+        notify('success', `Purchase #${outcome.number} recorded! Stock successfully added to inventory (${countOf(outcome.lines, 'item')}).`);
         onSuccess();
         return;
       }

@@ -1,6 +1,6 @@
 // The receipt's settlement box and its bill totals.
-import { roundTo } from '../shell/money';
-import { readNumber, RECEIPT_MODES, type PaymentStatus, type ReceiptTotals } from './receiptRules';
+import { formatCurrency } from '../shell/money';
+import { partialHint, RECEIPT_MODES, type PaymentStatus, type ReceiptTotals } from './receiptRules';
 
 const STATUS_LABELS: readonly [PaymentStatus, string][] = [
   ['Paid', 'Fully Paid'],
@@ -56,7 +56,7 @@ export function ReceiptSettlement({ totals, status, mode, partial, remarks, onSt
             <label className="fm-field span-2">
               Amount Paid Now (₹)
               <input type="number" step="0.01" min="0" max={totals.total} value={partial} onChange={(e) => onPartial(e.target.value)} />
-              <span className="fm-hint">Remaining ₹{roundTo(totals.total - readNumber(partial)).toFixed(2)} will be added to vendor's payable balance.</span>
+              <span className="fm-hint">{partialHint(totals.total, partial)}</span>
             </label>
           ) : null}
           <label className="fm-field span-2">
@@ -69,11 +69,11 @@ export function ReceiptSettlement({ totals, status, mode, partial, remarks, onSt
         <h3>Purchase Bill Total</h3>
         <dl>
           <dt>Subtotal (Before Tax)</dt>
-          <dd>₹{totals.subtotal.toFixed(2)}</dd>
+          <dd>{formatCurrency(totals.subtotal)}</dd>
           <dt>GST Tax Total</dt>
-          <dd>₹{totals.taxTotal.toFixed(2)}</dd>
+          <dd>{formatCurrency(totals.taxTotal)}</dd>
           <dt className="grand">Grand Total</dt>
-          <dd className="grand">₹{totals.total.toFixed(2)}</dd>
+          <dd className="grand">{formatCurrency(totals.total)}</dd>
         </dl>
         <p className="fm-hint">Approving this will instantly increment stock in the master inventory and register auditable stock movement entries.</p>
       </section>

@@ -3,7 +3,8 @@
 import { CheckCircle2, History, Wallet } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { formatDate } from '../shell/dates';
-import { safeFixed, safeNumber } from '../shell/money';
+import { countOf } from '../shell/counts';
+import { formatCurrency, safeNumber } from '../shell/money';
 import { dbService } from '../shell/dbService';
 import { showConfirm, showError } from '../shell/dialogs';
 import { hostErrorText } from '../shell/hostError';
@@ -21,7 +22,7 @@ export interface VendorHistoryViewProps {
   onVendorUpdated(): void;
 }
 
-const money = (n: unknown) => safeFixed(n);
+const money = formatCurrency;
 
 function statusChip(p: PurchaseRow): { text: string; tone: string } {
   if (isSettled(p)) return { text: 'Paid', tone: 'paid' };
@@ -57,7 +58,7 @@ export default function VendorHistoryView({ vendor: listed, onClose, onVendorUpd
 
   async function fullSettle(p: PurchaseRow) {
     const number = purchaseLabel(p);
-    const question = `Mark Purchase #${number} as Fully Paid? This will settle ₹${fullSettleDue(p).toFixed(2)} and reduce ${vendor.name}'s balance.`;
+    const question = `Mark Purchase #${number} as Fully Paid? This will settle ${money(fullSettleDue(p))} and reduce ${vendor.name}'s balance.`;
     if (!(await showConfirm(question, 'Mark as Fully Paid'))) return;
     try {
       await settleFully(dbService, p, vendor);
@@ -85,7 +86,7 @@ export default function VendorHistoryView({ vendor: listed, onClose, onVendorUpd
         footer={
           <>
             <span className="grow history-paid">
-              Total Paid: ₹{money(paidTotal)} of ₹{money(billed)}
+              Total Paid: {money(paidTotal)} of {money(billed)}
             </span>
             <button type="button" className="btn ghost" onClick={onClose}>
               Close
@@ -97,17 +98,17 @@ export default function VendorHistoryView({ vendor: listed, onClose, onVendorUpd
           <div className={balance.payable ? 'ls-card payable' : 'ls-card cleared'}>
             <span>Outstanding Balance</span>
             <strong>
-              ₹{money(balance.amount)}
-              <em className={balance.payable ? 'ls-badge payable' : 'ls-badge cleared'}>{balance.payable ? 'Payable' : 'Cleared'}</em>
+              {balance.amount}
+              <em className={balance.payable ? 'ls-badge payable' : 'ls-badge cleared'}>{balance.badge}</em>
             </strong>
           </div>
           <div className="ls-card">
             <span>Total Purchases</span>
-            <strong>₹{money(billed)}</strong>
+            <strong>{money(billed)}</strong>
           </div>
           <div className="ls-card">
             <span>Total Bills Recorded</span>
-            <strong>{purchases.length} inward bills</strong>
+            <strong>{countOf(purchases.length, 'inward bill')}</strong>
           </div>
           <div className="ls-card settle-card">
             <button type="button" className="btn primary" onClick={() => setSettling(true)}>

@@ -2,14 +2,14 @@
 // oldest unpaid purchases first; more than the balance leaves an advance.
 import { HandCoins } from 'lucide-react';
 import { useState } from 'react';
-import { roundTo } from '../shell/money';
+import { formatCurrency, roundTo } from '../shell/money';
 import { dbService } from '../shell/dbService';
 import { FormButtons, FormModal } from '../shell/FormModal';
 import { PaymentFields } from './PaymentFields';
 import { settleBalance } from './paymentData';
 import { checkSettlement } from './paymentRules';
 import { usePaymentForm } from './usePaymentForm';
-import type { VendorRow } from './vendorRules';
+import { outstanding, type VendorRow } from './vendorRules';
 
 export interface VendorSettlementFormProps {
   vendor: Pick<VendorRow, 'id' | 'name' | 'balance'>;
@@ -20,13 +20,14 @@ export interface VendorSettlementFormProps {
 export function VendorSettlementForm({ vendor, onClose, onSuccess }: VendorSettlementFormProps) {
   // In paise: float residue of relative updates is no balance to clear.
   const balance = roundTo(vendor.balance);
+  const owed = outstanding(balance);
   const [autoSettle, setAutoSettle] = useState(true);
   const form = usePaymentForm(
     () => (balance > 0 ? String(balance) : ''),
     {
       check: checkSettlement,
       record: (entry) => settleBalance(dbService, { vendor, ...entry }, autoSettle),
-      recorded: (amount) => `Settled ₹${amount.toFixed(2)} for ${vendor.name}! Outstanding balance updated.`,
+      recorded: (amount) => `Settled ${formatCurrency(amount)} for ${vendor.name}! Outstanding balance updated.`,
       failed: { log: 'Failed to settle vendor balance', text: 'Could not record balance settlement. Please try again.', title: 'Settlement Failed' },
     },
     onSuccess,
@@ -43,12 +44,15 @@ export function VendorSettlementForm({ vendor, onClose, onSuccess }: VendorSettl
       }
       onClose={onClose}
       onSubmit={() => void form.submit()}
-      footer={<FormButtons onCancel={onClose} saving={form.saving} label={`Settle ₹${form.typed.toFixed(2)}`} savingLabel="Recording..." />}
+      footer={<FormButtons onCancel={onClose} saving={form.saving} label={`Settle ${formatCurrency(form.typed)}`} savingLabel="Recording..." />}
     >
       <div className="settle-balance">
         <div>
           <span>Current Outstanding Balance</span>
-          <strong>₹{balance.toFixed(2)}</strong>
+          <strong>
+            {owed.amount}
+            {owed.word ? ` ${owed.word}` : ''}
+          </strong>
         </div>
         {balance > 0 ? (
           <button type="button" className="btn soft small" onClick={() => form.setAmount(String(balance))}>

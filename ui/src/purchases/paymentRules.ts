@@ -1,7 +1,7 @@
 // Paying suppliers: the figures of a purchase, the checks of the two payment
 // forms, a single payment's result and the lump-sum allocation over the
 // oldest unpaid purchases.
-import { roundTo, safeNumber, toPaise } from '../shell/money';
+import { formatCurrency, roundTo, safeNumber, toPaise } from '../shell/money';
 import type { Refusal } from './receiptRules';
 
 export interface PurchaseRow {
@@ -47,11 +47,11 @@ export function halfOfDue(due: number): number | null {
 /** The typed amount rounded to paise, or the refusal of a single payment. */
 export function checkPayment(text: string, due: number): { amount: number } | Refusal {
   const amount = roundTo(Number.parseFloat(text));
-  if (!(amount > 0)) return { title: 'Invalid Amount', message: 'Please enter a valid payment amount greater than ₹0.' };
+  if (!(amount > 0)) return { title: 'Invalid Amount', message: 'Please enter a valid payment amount greater than ₹0.00.' };
   if (amount > roundTo(due + 0.01)) {
     return {
       title: 'Amount Exceeds Bill Due',
-      message: `Payment cannot exceed remaining bill balance of ₹${due.toFixed(2)}. Use Settle Vendor Balance for excess advance payments.`,
+      message: `Payment cannot exceed remaining bill balance of ${formatCurrency(due)}. Use Settle Balance for excess advance payments.`,
     };
   }
   return { amount };
@@ -72,7 +72,7 @@ export const fullSettleDue = (p: PurchaseRow): number => roundTo(Math.max(0, saf
 
 export function checkSettlement(text: string): { amount: number } | Refusal {
   const amount = roundTo(Number.parseFloat(text));
-  if (!(amount > 0)) return { title: 'Invalid Amount', message: 'Please enter a valid settlement amount greater than ₹0.' };
+  if (!(amount > 0)) return { title: 'Invalid Amount', message: 'Please enter a valid settlement amount greater than ₹0.00.' };
   return { amount };
 }
 

@@ -4,9 +4,11 @@ import {
   checkReceipt,
   chooseProduct,
   lineFigures,
+  lineShownTotal,
   matchProducts,
   nextPurchaseSequence,
   paidAtReceipt,
+  partialHint,
   purchaseMonth,
   purchaseNumber,
   purchaseTime,
@@ -76,6 +78,20 @@ describe('receipt totals', () => {
     expect(receiptTotals(lines)).toEqual({ subtotal: 1.34, taxTotal: 0.24, total: 1.58 });
   });
 
+  it.each([
+    ['300', 'Remaining ₹8,616.00 will be added to vendor\'s payable balance.'],
+    ['', 'Remaining ₹8,916.00 will be added to vendor\'s payable balance.'],
+    ['8916', 'This pays the whole bill: choose Fully Paid.'],
+    ['9144', 'This is ₹228.00 more than the bill: choose Fully Paid, and record the extra ₹228.00 as an advance to the vendor with Settle Balance.'],
+  ])('the partial payment\'s hint with %j typed on a bill of ₹8,916.00: %s', (typed, hint) => {
+    expect(partialHint(8916, typed)).toBe(hint);
+    expect(hint).not.toMatch(/₹-/);
+  });
+
+  it('shows a line\'s total as money: 12 × 1,250 at 18 %', () => {
+    expect(lineShownTotal(line({ quantity: '12', unitCost: '1250', taxRate: 18 }))).toBe('₹17,700.00');
+  });
+
   it('writes the notes from the remarks and the payment made', () => {
     expect(receiptNotes('  Challan 104 ', 1050, 'Bank Transfer')).toBe('Challan 104 • Initial Bank Transfer: ₹1050.00');
     expect(receiptNotes('', 300, 'Cash')).toBe('Initial Cash: ₹300.00');
@@ -93,6 +109,11 @@ describe('checks before saving', () => {
     ['an empty quantity', { lines: [line({ quantity: '' })] }, 'Please enter a valid positive quantity for "Rice".'],
     ['a negative cost', { lines: [line({ unitCost: '-1' })] }, 'Unit cost cannot be negative for "Rice".'],
     ['a partial of 0', { status: 'Partial', partialText: '0' }, 'Invalid Partial Payment'],
+    [
+      'a partial above a total in lakhs',
+      { status: 'Partial', partialText: '200000', lines: [line({ quantity: '1', unitCost: '150000', taxRate: 0 })] },
+      'For Partial Payment, enter an amount strictly between ₹0.01 and ₹1,49,999.99. Use Fully Paid or Credit/Unpaid otherwise.',
+    ],
     [
       'a partial equal to the total',
       { status: 'Partial', partialText: '1000' },

@@ -2,7 +2,7 @@
 // totals, the checks before saving, what was paid, the notes, the purchase
 // time and the purchase number.
 import { composeDocumentNumber, monthKey, nextSequence } from '../billing';
-import { roundTo } from '../shell/money';
+import { formatCurrency, roundTo } from '../shell/money';
 
 /** A product the receipt can take in: goods only, as read for the pickers. */
 export interface PickerProduct {
@@ -132,7 +132,7 @@ export function lineFigures(quantity: number, cost: number, rate: number): LineF
 
 /** The line's total as the table shows it while typing. */
 export const lineShownTotal = (line: ReceiptLine): string =>
-  (readNumber(line.quantity) * readNumber(line.unitCost) * (1 + line.taxRate / 100)).toFixed(2);
+  formatCurrency(readNumber(line.quantity) * readNumber(line.unitCost) * (1 + line.taxRate / 100));
 
 export interface ReceiptTotals {
   subtotal: number;
@@ -159,6 +159,18 @@ export function paidAtReceipt(status: PaymentStatus, total: number, partialText:
   if (status === 'Paid') return total;
   if (status === 'Partial') return roundTo(readNumber(partialText));
   return 0;
+}
+
+/**
+ * The hint under a partial payment: what stays payable, or, at the bill's
+ * total or above it, what to choose instead (an amount above the bill is an
+ * advance to the vendor, recorded through the vendor's settlement).
+ */
+export function partialHint(total: number, partialText: string): string {
+  const rest = roundTo(total - readNumber(partialText));
+  if (rest > 0) return `Remaining ${formatCurrency(rest)} will be added to vendor's payable balance.`;
+  if (rest === 0) return 'This pays the whole bill: choose Fully Paid.';
+  return `This is ${formatCurrency(-rest)} more than the bill: choose Fully Paid, and record the extra ${formatCurrency(-rest)} as an advance to the vendor with Settle Balance.`;
 }
 
 // ---- Checks -----------------------------------------------------------------------
@@ -195,7 +207,7 @@ export function checkReceipt(draft: ReceiptDraft): Refusal | null {
     if (!(paid > 0) || !(paid < total)) {
       return {
         title: 'Invalid Partial Payment',
-        message: `For Partial Payment, enter an amount strictly between ₹0.01 and ₹${Math.max(0, total - 0.01).toFixed(2)}. Use Fully Paid or Credit/Unpaid otherwise.`,
+        message: `For Partial Payment, enter an amount strictly between ₹0.01 and ${formatCurrency(Math.max(0, total - 0.01))}. Use Fully Paid or Credit/Unpaid otherwise.`,
       };
     }
   }

@@ -1,5 +1,6 @@
 // The vendor book's rules: the form's values, how a balance reads, and why a
 // vendor may not be deleted.
+import { countOf } from '../shell/counts';
 import { formatCurrency, moneySign, roundTo, safeNumber, toPaise } from '../shell/money';
 import type { Refusal } from './receiptRules';
 
@@ -56,9 +57,13 @@ export function outstanding(balance: unknown): { amount: string; word: string; t
   return { amount, word: '', tone: 'zero' };
 }
 
-/** The history's "Outstanding Balance": the signed amount, "Payable" above ₹0.00, else "Cleared" (an advance too). */
-export function historyBalance(balance: unknown): { amount: number; payable: boolean } {
-  return { amount: roundTo(balance), payable: moneySign(balance) > 0 };
+/**
+ * The history's "Outstanding Balance": the amount without a sign and "Payable"
+ * above ₹0.00, "Advance" below (paid ahead to the vendor), else "Cleared".
+ */
+export function historyBalance(balance: unknown): { amount: string; badge: 'Payable' | 'Advance' | 'Cleared'; payable: boolean } {
+  const sign = moneySign(balance);
+  return { amount: formatCurrency(Math.abs(roundTo(balance))), badge: sign > 0 ? 'Payable' : sign < 0 ? 'Advance' : 'Cleared', payable: sign > 0 };
 }
 
 export const vendorOptionLabel = (v: Pick<VendorRow, 'name' | 'gstin'>): string => (v.gstin ? `${v.name} (${v.gstin})` : v.name);
@@ -71,11 +76,11 @@ export function deleteRefusal(name: string, balance: unknown, purchases: number)
   if (toPaise(b) !== 0) {
     return {
       title: 'Vendor Has Active Balance',
-      message: `Cannot delete "${name}": active payable/advance balance is ₹${b.toFixed(2)}. Settle balance first.`,
+      message: `Cannot delete "${name}": active ${b > 0 ? 'payable' : 'advance'} balance is ${formatCurrency(Math.abs(roundTo(b)))}. Settle balance first.`,
     };
   }
   if (purchases > 0) {
-    return { title: 'Vendor Has Purchase History', message: `Cannot delete "${name}": vendor has ${purchases} recorded purchase receipt(s).` };
+    return { title: 'Vendor Has Purchase History', message: `Cannot delete "${name}": vendor has ${countOf(purchases, 'recorded purchase receipt')}.` };
   }
   return null;
 }

@@ -5,6 +5,7 @@ import { BookOpen, RotateCcw, Search, X } from 'lucide-react';
 import { REPORT_PERIODS } from './periods';
 import { FILTER_GROUPS, PERIODLESS_REPORTS, REPORTS, reportInfo } from './reportCatalogue';
 import type { ReportScreen } from './useReportScreen';
+import { countOf, countText } from '../shell/counts';
 
 /**
  * The report tabs. A tab clicked is marked as opening at once, while the
@@ -138,7 +139,7 @@ export function FilterBar({ screen }: { screen: ReportScreen }) {
         </span>
       ) : (
         <span className="rp-count">
-          {screen.recordCount} of {screen.rowCount} records
+          {countText(screen.recordCount)} of {countOf(screen.rowCount, 'record')}
         </span>
       )}
     </div>

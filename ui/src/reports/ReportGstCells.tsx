@@ -1,7 +1,7 @@
 // The GST report's cells: each bill's customer with its place of supply, its
-// GSTIN and its tax split, in the table's ten columns, and folded into six
+// GSTIN and its tax split, in the table's ten columns, and folded into five
 // where the frame is too narrow for ten (the number over the date, the GSTIN
-// under the customer, CGST, SGST and IGST stacked in one column).
+// under the customer, CGST, SGST, IGST and their total stacked in one column).
 
 import { Building2 } from 'lucide-react';
 import type { ReactNode } from 'react';
@@ -55,10 +55,9 @@ function Gstin({ row, b, Box = 'td' }: { row: ReportRow; b: Breakdown; Box?: 'td
   return <Box className="rpt-muted">Unregistered (B2C)</Box>;
 }
 
-/** CGST and SGST, or IGST, one over the other with their names. */
-function TaxSplit({ cgst, sgst, igst }: { cgst: number; sgst: number; igst: number }) {
+/** CGST and SGST, or IGST, one over the other with their names, and under them the total GST. */
+function TaxSplit({ cgst, sgst, igst, total }: { cgst: number; sgst: number; igst: number; total: unknown }) {
   const parts = ([['CGST', cgst], ['SGST', sgst], ['IGST', igst]] as const).filter(([, amount]) => amount !== 0);
-  if (parts.length === 0) return <>—</>;
   return (
     <>
       {parts.map(([name, amount]) => (
@@ -66,12 +65,15 @@ function TaxSplit({ cgst, sgst, igst }: { cgst: number; sgst: number; igst: numb
           <span className="rpt-split-name">{name}</span> {money(amount)}
         </div>
       ))}
+      <div className="rpt-split-total">
+        <span className="rpt-split-name">TOTAL</span> {money(total)}
+      </div>
     </>
   );
 }
 
 export const GST_HEADERS = ['Date', 'Invoice #', 'Customer', 'Customer GSTIN', 'Taxable Turnover', 'CGST', 'SGST', 'IGST', 'Total GST', 'Gross Total'];
-export const GST_FOLDED_HEADERS = ['Invoice # / Date', 'Customer / GSTIN', 'Taxable Turnover', 'CGST / SGST / IGST', 'Total GST', 'Gross Total'];
+export const GST_FOLDED_HEADERS = ['Invoice # / Date', 'Customer / GSTIN', 'Taxable Turnover', 'CGST / SGST / IGST / Total GST', 'Gross Total'];
 
 export function gstCells(r: ReportRow, v: ReportView, folded: boolean): ReactNode {
   const b = breakdown(r, v);
@@ -88,9 +90,8 @@ export function gstCells(r: ReportRow, v: ReportView, folded: boolean): ReactNod
         </td>
         <Num>{money(b.taxable)}</Num>
         <Num>
-          <TaxSplit cgst={b.cgst} sgst={b.sgst} igst={b.igst} />
+          <TaxSplit cgst={b.cgst} sgst={b.sgst} igst={b.igst} total={r.tax_total} />
         </Num>
-        <Num>{money(r.tax_total)}</Num>
         <Num>{money(r.total)}</Num>
       </>
     );
@@ -116,16 +117,15 @@ export function gstCells(r: ReportRow, v: ReportView, folded: boolean): ReactNod
 export function gstFooter(view: ReportView, folded: boolean): ReactNode {
   const s = view.summary;
   const label = `Grand Total (${countOf(view.records.length, 'GST Bill')})`;
-  const ends = [s.totalGSTCollected, s.totalGross].map((x, i) => <Num key={i}>{money(x)}</Num>);
   if (folded)
     return (
       <>
         <td colSpan={2}>{label}</td>
         <Num>{money(s.totalTaxableSales)}</Num>
         <Num>
-          <TaxSplit cgst={s.cgstCollected} sgst={s.sgstCollected} igst={s.igstCollected} />
+          <TaxSplit cgst={s.cgstCollected} sgst={s.sgstCollected} igst={s.igstCollected} total={s.totalGSTCollected} />
         </Num>
-        {ends}
+        <Num>{money(s.totalGross)}</Num>
       </>
     );
   return (
@@ -134,7 +134,8 @@ export function gstFooter(view: ReportView, folded: boolean): ReactNode {
       {[s.totalTaxableSales, s.cgstCollected, s.sgstCollected, s.igstCollected].map((x, i) => (
         <Num key={i}>{money(x)}</Num>
       ))}
-      {ends}
+      <Num>{money(s.totalGSTCollected)}</Num>
+      <Num>{money(s.totalGross)}</Num>
     </>
   );
 }

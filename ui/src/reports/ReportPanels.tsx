@@ -8,6 +8,7 @@ import { buildReportInsights, NO_INSIGHTS_TEXT } from './insights';
 import { formatSummaryValue, summaryCardLabel } from './reportFormats';
 import type { ReportView } from './panelView';
 import './reportPanels.css';
+import { countOf } from '../shell/counts';
 
 export function ReportInsights({ view }: { view: ReportView }) {
   const { report, records, summary } = view;
@@ -129,7 +130,7 @@ export function GstTaxPanels({ view }: { view: ReportView }) {
           ).map(([title, count, taxable, tax]) => (
             <div className="rpt-split-card" key={title}>
               <div className="rpt-split-title">{title}</div>
-              <div className="rpt-split-count">{count} Bills</div>
+              <div className="rpt-split-count">{countOf(count, 'Bill')}</div>
               <dl>
                 <dt>Taxable Turnover</dt>
                 <dd>{formatCurrency(taxable)}</dd>

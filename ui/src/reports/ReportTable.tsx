@@ -4,12 +4,11 @@
 import type { ReactNode } from 'react';
 import { countOf } from '../shell/counts';
 import { formatDate } from '../shell/dates';
-import { formatCurrency, safeNumber } from '../shell/money';
+import { formatCurrency, formatSignedCurrency, safeNumber } from '../shell/money';
 import { Pagination } from '../shell/Pagination';
 import { useFoldWhenCut } from '../shell/useFoldWhenCut';
 import { expenseDateText } from './exportTable';
 import { balanceOf, stockThreshold, type ReportRow } from './recordFilters';
-import { formatSignedCurrency } from './reportFormats';
 import { GST_FOLDED_HEADERS, GST_HEADERS, gstCells, gstFooter, Num } from './ReportGstCells';
 import { textOf, type ReportView } from './panelView';
 import './reportPanels.css';
@@ -190,7 +189,7 @@ export interface ReportTableProps {
   onClearFilters(): void;
 }
 
-const GST_FOLDED: Columns = { headers: GST_FOLDED_HEADERS, numeric: [2, 3, 4, 5], cells: (r, v) => gstCells(r, v, true) };
+const GST_FOLDED: Columns = { headers: GST_FOLDED_HEADERS, numeric: [2, 3, 4], cells: (r, v) => gstCells(r, v, true) };
 
 export function ReportTable({ view, pageRows, onClearFilters }: ReportTableProps) {
   // Too wide for its frame, the GST table folds its ten columns into six.

@@ -7,6 +7,7 @@ import { roundTo, safeFixed, safeNumber } from '../shell/money';
 import { getBillGstBreakdown } from './gstBreakdown';
 import type { ReportRow } from './recordFilters';
 import { storeGstOf, textOf, type ReportView } from './panelView';
+import { countOf } from '../shell/counts';
 
 export type ExportCell = string | number;
 
@@ -34,7 +35,7 @@ const COLUMNS: Readonly<Record<string, ReportColumns>> = {
   SALES: {
     headers: ['Date', 'Invoice #', 'Customer', 'Subtotal (₹)', 'Discount (₹)', 'Total Amount (₹)', 'Status', 'Billed By'],
     row: (r) => [createdText(r), textOf(r.invoice_number), textOf(r.customer_name) || 'Walk-in', m(r.subtotal), m(r.discount), m(r.total), textOf(r.status) || 'Unpaid', textOf(r.created_by) || 'Admin'],
-    total: (v, count) => ['GRAND TOTAL', `${count} Invoices`, '', m(sumOf(v.records, 'subtotal')), m(v.summary.totalDiscount), m(v.summary.totalRevenue), '', ''],
+    total: (v, count) => ['GRAND TOTAL', countOf(count, 'Invoice'), '', m(sumOf(v.records, 'subtotal')), m(v.summary.totalDiscount), m(v.summary.totalRevenue), '', ''],
   },
   GST: {
     headers: ['Date', 'Invoice #', 'Customer', 'Customer GSTIN', 'State / POS', 'Classification', 'Taxable Turnover (₹)', 'CGST (₹)', 'SGST (₹)', 'IGST (₹)', 'Total GST (₹)', 'Gross Invoice (₹)'],
@@ -48,7 +49,7 @@ const COLUMNS: Readonly<Record<string, ReportColumns>> = {
     },
     total: (v, count) => {
       const s = v.summary;
-      return ['GRAND TOTAL', `${count} Invoices`, '', '', '', '', m(s.totalTaxableSales), m(s.cgstCollected), m(s.sgstCollected), m(s.igstCollected), m(s.totalGSTCollected), m(s.totalGross)];
+      return ['GRAND TOTAL', countOf(count, 'Invoice'), '', '', '', '', m(s.totalTaxableSales), m(s.cgstCollected), m(s.sgstCollected), m(s.igstCollected), m(s.totalGSTCollected), m(s.totalGross)];
     },
   },
   EXPENSES: {
@@ -72,7 +73,7 @@ const COLUMNS: Readonly<Record<string, ReportColumns>> = {
       m(n(r.stock) * n(r.purchase_price)),
     ],
     // Loose stock (0.1 + 0.2 kg) summed without the float residue, to the three decimals a quantity keeps.
-    total: (v, count) => ['GRAND TOTAL', `${count} Products`, '', roundTo(sumOf(v.records, 'stock'), 3), '', '', m(v.grandTotal)],
+    total: (v, count) => ['GRAND TOTAL', countOf(count, 'Product'), '', roundTo(sumOf(v.records, 'stock'), 3), '', '', m(v.grandTotal)],
   },
   DAYBOOK: {
     headers: ['Date', 'Reference #', 'Transaction Type', 'Party / Description', 'Debit (₹)', 'Credit (₹)'],

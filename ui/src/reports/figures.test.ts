@@ -130,7 +130,7 @@ describe('summaries and grand totals', () => {
     const rows = [{ invoice_number: 'INV-1', ...bill }];
     expect(summarizeSales(rows)).toMatchObject({ totalRevenue: 1000, totalPaid: roundTo(1000 - due), totalUnpaid: due });
     const line = buildReportInsights('SALES', rows, summarizeSales(rows)).find((l) => l.includes('unpaid balance'));
-    expect(line).toBe(bill.status === 'Paid' ? undefined : `1 bills have unpaid balance totaling ${formatCurrency(due)}.`);
+    expect(line).toBe(bill.status === 'Paid' ? undefined : `1 bill has an unpaid balance totaling ${formatCurrency(due)}.`);
   });
 
   it('counts in Amount Received what was paid on every bill, part payments on open bills too, so the cards add up to the paisa', () => {

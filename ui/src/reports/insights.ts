@@ -5,6 +5,7 @@ import { gstinStateOf } from './gstBreakdown';
 import { balanceOf, type ReportRow } from './recordFilters';
 import { billDue, unpaidBills } from './summaries';
 import { textOf } from './panelView';
+import { countOf } from '../shell/counts';
 
 export const NO_RECORDS_INSIGHT = 'No transaction records match the active date range or search filter.';
 export const NO_INSIGHTS_TEXT = 'No insights available for this period.';
@@ -34,10 +35,10 @@ function gstInsights(rows: readonly ReportRow[], s: Summary): string[] {
     figure(s, 'igstCollected') > 0
       ? `Tax Breakdown: CGST: ${money(figure(s, 'cgstCollected'))} | SGST: ${money(figure(s, 'sgstCollected'))} | IGST (Inter-State): ${money(figure(s, 'igstCollected'))}.`
       : `Tax Breakdown: Central Tax (CGST): ${money(figure(s, 'cgstCollected'))} | State Tax (SGST): ${money(figure(s, 'sgstCollected'))}.`,
-    `Filing Breakdown: ${b2b} B2B (Valid GSTIN) bills | ${n - b2b} B2C (Retail) bills.`,
+    `Filing Breakdown: ${countOf(b2b, 'B2B (Valid GSTIN) bill')} | ${countOf(n - b2b, 'B2C (Retail) bill')}.`,
   ];
-  if (invalid > 0) lines.push(`Compliance Alert: ${invalid} bill(s) have an invalid customer GSTIN and are treated as B2C until corrected.`);
-  else if (n > 0) lines.push(`Average GST per tax invoice: ${money(collected / n)} across ${n} bills.`);
+  if (invalid > 0) lines.push(`Compliance Alert: ${countOf(invalid, 'bill has an invalid customer GSTIN and is', 'bills have an invalid customer GSTIN and are')} treated as B2C until corrected.`);
+  else if (n > 0) lines.push(`Average GST per tax invoice: ${money(collected / n)} across ${countOf(n, 'bill')}.`);
   return lines;
 }
 
@@ -45,13 +46,13 @@ function salesInsights(rows: readonly ReportRow[], s: Summary): string[] {
   const n = rows.length;
   const top = rows.reduce((best, row) => (safeNumber(row.total) > safeNumber(best.total) ? row : best), rows[0]);
   const lines = [
-    `Average bill turnover is ${money(figure(s, 'totalRevenue') / n)} across ${n} invoices.`,
+    `Average bill turnover is ${money(figure(s, 'totalRevenue') / n)} across ${countOf(n, 'invoice')}.`,
     `Highest single invoice: ${money(top.total)} (${textOf(top.invoice_number)}) to ${textOf(top.customer_name) || 'Walk-in'}.`,
   ];
   const unpaid = unpaidBills(rows);
   if (unpaid.length > 0) {
     const due = unpaid.reduce((sum, row) => roundTo(sum + billDue(row)), 0);
-    lines.push(`${unpaid.length} bills have unpaid balance totaling ${money(due)}.`);
+    lines.push(`${countOf(unpaid.length, 'bill has an', 'bills have')} unpaid balance totaling ${money(due)}.`);
   }
   return lines;
 }
@@ -67,28 +68,28 @@ function expenseInsights(rows: readonly ReportRow[], s: Summary): string[] {
     const [category, sum] = ranked[0];
     lines.push(`Top expense category: ${category} at ${money(sum)} (${safePercent(sum, total).toFixed(1)}% of spending).`);
   }
-  lines.push(`${rows.length} expense entries recorded totaling ${money(total)}.`);
+  lines.push(`${countOf(rows.length, 'expense entry', 'expense entries')} recorded totaling ${money(total)}.`);
   return lines;
 }
 
 function customerInsights(rows: readonly ReportRow[]): string[] {
   const debtors = rows.filter((row) => balanceOf(row) > 0);
   const creditors = rows.filter((row) => balanceOf(row) < 0).length;
-  const lines = [`${debtors.length} parties owe dues to your store | ${creditors} hold credit advances.`];
+  const lines = [`${countOf(debtors.length, 'party owes', 'parties owe')} dues to your store | ${countOf(creditors, 'holds a credit advance', 'hold credit advances')}.`];
   if (debtors.length > 0) lines.push(`Highest pending receivable: ${money(balanceOf(debtors[0]))} due from ${textOf(debtors[0].name)}.`);
   return lines;
 }
 
 function stockInsights(rows: readonly ReportRow[], s: Summary): string[] {
-  const lines = [`${rows.length} catalog items with purchase valuation of ${money(figure(s, 'inventoryValue'))}.`];
-  if (figure(s, 'outOfStock') > 0) lines.push(`${figure(s, 'outOfStock')} product(s) are completely out of stock.`);
-  if (figure(s, 'lowStockItems') > 0) lines.push(`${figure(s, 'lowStockItems')} product(s) have fallen below their minimum reorder point.`);
+  const lines = [`${countOf(rows.length, 'catalog item')} with purchase valuation of ${money(figure(s, 'inventoryValue'))}.`];
+  if (figure(s, 'outOfStock') > 0) lines.push(`${countOf(figure(s, 'outOfStock'), 'product is', 'products are')} completely out of stock.`);
+  if (figure(s, 'lowStockItems') > 0) lines.push(`${countOf(figure(s, 'lowStockItems'), 'product has fallen below its', 'products have fallen below their')} minimum reorder point.`);
   return lines;
 }
 
 function dayBookInsights(rows: readonly ReportRow[], s: Summary): string[] {
   return [
-    `Total Transactions: ${rows.length} records.`,
+    `Total Transactions: ${countOf(rows.length, 'record')}.`,
     `Total Receipts (Credit): ${money(figure(s, 'totalInflow'))}.`,
     `Total Payments (Debit): ${money(figure(s, 'totalOutflow'))}.`,
     `Net Counter Cash Position: ${money(figure(s, 'netPosition'))}.`,

@@ -4,7 +4,7 @@ import { buildChartPoints, hasChartActivity } from './chartPoints';
 import { buildReportInsights, NO_RECORDS_INSIGHT } from './insights';
 import { buildProfitAndLoss } from './profitAndLoss';
 import { getRecordDateYmd } from './periods';
-import { formatMoneyTick, formatSignedCurrency, formatSummaryValue, summaryCardLabel } from './reportFormats';
+import { formatMoneyTick, formatSummaryValue, summaryCardLabel } from './reportFormats';
 import { testView } from './testViews';
 
 const VALID = '27AAPFU0939F1ZV';
@@ -38,7 +38,7 @@ describe('insights', () => {
       [
         'Total GST liability for this filter: ₹270.00 on taxable turnover of ₹1,500.00.',
         'Tax Breakdown: Central Tax (CGST): ₹135.00 | State Tax (SGST): ₹135.00.',
-        'Filing Breakdown: 1 B2B (Valid GSTIN) bills | 1 B2C (Retail) bills.',
+        'Filing Breakdown: 1 B2B (Valid GSTIN) bill | 1 B2C (Retail) bill.',
         'Average GST per tax invoice: ₹135.00 across 2 bills.',
       ],
     ],
@@ -48,8 +48,8 @@ describe('insights', () => {
       [
         'Total GST liability for this filter: ₹180.00 on taxable turnover of ₹1,000.00.',
         'Tax Breakdown: CGST: ₹0.00 | SGST: ₹0.00 | IGST (Inter-State): ₹180.00.',
-        'Filing Breakdown: 0 B2B (Valid GSTIN) bills | 1 B2C (Retail) bills.',
-        'Compliance Alert: 1 bill(s) have an invalid customer GSTIN and are treated as B2C until corrected.',
+        'Filing Breakdown: 0 B2B (Valid GSTIN) bills | 1 B2C (Retail) bill.',
+        'Compliance Alert: 1 bill has an invalid customer GSTIN and is treated as B2C until corrected.',
       ],
     ],
     [
@@ -68,17 +68,17 @@ describe('insights', () => {
         { name: 'Bala', balance: 300 },
         { name: 'Chitra', balance: -50 },
       ],
-      ['2 parties owe dues to your store | 1 hold credit advances.', 'Highest pending receivable: ₹1,200.00 due from Anand.'],
+      ['2 parties owe dues to your store | 1 holds a credit advance.', 'Highest pending receivable: ₹1,200.00 due from Anand.'],
     ],
     [
       'CUSTOMERS',
       [{ name: 'Chitra', balance: -50 }],
-      ['0 parties owe dues to your store | 1 hold credit advances.'],
+      ['0 parties owe dues to your store | 1 holds a credit advance.'],
     ],
     [
       'CUSTOMERS', // float residue of relative updates is neither a due nor an advance
       [{ name: 'Residue', balance: 1.82e-12 }, { name: 'Anand', balance: 1200 }, { name: 'Tiny', balance: -1e-12 }],
-      ['1 parties owe dues to your store | 0 hold credit advances.', 'Highest pending receivable: ₹1,200.00 due from Anand.'],
+      ['1 party owes dues to your store | 0 hold credit advances.', 'Highest pending receivable: ₹1,200.00 due from Anand.'],
     ],
     [
       'STOCK',
@@ -89,8 +89,8 @@ describe('insights', () => {
       ],
       [
         '3 catalog items with purchase valuation of ₹900.00.',
-        '1 product(s) are completely out of stock.',
-        '1 product(s) have fallen below their minimum reorder point.',
+        '1 product is completely out of stock.',
+        '1 product has fallen below its minimum reorder point.',
       ],
     ],
     [
@@ -165,18 +165,10 @@ describe('figure formats', () => {
     ['daybookEntries', 12, 'TOTAL TRANSACTIONS', '12'],
     ['totalRevenue', 1234.5, 'TOTAL INVOICED', '₹1,234.50'],
     ['totalSubtotal', 100, 'TOTAL SUBTOTAL', '₹100.00'],
+    ['netProfit', -328004.35, 'NET REAL PROFIT', '-₹3,28,004.35'],
   ])('%s', (key, value, label, text) => {
     expect(summaryCardLabel(key)).toBe(label);
     expect(formatSummaryValue(key, value)).toBe(text);
-  });
-
-  it.each([
-    [-500, '-₹500.00'],
-    [0, '₹0.00'],
-    [-0, '₹0.00'],
-    [1250.5, '₹1,250.50'],
-  ])('signed money %d reads %s', (value, text) => {
-    expect(formatSignedCurrency(value)).toBe(text);
   });
 
   it.each([

@@ -1,7 +1,7 @@
 // How the report figures are written: card labels, count or money, signed
 // money and the chart palette.
 
-import { formatCurrency, safeNumber } from '../shell/money';
+import { formatSignedCurrency, safeNumber } from '../shell/money';
 
 export const REPORT_SUMMARY_LABELS: Readonly<Record<string, string>> = {
   totalRevenue: 'Total Invoiced',
@@ -50,15 +50,9 @@ export function summaryCardLabel(key: string): string {
 
 export const isCountFigure = (key: string): boolean => COUNT_KEYS.has(key);
 
-/** "-" and the money text of the absolute amount for a negative amount, else the plain money text. */
-export function formatSignedCurrency(value: unknown): string {
-  const n = safeNumber(value);
-  return n < 0 ? `-${formatCurrency(-n)}` : formatCurrency(n === 0 ? 0 : n);
-}
-
-/** A figure as its card shows it: counts as plain numbers, the rest as money. */
-export function formatSummaryValue(key: string, value: unknown, money: (v: unknown) => string = formatCurrency): string {
-  return isCountFigure(key) ? String(safeNumber(value)) : money(value);
+/** A figure as its card shows it: counts as plain numbers, the rest as money with its sign before the rupee (-₹500.00). */
+export function formatSummaryValue(key: string, value: unknown): string {
+  return isCountFigure(key) ? String(safeNumber(value)) : formatSignedCurrency(value);
 }
 
 /** An axis tick: "₹" and the value, from 1,000 up in thousands with "k". */

@@ -5,6 +5,7 @@ import { escapeHtml } from '../shell/sanitize';
 import { buildPrintDocument, type PrintOptions } from './printDocument';
 import { getPrintStyles } from './printStyles';
 import type { ReportView } from './panelView';
+import { countOf } from '../shell/counts';
 
 const SCREEN_RULES = `
 @media screen {
@@ -24,7 +25,7 @@ const SCREEN_RULES = `
 export function buildReportHtmlFile(view: ReportView, options: PrintOptions): { html: string; title: string } {
   const doc = buildPrintDocument(view, options);
   const store = view.profile.businessName || 'My Store';
-  const line = `A4 Printable Document • ${view.records.length} Entries • Generated on ${options.now.toLocaleString('en-IN')}`;
+  const line = `A4 Printable Document • ${countOf(view.records.length, 'Entry', 'Entries')} • Generated on ${options.now.toLocaleString('en-IN')}`;
   const html = [
     '<!DOCTYPE html>',
     '<html lang="en"><head><meta charset="UTF-8">',

@@ -82,7 +82,7 @@ describe('panels', () => {
     render(<GstTaxPanels view={testView('GST', rows)} />);
     expect(document.querySelectorAll('tbody tr.rpt-faded')).toHaveLength(6);
     expect(screen.getByText('⚠ 1 Invalid GSTIN(s)')).toBeTruthy();
-    expect(screen.getByText('B2C Retail (Table 7)').parentElement?.textContent).toContain('1 Bills');
+    expect(screen.getByText('B2C Retail (Table 7)').parentElement?.textContent).toContain('1 Bill');
   });
 });
 

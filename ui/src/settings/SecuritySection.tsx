@@ -6,7 +6,7 @@ import { formatDate } from '../shell/dates';
 import { dbService } from '../shell/dbService';
 import { showConfirm } from '../shell/dialogs';
 import { useAppStore } from '../shell/store';
-import { factoryResetGate, RESET_BACKUP_FAILED, RESET_DONE, RESET_FAILED, RESET_INVALID_PIN, RESET_QUESTION, resetBackupSaved, runFactoryReset } from './factoryReset';
+import { factoryResetGate, RESET_BACKUP_FAILED, RESET_DONE, RESET_FAILED, RESET_INVALID_PIN, resetBackupSaved, resetQuestion, runFactoryReset } from './factoryReset';
 import { ActionButton, PinField, SettingsCard, SettingsModal, SubcardForm } from './settingsParts';
 import { changeOwnPin } from '../accounts';
 import { createPreResetBackup } from '../backup';
@@ -130,7 +130,7 @@ export function SecuritySection({ lastAutoBackup, onManageBackups }: { lastAutoB
       useAppStore.getState().addToast('error', gate.refusal);
       return;
     }
-    if (await showConfirm(RESET_QUESTION, 'Factory Reset')) setResetOpen(true);
+    if (await showConfirm(resetQuestion(new Date()), 'Factory Reset')) setResetOpen(true);
   };
 
   return (

@@ -7,7 +7,7 @@ import {
   RESET_BLOCKED_REMOTE,
   RESET_INVALID_PIN,
   RESET_OWNER_ONLY,
-  RESET_QUESTION,
+  resetQuestion,
   runFactoryReset,
   type ResetDb,
   type SafetyBackupAnswer,
@@ -102,9 +102,12 @@ describe('runFactoryReset', () => {
     expect(ran).toEqual([]);
   });
 
-  it('the question names the safety backup it makes first', () => {
-    expect(RESET_QUESTION).toContain('pre-reset safety backup (Tarvenix_pre_reset_');
-    expect(RESET_QUESTION).not.toContain('cannot be undone');
+  it('the question names the safety backup it makes first, as the file would be named now', () => {
+    const question = resetQuestion(new Date(2026, 4, 4, 9, 5, 7));
+    expect(question).toContain('a verified pre-reset safety backup of all of it is saved');
+    expect(question).toContain('named for the moment it is made (now it would be Tarvenix_pre_reset_2026-05-04_09-05-07.qzbackup)');
+    expect(question).not.toMatch(/<date>|<time>/);
+    expect(question).not.toContain('cannot be undone');
   });
 
   it.each([

@@ -29,10 +29,24 @@ export const FACTORY_RESET_TABLES = [
 
 export const RESET_BLOCKED_REMOTE = 'Factory Reset is blocked on secondary terminals. Perform it only on the Main Host PC.';
 export const RESET_OWNER_ONLY = 'Only the Store Owner can perform a Factory Reset.';
-export const RESET_QUESTION =
-  'DANGER: This will delete ALL data (Users, Customers, Products, Invoices, Settings). Before anything is deleted, a verified ' +
-  'pre-reset safety backup (Tarvenix_pre_reset_<date>_<time>.qzbackup) of all of it is saved to the System ZidoviVuzav and ' +
-  'Documents backup folders; if it cannot be saved, nothing is reset. Are you sure?';
+
+const two = (n: number): string => String(n).padStart(2, '0');
+
+/** The safety backup's file name as the host writes it at a local moment: Tarvenix_pre_reset_2026-05-04_10-00-00.qzbackup. */
+export function preResetFileName(at: Date): string {
+  const date = `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())}`;
+  const time = `${two(at.getHours())}-${two(at.getMinutes())}-${two(at.getSeconds())}`;
+  return `Tarvenix_pre_reset_${date}_${time}.qzbackup`;
+}
+
+/** The question before a factory reset, naming the safety backup as it would be written at `now`. */
+export function resetQuestion(now: Date): string {
+  return (
+    'DANGER: This will delete ALL data (Users, Customers, Products, Invoices, Settings). Before anything is deleted, a verified ' +
+    `pre-reset safety backup of all of it is saved to the System ZidoviVuzav and Documents backup folders, named for the moment ` +
+    `it is made (now it would be ${preResetFileName(now)}); if it cannot be saved, nothing is reset. Are you sure?`
+  );
+}
 export const RESET_BACKUP_FAILED = 'Safety backup failed before factory reset, nothing was deleted: ';
 export const resetBackupSaved = (fileName: string) => `Pre-reset safety backup saved: ${fileName}`;
 export const RESET_INVALID_PIN = 'Invalid Owner PIN. Reset aborted.';

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { openMemoryDb, type MemoryDb } from './testing/memoryDb';
-import { moneySign, roundTo, safeFixed, safeNumber, safePercent, toPaise } from './money';
+import { formatCurrency, formatSignedCurrency, moneySign, roundTo, safeFixed, safeNumber, safePercent, toPaise } from './money';
 
 vi.mock('./host', () => ({ invoke: vi.fn(), isDesktopShell: vi.fn(() => false), saveDialog: vi.fn(), openUrl: vi.fn() }));
 
@@ -154,6 +154,30 @@ describe('number readers', () => {
   ])('%s is written %s in a file and has the money sign %i', (value, written, sign) => {
     expect(safeFixed(value)).toBe(written);
     expect(moneySign(value)).toBe(sign);
+  });
+});
+
+describe('money text', () => {
+  it.each([
+    [1234567.5, '₹12,34,567.50'],
+    [7090, '₹7,090.00'],
+    [28350.5, '₹28,350.50'],
+    [0, '₹0.00'],
+    [null, '₹0.00'],
+  ])('formatCurrency(%s) reads %s', (value, text) => {
+    expect(formatCurrency(value)).toBe(text);
+  });
+
+  it.each([
+    [-500, false, '-₹500.00'],
+    [-0.04, true, '-₹0.04'],
+    [0.5, true, '+₹0.50'],
+    [0.5, false, '₹0.50'],
+    [0, true, '₹0.00'],
+    [-0.001, false, '₹0.00'], // a residue reads as nothing, never -₹0.00
+    [1250.5, false, '₹1,250.50'],
+  ])('formatSignedCurrency(%s, plus %s) reads %s', (value, plus, text) => {
+    expect(formatSignedCurrency(value, { plus })).toBe(text);
   });
 });
 

@@ -111,3 +111,10 @@ const INR_DIGITS = new Intl.NumberFormat('en-IN', { minimumFractionDigits: 2, ma
 export function formatCurrency(value: unknown): string {
   return `₹${INR_DIGITS.format(safeNumber(value))}`;
 }
+
+/** The sign before the rupee: -₹500.00 below zero, else the money text (+₹0.50 with `plus`). */
+export function formatSignedCurrency(value: unknown, { plus = false } = {}): string {
+  const n = roundTo(value);
+  if (n < 0) return `-${formatCurrency(-n)}`;
+  return `${plus && n > 0 ? '+' : ''}${formatCurrency(n)}`;
+}

@@ -38,9 +38,9 @@ describe('searchEverything', () => {
     expect(results.slice(0, 3)).toEqual([
       { type: 'customer', id: 2, title: 'Shah Traders', subtitle: 'shah@traders.in', path: '/customers' },
       { type: 'customer', id: 1, title: 'Shanti Devi', subtitle: '98200 11111', path: '/customers' },
-      { type: 'product', id: 40, title: 'Shampoo 40', subtitle: '₹12.5 • SH-40', path: '/products' },
+      { type: 'product', id: 40, title: 'Shampoo 40', subtitle: '₹12.50 • SH-40', path: '/products' },
     ]);
-    expect(results[3].subtitle).toBe('₹12.5 • No SKU');
+    expect(results[3].subtitle).toBe('₹12.50 • No SKU');
   });
 
   it('describes an invoice by number, total and status, and opens it in the register', async () => {

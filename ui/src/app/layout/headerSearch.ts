@@ -1,5 +1,6 @@
 // The header's search over customers, products and invoices.
 import type { Row } from '../../shell/dbService';
+import { formatCurrency } from '../../shell/money';
 import { CUSTOMER_SEARCH, INVOICE_SEARCH, PRODUCT_SEARCH } from './headerSearchData';
 
 export type SearchKind = 'customer' | 'product' | 'invoice';
@@ -45,7 +46,7 @@ const SOURCES: readonly Source[] = [
       type: 'product',
       id: r.id,
       title: text(r.name),
-      subtitle: `₹${text(r.selling_price)} • ${text(r.sku) || 'No SKU'}`,
+      subtitle: `${formatCurrency(r.selling_price)} • ${text(r.sku) || 'No SKU'}`,
       path: '/products',
     }),
   },
@@ -55,7 +56,7 @@ const SOURCES: readonly Source[] = [
       type: 'invoice',
       id: r.id,
       title: text(r.invoice_number),
-      subtitle: `₹${(Number(r.total) || 0).toFixed(2)} • ${text(r.status) || 'Unknown'}`,
+      subtitle: `${formatCurrency(r.total)} • ${text(r.status) || 'Unknown'}`,
       path: '/invoices',
       state: { openInvoice: r.invoice_number },
     }),

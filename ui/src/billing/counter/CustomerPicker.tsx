@@ -5,7 +5,6 @@
 import { Check, CircleUserRound, LoaderCircle, MapPin, Phone, UserPlus, X } from 'lucide-react';
 import { useEffect, useImperativeHandle, useMemo, useRef, useState, type Ref } from 'react';
 import { useAppStore } from '../../shell/store';
-import { roundTo } from '../../shell/money';
 import {
   balanceLabel,
   findCreatedCustomer,
@@ -325,7 +324,7 @@ export function QuickAddDialog({ form, customers, onChange, onClose, reloadCusto
             <strong>Customer Already Registered with this Mobile:</strong>
             <span>
               {duplicate.name} • {duplicate.phone}
-              {balanceLabel(duplicate.balance) ? ` [Udhar: ₹${roundTo(duplicate.balance).toFixed(2)}]` : ''}
+              {balanceLabel(duplicate.balance) ? ` [Udhar ${balanceLabel(duplicate.balance)}]` : ''}
             </span>
             <button type="button" className="pos-btn success small" onClick={() => selectExisting(duplicate)}>
               <Check size={14} /> Select for Current Bill

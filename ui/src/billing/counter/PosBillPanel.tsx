@@ -4,7 +4,7 @@
 import { Banknote, BookOpen, CreditCard, FilePlus, LoaderCircle, Printer, Save, Smartphone, X, type LucideIcon } from 'lucide-react';
 import type { ReactNode, Ref } from 'react';
 import { numberToIndianWords } from '../../shell/indianWords';
-import { formatCurrency } from '../../shell/money';
+import { formatCurrency, formatSignedCurrency } from '../../shell/money';
 import { DOCUMENT_KIND_ORDER, DOCUMENT_KINDS, type DocumentKind } from '../rules/billing';
 import { INDIAN_STATE_CODES, INDIAN_STATES } from '../../shell/gstStates';
 import type { BillFigures, PosTerminal } from './posTerminal';
@@ -146,7 +146,7 @@ export function PosBillPanel({ terminal: t, figures, shortcuts, discountRef, chi
       <section className="pos-total">
         <div className="pos-total-head">
           <span>Net Payable Amount</span>
-          {bill.roundOff !== 0 ? <span className="pos-roundoff">Round off: ₹{bill.roundOff.toFixed(2)}</span> : null}
+          {bill.roundOff !== 0 ? <span className="pos-roundoff">Round off: {formatSignedCurrency(bill.roundOff, { plus: true })}</span> : null}
         </div>
         <div className="pos-total-amount" data-testid="pos-total">
           {formatCurrency(bill.roundedTotal)}

@@ -73,6 +73,7 @@ describe('quick add', () => {
 it.each([
   [250, 'Due: ₹250.00'],
   [-40, 'Adv: ₹40.00'],
+  [125000, 'Due: ₹1,25,000.00'],
   [null, ''],
   [1.82e-12, ''], // float residue of relative updates
   [-1.82e-12, ''],

@@ -2,7 +2,7 @@
 // last ten digits, the search matches, the quick-add form's prefill, its
 // duplicate-mobile guard and the state a new customer is stored with.
 
-import { moneySign, roundTo } from '../../shell/money';
+import { formatCurrency, moneySign, roundTo } from '../../shell/money';
 import { getStateCodeByName, getStateFromGstin } from '../../shell/gstStates';
 
 /** A `customers` row as the picker reads it. */
@@ -100,7 +100,7 @@ export function balanceLabel(balance: unknown): string {
   // In paise: float residue of relative updates reads as settled.
   const value = roundTo(balance);
   const sign = moneySign(balance);
-  if (sign > 0) return `Due: ₹${value.toFixed(2)}`;
-  if (sign < 0) return `Adv: ₹${Math.abs(value).toFixed(2)}`;
+  if (sign > 0) return `Due: ${formatCurrency(value)}`;
+  if (sign < 0) return `Adv: ${formatCurrency(Math.abs(value))}`;
   return '';
 }

@@ -193,6 +193,7 @@ describe('delete', () => {
 describe('questions', () => {
   it.each([
     ['GST', credit, 'Cancel / Void invoice N? This will mark it as Cancelled and restore product inventory stock. Unpaid balance ₹600.00 will be cleared and ₹400.00 partial payment recorded as cash refund.'],
+    ['GST', { ...credit, total: 250000, paid_amount: 1250.5 }, 'Cancel / Void invoice N? This will mark it as Cancelled and restore product inventory stock. Unpaid balance ₹2,48,749.50 will be cleared and ₹1,250.50 partial payment recorded as cash refund.'],
     ['GST', { ...credit, paid_amount: 0 }, 'Cancel / Void invoice N? This will mark it as Cancelled and restore product inventory stock.'],
     ['QUOTATION', credit, 'Cancel / Void invoice N? This will mark it as Cancelled.'],
   ])('cancel of a %s document', (type, row, question) => {

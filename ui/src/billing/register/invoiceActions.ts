@@ -9,7 +9,7 @@
 // the status or the paid amount) and its whole transaction rolls back.
 
 import type { TransactionStep } from '../../shell/dbService';
-import { safeNumber, toPaise } from '../../shell/money';
+import { formatCurrency, safeNumber, toPaise } from '../../shell/money';
 import { isSaleDocument } from '../rules/billing';
 import { invoicePaymentState, settlementRecord, type PaymentState } from '../rules/settlement';
 import { activityStep } from '../../shell/activityLogData';
@@ -172,7 +172,7 @@ export function cancelQuestion(number: string, type: string, row: { status: stri
   const state = invoicePaymentState({ id: 0, ...row });
   const extra =
     sale && row.status === 'Unpaid' && state.isPartiallyPaid && row.customer_id > 0
-      ? ` Unpaid balance ₹${state.remainingDue.toFixed(2)} will be cleared and ₹${state.paidAmount.toFixed(2)} partial payment recorded as cash refund.`
+      ? ` Unpaid balance ${formatCurrency(state.remainingDue)} will be cleared and ${formatCurrency(state.paidAmount)} partial payment recorded as cash refund.`
       : '';
   const effect = sale ? 'This will mark it as Cancelled and restore product inventory stock.' : 'This will mark it as Cancelled.';
   return `Cancel / Void invoice ${number}? ${effect}${extra}`;
