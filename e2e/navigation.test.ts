@@ -128,7 +128,7 @@ describe('header search', () => {
     await expect.poll(() => results().count()).toBe(12);
     const titles = await s.page.locator('.result-title').allTextContents();
     expect(titles.slice(0, 4)).toEqual(['Shah Traders 3', 'Shah Traders 2', 'Shah Traders 1', 'Shampoo 40']);
-    await expect(results().nth(3).locator('.result-subtitle').textContent()).resolves.toBe('₹12.5 • No SKU');
+    await expect(results().nth(3).locator('.result-subtitle').textContent()).resolves.toBe('₹12.50 • No SKU');
 
     await search().fill('zz');
     await s.page.getByText('No results for "zz"').waitFor();

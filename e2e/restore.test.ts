@@ -85,7 +85,7 @@ describe('restore at the login screen', () => {
 
     const card = s.page.locator('.previous-backup-card');
     await card.waitFor({ timeout: patient(20_000) });
-    await expect(card.textContent()).resolves.toMatch(/Mehta "Kirana" Stores • 1 Invoices • .+Saved in: /);
+    await expect(card.textContent()).resolves.toMatch(/Mehta "Kirana" Stores • 1 Invoice • .+Saved in: /);
     await card.getByRole('button', { name: 'Restore Latest Shop Backup' }).click();
     await finishRestore();
     expect(await shopRows()).toEqual(backedUp);

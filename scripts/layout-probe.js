@@ -304,6 +304,11 @@
       return faults.map((f) => `${describe(el)} writes ${f}`);
     });
 
+  // What an action's lookup finds; a list read after the view opens is
+  // waited for a few seconds (a busy machine draws its rows later).
+  const found = (find) => (typeof find === 'function' ? [find()].flat().filter(Boolean) : qa(find));
+  const lookUp = (find) => until('the control', () => (found(find).length > 0 ? found(find) : null), 5000).catch(() => []);
+
   // Checks the view as it stands; `actions` are [name, selector or element-returning function].
   const check = async (view, actions, { shot = true } = {}) => {
     await settle();
@@ -340,7 +345,7 @@
       fail(view, `the whole frame scrolls: the page is ${page.scrollHeight} px high in ${page.clientHeight} px${culprit}`);
     }
     for (const [name, find] of actions) {
-      const els = typeof find === 'function' ? [find()].flat().filter(Boolean) : qa(find);
+      const els = await lookUp(find);
       if (els.length === 0) {
         fail(view, `no "${name}" (${typeof find === 'string' ? find : 'lookup'})`);
         continue;
