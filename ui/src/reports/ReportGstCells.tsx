@@ -72,6 +72,28 @@ function TaxSplit({ cgst, sgst, igst, total }: { cgst: number; sgst: number; igs
   );
 }
 
+interface Figures {
+  taxable: unknown;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  tax: unknown;
+  gross: unknown;
+}
+
+/** The folded table's figure cells: the taxable value, the tax split with its total, the gross. */
+function FoldedFigures({ taxable, cgst, sgst, igst, tax, gross }: Figures) {
+  return (
+    <>
+      <Num>{money(taxable)}</Num>
+      <Num>
+        <TaxSplit cgst={cgst} sgst={sgst} igst={igst} total={tax} />
+      </Num>
+      <Num>{money(gross)}</Num>
+    </>
+  );
+}
+
 export const GST_HEADERS = ['Date', 'Invoice #', 'Customer', 'Customer GSTIN', 'Taxable Turnover', 'CGST', 'SGST', 'IGST', 'Total GST', 'Gross Total'];
 export const GST_FOLDED_HEADERS = ['Invoice # / Date', 'Customer / GSTIN', 'Taxable Turnover', 'CGST / SGST / IGST / Total GST', 'Gross Total'];
 
@@ -88,11 +110,7 @@ export function gstCells(r: ReportRow, v: ReportView, folded: boolean): ReactNod
           <CustomerText row={r} b={b} />
           <Gstin row={r} b={b} Box="div" />
         </td>
-        <Num>{money(b.taxable)}</Num>
-        <Num>
-          <TaxSplit cgst={b.cgst} sgst={b.sgst} igst={b.igst} total={r.tax_total} />
-        </Num>
-        <Num>{money(r.total)}</Num>
+        <FoldedFigures taxable={b.taxable} cgst={b.cgst} sgst={b.sgst} igst={b.igst} tax={r.tax_total} gross={r.total} />
       </>
     );
   return (
@@ -121,11 +139,7 @@ export function gstFooter(view: ReportView, folded: boolean): ReactNode {
     return (
       <>
         <td colSpan={2}>{label}</td>
-        <Num>{money(s.totalTaxableSales)}</Num>
-        <Num>
-          <TaxSplit cgst={s.cgstCollected} sgst={s.sgstCollected} igst={s.igstCollected} total={s.totalGSTCollected} />
-        </Num>
-        <Num>{money(s.totalGross)}</Num>
+        <FoldedFigures taxable={s.totalTaxableSales} cgst={s.cgstCollected} sgst={s.sgstCollected} igst={s.igstCollected} tax={s.totalGSTCollected} gross={s.totalGross} />
       </>
     );
   return (
