@@ -18,7 +18,7 @@ export {
   reversePaymentNewestFirst,
   reverseRecordedSettlement,
   settlementRecord,
-  type SettlementDocument,
+  type SettlementBill,
   type SettlementUpdate,
 } from './rules/settlement';
 export { normalizePhone, quickAddState } from './counter/customerPicker';

@@ -3,7 +3,7 @@
 // ledger's add and delete with the bills a payment settles. The step
 // builders are pure; the screens hand them to the data-access object.
 
-import { allocatePaymentFifo, MARKED_UNPAID_NOTE, settlementRecord, type SettlementDocument, type SettlementUpdate } from '../billing';
+import { allocatePaymentFifo, MARKED_UNPAID_NOTE, settlementRecord, type SettlementBill, type SettlementUpdate } from '../billing';
 import { dbService, type Row, type TransactionStep } from '../shell/dbService';
 import { safeNumber, toPaise } from '../shell/money';
 import { readSettings } from '../shell/settings';
@@ -148,16 +148,16 @@ export async function loadLedger(id: number, d: CustomerDb = db): Promise<{ rows
 }
 
 /** The customer's unpaid sale bills, oldest first: where a payment goes. */
-export function loadOpenBills(customerId: number, d: CustomerDb = db): Promise<SettlementDocument[]> {
-  return d.select<SettlementDocument>(
+export function loadOpenBills(customerId: number, d: CustomerDb = db): Promise<SettlementBill[]> {
+  return d.select<SettlementBill>(
     "SELECT id, invoice_number, total, COALESCE(paid_amount, 0) as paid_amount, status FROM invoices WHERE customer_id = ? AND status = 'Unpaid' AND type IN ('GST', 'NON_GST') ORDER BY id ASC",
     [customerId],
   );
 }
 
 /** The customer's sale bills with a paid amount, newest first, with how the counter took each: where a deleted payment is taken back from. */
-export function loadPaidBills(customerId: number, d: CustomerDb = db): Promise<SettlementDocument[]> {
-  return d.select<SettlementDocument>(
+export function loadPaidBills(customerId: number, d: CustomerDb = db): Promise<SettlementBill[]> {
+  return d.select<SettlementBill>(
     "SELECT id, invoice_number, total, COALESCE(paid_amount, 0) as paid_amount, status, payment_method FROM invoices WHERE customer_id = ? AND status != 'Cancelled' AND type IN ('GST', 'NON_GST') AND COALESCE(paid_amount, 0) > 0 ORDER BY id DESC",
     [customerId],
   );

@@ -12,7 +12,7 @@ import {
   readSettlementRecord,
   reversePaymentNewestFirst,
   reverseRecordedSettlement,
-  type SettlementDocument,
+  type SettlementBill,
   type SettlementUpdate,
 } from '../billing';
 import { toDateInputValue } from '../shell/dates';
@@ -255,7 +255,7 @@ const balanceRowNotes: ReadonlySet<string> = new Set(BALANCE_ROW_NOTES);
  * nothing for a balance set in the customer dialog; for a payment recorded
  * before settlements were kept, its amount newest first.
  */
-export function paymentReversal(row: LedgerRow, paidBills: readonly SettlementDocument[], markedUnpaid?: ReadonlySet<string>): SettlementUpdate[] {
+export function paymentReversal(row: LedgerRow, paidBills: readonly SettlementBill[], markedUnpaid?: ReadonlySet<string>): SettlementUpdate[] {
   const amount = safeNumber(row.amount);
   const payable = paidBills.filter((bill) => creditCouldHavePaid(bill, markedUnpaid));
   const record = readSettlementRecord(row.settled_bills);

@@ -1,14 +1,15 @@
-// How customer credit payments meet the sale documents they pay: a document's
-// payment state, first-in-first-out allocation of a payment over unpaid
-// documents, the record of what a payment settled on which document, and the
-// taking back of a deleted payment over the documents a credit payment could
-// have paid: by its record, or for a payment without one (or what its record
-// names beyond them) newest first.
+// How customer credit payments meet the bills they pay: a document's payment
+// state, first-in-first-out allocation of a payment over unpaid bills, the
+// record of what a payment settled on which bill, and the taking back of a
+// deleted payment over the bills a credit payment could have paid: by its
+// record, or for a payment without one (or what its record names beyond
+// them) newest first.
 // Callers turn the updates into writes guarded by `readPaid`, in paise.
 
 import { roundTo, safeNumber } from '../../shell/money';
 
-export interface SettlementDocument {
+/** A GST or non-GST bill as settlement reads it (a row of `invoices`). */
+export interface SettlementBill {
   id: number | string;
   invoice_number?: string | null;
   total: unknown;
@@ -18,7 +19,7 @@ export interface SettlementDocument {
   payment_method?: string | null;
 }
 
-/** What one payment settled on one document, as its ledger row keeps it. */
+/** What one payment settled on one bill, as its ledger row keeps it (`settled_bills`). */
 export interface SettledBill {
   invoice_id: number;
   amount: number;
@@ -35,7 +36,7 @@ export interface SettlementUpdate {
   id: number;
   invoice_number: string;
   /**
-   * The paid amount as the document held it when read, unrounded and
+   * The paid amount as the bill held it when read, unrounded and
    * unclamped (a stored 33.333, or more than the total): what the write is
    * guarded on, compared in paise as `toPaise` and `ROUND(x * 100)` read it.
    */
@@ -57,7 +58,7 @@ export interface ReversalResult {
   totalReversed: number;
 }
 
-/** The columns of a stored document that say what it still owes (any row of `invoices` has them). */
+/** The columns of a stored document that say what it still owes (any row of `invoices`, of any kind, has them). */
 export interface PaymentFacts {
   id?: unknown;
   invoice_number?: unknown;
@@ -66,15 +67,15 @@ export interface PaymentFacts {
   status?: unknown;
 }
 
-const documentTotal = (doc: PaymentFacts): number => roundTo(Math.max(0, safeNumber(doc.total)));
+const totalOf = (row: PaymentFacts): number => roundTo(Math.max(0, safeNumber(row.total)));
 /** The stored paid amount taken within 0 and the total. */
-const paidWithinTotal = (doc: PaymentFacts, total: number): number =>
-  roundTo(Math.min(total, Math.max(0, safeNumber(doc.paid_amount))));
-const documentLabel = (doc: SettlementDocument): string => String(doc.invoice_number ?? '').trim() || `#${doc.id}`;
+const paidWithinTotal = (row: PaymentFacts, total: number): number =>
+  roundTo(Math.min(total, Math.max(0, safeNumber(row.paid_amount))));
+const billLabel = (bill: SettlementBill): string => String(bill.invoice_number ?? '').trim() || `#${bill.id}`;
 
 /** What a document's total, paid amount and status say is still due. A cancelled document owes nothing. */
 export function invoicePaymentState(doc: PaymentFacts): PaymentState {
-  const total = documentTotal(doc);
+  const total = totalOf(doc);
   const status = String(doc.status ?? '').trim();
   if (status === 'Cancelled') return { total, paidAmount: 0, remainingDue: 0, isPartiallyPaid: false };
   const paidAmount = status === 'Paid' ? total : paidWithinTotal(doc, total);
@@ -82,16 +83,16 @@ export function invoicePaymentState(doc: PaymentFacts): PaymentState {
   return { total, paidAmount, remainingDue, isPartiallyPaid: status === 'Unpaid' && paidAmount > 0 && remainingDue > 0 };
 }
 
-/** Applies a payment to the open documents in the order given (oldest first); what none takes is an advance. */
-export function allocatePaymentFifo(documents: readonly SettlementDocument[], amount: unknown): AllocationResult {
+/** Applies a payment to the open bills in the order given (oldest first); what none takes is an advance. */
+export function allocatePaymentFifo(bills: readonly SettlementBill[], amount: unknown): AllocationResult {
   let left = roundTo(Math.max(0, safeNumber(amount)));
   let applied = 0;
   const updates: SettlementUpdate[] = [];
-  for (const doc of documents) {
+  for (const bill of bills) {
     if (left <= 0) break;
-    if (doc.status !== 'Unpaid') continue;
-    const total = documentTotal(doc);
-    const prevPaid = paidWithinTotal(doc, total);
+    if (bill.status !== 'Unpaid') continue;
+    const total = totalOf(bill);
+    const prevPaid = paidWithinTotal(bill, total);
     const due = roundTo(Math.max(0, total - prevPaid));
     if (due <= 0) continue;
     const take = roundTo(Math.min(left, due));
@@ -99,22 +100,22 @@ export function allocatePaymentFifo(documents: readonly SettlementDocument[], am
     left = roundTo(left - take);
     applied = roundTo(applied + take);
     updates.push({
-      id: Number(doc.id), invoice_number: documentLabel(doc), readPaid: safeNumber(doc.paid_amount), prevPaid, nextPaid, delta: take,
+      id: Number(bill.id), invoice_number: billLabel(bill), readPaid: safeNumber(bill.paid_amount), prevPaid, nextPaid, delta: take,
       nextStatus: nextPaid >= total ? 'Paid' : 'Unpaid',
     });
   }
   return { updates, totalApplied: applied, unappliedAdvance: left };
 }
 
-/** The record a payment's ledger row keeps: what each update settled on its document. */
+/** The record a payment's ledger row keeps: what each update settled on its bill. */
 export function settlementRecord(updates: readonly Pick<SettlementUpdate, 'id' | 'delta'>[]): string {
   return JSON.stringify(updates.map((u): SettledBill => ({ invoice_id: u.id, amount: u.delta })));
 }
 
 /**
- * A ledger row's record read back, one entry per document with the amounts
- * added up; null when the row has none (written before records were kept, or
- * by a writer that settles no document) or it cannot be read.
+ * A ledger row's record read back, one entry per bill with the amounts added
+ * up; null when the row has none (written before records were kept, or by a
+ * writer that settles no bill) or it cannot be read.
  */
 export function readSettlementRecord(text: unknown): SettledBill[] | null {
   if (typeof text !== 'string' || text.trim() === '') return null;
@@ -137,44 +138,44 @@ export function readSettlementRecord(text: unknown): SettledBill[] | null {
 const NONE: ReadonlySet<string> = new Set();
 
 /**
- * Whether a credit payment can have paid any part of the document: a bill the
- * counter left owed ("Credit"); an open one of any kind (marking a bill
- * unpaid sets its paid amount to 0, so what an open bill holds paid came from
- * credit payments); and a paid one the counter took (in cash, UPI or card,
- * or before the method was stored) only when it was marked unpaid since,
- * which `markedUnpaid` (bill numbers) says. Otherwise the counter was paid
- * in full.
+ * Whether a credit payment can have paid any part of the bill: one the
+ * counter left owed ("Credit"); an open one of any payment method (marking a
+ * bill unpaid sets its paid amount to 0, so what an open bill holds paid came
+ * from credit payments); and a paid one the counter took (in cash, UPI or
+ * card, or before the method was stored) only when it was marked unpaid
+ * since, which `markedUnpaid` (bill numbers) says. Otherwise the counter was
+ * paid in full.
  */
-export function creditCouldHavePaid(doc: SettlementDocument, markedUnpaid: ReadonlySet<string> = NONE): boolean {
-  const method = String(doc.payment_method ?? '').trim().toLowerCase();
-  if (method === 'credit' || String(doc.status ?? '').trim() !== 'Paid') return true;
-  return markedUnpaid.has(String(doc.invoice_number ?? '').trim());
+export function creditCouldHavePaid(bill: SettlementBill, markedUnpaid: ReadonlySet<string> = NONE): boolean {
+  const method = String(bill.payment_method ?? '').trim().toLowerCase();
+  if (method === 'credit' || String(bill.status ?? '').trim() !== 'Paid') return true;
+  return markedUnpaid.has(String(bill.invoice_number ?? '').trim());
 }
 
-/** One document's paid amount lowered by up to `wanted`; null when it has nothing paid to give back. */
-function takeBack(doc: SettlementDocument, wanted: number): SettlementUpdate | null {
-  const status = String(doc.status ?? '').trim();
+/** One bill's paid amount lowered by up to `wanted`; null when it has nothing paid to give back. */
+function takeBack(bill: SettlementBill, wanted: number): SettlementUpdate | null {
+  const status = String(bill.status ?? '').trim();
   if (status === 'Cancelled' || wanted <= 0) return null;
-  const total = documentTotal(doc);
-  const hasPaidAmount = doc.paid_amount !== null && doc.paid_amount !== undefined;
-  const paid = hasPaidAmount ? paidWithinTotal(doc, total) : status === 'Paid' ? total : 0;
+  const total = totalOf(bill);
+  const hasPaidAmount = bill.paid_amount !== null && bill.paid_amount !== undefined;
+  const paid = hasPaidAmount ? paidWithinTotal(bill, total) : status === 'Paid' ? total : 0;
   if (paid <= 0) return null;
   const take = roundTo(Math.min(wanted, paid));
   const nextPaid = roundTo(Math.max(0, paid - take));
   return {
-    id: Number(doc.id), invoice_number: documentLabel(doc), readPaid: safeNumber(doc.paid_amount), prevPaid: paid, nextPaid, delta: take,
+    id: Number(bill.id), invoice_number: billLabel(bill), readPaid: safeNumber(bill.paid_amount), prevPaid: paid, nextPaid, delta: take,
     nextStatus: nextPaid >= total && total > 0 ? 'Paid' : 'Unpaid',
   };
 }
 
-/** Each document in turn gives back up to its cap, until `amount` is taken back. */
-function takeBackInTurn(wants: readonly (readonly [SettlementDocument, number])[], amount: unknown): ReversalResult {
+/** Each bill in turn gives back up to its cap, until `amount` is taken back. */
+function takeBackInTurn(wants: readonly (readonly [SettlementBill, number])[], amount: unknown): ReversalResult {
   let left = roundTo(Math.max(0, safeNumber(amount)));
   let reversed = 0;
   const updates: SettlementUpdate[] = [];
-  for (const [doc, cap] of wants) {
+  for (const [bill, cap] of wants) {
     if (left <= 0) break;
-    const update = takeBack(doc, Math.min(left, cap));
+    const update = takeBack(bill, Math.min(left, cap));
     if (!update) continue;
     left = roundTo(left - update.delta);
     reversed = roundTo(reversed + update.delta);
@@ -183,21 +184,21 @@ function takeBackInTurn(wants: readonly (readonly [SettlementDocument, number])[
   return { updates, totalReversed: reversed };
 }
 
-/** Takes a payment back from the documents in the order given (newest first), as far as each holds a paid amount. */
-export function reversePaymentNewestFirst(documents: readonly SettlementDocument[], amount: unknown): ReversalResult {
-  return takeBackInTurn(documents.map((doc) => [doc, Infinity] as const), amount);
+/** Takes a payment back from the bills in the order given (newest first), as far as each holds a paid amount. */
+export function reversePaymentNewestFirst(bills: readonly SettlementBill[], amount: unknown): ReversalResult {
+  return takeBackInTurn(bills.map((bill) => [bill, Infinity] as const), amount);
 }
 
-/** The documents as the updates leave them. */
-function afterUpdates(documents: readonly SettlementDocument[], updates: readonly SettlementUpdate[]): SettlementDocument[] {
+/** The bills as the updates leave them. */
+function afterUpdates(bills: readonly SettlementBill[], updates: readonly SettlementUpdate[]): SettlementBill[] {
   const byId = new Map(updates.map((u) => [u.id, u]));
-  return documents.map((doc) => {
-    const u = byId.get(Number(doc.id));
-    return u ? { ...doc, paid_amount: u.nextPaid, status: u.nextStatus } : doc;
+  return bills.map((bill) => {
+    const u = byId.get(Number(bill.id));
+    return u ? { ...bill, paid_amount: u.nextPaid, status: u.nextStatus } : bill;
   });
 }
 
-/** Two reversals one after the other as one: a document touched by both gets one update from where the first began. */
+/** Two reversals one after the other as one: a bill touched by both gets one update from where the first began. */
 function chained(first: ReversalResult, second: ReversalResult): ReversalResult {
   const updates = new Map(first.updates.map((u) => [u.id, u]));
   for (const u of second.updates) {
@@ -208,26 +209,26 @@ function chained(first: ReversalResult, second: ReversalResult): ReversalResult 
 }
 
 /**
- * Takes a payment back by its record, from `documents`: the customer's
- * documents a credit payment could have paid, newest first. Each recorded
- * document gives back what the payment settled on it, as far as it still
- * holds that paid. What the record names beyond that (a document not among
- * them: another customer's, one gone or cancelled, one the counter took in
- * full; or one that holds less paid since) is taken back as for a payment
- * without a record, newest first over them; so the balance, which takes the
- * whole payment back, keeps equal to what the documents owe. Never more than
- * `amount` in all, nor more than the record names (the rest was an advance).
+ * Takes a payment back by its record, from `bills`: the customer's bills a
+ * credit payment could have paid, newest first. Each recorded bill gives back
+ * what the payment settled on it, as far as it still holds that paid. What
+ * the record names beyond that (a bill not among them: another customer's,
+ * one gone or cancelled, one the counter took in full; or one that holds
+ * less paid since) is taken back as for a payment without a record, newest
+ * first over them; so the balance, which takes the whole payment back, keeps
+ * equal to what the bills owe. Never more than `amount` in all, nor more
+ * than the record names (the rest was an advance).
  */
-export function reverseRecordedSettlement(documents: readonly SettlementDocument[], record: readonly SettledBill[], amount: unknown): ReversalResult {
+export function reverseRecordedSettlement(bills: readonly SettlementBill[], record: readonly SettledBill[], amount: unknown): ReversalResult {
   const limit = roundTo(Math.max(0, safeNumber(amount)));
-  const byId = new Map(documents.map((doc) => [Number(doc.id), doc]));
+  const byId = new Map(bills.map((bill) => [Number(bill.id), bill]));
   const wants = record.flatMap((settled) => {
-    const doc = byId.get(settled.invoice_id);
-    return doc ? [[doc, settled.amount] as const] : [];
+    const bill = byId.get(settled.invoice_id);
+    return bill ? [[bill, settled.amount] as const] : [];
   });
   const recorded = takeBackInTurn(wants, limit);
   const named = roundTo(record.reduce((sum, settled) => sum + settled.amount, 0));
   const unmatched = roundTo(Math.min(limit, named) - recorded.totalReversed);
   if (unmatched <= 0) return recorded;
-  return chained(recorded, reversePaymentNewestFirst(afterUpdates(documents, recorded.updates), unmatched));
+  return chained(recorded, reversePaymentNewestFirst(afterUpdates(bills, recorded.updates), unmatched));
 }
