@@ -1,17 +1,17 @@
-// The credit ledger ("udhar"): the customers on the left; for the chosen one
-// its balance, the entry form, the history with running balances, a period
-// with the balance brought forward, and the statement as CSV, .xls or print.
-// A payment settles unpaid bills oldest first; deleting it gives back what
-// it settled; every bill update is guarded by the paid amount read.
+// The credit ledger's screen (/udhar): the customers on the left; for the
+// chosen one its balance, the entry form, the history with running balances,
+// a period with the balance brought forward, and the statement as CSV, .xls
+// or print. A payment settles unpaid bills oldest first; deleting it gives
+// back what it settled; every bill update is guarded by the paid amount read.
 
 import { BookOpen } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { buildLedgerStatement, ledgerFigures, type TypeFilter } from './ledgerRules';
 import { ScreenHeader } from '../shell/ScreenHeader';
-import { BalanceCards, EntryForm, LedgerHead, NoCustomerChosen, PeriodFilter } from './udharParts';
-import { UdharEntries } from './UdharEntries';
-import { UdharPanel } from './UdharPanel';
-import { useLedger, useLedgerEntries, useStatementOutput } from './useUdhar';
+import { BalanceCards, EntryForm, LedgerHead, NoCustomerChosen, PeriodFilter } from './ledgerParts';
+import { LedgerHistory } from './LedgerHistory';
+import { LedgerCustomers } from './LedgerCustomers';
+import { useLedger, useLedgerEntries, useStatementOutput } from './useLedger';
 import './customers.css';
 import './statementPrint.css';
 
@@ -33,7 +33,7 @@ export default function Udhar() {
     <div className="cust-screen udhar-screen">
       <ScreenHeader icon={BookOpen} title="Udhar (Credit Ledger)" line="Track credit given and payments received per customer." />
       <div className="udhar-layout">
-        <UdharPanel customers={ledger.customers} selectedId={selectedId} onSelect={ledger.choose} />
+        <LedgerCustomers customers={ledger.customers} selectedId={selectedId} onSelect={ledger.choose} />
         {selected ? (
           <section className="udhar-main" aria-busy={!ledger.ledgerRead}>
             <LedgerHead
@@ -47,7 +47,7 @@ export default function Udhar() {
             <PeriodFilter period={period} onPeriod={ledger.setPeriod} />
             <BalanceCards customer={selected} statement={statement} showClosing={period.on && view.laterNet !== 0} figures={figures} />
             <EntryForm key={selectedId} entries={entries} />
-            <UdharEntries key={selectedId} entries={statement.newestFirstFiltered} filter={filter} onFilter={setFilter} busy={entries.busy} onDelete={entries.deleteEntry} />
+            <LedgerHistory key={selectedId} entries={statement.newestFirstFiltered} filter={filter} onFilter={setFilter} busy={entries.busy} onDelete={entries.deleteEntry} />
           </section>
         ) : (
           <NoCustomerChosen />

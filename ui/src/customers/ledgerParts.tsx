@@ -7,7 +7,7 @@ import { useEffect, useRef, type Dispatch, type SetStateAction } from 'react';
 import { formatCurrency, safeNumber } from '../shell/money';
 import type { PanelCustomer } from './customersData';
 import { balanceBadge, drCr, type LedgerStatement, type Period } from './ledgerRules';
-import type { EntryType, LedgerEntries } from './useUdhar';
+import type { EntryType, LedgerEntries } from './useLedger';
 
 const BALANCE_TAGS = { due: 'TO RECEIVE', advance: 'ADVANCE', settled: 'SETTLED' } as const;
 

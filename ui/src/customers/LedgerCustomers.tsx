@@ -9,7 +9,7 @@ import { SearchBox } from './screenParts';
 
 const PANEL_PAGE = 15;
 
-export function UdharPanel({ customers, selectedId, onSelect }: { customers: readonly PanelCustomer[]; selectedId: number | null; onSelect(c: PanelCustomer): void }) {
+export function LedgerCustomers({ customers, selectedId, onSelect }: { customers: readonly PanelCustomer[]; selectedId: number | null; onSelect(c: PanelCustomer): void }) {
   const [search, setSearch] = useState('');
   const [page, setPage] = useState(1);
   const matches = useMemo(() => customers.filter((c) => matchPanelCustomer(c, search)), [customers, search]);

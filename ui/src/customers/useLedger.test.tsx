@@ -2,7 +2,7 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { LedgerRow, PanelCustomer } from './customersData';
-import { useLedger } from './useUdhar';
+import { useLedger } from './useLedger';
 
 const reads = new Map<number, Array<(rows: LedgerRow[]) => void>>();
 vi.mock('./customersData', () => ({

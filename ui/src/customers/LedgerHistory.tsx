@@ -25,7 +25,7 @@ const ENTRY_WORDS: Record<TypeFilter, [string, string]> = {
 
 const countText = (n: number, filter: TypeFilter): string => `(${countOf(n, ...ENTRY_WORDS[filter])})`;
 
-export interface UdharEntriesProps {
+export interface LedgerHistoryProps {
   entries: readonly StatementEntry[];
   filter: TypeFilter;
   onFilter(filter: TypeFilter): void;
@@ -33,7 +33,7 @@ export interface UdharEntriesProps {
   onDelete(entry: StatementEntry): void;
 }
 
-export function UdharEntries({ entries, filter, onFilter, busy, onDelete }: UdharEntriesProps) {
+export function LedgerHistory({ entries, filter, onFilter, busy, onDelete }: LedgerHistoryProps) {
   const [page, setPage] = useState(1);
   const [size, setSize] = useState(10);
   const current = shownPage(page, entries.length, size);
