@@ -137,6 +137,22 @@ TEST_F(PinLogin, Success) {
   EXPECT_EQ(bala["user"]["email"], "");
 }
 
+// The data routes confirm a session against its account as the login read
+// it: whatever form the role is stored in, an unchanged account keeps its
+// session.
+TEST_F(PinLogin, AnUnchangedAccountKeepsItsSessionWhateverItsRoleIsStoredAs) {
+  for (const char* role : {"X'00'", "''", "3", "' Store Manager '", "'owner'", "CAST(X'4361736869FF6572' AS TEXT)"}) {
+    data.db.exec(std::string("UPDATE users SET role = ") + role + " WHERE name = 'Bala'");
+    SortedJson r = pin("2222");
+    ASSERT_EQ(r["status"], 200) << role;
+    SessionState session = sessions.find(r["sessionToken"].get<std::string>(), kCode, kStart / 1000);
+    ASSERT_EQ(session.kind, SessionState::Live) << role;
+    auto confirmed = sessions.confirm(data.db.get(), session);
+    ASSERT_TRUE(confirmed.ok()) << confirmed.error();
+    EXPECT_EQ(confirmed.value(), std::nullopt) << role;
+  }
+}
+
 TEST_F(PinLogin, Requests) {
   struct Row {
     std::string body;

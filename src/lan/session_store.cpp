@@ -39,8 +39,8 @@ SessionState SessionStore::find(std::string_view header_value, std::string_view 
 }
 
 Result<std::optional<std::string>> SessionStore::confirm(sqlite3* db, const SessionState& session) {
-  // Read as the network login reads the account: a role that is not text
-  // is Staff, an is_active that is not a number counts as active.
+  // Read as the network login reads the account: a role that is not valid
+  // text is Staff, an is_active that is not a number counts as active.
   auto statement = prepare_first(db, "SELECT role, is_active FROM users WHERE id = ?");
   if (!statement.ok()) return Failure{statement.error()};
   sqlite3_stmt* s = statement.value().get();
@@ -64,9 +64,10 @@ Result<std::optional<std::string>> SessionStore::confirm(sqlite3* db, const Sess
       role.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
                   static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
     }
-    if (std::string cleaned = clean_session_role(role); cleaned != session.role) {
-      because = session_ended_role_changed(platform::valid_utf8(role) ? role : cleaned);
-    }
+    // The login takes a text that is not valid UTF-8 as Staff too: the same
+    // account must give the same role here, or its every login would end.
+    if (!platform::valid_utf8(role)) role = "Staff";
+    if (clean_session_role(role) != session.role) because = session_ended_role_changed(role);
   }
   if (because) end(session.key, *because);
   return because;
