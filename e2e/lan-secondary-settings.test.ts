@@ -44,7 +44,7 @@ describe('settings on a secondary counter', () => {
     await login(second, '4321', 'Meera');
     await second.page.goto(`${second.harness.url}/settings?section=lan-configuration`);
     await second.page.getByText('Secondary Counter Connected').waitFor({ timeout: patient(20_000) });
-    expect(await section().getByTestId('lan-remote-host').textContent()).toBe(MAIN_URL);
+    expect(await section().getByTestId('lan-main-counter').textContent()).toBe(MAIN_URL);
     await section().getByRole('button', { name: 'Test Link' }).click();
     await notice(second, 'Connection Active: "Mehta Kirana Stores" (2 staff accounts)');
     if (SHOTS) await section().screenshot({ path: `${SHOTS}/lan-secondary-counter.png` });

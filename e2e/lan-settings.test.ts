@@ -35,7 +35,7 @@ describe('multi-counter section', () => {
     await shown.waitFor({ timeout: patient(20_000) });
     // the port the server really listens on: this harness's private one
     await expect.poll(() => section.getByText(`Main Counter Active (Port ${port})`).count()).toBe(1);
-    expect(await section.getByTestId('lan-host-address').textContent()).toMatch(new RegExp(`^http://\\d+\\.\\d+\\.\\d+\\.\\d+:${port}$`));
+    expect(await section.getByTestId('lan-server-address').textContent()).toMatch(new RegExp(`^http://\\d+\\.\\d+\\.\\d+\\.\\d+:${port}$`));
     const oldCode = (await shown.textContent())!;
     expect(oldCode).toMatch(/^QZ-[A-Z0-9]{4}-[A-Z0-9]{4}-[A-Z0-9]{4}$/);
     expect(await infoStatus(oldCode)).toBe(200);

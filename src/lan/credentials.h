@@ -1,5 +1,5 @@
 #pragma once
-// The two credentials of the local-network server: the host access code that
+// The two credentials of the local-network server: the access code that
 // every counter and phone of the shop is given, kept in a file of the
 // application-data folder, and the session tokens that the network login
 // hands out, signed with a secret that lives only in this process's memory.
@@ -19,7 +19,7 @@ inline constexpr std::uint16_t kLanPort = 8765;
 inline constexpr std::string_view kAccessCodeFile = "lan_access_token.key";
 inline constexpr std::uint64_t kSessionLifetimeSeconds = 43'200;  // twelve hours
 
-// --- Host access code -------------------------------------------------------
+// --- Access code ------------------------------------------------------------
 
 // A fresh code "QZ-XXXX-XXXX-XXXX" over the alphabet
 // "ABCDEFGHJKLMNPQRSTUVWXYZ23456789", drawn from a digest of the clocks, the

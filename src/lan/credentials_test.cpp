@@ -1,4 +1,4 @@
-// The host access code and its file, session tokens, the local address.
+// The access code and its file, session tokens, the local address.
 #include "lan/credentials.h"
 
 #include <gtest/gtest.h>

@@ -11,10 +11,10 @@ namespace tarvenix::lan {
 Reply get_local_ip_command(const Json& args);
 
 // {"ip", "port", "url", "token"} with the port the server listens on, or
-// the error of reading or creating the host access code.
+// the error of reading or creating the access code.
 Reply get_lan_connection_info_command(const Json& args);
 
-// The new host access code, or the error of storing it.
+// The new access code, or the error of storing it.
 Reply regenerate_lan_token_command(const Json& args);
 
 // {"reason": "reset"}: the factory reset has emptied the shop's data, so

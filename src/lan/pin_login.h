@@ -84,7 +84,7 @@ LoginGate& shared_login_gate();
 
 struct LoginContext {
   std::string peer;         // the connection's peer address
-  std::string access_code;  // the host access code this request proved
+  std::string access_code;  // the access code this request proved
   std::function<std::uint64_t()> now_ms;  // unix milliseconds, 0 before 1970
   LoginGate* gate = nullptr;
   SessionStore* sessions = nullptr;  // where the session handed out is kept

@@ -6,7 +6,7 @@ import { useId, useState } from 'react';
 import { readClipboardText } from '../shell/clipboard';
 import { dbService } from '../shell/dbService';
 import { FormModal } from '../shell/FormModal';
-import { checkTypedHost, connectionMessage, switchToMainCounter } from './hostConnect';
+import { checkTypedAddress, connectionMessage, switchToMainCounter } from './hostConnect';
 import type { LoginAccount } from './pinLogin';
 
 const PREFIXES = ['http://192.168.1.', 'http://192.168.0.', 'http://10.0.0.'];
@@ -84,7 +84,7 @@ export function HostConnectDialog({ onClose, onConnected }: { onClose(): void; o
 
   const run = async (connect: boolean) => {
     if (busy) return;
-    const typed = checkTypedHost(address, code);
+    const typed = checkTypedAddress(address, code);
     if (!typed.ok) {
       setResult({ ok: false, message: typed.error });
       return;

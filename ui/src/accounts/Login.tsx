@@ -179,10 +179,10 @@ function PinPad({ accounts, storeName, initialError, unreachable, onConnect }: P
 
       {signedOutBecause && <SignedOutCard text={signedOutBecause} />}
       {unreachable && (
-        <UnreachableCard text={unreachable} onChangeHost={onConnect} onStandalone={() => runStandalone(dbService)} />
+        <UnreachableCard text={unreachable} onChangeAddress={onConnect} onStandalone={() => runStandalone(dbService)} />
       )}
       {dbService.isRemote && dbService.remoteHost ? (
-        <SecondaryCounterCard host={dbService.remoteHost} onDisconnect={() => runStandalone(dbService)} />
+        <SecondaryCounterCard address={dbService.remoteHost} onDisconnect={() => runStandalone(dbService)} />
       ) : (
         <StoreBadge storeName={storeName} onConnect={onConnect} />
       )}

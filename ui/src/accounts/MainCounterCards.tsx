@@ -9,7 +9,7 @@ export function runStandalone(db: { setRemoteHost(address: null): void }, reload
   reload();
 }
 
-export function UnreachableCard({ text, onChangeHost, onStandalone }: { text: string; onChangeHost(): void; onStandalone(): void }) {
+export function UnreachableCard({ text, onChangeAddress, onStandalone }: { text: string; onChangeAddress(): void; onStandalone(): void }) {
   return (
     <div className="main-counter-card unreachable" role="alert">
       <div className="mc-title">
@@ -20,7 +20,7 @@ export function UnreachableCard({ text, onChangeHost, onStandalone }: { text: st
         <button type="button" className="btn small soft" onClick={() => window.location.reload()}>
           <RefreshCw size={14} aria-hidden="true" /> Retry Connection
         </button>
-        <button type="button" className="btn small ghost" onClick={onChangeHost}>
+        <button type="button" className="btn small ghost" onClick={onChangeAddress}>
           Change Host IP
         </button>
         <button type="button" className="btn small ghost" onClick={onStandalone}>
@@ -43,14 +43,14 @@ export function SignedOutCard({ text }: { text: string }) {
   );
 }
 
-export function SecondaryCounterCard({ host, onDisconnect }: { host: string; onDisconnect(): void }) {
+export function SecondaryCounterCard({ address, onDisconnect }: { address: string; onDisconnect(): void }) {
   return (
     <div className="main-counter-card secondary">
       <div className="mc-title">
         <Server size={16} aria-hidden="true" /> Secondary Billing Counter Active
       </div>
       <p>
-        Host Server: <strong>{host}</strong>
+        Host Server: <strong>{address}</strong>
       </p>
       <button type="button" className="btn small ghost" onClick={onDisconnect}>
         <Unplug size={14} aria-hidden="true" /> Disconnect

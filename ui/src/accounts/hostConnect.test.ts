@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { checkTypedHost, CONNECT_FAILED, connectionMessage, NO_ADDRESS_ERROR, NO_CODE_ERROR, switchToMainCounter, type HostSwitchDb } from './hostConnect';
+import { checkTypedAddress, CONNECT_FAILED, connectionMessage, NO_ADDRESS_ERROR, NO_CODE_ERROR, switchToMainCounter, type MainCounterSwitchDb } from './hostConnect';
 
 describe('the connect dialog', () => {
   it.each([
@@ -8,7 +8,7 @@ describe('the connect dialog', () => {
     [' 192.168.1.50 ', ' QZ-ABCD-EFGH-JKLM ', { ok: true, address: 'http://192.168.1.50:8765', code: 'QZ-ABCD-EFGH-JKLM' }],
     ['https://pc1:9000', 'QZ-1', { ok: true, address: 'https://pc1:9000', code: 'QZ-1' }],
   ])('takes %j with the code %j as %j', (address, code, typed) => {
-    expect(checkTypedHost(address, code)).toEqual(typed);
+    expect(checkTypedAddress(address, code)).toEqual(typed);
   });
 
   it.each([
@@ -34,7 +34,7 @@ describe('the connect dialog', () => {
           { id: 2, name: 'Gone', role: 'Staff', is_active: 0 },
         ];
       },
-    } as unknown as HostSwitchDb;
+    } as unknown as MainCounterSwitchDb;
     expect(await switchToMainCounter(db, 'http://10.0.0.2:8765', 'QZ-1')).toEqual([{ id: 1, name: 'Meera', role: 'Owner' }]);
     expect(calls).toEqual(['host http://10.0.0.2:8765 QZ-1', 'SELECT id, name, role, is_active FROM users']);
     failRead = true;

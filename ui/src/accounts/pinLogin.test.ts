@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { hashPin } from '../shell/pinHash';
-import type { HostConnectionResult, RemoteLoginResult, Row } from '../shell/dbService';
+import type { ConnectionTestResult, RemoteLoginResult, Row } from '../shell/dbService';
 import {
   checkPin,
   currentLockout,
@@ -20,7 +20,7 @@ class FakeShop implements LoginDb {
   remoteHost: string | null = null;
   remoteToken: string | null = null;
   /** What the main counter answers, when this PC is a secondary counter. */
-  connection: HostConnectionResult | Error = { ok: true, storeName: 'Main Shop', usersCount: 2, securityWarning: '' };
+  connection: ConnectionTestResult | Error = { ok: true, storeName: 'Main Shop', usersCount: 2, securityWarning: '' };
   login: RemoteLoginResult = { ok: false, error: 'no main counter' };
   logins: Array<[string, string | null | undefined]> = [];
   settings = new Map<string, string>();
@@ -55,7 +55,7 @@ class FakeShop implements LoginDb {
     return { rowsAffected: 1, lastInsertId: 0 };
   }
 
-  async testHostConnection(): Promise<HostConnectionResult> {
+  async testHostConnection(): Promise<ConnectionTestResult> {
     if (this.connection instanceof Error) throw this.connection;
     return this.connection;
   }
@@ -229,7 +229,7 @@ describe('on a secondary counter', () => {
     });
   });
 
-  it.each<[string, HostConnectionResult | Error, string]>([
+  it.each<[string, ConnectionTestResult | Error, string]>([
     ['a refused code', { ok: false, error: 'Invalid or missing Host Access Code.' }, 'Invalid or missing Host Access Code.'],
     ['a refusal without text', { ok: false, error: '' }, unreachableText('http://192.168.1.20:8765')],
     ['an exception', new Error('Load failed'), 'Load failed'],

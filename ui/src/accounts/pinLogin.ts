@@ -1,7 +1,7 @@
 // What the login screen asks of the database: whether the shop has users yet,
 // the current lock, and the check of a PIN with its miss counting.
 import { hashPin } from '../shell/pinHash';
-import type { HostConnectionResult, RemoteLoginResult, Row } from '../shell/dbService';
+import type { ConnectionTestResult, RemoteLoginResult, Row } from '../shell/dbService';
 import {
   LOCKOUT_MESSAGE,
   FAILED_ATTEMPTS_KEY,
@@ -20,7 +20,7 @@ export interface LoginDb {
   readonly isRemote: boolean;
   readonly remoteHost: string | null;
   readonly remoteToken: string | null;
-  testHostConnection(address: string, code?: string | null): Promise<HostConnectionResult>;
+  testHostConnection(address: string, code?: string | null): Promise<ConnectionTestResult>;
   authenticateRemoteHost(pin: string, name?: string | null): Promise<RemoteLoginResult>;
 }
 
@@ -78,25 +78,25 @@ export async function readAccounts(db: LoginDb): Promise<LoginAccount[]> {
   return activeAccounts(await db.select<Row>(ACCOUNTS_READ));
 }
 
-export const unreachableText = (host: string) =>
-  `Cannot reach Main Counter at ${host}. Make sure PC 1 is on and connected to the same Wi-Fi.`;
+export const unreachableText = (address: string) =>
+  `Cannot reach Main Counter at ${address}. Make sure PC 1 is on and connected to the same Wi-Fi.`;
 
 /**
  * A secondary counter's start check: the main counter's accounts when it
  * answers and has users, its refusal as the unreachable text, or null to go
  * on as a PC with its own users.
  */
-async function mainCounterWorkspace(db: LoginDb, host: string): Promise<Workspace | null> {
+async function mainCounterWorkspace(db: LoginDb, address: string): Promise<Workspace | null> {
   let storeName = '';
   try {
-    const test = await db.testHostConnection(host, db.remoteToken ?? '');
-    if (!test.ok) return { mode: 'pin', accounts: [], storeName, unreachable: test.error || unreachableText(host) };
+    const test = await db.testHostConnection(address, db.remoteToken ?? '');
+    if (!test.ok) return { mode: 'pin', accounts: [], storeName, unreachable: test.error || unreachableText(address) };
     storeName = test.storeName;
     const users = await db.select<Row>(ACCOUNTS_READ);
     if (users.length === 0) return null;
     return { mode: 'pin', accounts: activeAccounts(users), storeName };
   } catch (error) {
-    return { mode: 'pin', accounts: [], storeName, unreachable: failureMessage(error) || unreachableText(host) };
+    return { mode: 'pin', accounts: [], storeName, unreachable: failureMessage(error) || unreachableText(address) };
   }
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { hostServerAddress, linkActiveText, pairingPayload, switchFailureText, switchSuccessText } from './pairing';
+import { serverAddress, linkActiveText, pairingPayload, switchFailureText, switchSuccessText } from './pairing';
 
 describe('pairing QR payload', () => {
   it.each([
@@ -14,9 +14,9 @@ describe('pairing QR payload', () => {
 
 describe('main-counter addresses', () => {
   it('shows the loopback address while this PC has none', () => {
-    expect(hostServerAddress('')).toBe('http://127.0.0.1:8765');
-    expect(hostServerAddress('192.168.0.7')).toBe('http://192.168.0.7:8765');
-    expect(hostServerAddress('192.168.0.7', 41234)).toBe('http://192.168.0.7:41234');
+    expect(serverAddress('')).toBe('http://127.0.0.1:8765');
+    expect(serverAddress('192.168.0.7')).toBe('http://192.168.0.7:8765');
+    expect(serverAddress('192.168.0.7', 41234)).toBe('http://192.168.0.7:41234');
     expect(pairingPayload('192.168.0.7', '', 'Shop', 41234)).toBe('{"app":"Tarvenix Pro","ip":"192.168.0.7:41234","business":"Shop"}');
   });
 });

@@ -10,7 +10,7 @@ export const LAN_PORT = 8765;
 export const LOOPBACK_ADDRESS = '127.0.0.1';
 
 /** The address other counters type in: plain HTTP on the shop network, on the port this PC listens on. */
-export function hostServerAddress(localAddress: string, port: number = LAN_PORT): string {
+export function serverAddress(localAddress: string, port: number = LAN_PORT): string {
   return `http://${localAddress || LOOPBACK_ADDRESS}:${port}`;
 }
 
@@ -26,16 +26,16 @@ export function pairingPayload(localAddress: string, accessCode: string, busines
 }
 
 /** What a connection test tells about the main counter. */
-export interface HostInfo {
+export interface MainCounterInfo {
   storeName?: unknown;
   usersCount?: unknown;
 }
 
-const storeName = (info: HostInfo, fallback: string): string =>
+const storeName = (info: MainCounterInfo, fallback: string): string =>
   typeof info.storeName === 'string' && info.storeName !== '' ? info.storeName : fallback;
 
 /** The notice of a working link from a secondary counter. */
-export function linkActiveText(info: HostInfo): string {
+export function linkActiveText(info: MainCounterInfo): string {
   const count = typeof info.usersCount === 'number' && Number.isFinite(info.usersCount) ? info.usersCount : 0;
   return `Connection Active: "${storeName(info, 'Main Counter')}" (${count} staff accounts)`;
 }
@@ -43,7 +43,7 @@ export function linkActiveText(info: HostInfo): string {
 export type SwitchAction = 'ping' | 'connect';
 
 /** The switch dialog's line after a successful test. */
-export function switchSuccessText(action: SwitchAction, info: HostInfo): string {
+export function switchSuccessText(action: SwitchAction, info: MainCounterInfo): string {
   return `${action === 'ping' ? 'Ping OK! Store: ' : 'Connected! Store: '}"${storeName(info, 'Main Counter')}"`;
 }
 

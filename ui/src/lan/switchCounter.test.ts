@@ -1,14 +1,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { HostConnectionResult } from '../shell/dbService';
+import type { ConnectionTestResult } from '../shell/dbService';
 import { SWITCH_RELOAD_DELAY_MS, testOrSwitch, type SwitchDb } from './switchCounter';
 
-function fakeDb(result: HostConnectionResult) {
+function fakeDb(result: ConnectionTestResult) {
   return {
     testHostConnection: vi.fn<SwitchDb['testHostConnection']>(async () => result),
     setRemoteHost: vi.fn<SwitchDb['setRemoteHost']>(),
   };
 }
-const reachable: HostConnectionResult = { ok: true, storeName: 'Mehta Kirana', usersCount: 4, securityWarning: '' };
+const reachable: ConnectionTestResult = { ok: true, storeName: 'Mehta Kirana', usersCount: 4, securityWarning: '' };
 
 afterEach(() => vi.useRealTimers());
 

@@ -1,7 +1,7 @@
 // Turning this PC into a secondary counter from the settings page: the
 // address completed as typed, a connection test, and on "Connect & Switch"
 // the main counter remembered and the page started again in that mode.
-import { completeHostAddress, type HostConnectionResult } from '../shell/dbService';
+import { completeMainCounterAddress, type ConnectionTestResult } from '../shell/dbService';
 import { switchFailureText, switchSuccessText, type SwitchAction } from './pairing';
 
 export const SWITCH_RELOAD_DELAY_MS = 800;
@@ -10,7 +10,7 @@ export const SWITCH_ADDRESS_START = 'http://192.168.1.';
 export const QUICK_PREFIXES = ['http://192.168.1.', 'http://192.168.0.', 'http://10.0.0.'] as const;
 
 export interface SwitchDb {
-  testHostConnection(address: string, code?: string | null): Promise<HostConnectionResult>;
+  testHostConnection(address: string, code?: string | null): Promise<ConnectionTestResult>;
   setRemoteHost(address?: string | null, code?: string | null): void;
 }
 
@@ -35,7 +35,7 @@ export async function testOrSwitch(
 ): Promise<SwitchOutcome | null> {
   const trimmed = typedAddress.trim();
   if (trimmed === '') return null;
-  const address = completeHostAddress(trimmed);
+  const address = completeMainCounterAddress(trimmed);
   const code = typedCode.trim() || undefined;
   const result = await db.testHostConnection(address, code);
   if (!result.ok) return { address, ok: false, message: switchFailureText(action, result.error) };

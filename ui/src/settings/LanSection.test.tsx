@@ -42,7 +42,7 @@ afterEach(() => {
 async function renderLoaded() {
   render(<LanSection ringed={false} />);
   await screen.findByText(OLD_CODE);
-  expect(screen.getByTestId('lan-host-address').textContent).toBe('http://192.168.1.15:8765');
+  expect(screen.getByTestId('lan-server-address').textContent).toBe('http://192.168.1.15:8765');
 }
 
 describe('this PC as the main counter', () => {
@@ -53,7 +53,7 @@ describe('this PC as the main counter', () => {
     });
     render(<LanSection ringed={false} />);
     await screen.findByText(OLD_CODE);
-    expect(screen.getByTestId('lan-host-address').textContent).toBe('http://192.168.1.15:41234');
+    expect(screen.getByTestId('lan-server-address').textContent).toBe('http://192.168.1.15:41234');
     expect(screen.getByText('Port 41234')).toBeTruthy();
     expect(screen.getByText('Main Counter Active (Port 41234)')).toBeTruthy();
   });
@@ -97,7 +97,7 @@ describe('who sees the section', () => {
     });
     const { container, unmount } = render(<LanSection ringed={false} />);
     await vi.waitFor(() => expect(vi.mocked(invoke)).toHaveBeenCalledWith('get_local_ip'));
-    expect(screen.getByTestId('lan-host-address').textContent).toBe('http://127.0.0.1:8765');
+    expect(screen.getByTestId('lan-server-address').textContent).toBe('http://127.0.0.1:8765');
     expect(screen.queryByTitle('Regenerate LAN Pairing Token')).toBeNull();
     expect(container.querySelector('#lan-configuration')).not.toBeNull();
     unmount();
@@ -119,7 +119,7 @@ describe('on a secondary counter', () => {
     const test = vi.spyOn(dbService, 'testHostConnection').mockResolvedValue(result);
     render(<LanSection ringed={false} reload={vi.fn()} />);
     expect(screen.getByText('Secondary Counter Connected')).toBeTruthy();
-    expect(screen.getByTestId('lan-remote-host').textContent).toBe('http://192.168.1.50:8765');
+    expect(screen.getByTestId('lan-main-counter').textContent).toBe('http://192.168.1.50:8765');
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Test Link' })));
     expect(test).toHaveBeenCalledWith('http://192.168.1.50:8765', 'QZ-AAAA-BBBB-CCCC');
     expect(toasts()).toEqual([toast]);

@@ -9,7 +9,7 @@ import { dbService } from '../shell/dbService';
 import { showConfirm } from '../shell/dialogs';
 import { isDesktopShell } from '../shell/host';
 import { useAppStore } from '../shell/store';
-import { hostServerAddress, LAN_PORT, linkActiveText, loadLanInfo, regenerateLanToken, rotateFailureText, SWITCH_ADDRESS_START } from '../lan';
+import { serverAddress, LAN_PORT, linkActiveText, loadLanInfo, regenerateLanToken, rotateFailureText, SWITCH_ADDRESS_START } from '../lan';
 import { ActionButton } from './settingsParts';
 import { SwitchCounterDialog } from './SwitchCounterDialog';
 import './lanSection.css';
@@ -88,7 +88,7 @@ function useLanInfo(wanted: boolean): OwnServer {
 function MainCounterPanel({ server, onSwitch }: { server: OwnServer; onSwitch?(): void }) {
   const { ip, port, token, setToken } = server;
   const [rotating, setRotating] = useState(false);
-  const address = hostServerAddress(ip, port);
+  const address = serverAddress(ip, port);
 
   const rotate = async () => {
     const yes = await showConfirm(
@@ -119,7 +119,7 @@ function MainCounterPanel({ server, onSwitch }: { server: OwnServer; onSwitch?()
           <span className="set-tag">Port {port}</span>
         </div>
         <div className="lan-value-row">
-          <code className="lan-value" data-testid="lan-host-address">{address}</code>
+          <code className="lan-value" data-testid="lan-server-address">{address}</code>
           <CopyButton title="Copy address" text={address} notice="Host LAN address copied!" />
         </div>
       </div>
@@ -190,13 +190,13 @@ function MainCounterPanel({ server, onSwitch }: { server: OwnServer; onSwitch?()
 
 function SecondaryCounterPanel({ reload }: { reload(): void }) {
   const [testing, setTesting] = useState(false);
-  const host = dbService.remoteHost ?? '';
+  const mainCounter = dbService.remoteHost ?? '';
 
   const testLink = async () => {
     const { addToast } = useAppStore.getState();
     setTesting(true);
     try {
-      const result = await dbService.testHostConnection(host, dbService.remoteToken ?? undefined);
+      const result = await dbService.testHostConnection(mainCounter, dbService.remoteToken ?? undefined);
       if (result.ok) addToast('success', linkActiveText(result));
       else addToast('error', result.error || 'Connection failed.');
     } finally {
@@ -222,7 +222,7 @@ function SecondaryCounterPanel({ reload }: { reload(): void }) {
           <span className="set-tag green">Live Shared Database</span>
         </div>
         <div className="lan-value-row">
-          <code className="lan-value" data-testid="lan-remote-host">{host}</code>
+          <code className="lan-value" data-testid="lan-main-counter">{mainCounter}</code>
           <ActionButton kind="ghost" icon={Activity} busy={testing} onClick={testLink}>
             Test Link
           </ActionButton>

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { DatabaseService, normalizeHostAddress } from './dbService';
+import { DatabaseService, normalizeMainCounterAddress } from './dbService';
 import { sqlSelectText } from './host';
 import type { RowCursor } from './rowCursor';
 import { MIGRATIONS } from './migrations';
@@ -252,7 +252,7 @@ describe('secondary-counter values', () => {
     ['https://pc1.local:8765/', 'https://pc1.local:8765'],
     ['http://10.0.0.2:8765', 'http://10.0.0.2:8765'],
   ])('the address %j is used as %j', (stored, url) => {
-    expect(normalizeHostAddress(stored)).toBe(url);
+    expect(normalizeMainCounterAddress(stored)).toBe(url);
   });
 
   it('are read from storage at construction, trimmed; empty ones are ignored', () => {

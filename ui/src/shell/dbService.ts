@@ -10,18 +10,18 @@
 // is now), and a step that must change a row says so with assertMinChanges.
 import { invoke, sqlExecute, sqlLoad, sqlSelect, sqlSelectText, type SqlExecuteResult } from './host';
 import {
-  NO_HOST_ERROR,
-  executeOnHost,
-  hostHeaders,
-  loginOnHost,
-  normalizeHostAddress,
-  selectOnHost,
+  executeOnMainCounter,
+  loginOnMainCounter,
+  normalizeMainCounterAddress,
+  NOT_CONFIGURED_ERROR,
+  requestHeaders,
+  selectOnMainCounter,
   SessionEndedError,
   testConnection,
-  transactionOnHost,
-  type HostConnectionResult,
+  transactionOnMainCounter,
+  type ConnectionTestResult,
   type RemoteLoginResult,
-} from './hostClient';
+} from './mainCounterClient';
 import { runMigrationSteps } from './migrations';
 import { compactRows, objectRows, type RowCursor } from './rowCursor';
 import { SCHEMA_SQL } from './schema';
@@ -67,9 +67,11 @@ const PRAGMAS = ['PRAGMA journal_mode = WAL;', 'PRAGMA busy_timeout = 5000;', 'P
 const OPEN_ATTEMPTS = 4;
 const RETRY_STEP_MS = 400;
 
-export const HOST_SERVER_KEY = 'tarvenix_host_server';
-export const HOST_TOKEN_KEY = 'tarvenix_host_token';
-export const HOST_SESSION_KEY = 'tarvenix_host_session';
+// Where a secondary counter keeps the main counter's address and access code
+// and this window's session (stored keys: they keep their names).
+export const MAIN_COUNTER_ADDRESS_KEY = 'tarvenix_host_server';
+export const ACCESS_CODE_KEY = 'tarvenix_host_token';
+export const SESSION_KEY = 'tarvenix_host_session';
 
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -108,12 +110,12 @@ function writeStored(area: StorageArea, key: string, value: string | null): void
 }
 
 export {
-  completeHostAddress,
-  normalizeHostAddress,
+  completeMainCounterAddress,
+  normalizeMainCounterAddress,
   SessionEndedError,
-  type HostConnectionResult,
+  type ConnectionTestResult,
   type RemoteLoginResult,
-} from './hostClient';
+} from './mainCounterClient';
 
 export class DatabaseService {
   private connection: string | null = null;
@@ -140,10 +142,10 @@ export class DatabaseService {
   integrityError: string | null = null;
 
   constructor() {
-    const host = readStored('localStorage', HOST_SERVER_KEY);
-    this.remoteHostUrl = host ? normalizeHostAddress(host) : null;
-    this.remoteHostToken = readStored('localStorage', HOST_TOKEN_KEY);
-    this.remoteSessionToken = readStored('sessionStorage', HOST_SESSION_KEY);
+    const address = readStored('localStorage', MAIN_COUNTER_ADDRESS_KEY);
+    this.remoteHostUrl = address ? normalizeMainCounterAddress(address) : null;
+    this.remoteHostToken = readStored('localStorage', ACCESS_CODE_KEY);
+    this.remoteSessionToken = readStored('sessionStorage', SESSION_KEY);
   }
 
   get isRemote(): boolean {
@@ -203,8 +205,8 @@ export class DatabaseService {
    */
   async executeTransaction(steps?: readonly TransactionStep[]): Promise<TransactionResult> {
     if (!Array.isArray(steps) || steps.length === 0) throw new Error('Transaction cannot be empty');
-    const host = this.remoteHostUrl;
-    if (host) return this.onHost(() => transactionOnHost<TransactionResult>(host, this.getRemoteHeaders(), steps));
+    const address = this.remoteHostUrl;
+    if (address) return this.onMainCounter(() => transactionOnMainCounter<TransactionResult>(address, this.getRemoteHeaders(), steps));
     return invoke<TransactionResult>('execute_db_transaction', { steps });
   }
 
@@ -232,7 +234,7 @@ export class DatabaseService {
     const trimmed = typeof token === 'string' ? token.trim() : '';
     this.remoteSessionToken = trimmed || null;
     if (this.remoteSessionToken) this.endedBecause = null;
-    writeStored('sessionStorage', HOST_SESSION_KEY, this.remoteSessionToken);
+    writeStored('sessionStorage', SESSION_KEY, this.remoteSessionToken);
   }
 
   /** The sign-in is open: its reads, which need no session, may go to the main counter again after a session ended. */
@@ -246,7 +248,7 @@ export class DatabaseService {
    * code changes only when one is passed; an empty one forgets it.
    */
   setRemoteHost(address?: string | null, code?: string | null): void {
-    this.rememberHost(address, code);
+    this.rememberMainCounter(address, code);
     for (const listener of this.modeListeners) listener();
   }
 
@@ -261,7 +263,7 @@ export class DatabaseService {
   };
 
   /** A call to the main counter; the session it carried is forgotten, and its end told, when it has ended. */
-  private async onHost<T>(call: () => Promise<T>): Promise<T> {
+  private async onMainCounter<T>(call: () => Promise<T>): Promise<T> {
     if (this.endedBecause !== null) throw new SessionEndedError(this.endedBecause);
     const session = this.remoteSessionToken;
     try {
@@ -283,54 +285,54 @@ export class DatabaseService {
     return () => this.modeListeners.delete(listener);
   };
 
-  private rememberHost(address?: string | null, code?: string | null): void {
+  private rememberMainCounter(address?: string | null, code?: string | null): void {
     const trimmed = typeof address === 'string' ? address.trim() : '';
     if (!trimmed) {
       this.remoteHostUrl = null;
       this.remoteHostToken = null;
-      writeStored('localStorage', HOST_SERVER_KEY, null);
-      writeStored('localStorage', HOST_TOKEN_KEY, null);
+      writeStored('localStorage', MAIN_COUNTER_ADDRESS_KEY, null);
+      writeStored('localStorage', ACCESS_CODE_KEY, null);
       this.setRemoteSession(null);
       return;
     }
-    this.remoteHostUrl = normalizeHostAddress(trimmed);
-    writeStored('localStorage', HOST_SERVER_KEY, this.remoteHostUrl);
+    this.remoteHostUrl = normalizeMainCounterAddress(trimmed);
+    writeStored('localStorage', MAIN_COUNTER_ADDRESS_KEY, this.remoteHostUrl);
     if (code === undefined || code === null) return;
     this.remoteHostToken = code.trim() || null;
-    writeStored('localStorage', HOST_TOKEN_KEY, this.remoteHostToken);
+    writeStored('localStorage', ACCESS_CODE_KEY, this.remoteHostToken);
   }
 
   /** The headers of a request to the main counter; an explicitly empty code sends none. */
   getRemoteHeaders(code?: string | null): Record<string, string> {
     const used = code === undefined || code === null ? (this.remoteHostToken ?? '') : code.trim();
-    return hostHeaders(used, this.remoteSessionToken);
+    return requestHeaders(used, this.remoteSessionToken);
   }
 
   /** Asks a main counter whether it answers this code; remembers nothing and never throws. */
-  testHostConnection(address: string, code?: string | null): Promise<HostConnectionResult> {
-    return testConnection(normalizeHostAddress(address), this.getRemoteHeaders(code));
+  testHostConnection(address: string, code?: string | null): Promise<ConnectionTestResult> {
+    return testConnection(normalizeMainCounterAddress(address), this.getRemoteHeaders(code));
   }
 
   /** The PIN login on the main counter; a success's session token goes with every later request. */
   async authenticateRemoteHost(pin: string, name?: string | null): Promise<RemoteLoginResult> {
-    if (!this.remoteHostUrl) return { ok: false, error: NO_HOST_ERROR };
-    const result = await loginOnHost(this.remoteHostUrl, this.getRemoteHeaders(), pin, name?.trim() || null);
+    if (!this.remoteHostUrl) return { ok: false, error: NOT_CONFIGURED_ERROR };
+    const result = await loginOnMainCounter(this.remoteHostUrl, this.getRemoteHeaders(), pin, name?.trim() || null);
     if (result.ok) this.setRemoteSession(result.sessionToken);
     return result;
   }
 
   /** `select` on the main counter. */
   async remoteSelect<T = Row>(query: string, values: unknown[] = []): Promise<T[]> {
-    const host = this.remoteHostUrl;
-    if (!host) return [];
-    return this.onHost(() => selectOnHost<T>(host, this.getRemoteHeaders(), query, values));
+    const address = this.remoteHostUrl;
+    if (!address) return [];
+    return this.onMainCounter(() => selectOnMainCounter<T>(address, this.getRemoteHeaders(), query, values));
   }
 
   /** `execute` on the main counter. */
   async remoteExecute(query: string, values: unknown[] = []): Promise<SqlExecuteResult> {
-    const host = this.remoteHostUrl;
-    if (!host) return { lastInsertId: 0, rowsAffected: 0 };
-    return this.onHost(() => executeOnHost(host, this.getRemoteHeaders(), query, values));
+    const address = this.remoteHostUrl;
+    if (!address) return { lastInsertId: 0, rowsAffected: 0 };
+    return this.onMainCounter(() => executeOnMainCounter(address, this.getRemoteHeaders(), query, values));
   }
 
   /** Runs a schema text statement by statement; a failing statement is logged and the rest still run. */

@@ -6,7 +6,7 @@ import type { SqlExecuteResult } from './host';
 
 export type Headers = Record<string, string>;
 
-export type HostConnectionResult =
+export type ConnectionTestResult =
   | { ok: true; storeName: string; usersCount: number; securityWarning: string }
   | { ok: false; error: string };
 
@@ -15,12 +15,12 @@ export type RemoteLoginResult =
   | { ok: false; error: string; lockoutSeconds?: number };
 
 export const CONNECTION_TIMEOUT_MS = 4500;
-export const HOST_PORT = 8765;
+export const LAN_PORT = 8765;
 
 export const BAD_CODE_ERROR =
   'Invalid or missing Host Access Code. Copy the Access Code from Settings → LAN Multi-Counter on your Main Counter PC.';
 export const TIMEOUT_ERROR = 'Connection timed out. Check IP, Port 8765, and Wi-Fi network.';
-export const NO_HOST_ERROR = 'Host server URL is not configured.';
+export const NOT_CONFIGURED_ERROR = 'Host server URL is not configured.';
 export const SESSION_UNKNOWN_TEXT =
   'The main counter no longer knows this sign-in (it was restarted, or 12 hours have passed). Sign in again.';
 
@@ -61,7 +61,7 @@ function endedSession(headers: Headers, text: string): SessionEndedError | null 
 const hasScheme = (text: string) => /^https?:\/\//i.test(text);
 
 /** A main counter's address as requests are built on it: no trailing "/", a scheme in front. */
-export function normalizeHostAddress(address: string): string {
+export function normalizeMainCounterAddress(address: string): string {
   const trimmed = address.trim().replace(/\/+$/, '');
   return hasScheme(trimmed) ? trimmed : `http://${trimmed}`;
 }
@@ -70,15 +70,15 @@ export function normalizeHostAddress(address: string): string {
  * What the connect dialogs make of a typed address: a scheme in front and,
  * when the address names no port, the main counter's port.
  */
-export function completeHostAddress(address: string): string {
+export function completeMainCounterAddress(address: string): string {
   const trimmed = address.trim();
   const withScheme = hasScheme(trimmed) ? trimmed : `http://${trimmed}`;
   const afterScheme = withScheme.replace(/^https?:\/\//i, '');
-  return afterScheme.includes(':') ? withScheme : `${withScheme}:${HOST_PORT}`;
+  return afterScheme.includes(':') ? withScheme : `${withScheme}:${LAN_PORT}`;
 }
 
 /** The request headers: the access code only when it is not empty, the session when one is held. */
-export function hostHeaders(code: string, session: string | null): Headers {
+export function requestHeaders(code: string, session: string | null): Headers {
   const headers: Headers = { 'Content-Type': 'application/json', 'X-Tarvenix-Client': 'tarvenix-pos' };
   if (code) {
     headers['X-Tarvenix-Token'] = code;
@@ -100,7 +100,7 @@ const post = (url: string, headers: Headers, body: unknown) =>
   fetch(url, { method: 'POST', headers, body: JSON.stringify(body) });
 
 /** Asks the main counter's /api/info; never throws. */
-export async function testConnection(base: string, headers: Headers): Promise<HostConnectionResult> {
+export async function testConnection(base: string, headers: Headers): Promise<ConnectionTestResult> {
   const controller = new AbortController();
   let timedOut = false;
   const timer = setTimeout(() => {
@@ -136,7 +136,7 @@ async function jsonOrEmpty(reply: Response): Promise<Record<string, unknown>> {
 }
 
 /** The PIN login on the main counter; never throws. */
-export async function loginOnHost(base: string, headers: Headers, pin: string, name?: string | null): Promise<RemoteLoginResult> {
+export async function loginOnMainCounter(base: string, headers: Headers, pin: string, name?: string | null): Promise<RemoteLoginResult> {
   const body: Record<string, string> = { pin };
   if (name) body.name = name;
   try {
@@ -156,7 +156,7 @@ export async function loginOnHost(base: string, headers: Headers, pin: string, n
 }
 
 /** A read on the main counter: its rows, or an error with the status and the reply as received. */
-export async function selectOnHost<T>(base: string, headers: Headers, query: string, values: unknown[]): Promise<T[]> {
+export async function selectOnMainCounter<T>(base: string, headers: Headers, query: string, values: unknown[]): Promise<T[]> {
   try {
     const reply = await post(`${base}/api/query`, headers, { query, values });
     const text = await reply.text();
@@ -170,7 +170,7 @@ export async function selectOnHost<T>(base: string, headers: Headers, query: str
 }
 
 /** One write on the main counter. */
-export async function executeOnHost(base: string, headers: Headers, query: string, values: unknown[]): Promise<SqlExecuteResult> {
+export async function executeOnMainCounter(base: string, headers: Headers, query: string, values: unknown[]): Promise<SqlExecuteResult> {
   try {
     const reply = await post(`${base}/api/execute`, headers, { query, values });
     const text = await reply.text();
@@ -189,7 +189,7 @@ export async function executeOnHost(base: string, headers: Headers, query: strin
  * as they do on the local command's error. The three data calls reject with
  * a SessionEndedError when the main counter no longer takes the session.
  */
-export async function transactionOnHost<T>(base: string, headers: Headers, steps: readonly unknown[]): Promise<T> {
+export async function transactionOnMainCounter<T>(base: string, headers: Headers, steps: readonly unknown[]): Promise<T> {
   const reply = await post(`${base}/api/transaction`, headers, { steps });
   const text = await reply.text();
   if (!isSuccess(reply.status)) {

@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DatabaseService } from './dbService';
-import { BAD_CODE_ERROR, completeHostAddress, SESSION_UNKNOWN_TEXT, SessionEndedError, TIMEOUT_ERROR } from './hostClient';
+import { BAD_CODE_ERROR, completeMainCounterAddress, SESSION_UNKNOWN_TEXT, SessionEndedError, TIMEOUT_ERROR } from './mainCounterClient';
 
 vi.mock('./host', () => ({ invoke: vi.fn(), sqlLoad: vi.fn(), sqlExecute: vi.fn(), sqlSelect: vi.fn() }));
 
-const HOST = 'http://192.168.1.20:8765';
+const ADDRESS = 'http://192.168.1.20:8765';
 const CODE = 'QZ-ABCD-EFGH-JKLM';
 
 type Reply = Response | (() => Response | Promise<Response>) | Error;
@@ -38,7 +38,7 @@ const json = (status: number, body: unknown) => new Response(JSON.stringify(body
 const text = (status: number, body: string) => new Response(body, { status });
 
 function secondary(session?: string): DatabaseService {
-  localStorage.setItem('tarvenix_host_server', HOST);
+  localStorage.setItem('tarvenix_host_server', ADDRESS);
   localStorage.setItem('tarvenix_host_token', CODE);
   if (session) sessionStorage.setItem('tarvenix_host_session', session);
   return new DatabaseService();
@@ -65,7 +65,7 @@ describe('addresses', () => {
     ['https://pc1.local', 'https://pc1.local:8765'],
     ['http://192.168.1.50:8765', 'http://192.168.1.50:8765'],
   ])('a connect dialog completes %j to %j', (typed, completed) => {
-    expect(completeHostAddress(typed)).toBe(completed);
+    expect(completeMainCounterAddress(typed)).toBe(completed);
   });
 
   it('setRemoteHost keeps the code unless one is passed, and with no address forgets all three values', () => {
@@ -73,8 +73,8 @@ describe('addresses', () => {
     const modes: boolean[] = [];
     const stop = db.subscribeRemote(() => modes.push(db.isRemote));
     db.setRemoteHost(' 192.168.1.20:8765// ', ' qz-code ');
-    expect([db.isRemote, db.remoteHost, db.remoteToken]).toEqual([true, HOST, 'qz-code']);
-    expect(localStorage.getItem('tarvenix_host_server')).toBe(HOST);
+    expect([db.isRemote, db.remoteHost, db.remoteToken]).toEqual([true, ADDRESS, 'qz-code']);
+    expect(localStorage.getItem('tarvenix_host_server')).toBe(ADDRESS);
 
     db.setRemoteHost('10.0.0.7:8765');
     expect([db.remoteHost, db.remoteToken]).toEqual(['http://10.0.0.7:8765', 'qz-code']);
@@ -90,7 +90,7 @@ describe('addresses', () => {
     expect(sessionStorage.getItem('tarvenix_host_session')).toBeNull();
     expect(modes).toEqual([true, true, true, true, false]); // every change is told, standalone last
     stop();
-    db.setRemoteHost(HOST);
+    db.setRemoteHost(ADDRESS);
     expect(modes).toHaveLength(5);
   });
 });
@@ -131,7 +131,7 @@ describe('connection test', () => {
     expect(await db.testHostConnection(' 192.168.1.30:8765/ ', 'QZ-9999-8888-7777')).toEqual(result);
     expect(sent[0].url).toBe('http://192.168.1.30:8765/api/info');
     expect(sent[0].headers['X-Tarvenix-Token']).toBe('QZ-9999-8888-7777');
-    expect([db.remoteHost, db.remoteToken]).toEqual([HOST, CODE]); // nothing remembered
+    expect([db.remoteHost, db.remoteToken]).toEqual([ADDRESS, CODE]); // nothing remembered
   });
 
   it('gives up after 4,500 ms with the time-out text', async () => {
@@ -158,7 +158,7 @@ describe('network login', () => {
     mainCounter(json(200, { ok: true, sessionToken: '2.Cashier.99.sig', user }));
     const db = secondary();
     expect(await db.authenticateRemoteHost('2468', ' Kabir ')).toEqual({ ok: true, user, sessionToken: '2.Cashier.99.sig' });
-    expect(sent[0]).toMatchObject({ url: `${HOST}/api/auth/login`, method: 'POST', body: { pin: '2468', name: 'Kabir' } });
+    expect(sent[0]).toMatchObject({ url: `${ADDRESS}/api/auth/login`, method: 'POST', body: { pin: '2468', name: 'Kabir' } });
     expect(sent[0].headers['X-Tarvenix-Session']).toBeUndefined();
     expect(sessionStorage.getItem('tarvenix_host_session')).toBe('2.Cashier.99.sig');
     await db.select('SELECT 1').catch(() => undefined);
@@ -206,9 +206,9 @@ describe('data calls on a secondary counter', () => {
     mainCounter(json(200, result));
     expect(await db.executeTransaction(steps)).toEqual(result);
     expect(sent.map((s) => [s.url, s.body])).toEqual([
-      [`${HOST}/api/query`, { query: 'SELECT id FROM products WHERE barcode = ?', values: ['890'] }],
-      [`${HOST}/api/execute`, { query: 'UPDATE products SET stock = 1', values: [] }],
-      [`${HOST}/api/transaction`, { steps }],
+      [`${ADDRESS}/api/query`, { query: 'SELECT id FROM products WHERE barcode = ?', values: ['890'] }],
+      [`${ADDRESS}/api/execute`, { query: 'UPDATE products SET stock = 1', values: [] }],
+      [`${ADDRESS}/api/transaction`, { steps }],
     ]);
     expect(sent.every((s) => s.headers['X-Tarvenix-Session'] === 's.1')).toBe(true);
   });
