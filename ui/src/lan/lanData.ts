@@ -10,7 +10,7 @@ export interface LanInfo {
   ip: string;
   /** The port this PC's server listens on; the usual one when the host did not say. */
   port: number;
-  /** Empty when the host's access code could not be read. */
+  /** Empty when this PC's access code could not be read. */
   token: string;
 }
 
@@ -30,7 +30,7 @@ export async function loadLanInfo(): Promise<LanInfo> {
   }
 }
 
-/** Renews the host's access code; every counter and phone needs the new one. */
+/** Renews this PC's access code; every counter and phone needs the new one. */
 export async function regenerateLanToken(): Promise<string> {
   return text(await invoke<unknown>('regenerate_lan_token'));
 }

@@ -33,7 +33,7 @@ function indianWords(n: number): string {
   return text.trim();
 }
 
-/** The amount in Indian words for invoices: 1250.5 gives "One Thousand Two Hundred Fifty and Fifty Paise Only". */
+/** The amount in Indian words, as documents print it: 1250.5 gives "One Thousand Two Hundred Fifty and Fifty Paise Only". */
 export function numberToIndianWords(num: number): string {
   if (num === 0) return 'Zero Only';
   if (typeof num !== 'number' || !Number.isFinite(num)) return '';

@@ -51,7 +51,7 @@ export const DOCUMENT_KINDS: Readonly<Record<DocumentKind, DocumentKindInfo>> = 
 
 export const DOCUMENT_KIND_ORDER: readonly DocumentKind[] = ['GST', 'NON_GST', 'ESTIMATE', 'QUOTATION'];
 
-/** The kind's row; any other or missing kind reads as a GST invoice. */
+/** The kind's row; any other or missing kind reads as a GST bill. */
 export function documentKind(type: unknown): DocumentKindInfo {
   return typeof type === 'string' && Object.hasOwn(DOCUMENT_KINDS, type) ? DOCUMENT_KINDS[type as DocumentKind] : DOCUMENT_KINDS.GST;
 }
