@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, expect, test } from 'vitest';
 import { openSession, type Session } from './harness';
-import { patient } from './patience';
+import { PATIENCE, patient } from './patience';
 import { firstStart, write } from './workspace';
 
 const SCRIPTS = join(import.meta.dirname, '..', 'scripts');
@@ -45,7 +45,7 @@ test('every view is whole with a real shop\'s data at 1024x768, 1366x768 and the
   if (SHOTS) mkdirSync(SHOTS, { recursive: true });
   const probe = readFileSync(join(SCRIPTS, 'layout-probe.js'), 'utf8');
   await s.context.addInitScript({
-    content: `const PROBE_SIZES = [[1024, 768], [1366, 768], [1920, 1080, 'counter']];\nconst PROBE_SHOTS = ${SHOTS ? 'true' : 'false'};\n${probe}`,
+    content: `const PROBE_SIZES = [[1024, 768], [1366, 768], [1920, 1080, 'counter']];\nconst PROBE_SHOTS = ${SHOTS ? 'true' : 'false'};\nconst PROBE_PATIENCE = ${PATIENCE};\n${probe}`,
   });
   const lines: string[] = [];
   let heard: () => void = () => {};

@@ -8,12 +8,15 @@
 //   [Layout] FAIL <view> <size>: <what>
 //   [Layout] ok <view> <size>
 //   [Probe] done <failures>
-// The test puts `const PROBE_SIZES = [...]` and `const PROBE_SHOTS = bool`
-// in front of this file.
+// The test puts `const PROBE_SIZES = [...]`, `const PROBE_SHOTS = bool` and
+// `const PROBE_PATIENCE = <the load factor>` in front of this file.
 (() => {
   'use strict';
   if (window.top !== window) return;
-  /* global PROBE_SIZES, PROBE_SHOTS */
+  /* global PROBE_SIZES, PROBE_SHOTS, PROBE_PATIENCE */
+  // The machine's load factor, which the tests' own waits take too: a busy
+  // machine stretches every wait of the walk instead of failing it.
+  const patience = typeof PROBE_PATIENCE === 'number' && PROBE_PATIENCE >= 1 ? PROBE_PATIENCE : 1;
   const say = (line) => console.info(line);
   // The test answers ask n, once done, with ANSWERS[n % 2]: keys every
   // keyboard map has (for a key the map lacks xdotool maps one for a moment,
@@ -41,7 +44,7 @@
   const ask = (what, ms = 60000) =>
     new Promise((resolve, reject) => {
       const n = ++asks;
-      const timer = setTimeout(() => reject(new Error(`"${what}" never came back: the keyboard left the page`)), ms);
+      const timer = setTimeout(() => reject(new Error(`"${what}" never came back: the keyboard left the page`)), ms * patience);
       release = {
         n,
         key: ANSWERS[n % 2],
@@ -84,7 +87,7 @@
     await frame();
   };
   const until = async (what, test, ms = 15000) => {
-    const end = performance.now() + ms;
+    const end = performance.now() + ms * patience;
     for (;;) {
       const value = test();
       if (value) return value;

@@ -143,6 +143,22 @@ describe('a click on a report tab', () => {
     expect(result.current.loading).toBe(false);
   });
 
+  it('clicked while the first tab is still read, shows its own rows when that read comes in just after', async () => {
+    const { result } = renderHook(() => useReportScreen());
+    act(() => result.current.selectReport('CUSTOMERS'));
+    await waitFor(() => expect(reads.get('CUSTOMERS')?.length).toBeGreaterThan(0));
+    // The tab's rows open it, and the first tab's come back before the screen has drawn the change.
+    await act(async () => {
+      reads.get('CUSTOMERS')!.shift()!([debtor]);
+      for (let i = 0; i < 10; i++) await Promise.resolve();
+      reads.get('GST')!.shift()!([]);
+      for (let i = 0; i < 10; i++) await Promise.resolve();
+    });
+    await waitFor(() => expect(result.current.report).toBe('CUSTOMERS'));
+    expect(result.current.records).toEqual([debtor]);
+    expect(result.current.loading).toBe(false);
+  });
+
   it('on the tab shown keeps its search and reads nothing', async () => {
     const { result } = await openScreen();
     act(() => result.current.setSearch('INV-7'));

@@ -151,6 +151,9 @@ function useLoadedReport(load: ReportLoad, report: string, range: PeriodRange, i
         read.then((data) => (data ? { data, step } : never), () => never);
       void Promise.race([...stepsOf(asked.current).map(got), waited]).then((came) => {
         if (click !== clicks.current) return; // another tab was clicked meanwhile
+        // The tab before is left now, not when the change is drawn: a step of its reads that comes back
+        // in between would otherwise take the place of the rows brought here.
+        latest.current++;
         if (came) {
           brought.current = { report: code, range, ...came };
           setLoaded(brought.current);
