@@ -12,7 +12,7 @@ import { RestoreLink, useLoginRestore } from './LoginRestore';
 import { OwnerSetup } from './OwnerSetup';
 import { EMPTY_PIN, EyeButton, PinBoxes, type PinBoxesHandle } from './PinBoxes';
 import { checkPin, clearLockout, currentLockout, hasBusinessProfile, readWorkspace, type LoginAccount } from './pinLogin';
-import type { MainCounterJoined } from './HostConnectDialog';
+import type { MainCounterJoined } from './ConnectDialog';
 import { runStandalone, SecondaryCounterCard, SignedOutCard, StoreBadge, UnreachableCard } from './MainCounterCards';
 import { AccountsBackdrop, FormError, useFormFeedback } from './formParts';
 import { countOf } from '../shell/counts';
@@ -20,7 +20,7 @@ import { countOf } from '../shell/counts';
 type Mode = 'loading' | 'setup' | 'pin';
 
 // Loaded when first opened: most starts of the login screen never show it.
-const HostConnectDialog = lazy(() => import('./HostConnectDialog').then((m) => ({ default: m.HostConnectDialog })));
+const ConnectDialog = lazy(() => import('./ConnectDialog').then((m) => ({ default: m.ConnectDialog })));
 
 const ROLE_CLASSES = new Set(['Owner', 'Admin', 'Accountant', 'Staff', 'Cashier']);
 
@@ -302,7 +302,7 @@ export default function Login() {
         )}
         {connecting && (
           <Suspense fallback={null}>
-            <HostConnectDialog onClose={() => setConnecting(false)} onConnected={joined} />
+            <ConnectDialog onClose={() => setConnecting(false)} onConnected={joined} />
           </Suspense>
         )}
     </AccountsBackdrop>

@@ -6,7 +6,7 @@ import { useId, useState } from 'react';
 import { readClipboardText } from '../shell/clipboard';
 import { dbService } from '../shell/dbService';
 import { FormModal } from '../shell/FormModal';
-import { checkTypedAddress, connectionMessage, switchToMainCounter } from './hostConnect';
+import { checkTypedAddress, connectionMessage, switchToMainCounter } from './connectMainCounter';
 import type { LoginAccount } from './pinLogin';
 
 const PREFIXES = ['http://192.168.1.', 'http://192.168.0.', 'http://10.0.0.'];
@@ -65,7 +65,7 @@ function ResultPanel({ result }: { result: NonNullable<Result> }) {
   );
 }
 
-export function HostConnectDialog({ onClose, onConnected }: { onClose(): void; onConnected(joined: MainCounterJoined): void }) {
+export function ConnectDialog({ onClose, onConnected }: { onClose(): void; onConnected(joined: MainCounterJoined): void }) {
   const [address, setAddress] = useState(() => dbService.remoteHost ?? 'http://192.168.1.');
   const [code, setCode] = useState(() => dbService.remoteToken ?? '');
   const [result, setResult] = useState<Result>(null);

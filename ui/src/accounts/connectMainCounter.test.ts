@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { checkTypedAddress, CONNECT_FAILED, connectionMessage, NO_ADDRESS_ERROR, NO_CODE_ERROR, switchToMainCounter, type MainCounterSwitchDb } from './hostConnect';
+import { checkTypedAddress, CONNECT_FAILED, connectionMessage, NO_ADDRESS_ERROR, NO_CODE_ERROR, switchToMainCounter, type MainCounterSwitchDb } from './connectMainCounter';
 
 describe('the connect dialog', () => {
   it.each([
