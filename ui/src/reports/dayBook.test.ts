@@ -26,7 +26,7 @@ describe('ledger notes', () => {
 
 const MARCH = { isAllTime: false, startYmd: '2025-03-01', endYmd: '2025-03-31', getRecordDateYmd };
 const build = (input: Partial<DayBookInput>) =>
-  buildDayBookAndCashFlow({ ...MARCH, invoices: [], cancelledInvoiceNumbers: [], expenses: [], ledgerEntries: [], ...input });
+  buildDayBookAndCashFlow({ ...MARCH, invoices: [], cancelledInvoiceNumbers: [], expenses: [], udharEntries: [], ...input });
 const bill = (invoice_number: string, payment_method: string, created_at: string, total = 500, status = 'Paid') => ({
   invoice_number, payment_method, created_at, total, status, type: 'GST', customer_name: '',
 });
@@ -39,7 +39,7 @@ describe('buildDayBookAndCashFlow', () => {
   it('lists a counter cash sale on its day and a credit bill only when the ledger settles it', () => {
     const { daybookRows, cashflowSummary } = build({
       invoices: [bill('C1', 'Cash', '2025-03-05T10:00:00+05:30'), bill('K1', 'Credit', '2025-03-02T10:00:00+05:30')],
-      ledgerEntries: [entry('PAYMENT', 500, 'Payment for Bill #K1', '2025-03-10T11:00:00+05:30')],
+      udharEntries: [entry('PAYMENT', 500, 'Payment for Bill #K1', '2025-03-10T11:00:00+05:30')],
     });
     expect(brief(daybookRows)).toEqual(['2025-03-10 Credit Bill Settled 500', '2025-03-05 Sale (Paid Receipt) 500']);
     expect(daybookRows[1]).toMatchObject({ ref: 'C1', party: 'Walk-in' });
@@ -49,7 +49,7 @@ describe('buildDayBookAndCashFlow', () => {
   it('counts a bill without a method once, as the ledger payment that settled it', () => {
     const { daybookRows } = build({
       invoices: [bill('N1', '', '2025-03-03T10:00:00+05:30')],
-      ledgerEntries: [entry('PAYMENT', 500, 'Payment for Bill #N1', '2025-03-04T10:00:00+05:30')],
+      udharEntries: [entry('PAYMENT', 500, 'Payment for Bill #N1', '2025-03-04T10:00:00+05:30')],
     });
     expect(brief(daybookRows)).toEqual(['2025-03-04 Credit Bill Settled 500']);
   });
@@ -57,7 +57,7 @@ describe('buildDayBookAndCashFlow', () => {
   it('reverses a cash bill marked unpaid and counts its later payment, so the money counts once', () => {
     const { daybookRows, cashflowSummary, cashflowRows } = build({
       invoices: [bill('C2', 'Cash', '2025-03-05T10:00:00+05:30')],
-      ledgerEntries: [
+      udharEntries: [
         entry('PAYMENT', 500, 'Payment for Bill #C2', '2025-03-07T10:00:00+05:30'),
         entry('CREDIT', 500, 'Marked Unpaid: Bill #C2', '2025-03-06T10:00:00+05:30'),
         entry('CREDIT', 500, 'Marked Unpaid: Bill #C9', '2025-03-06T10:00:00+05:30'), // no receipt to take back
@@ -76,7 +76,7 @@ describe('buildDayBookAndCashFlow', () => {
   it('ignores the payment of a cancelled bill and every refund of it, but counts a deleted bill\'s refund', () => {
     const { daybookRows, cashflowSummary } = build({
       cancelledInvoiceNumbers: [' X1 ', ''],
-      ledgerEntries: [
+      udharEntries: [
         entry('PAYMENT', 200, 'Payment for Bill #X1', '2025-03-05T10:00:00+05:30'),
         entry('PAYMENT_REVERSAL', 200, 'Payment for Bill #X1', '2025-03-06T10:00:00+05:30'),
         entry('PAYMENT_REVERSAL', 200, 'Cash refund for Cancelled Bill #X1', '2025-03-06T11:00:00+05:30'),
@@ -92,8 +92,8 @@ describe('buildDayBookAndCashFlow', () => {
   it.each([
     ['an unpaid bill without a payment method', { invoices: [bill('U1', '', '2025-03-05T10:00:00+05:30', 500, 'Unpaid')] }],
     ['an unpaid bill paid by cash', { invoices: [bill('U2', 'Cash', '2025-03-05T10:00:00+05:30', 500, 'Unpaid')] }],
-    ['a ledger payment after the period', { ledgerEntries: [entry('PAYMENT', 300, 'Payment for Bill #K3', '2025-04-01T10:00:00+05:30')] }],
-    ['a ledger payment before the period', { ledgerEntries: [entry('PAYMENT', 300, 'Udhar collected', '2025-02-28T23:00:00+05:30')] }],
+    ['a ledger payment after the period', { udharEntries: [entry('PAYMENT', 300, 'Payment for Bill #K3', '2025-04-01T10:00:00+05:30')] }],
+    ['a ledger payment before the period', { udharEntries: [entry('PAYMENT', 300, 'Udhar collected', '2025-02-28T23:00:00+05:30')] }],
   ])('leaves %s out of the day book and the inflow', (_, input: Partial<DayBookInput>) => {
     const { daybookRows, cashflowSummary } = build(input);
     expect(daybookRows).toEqual([]);
@@ -102,7 +102,7 @@ describe('buildDayBookAndCashFlow', () => {
 
   it('adds no receipt for a payment whose note names no bill', () => {
     const { daybookRows } = build({
-      ledgerEntries: [
+      udharEntries: [
         entry('PAYMENT', 100, 'Remaining balance payment for Bill #K5', '2025-03-05T10:00:00+05:30'),
         entry('CREDIT', 100, 'Marked Unpaid: Bill #K5', '2025-03-06T10:00:00+05:30'),
       ],
@@ -112,7 +112,7 @@ describe('buildDayBookAndCashFlow', () => {
 
   it('never lists opening balances, balance edits or credit sales, whatever their type', () => {
     const { daybookRows, cashflowRows } = build({
-      ledgerEntries: [
+      udharEntries: [
         entry('PAYMENT', 100, 'Opening Balance', '2025-03-05'),
         entry('PAYMENT_REVERSAL', 100, 'Balance Adjustment', '2025-03-05'),
         entry('CREDIT', 900, 'Credit sale INV-4', '2025-03-05'),
@@ -126,7 +126,7 @@ describe('buildDayBookAndCashFlow', () => {
 
   it('takes a negative payment as a reversal and splits expenses from vendor payments', () => {
     const { daybookRows, cashflowRows } = build({
-      ledgerEntries: [entry('payment', -40, 'Correction', '2025-03-09T10:00:00+05:30')],
+      udharEntries: [entry('payment', -40, 'Correction', '2025-03-09T10:00:00+05:30')],
       expenses: [
         { category: 'Vendor Payment', amount: 700, expense_date: '2025-03-09', reference: '' },
         { category: '', amount: 60.005, expense_date: '', created_at: '2025-03-09T12:00:00+05:30', description: 'Tea' },
@@ -145,7 +145,7 @@ describe('buildDayBookAndCashFlow', () => {
     const same = '2025-03-05T10:00:00+05:30';
     const { daybookRows } = build({
       invoices: [bill('C7', 'UPI', same, 100)],
-      ledgerEntries: [
+      udharEntries: [
         { id: 9, type: 'PAYMENT', amount: 20, notes: 'x', date: same, reference: 'R9' },
         { id: 3, type: 'PAYMENT', amount: 30, notes: 'x', date: same },
         { id: 4, type: 'PAYMENT', amount: 10, notes: 'x', date: 'not a date' },

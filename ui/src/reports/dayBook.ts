@@ -34,7 +34,7 @@ export interface DayBookInput extends PeriodInput {
   invoices: readonly ReportRow[];
   cancelledInvoiceNumbers: readonly unknown[];
   expenses: readonly ReportRow[];
-  ledgerEntries: readonly ReportRow[];
+  udharEntries: readonly ReportRow[];
 }
 
 const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
@@ -129,7 +129,7 @@ function countCashBook(input: DayBookInput) {
   const paidBills = input.invoices.filter(
     (bill) => bill.status === 'Paid' && (bill.type === null || bill.type === undefined || SALES_TYPES.has(text(bill.type))),
   );
-  const ledger = orderedLedger(input.ledgerEntries);
+  const ledger = orderedLedger(input.udharEntries);
 
   const ledgerPayments = new Map<string, number>();
   const markedUnpaid = new Set<string>();

@@ -36,7 +36,7 @@ export function buildReportBase(report: string, loaded: LoadedReport, range: Per
       invoices: loaded.cashInvoices,
       cancelledInvoiceNumbers: loaded.cancelledNumbers,
       expenses: loaded.cashExpenses,
-      ledgerEntries: loaded.ledger,
+      udharEntries: loaded.ledger,
     };
     if (report === 'DAYBOOK') return { rows: buildDayBookAndCashFlow(input).daybookRows as unknown as ReportRow[], statementSummary: null };
     const built = (loaded.figureRows && cashFlowFiguresOf(loaded.figureRows)) || buildCashFlow(input);
